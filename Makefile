@@ -1,0 +1,32 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build build-test bench deps clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENLOW_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+# Starts the program on a demo installation under build/demo.
+run:
+	@scripts/install-deps.sh run
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENLOW_TESTS=OFF
+	cmake --build build -j $(JOBS)
+	scripts/run-demo.sh build
+
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENLOW_SANITIZE=ON -DFENLOW_TESTS=ON
+	cmake --build build-test -j $(JOBS)
+	scripts/run-tests.sh build-test
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENLOW_TESTS=OFF -DFENLOW_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	scripts/run-bench.sh build-bench
+
+clean:
+	rm -rf build build-test build-bench

@@ -1,0 +1,45 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+#include <optional>
+
+namespace platform {
+namespace {
+std::optional<DateTime> g_testNow;
+}
+
+DateTime Clock::Now() {
+  if (g_testNow) return *g_testNow;
+  using namespace std::chrono;
+  const auto sys = time_point_cast<milliseconds>(system_clock::now());
+  const std::time_t secs = system_clock::to_time_t(sys);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  return DateTime{sys.time_since_epoch() + seconds(local.tm_gmtoff)};
+}
+
+Date Clock::Today() { return DateOf(Now()); }
+
+void Clock::SetNowForTest(DateTime now) { g_testNow = now; }
+void Clock::AdvanceForTest(std::chrono::milliseconds by) {
+  if (g_testNow) *g_testNow += by;
+}
+void Clock::ReleaseForTest() { g_testNow.reset(); }
+bool Clock::IsSetForTest() { return g_testNow.has_value(); }
+
+DateTime MakeDateTime(int year, unsigned month, unsigned day, int hour, int minute, int second,
+                      int millisecond) {
+  using namespace std::chrono;
+  const local_days d{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+  return DateTime{d} + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
+}
+
+Date DateOf(DateTime t) { return Date{std::chrono::floor<std::chrono::days>(t)}; }
+
+std::chrono::milliseconds TimeOfDay(DateTime t) {
+  return t - std::chrono::floor<std::chrono::days>(t);
+}
+
+DateTime StartOf(Date d) { return DateTime{std::chrono::local_days{d}}; }
+
+}  // namespace platform

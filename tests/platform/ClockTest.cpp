@@ -1,0 +1,27 @@
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace std::chrono;
+
+TEST(Clock, TestTimeIsFixedAndAdvances) {
+  Clock::SetNowForTest(MakeDateTime(2024, 12, 31, 23, 59, 59, 500));
+  EXPECT_EQ(Clock::Now(), MakeDateTime(2024, 12, 31, 23, 59, 59, 500));
+  Clock::AdvanceForTest(milliseconds(500));
+  EXPECT_EQ(Clock::Today(), Date{year{2025} / January / 1});
+  EXPECT_EQ(TimeOfDay(Clock::Now()), milliseconds(0));
+  Clock::ReleaseForTest();
+  EXPECT_FALSE(Clock::IsSetForTest());
+}
+
+TEST(Clock, RealTimeIsLocalWallClock) {
+  Clock::ReleaseForTest();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const Date today = Clock::Today();
+  // The two readings may straddle midnight only in a one-second window; accept either day.
+  const Date expected{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / day{unsigned(local.tm_mday)}};
+  EXPECT_TRUE(today == expected || today == Date{local_days{expected} + days{1}});
+}
