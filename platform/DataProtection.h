@@ -1,0 +1,59 @@
+#pragma once
+// Values protected for the current user, in place of the Windows per-user data protection:
+// libsodium secretbox (XSalsa20-Poly1305, a fresh random nonce per value) under a random key of
+// the user, kept in a file only the user can read. The protected form is text,
+// "FENLOWDP1:" + base64(nonce + ciphertext), so that it can be told from the plain values that
+// earlier installations stored and sit in the same places as they did.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/UserFolders.h"
+
+namespace platform {
+
+// The key file cannot be made or read, or is damaged. The texts never hold a protected value
+// or its plain text.
+class DataProtectionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class DataProtection {
+ public:
+  static constexpr std::string_view kPrefix = "FENLOWDP1:";
+  static constexpr const char* kKeyFileName = "userkey";
+
+  // `folder` holds the key file; the default is the user's config folder.
+  explicit DataProtection(std::filesystem::path folder = UserConfigFolder());
+  ~DataProtection();
+  DataProtection(const DataProtection&) = delete;
+  DataProtection& operator=(const DataProtection&) = delete;
+
+  std::filesystem::path KeyFilePath() const { return folder_ / kKeyFileName; }
+
+  // Makes the user's key on first use. Throws DataProtectionError when it cannot.
+  std::string Protect(std::string_view plain);
+  // Nothing for a value that was not protected with this user's key, or was changed or cut.
+  // Throws DataProtectionError only when the key file exists but cannot be read.
+  std::optional<std::string> Unprotect(std::string_view stored);
+
+  static bool IsProtected(std::string_view value);
+  // A protected value unprotected; any other value is a plain one from an earlier
+  // installation and comes back unchanged.
+  std::optional<std::string> ReadProtectedOrPlain(std::string_view value);
+
+ private:
+  // Loads the key, making it first when `create` is set; false when there is none.
+  bool LoadKey(bool create);
+
+  std::filesystem::path folder_;
+  std::array<unsigned char, 32> key_{};
+  bool haveKey_ = false;
+};
+
+}  // namespace platform

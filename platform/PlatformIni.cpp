@@ -1,0 +1,67 @@
+#include "platform/PlatformIni.h"
+
+#include <utility>
+
+#include "platform/ProgramFolder.h"
+
+namespace platform {
+namespace {
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PlatformIni::PlatformIni(std::filesystem::path programFolder)
+    : programFolder_(std::move(programFolder)), file_(programFolder_ / kFileName) {}
+
+bool PlatformIni::Load(std::string* error) {
+  IniFile loaded(file_.Path());
+  if (!loaded.Load(error)) return false;
+  file_ = std::move(loaded);
+  return true;
+}
+
+std::filesystem::path PlatformIni::PathSetting(const char* section, const char* key,
+                                               const std::filesystem::path& def) const {
+  const std::string value = file_.ReadString(section, key, "");
+  if (value.empty()) return def;
+  const std::filesystem::path p(NormalizeSettingsPath(value));
+  return p.is_absolute() ? p : programFolder_ / p;
+}
+
+std::filesystem::path PlatformIni::JVLinkRoot() const { return PathSetting("JVLink", "Root", {}); }
+
+std::filesystem::path PlatformIni::NVLinkRoot() const { return PathSetting("NVLink", "Root", {}); }
+
+std::filesystem::path PlatformIni::BettingFolder() const {
+  return PathSetting("Betting", "Folder", programFolder_ / "Betting");
+}
+
+OnlineMode PlatformIni::Online() const {
+  const std::string value = file_.ReadString("Net", "Online", "auto");
+  if (SameAscii(value, "online")) return OnlineMode::Online;
+  if (SameAscii(value, "offline")) return OnlineMode::Offline;
+  return OnlineMode::Auto;
+}
+
+std::string PlatformIni::MakerBaseUrl() const { return file_.ReadString("Net", "MakerBaseUrl", ""); }
+
+std::string PlatformIni::PartnerBaseUrl() const { return file_.ReadString("Net", "PartnerBaseUrl", ""); }
+
+std::filesystem::path PlatformIni::NetCaFile() const { return PathSetting("Net", "CaFile", {}); }
+
+std::filesystem::path PlatformIni::MailCaFile() const { return PathSetting("Mail", "CaFile", {}); }
+
+std::string PlatformIni::ShutdownCommand() const {
+  const std::string value = file_.ReadString("Shell", "ShutdownCommand", "");
+  return value.empty() ? std::string("systemctl poweroff") : value;
+}
+
+}  // namespace platform

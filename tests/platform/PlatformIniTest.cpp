@@ -1,0 +1,87 @@
+#include "platform/PlatformIni.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlatformIniTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "fenlow-pini-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    home_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  void Write(const std::string& text) { std::ofstream(home_ / "platform.ini", std::ios::binary) << text; }
+
+  fs::path home_;
+};
+
+TEST_F(PlatformIniTest, AMissingFileGivesWorkingDefaults) {
+  PlatformIni ini(home_);
+  ASSERT_TRUE(ini.Load());
+  EXPECT_TRUE(ini.JVLinkRoot().empty());
+  EXPECT_TRUE(ini.NVLinkRoot().empty());
+  EXPECT_EQ(ini.BettingFolder(), home_ / "Betting");
+  EXPECT_EQ(ini.Online(), OnlineMode::Auto);
+  EXPECT_EQ(ini.MakerBaseUrl(), "");
+  EXPECT_EQ(ini.PartnerBaseUrl(), "");
+  EXPECT_TRUE(ini.NetCaFile().empty());
+  EXPECT_TRUE(ini.MailCaFile().empty());
+  EXPECT_EQ(ini.ShutdownCommand(), "systemctl poweroff");
+}
+
+TEST_F(PlatformIniTest, SetKeysAreReadAndRelativePathsHangOffTheProgramFolder) {
+  Write(
+      "[jvlink]\r\nroot=/data/jv\r\n"
+      "[NVLink]\r\nRoot=links\\nv\r\n"
+      "[Betting]\r\nFolder=practice\r\n"
+      "[Net]\r\nOnline=OFFLINE\r\nMakerBaseUrl=http://127.0.0.1:8000/ver\r\n"
+      "PartnerBaseUrl=http://127.0.0.1:8001\r\nCaFile=/etc/test-ca.pem\r\n"
+      "[Mail]\r\nCaFile=certs/ca.pem\r\n"
+      "[Shell]\r\nShutdownCommand=true\r\n");
+  PlatformIni ini(home_);
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.JVLinkRoot(), fs::path("/data/jv"));
+  EXPECT_EQ(ini.NVLinkRoot(), home_ / "links/nv");
+  EXPECT_EQ(ini.BettingFolder(), home_ / "practice");
+  EXPECT_EQ(ini.Online(), OnlineMode::Offline);
+  EXPECT_EQ(ini.MakerBaseUrl(), "http://127.0.0.1:8000/ver");
+  EXPECT_EQ(ini.PartnerBaseUrl(), "http://127.0.0.1:8001");
+  EXPECT_EQ(ini.NetCaFile(), fs::path("/etc/test-ca.pem"));
+  EXPECT_EQ(ini.MailCaFile(), home_ / "certs/ca.pem");
+  EXPECT_EQ(ini.ShutdownCommand(), "true");
+}
+
+TEST_F(PlatformIniTest, OnlineModesAndUnknownTextsFallBackToAuto) {
+  const std::pair<const char*, OnlineMode> cases[] = {{"online", OnlineMode::Online},
+                                                      {"offline", OnlineMode::Offline},
+                                                      {"auto", OnlineMode::Auto},
+                                                      {"yes", OnlineMode::Auto},
+                                                      {"", OnlineMode::Auto}};
+  for (const auto& [text, mode] : cases) {
+    Write(std::string("[Net]\r\nOnline=") + text + "\r\n");
+    PlatformIni ini(home_);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.Online(), mode) << text;
+  }
+}
+
+TEST_F(PlatformIniTest, AnUnreadableFileFailsAndKeepsTheDefaults) {
+  Write("[JVLink]\r\nRoot=/x\x81\r\n");
+  PlatformIni ini(home_);
+  std::string error;
+  EXPECT_FALSE(ini.Load(&error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_TRUE(ini.JVLinkRoot().empty());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "platform/UserKeyStore.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UserKeyStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "fenlow-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    folder_ = root_ / "config" / "fenlow";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static unsigned Mode(const fs::path& p) {
+    struct stat st{};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST_F(UserKeyStoreTest, AMissingKeyOpensOnlyWhenItMayBeCreated) {
+  UserKeyStore store(folder_);
+  EXPECT_FALSE(store.OpenKey(false));
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_THROW(store.ReadString("MiradelID"), UserKeyStoreError);
+
+  ASSERT_TRUE(store.OpenKey(true));
+  EXPECT_TRUE(fs::exists(store.FilePath()));
+  EXPECT_EQ(Mode(folder_), 0700u);
+  EXPECT_EQ(Mode(store.FilePath()), 0600u);
+  EXPECT_EQ(store.ReadString("MiradelID"), "");
+  EXPECT_EQ(store.GetValueType("MiradelID"), UserValueType::None);
+
+  UserKeyStore again(folder_);
+  EXPECT_TRUE(again.OpenKey(false));
+}
+
+TEST_F(UserKeyStoreTest, TypedValuesSurviveAReopenWithAnyBytesAndNamesIgnoreCase) {
+  const std::string bytes("\0\r\n=[x]\xFF\x81", 8);
+  {
+    UserKeyStore store(folder_);
+    ASSERT_TRUE(store.OpenKey(true));
+    store.WriteString("MiradelID", "会員ID =\"x\" ");
+    store.WriteString("Empty", "");
+    store.WriteBinary("Blob", bytes);
+    store.WriteInteger("Count", -42);
+    store.WriteString("miradelid", "上書き");  // the same value, another spelling
+  }
+  EXPECT_EQ(Mode(folder_ / UserKeyStore::kFileName), 0600u);
+
+  UserKeyStore store(folder_);
+  ASSERT_TRUE(store.OpenKey(false));
+  EXPECT_EQ(store.GetValueType("MIRADELID"), UserValueType::String);
+  EXPECT_EQ(store.ReadString("MiradelID"), "上書き");
+  EXPECT_TRUE(store.ValueExists("Empty"));
+  EXPECT_EQ(store.ReadString("Empty"), "");
+  EXPECT_EQ(store.GetValueType("blob"), UserValueType::Binary);
+  EXPECT_EQ(store.ReadBinary("Blob"), bytes);
+  EXPECT_EQ(store.GetValueType("Count"), UserValueType::Integer);
+  EXPECT_EQ(store.ReadInteger("count"), -42);
+
+  EXPECT_TRUE(store.DeleteValue("BLOB"));
+  EXPECT_FALSE(store.DeleteValue("Blob"));
+  UserKeyStore reread(folder_);
+  ASSERT_TRUE(reread.OpenKey(false));
+  EXPECT_FALSE(reread.ValueExists("Blob"));
+  EXPECT_TRUE(reread.ValueExists("Count"));
+}
+
+TEST_F(UserKeyStoreTest, AValueOfAnotherTypeIsAnErrorTheCallerSees) {
+  UserKeyStore store(folder_);
+  ASSERT_TRUE(store.OpenKey(true));
+  store.WriteBinary("IPATCODE1", "secret-bytes");
+  store.WriteInteger("Count", 1);
+  try {
+    store.ReadString("IPATCODE1");
+    FAIL() << "a binary value read as a string";
+  } catch (const UserKeyStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("IPATCODE1"), std::string::npos);
+    EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << "no contents in messages";
+  }
+  EXPECT_THROW(store.ReadBinary("Count"), UserKeyStoreError);
+  EXPECT_THROW(store.ReadInteger("IPATCODE1"), UserKeyStoreError);
+  EXPECT_THROW(store.ReadInteger("Missing"), UserKeyStoreError);
+}
+
+TEST_F(UserKeyStoreTest, ADamagedFileOrValueIsAnError) {
+  fs::create_directories(folder_);
+  {
+    std::ofstream(folder_ / UserKeyStore::kFileName, std::ios::binary)
+        << "[Software\\Fenlow]\r\nA=string:***\r\nB=what:x\r\nC=integer:12x\r\n";
+  }
+  UserKeyStore store(folder_);
+  ASSERT_TRUE(store.OpenKey(false));
+  EXPECT_TRUE(store.ValueExists("A"));
+  EXPECT_THROW(store.ReadString("A"), UserKeyStoreError);
+  EXPECT_THROW(store.GetValueType("B"), UserKeyStoreError);
+  EXPECT_THROW(store.ReadInteger("C"), UserKeyStoreError);
+
+  { std::ofstream(folder_ / UserKeyStore::kFileName, std::ios::binary) << "[x]\r\nbad=\x81\r\n"; }
+  UserKeyStore broken(folder_);
+  EXPECT_THROW(broken.OpenKey(false), UserKeyStoreError);
+}
+
+}  // namespace
