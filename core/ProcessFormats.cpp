@@ -1,5 +1,7 @@
 #include "core/ProcessFormats.h"
 
+#include "platform/IniFile.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -132,11 +134,7 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string FloatToStr(double value) {
-  char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  return std::string(buf, result.ptr);
-}
+std::string FloatToStr(double value) { return platform::FormatGeneralFloat(value); }
 
 std::optional<double> TryStrToFloat(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
