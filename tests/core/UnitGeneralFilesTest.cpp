@@ -8,6 +8,7 @@
 
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralDeleteGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,6 @@ namespace {
 class UnitGeneralFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fenlow-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
     if (const char* home = std::getenv("HOME")) savedHome_ = home;
     fs::create_directories(root_ / "users" / "me");
     setenv("HOME", (root_ / "users" / "me").c_str(), 1);
@@ -31,9 +29,6 @@ class UnitGeneralFiles : public ::testing::Test {
     } else {
       unsetenv("HOME");
     }
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
 
   static void Write(const fs::path& file, const std::string& text = "x") {
@@ -41,7 +36,8 @@ class UnitGeneralFiles : public ::testing::Test {
     std::ofstream(file) << text;
   }
 
-  fs::path root_;
+  TempDir tmp_{"fenlow-files"};
+  fs::path root_ = tmp_.path();
   std::optional<std::string> savedHome_;
 };
 

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/Base64.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -19,14 +20,8 @@ namespace {
 
 class DataProtectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fenlow-dp-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  TempDir tmp_{"fenlow-dp"};
+  fs::path root_ = tmp_.path();
 };
 
 TEST_F(DataProtectionTest, RoundTripWithAFreshNonceEachTimeAndAPrivateKeyFile) {

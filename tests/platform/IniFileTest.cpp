@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 using namespace platform;
 using namespace std::chrono;
 namespace fs = std::filesystem;
@@ -20,12 +22,11 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fenlow-ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
     path_ = dir_ / "test.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+
+  TempDir tmp_{"fenlow-ini"};
 
   void WriteRaw(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;

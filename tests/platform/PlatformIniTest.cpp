@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/TempDir.h"
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -13,16 +15,11 @@ namespace {
 
 class PlatformIniTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fenlow-pini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    home_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(home_); }
+  TempDir tmp_{"fenlow-pini"};
 
   void Write(const std::string& text) { std::ofstream(home_ / "platform.ini", std::ios::binary) << text; }
 
-  fs::path home_;
+  fs::path home_ = tmp_.path();
 };
 
 TEST_F(PlatformIniTest, AMissingFileGivesWorkingDefaults) {

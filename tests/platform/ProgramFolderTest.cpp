@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include "tests/support/TempDir.h"
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -32,12 +34,7 @@ class ScopedEnv {
 
 class ProgramFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fenlow-home-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  TempDir tmp_{"fenlow-home"};
 
   fs::path Resolve(std::vector<std::string> args) {
     args.insert(args.begin(), "fenlow");
@@ -47,7 +44,7 @@ class ProgramFolderTest : public ::testing::Test {
     return ResolveProgramFolder(static_cast<int>(args.size()), argv.data());
   }
 
-  fs::path root_;
+  fs::path root_ = tmp_.path();
 };
 
 TEST_F(ProgramFolderTest, OptionBeforeEnvironmentBeforeXdgBeforeHome) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/TempDir.h"
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -14,13 +16,7 @@ namespace {
 
 class UserKeyStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fenlow-keys-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    folder_ = root_ / "config" / "fenlow";
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  TempDir tmp_{"fenlow-keys"};
 
   static unsigned Mode(const fs::path& p) {
     struct stat st{};
@@ -28,8 +24,8 @@ class UserKeyStoreTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  fs::path root_;
-  fs::path folder_;
+  fs::path root_ = tmp_.path();
+  fs::path folder_ = root_ / "config" / "fenlow";
 };
 
 TEST_F(UserKeyStoreTest, AMissingKeyOpensOnlyWhenItMayBeCreated) {
