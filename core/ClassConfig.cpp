@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/SettingsFile.h"
 #include "platform/DataProtection.h"
 #include "platform/DialogService.h"
 #include "platform/IniFile.h"
@@ -18,8 +19,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr const char* kIniFileName = "fenloW.ini";
-constexpr const char* kLoadError = "SYSTEM-ERROR\r\n設定ファイル読込エラー";
-constexpr const char* kSaveError = "SYSTEM-ERROR\r\n設定ファイル書込エラー";
 
 struct Parts {
   int year;
@@ -60,23 +59,11 @@ platform::DateTime OneMonthBefore(platform::DateTime t) {
   return platform::StartOf(earlier) + platform::TimeOfDay(t);
 }
 
-// Every key counts as unread: a later save must not put defaults over the file's values.
-void MarkAllUnread(const TConfig& config, SettingsLoadState& state) {
-  const auto keys = TConfig::SettingKeys();
-  state = SettingsLoadState{};
-  state.failed = true;
-  state.unreadDefaults.assign(keys.size(), std::nullopt);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    state.unreadDefaults[i] = settings_detail::Render(config, keys[i].field);
-  }
-}
-
 }  // namespace
 
 TConfig::TConfig(std::filesystem::path programDir, std::filesystem::path userFolder)
     : userFolder_(std::move(userFolder)) {
-  ProgramDir = programDir.generic_string();
-  while (ProgramDir.size() > 1 && ProgramDir.back() == '/') ProgramDir.pop_back();
+  ProgramDir = settings_file::ProgramDirText(programDir);
   DatabaseDir = ProgramDir + "/db/";
   IpatDllSettingFile = ProgramDir + "/ovbetsetting.ini";
   BackUpDir = ProgramDir + "/backup";
@@ -103,47 +90,21 @@ std::filesystem::path TConfig::IniFilePath() const { return std::filesystem::pat
 bool TConfig::LoadSettings() {
   ClearSelectedIpatCode();
   SetTimeDefaults();
-
-  platform::IniFile ini(IniFilePath());
-  if (!ini.Load()) {
-    MarkAllUnread(*this, loadState_);
-    platform::ShowError(kLoadError);
-    return false;
-  }
-  if (!LoadSettingKeys(ini, *this, SettingKeys(), loadState_)) {
-    platform::ShowError(kLoadError);
-    return false;
-  }
+  if (!settings_file::Load(IniFilePath(), *this, SettingKeys(), loadState_)) return false;
   try {
     ReadMemberAccount();
     ReadIpatCodeSets();
   } catch (const std::exception&) {
     // The store's messages name values, never their contents; still, nothing of it is shown.
-    platform::ShowError(kLoadError);
+    platform::ShowError(settings_file::kReadErrorText);
     return false;
   }
   return true;
 }
 
 bool TConfig::SaveSettings() {
-  bool ok = false;
-  {
-    platform::WaitCursor hourglass;
-    try {
-      // Start from the file as it is now, so that lines this program does not write (and keys
-      // a failed load left unread) stay as they are.
-      platform::IniFile ini(IniFilePath());
-      ok = ini.Load();
-      if (ok) {
-        StoreSettingKeys(ini, *this, SettingKeys(), loadState_);
-        ok = ini.Save();
-      }
-    } catch (const std::exception&) {
-      ok = false;
-    }
-  }
-  if (!ok) platform::ShowError(kSaveError);
-  return ok;
+  platform::WaitCursor hourglass;
+  return settings_file::Save(IniFilePath(), *this, SettingKeys(), loadState_);
 }
 
 // ---- From-times of the data links ---------------------------------------------------------------
