@@ -1,0 +1,163 @@
+#include "core/ClassErrorLog.h"
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "core/ProcessFormats.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/DialogService.h"
+
+TErrorLog* ErrorLog = nullptr;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The bytes at text[pos] that make one character, or the start of one cut short (a lead byte
+// and the trail bytes behind it), so that a broken character becomes a single "?".
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  std::size_t taken = 1;
+  while (taken < length && pos + taken < text.size()) {
+    const auto trail = static_cast<unsigned char>(text[pos + taken]);
+    if (trail < 0x80 || trail > 0xBF) break;
+    ++taken;
+  }
+  return taken;
+}
+
+// The log must take whatever a failing caller hands it (an exception text may hold a character
+// code page 932 lacks, or bytes that are no UTF-8): such a character is written as "?", the way
+// Windows writes it into an ANSI file, rather than losing the entry.
+std::string ToLogBytes(std::string_view utf8) {
+  std::string out;
+  std::string part;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t bad = 0;
+    const std::string_view rest = utf8.substr(pos);
+    if (platform::TryConvert(rest, platform::Encoding::Utf8, platform::Encoding::Cp932, part, &bad)) {
+      out += part;
+      break;
+    }
+    if (bad > 0 && platform::TryConvert(rest.substr(0, bad), platform::Encoding::Utf8,
+                                        platform::Encoding::Cp932, part)) {
+      out += part;
+    } else {
+      bad = 0;
+    }
+    out += '?';
+    pos += bad + Utf8SequenceLength(utf8, pos + bad);
+  }
+  return out;
+}
+
+// Splits the day's file into its lines. The bytes stay as they are: a line that another
+// program or an older version wrote with a byte that does not convert is kept, not lost.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const char c = bytes[pos];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(bytes.substr(start, pos - start));
+      if (c == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
+      start = ++pos;
+    } else {
+      ++pos;
+    }
+  }
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));
+  return lines;
+}
+
+std::string YyyymmddOf(platform::Date date) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return buf;
+}
+
+}  // namespace
+
+TErrorLog::TErrorLog(std::filesystem::path programFolder)
+    : programFolder_(std::move(programFolder)) {
+  filePath_ = GetLogFileName();
+  std::error_code ec;
+  if (std::filesystem::exists(filePath_, ec)) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(filePath_, bytes)) {
+      throw std::runtime_error("cannot read the log file " + filePath_.string());
+    }
+    lines_ = SplitLines(bytes);
+  }
+}
+
+TErrorLog::~TErrorLog() {
+  if (!save_) return;
+  std::string bytes;
+  for (const std::string& line : lines_) {
+    bytes += line;
+    bytes += kLineEnd;
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(filePath_, bytes, &error)) {
+    // A destructor cannot throw; the log has no other place left to report to.
+    std::cerr << "cannot write the log file " << filePath_.string() << ": " << error << '\n';
+  }
+}
+
+std::filesystem::path TErrorLog::GetLogFileName() const {
+  return programFolder_ / "Log" / ("Log" + YyyymmddOf(platform::Clock::Today()) + ".txt");
+}
+
+void TErrorLog::AddLine(const std::string& text) {
+  lines_.push_back(ToLogBytes(DateTimeToStr(platform::Clock::Now()) + " " + text));
+}
+
+void TErrorLog::AddTaggedLine(const std::string& tag, const std::string& text) {
+  AddLine("[" + tag + "] " + text);
+}
+
+std::string TErrorLog::BuildErrorEntry(int code, const std::string& process,
+                                       const std::string& content, const std::string& detail) {
+  return "エラー : " + std::to_string(code) + "\r\n処理 : " + process + "\r\n内容 : " + content +
+         "\r\n詳細 : " + detail;
+}
+
+void TErrorLog::WriteError(int code, const std::string& process, const std::string& content,
+                           const std::string& detail) {
+  const std::string entry = BuildErrorEntry(code, process, content, detail);
+  if (showDialog_) {
+    // An hourglass left on by the failing operation would sit over the box.
+    platform::Dialogs().EndWaitCursor();
+    platform::ShowError(entry);
+  }
+  AddLine(entry);
+  save_ = true;
+}
+
+void TErrorLog::WriteErrorQuiet(int code, const std::string& process, const std::string& content,
+                                const std::string& detail) {
+  AddLine(BuildErrorEntry(code, process, content, detail));
+  save_ = true;
+}
+
+TErrorLog& TErrorLog::SetShowDialog(std::uint8_t value) {
+  showDialog_ = value != 0;
+  return *this;
+}

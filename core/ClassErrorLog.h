@@ -1,0 +1,54 @@
+#pragma once
+// The operation and error log of the program (global `ErrorLog`): one file per day,
+// Log/Log<yyyymmdd>.txt under the program folder, Shift-JIS with CRLF line ends. The whole day's
+// log is held in memory and written back when the log is freed; error entries are also shown in
+// an error box unless showing is switched off (automatic runs switch it off).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ProgramFolder.h"
+
+class TErrorLog {
+ public:
+  // Takes the file name from today's date and loads the day's file when it exists, so that a
+  // second start on the same day continues it. A missing Log folder is an empty start; a file
+  // that exists but cannot be read throws std::runtime_error.
+  explicit TErrorLog(std::filesystem::path programFolder = platform::ProgramFolder());
+  // Writes every line back to the file of the start day, replacing it whole.
+  ~TErrorLog();
+  TErrorLog(const TErrorLog&) = delete;
+  TErrorLog& operator=(const TErrorLog&) = delete;
+
+  // "<yyyy/MM/dd h:mm:ss> <text>" with the current time.
+  void AddLine(const std::string& text);
+  // AddLine of "[<tag>] <text>".
+  void AddTaggedLine(const std::string& tag, const std::string& text);
+  // The four-line entry "エラー : <code>", "処理 : ", "内容 : ", "詳細 : "; while the dialog flag
+  // is on it is shown in an error box first.
+  void WriteError(int code, const std::string& process, const std::string& content,
+                  const std::string& detail);
+  // The same entry, never shown.
+  void WriteErrorQuiet(int code, const std::string& process, const std::string& content,
+                       const std::string& detail);
+  // 1 shows error entries in a box, 0 does not. Answers the log, for chaining.
+  TErrorLog& SetShowDialog(std::uint8_t value);
+
+  // Program folder + Log/Log<today as yyyymmdd>.txt.
+  std::filesystem::path GetLogFileName() const;
+
+ private:
+  static std::string BuildErrorEntry(int code, const std::string& process,
+                                     const std::string& content, const std::string& detail);
+
+  std::filesystem::path programFolder_;
+  std::filesystem::path filePath_;
+  // The day's items as they are on disk (Shift-JIS); an error entry is one item holding CRLFs.
+  std::vector<std::string> lines_;
+  bool save_ = true;
+  bool showDialog_ = true;
+};
+
+extern TErrorLog* ErrorLog;

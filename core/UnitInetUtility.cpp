@@ -1,0 +1,114 @@
+#include "core/UnitInetUtility.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// libcurl's global state is set up once per process and left for the process's end.
+bool CurlReady() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_FAILED_INIT;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result == CURLE_OK;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Receiver {
+  std::string* stream;
+  std::size_t limit;
+};
+
+// Appends a block to the stream; answering less than the block aborts the transfer, which is
+// how a body over the limit (or memory running out) ends it.
+std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* receiver = static_cast<Receiver*>(user);
+  const std::size_t bytes = size * count;
+  if (bytes > receiver->limit - receiver->stream->size()) return 0;
+  try {
+    receiver->stream->append(data, bytes);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return bytes;
+}
+
+// The header text holds whole lines separated by CRLF (or LF); each line goes out as it is.
+std::unique_ptr<curl_slist, ListDeleter> HeaderLines(std::string_view header) {
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  while (!header.empty()) {
+    const std::size_t end = header.find('\n');
+    std::string_view line = header.substr(0, end);
+    header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    curl_slist* grown = curl_slist_append(list.get(), std::string(line).c_str());
+    if (grown == nullptr) throw std::bad_alloc();
+    list.release();
+    list.reset(grown);
+  }
+  return list;
+}
+
+}  // namespace
+
+THttpEx::THttpEx() = default;
+THttpEx::~THttpEx() = default;
+
+bool THttpEx::Fetch() {
+  if (!CurlReady()) return false;
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) return false;
+  CURL* handle = curl.get();
+  const auto headers = HeaderLines(Header);
+  Receiver receiver{&Stream, MaxBodySize};
+
+  curl_easy_setopt(handle, CURLOPT_URL, URL.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  // Only web addresses: a URL from a settings file must not read a local file or talk to
+  // another kind of server, nor may a redirect lead there.
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, CaFile.c_str());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, TimeoutMs);
+  // Refuses an announced length over the limit before any of it arrives; the write callback
+  // stops a body that announces none.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBodySize));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Receive);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
+
+  const CURLcode result = curl_easy_perform(handle);
+  return result == CURLE_OK && !Stream.empty();
+}
+
+int THttpEx::Get() {
+  try {
+    Stream.clear();
+    if (Fetch()) {
+      Body = Stream;
+      return 0;
+    }
+  } catch (const std::exception&) {
+    // Callers log their own failure.
+  }
+  Body.clear();
+  return -900;
+}

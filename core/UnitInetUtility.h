@@ -1,0 +1,44 @@
+#pragma once
+// HTTP GET of one URL into memory (the partner service's data files). The whole body is kept,
+// byte for byte, in `Stream` and, after a successful `Get`, in `Body`. The HTTP status is not
+// judged here: an error page the server sends is a body like any other, and the caller reads
+// it. Time-outs and a size limit keep a slow or hostile server from hanging the program or
+// filling its memory.
+
+#include <cstddef>
+#include <string>
+
+class THttpEx {
+ public:
+  static constexpr long kDefaultConnectTimeoutMs = 30'000;
+  static constexpr long kDefaultTimeoutMs = 300'000;
+  static constexpr std::size_t kDefaultMaxBodySize = 64u * 1024u * 1024u;
+
+  THttpEx();
+  ~THttpEx();
+  THttpEx(const THttpEx&) = delete;
+  THttpEx& operator=(const THttpEx&) = delete;
+
+  // Additional request header lines (CRLF between lines), sent as they are; empty for none.
+  std::string Header;
+  std::string URL;
+  // The body of the last successful Get; emptied when a Get fails.
+  std::string Body;
+  // The bytes received by the last Get, also when it failed part way; cleared at every Get.
+  std::string Stream;
+
+  // Time to make the connection, and for the whole transfer, in milliseconds.
+  long ConnectTimeoutMs = kDefaultConnectTimeoutMs;
+  long TimeoutMs = kDefaultTimeoutMs;
+  // A body longer than this fails the fetch.
+  std::size_t MaxBodySize = kDefaultMaxBodySize;
+  // Certificates to trust for HTTPS instead of the system's (a test server's); empty for the
+  // system's. Certificates and host names are always verified.
+  std::string CaFile;
+
+  // Fetches URL into Body and Stream: 0 on success, -900 on failure (nothing read, a transfer
+  // error, a time-out, a body over the limit).
+  int Get();
+  // The transfer part of Get: true when bytes were read and the transfer ended without error.
+  bool Fetch();
+};

@@ -1,0 +1,191 @@
+// THttpEx against a real web server on 127.0.0.1 (tests/data/http_test_server.py), started for
+// each test and killed when it ends. Every fetch that could wait runs with short time-outs.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/UnitInetUtility.h"
+#include "platform/CodePage.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const std::string kScript = std::string(FENLOW_TEST_DATA) + "/http_test_server.py";
+
+std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+// A port on which nothing listens: taken from the system and given back at once.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class UnitInetUtility : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A proxy set for the machine must not carry the fetches to the local server.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  }
+  void SetUp() override {
+    server_ = std::make_unique<LocalServer>(std::vector<std::string>{"python3", kScript});
+    ASSERT_NE(server_->Port(), 0) << "the test server did not start";
+    http_.ConnectTimeoutMs = 5'000;
+    http_.TimeoutMs = 20'000;
+  }
+
+  std::string Url(const std::string& route) const {
+    return "http://127.0.0.1:" + std::to_string(server_->Port()) + route;
+  }
+  int Get(const std::string& route) {
+    http_.URL = Url(route);
+    return http_.Get();
+  }
+
+  std::unique_ptr<LocalServer> server_;
+  THttpEx http_;
+};
+
+}  // namespace
+
+TEST_F(UnitInetUtility, BodyIsReadWholeByteForByte) {
+  ASSERT_EQ(Get("/text"), 0);
+  EXPECT_EQ(http_.Body, platform::Utf8ToSjis("RETURN=0\r\n中央競馬\r\n"));
+  EXPECT_EQ(http_.Stream, http_.Body);
+
+  // Zero bytes inside the body do not cut it.
+  ASSERT_EQ(Get("/zeros"), 0);
+  EXPECT_EQ(http_.Body, std::string("ab\0cd\0\0ef", 9));
+
+  // A redirect is followed to the page it names.
+  ASSERT_EQ(Get("/redirect"), 0);
+  EXPECT_EQ(http_.Body, platform::Utf8ToSjis("RETURN=0\r\n中央競馬\r\n"));
+}
+
+TEST_F(UnitInetUtility, LargeBodiesArriveWhole) {
+  for (const char* route : {"/size/900000", "/chunked/900000", "/size/3000000", "/chunked/3000001"}) {
+    const std::size_t size = std::stoul(std::string(route).substr(std::string(route).rfind('/') + 1));
+    ASSERT_EQ(Get(route), 0) << route;
+    EXPECT_EQ(http_.Body.size(), size) << route;
+    EXPECT_TRUE(http_.Body == Pattern(size)) << route;
+  }
+}
+
+TEST_F(UnitInetUtility, ErrorPagesAreBodiesForTheCallerToJudge) {
+  ASSERT_EQ(Get("/status/404"), 0);
+  EXPECT_EQ(http_.Body, "<html>404 page</html>");
+  ASSERT_EQ(Get("/status/401"), 0);
+  EXPECT_EQ(http_.Body, "<html>401 page</html>");
+  ASSERT_EQ(Get("/status/500"), 0);
+  EXPECT_EQ(http_.Body, "<html>500 page</html>");
+}
+
+TEST_F(UnitInetUtility, SecondGetHoldsNothingOfTheFirst) {
+  ASSERT_EQ(Get("/size/900000"), 0);
+  ASSERT_EQ(Get("/status/404"), 0);
+  EXPECT_EQ(http_.Body, "<html>404 page</html>");
+  EXPECT_EQ(http_.Stream, http_.Body);
+}
+
+TEST_F(UnitInetUtility, FailuresAnswerMinus900WithAnEmptyBody) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/text";
+  const std::string urls[] = {
+      Url("/empty"),        // nothing to read
+      closed,               // connection refused
+      "file:///etc/hostname",  // not a web address
+      "ftp://127.0.0.1/x",
+      "",
+  };
+  for (const std::string& url : urls) {
+    ASSERT_EQ(Get("/text"), 0);
+    http_.URL = url;
+    EXPECT_EQ(http_.Get(), -900) << url;
+    EXPECT_EQ(http_.Body, "") << url;
+  }
+}
+
+TEST_F(UnitInetUtility, ServerThatNeverAnswersTimesOut) {
+  ASSERT_EQ(Get("/text"), 0);
+  http_.TimeoutMs = 300;
+  EXPECT_EQ(Get("/silent"), -900);
+  EXPECT_EQ(http_.Body, "");
+  EXPECT_EQ(http_.Stream, "");
+}
+
+TEST_F(UnitInetUtility, ServerThatTricklesTimesOutKeepingWhatArrivedInTheStream) {
+  http_.TimeoutMs = 1'500;
+  EXPECT_EQ(Get("/trickle"), -900);
+  EXPECT_EQ(http_.Body, "");
+  EXPECT_FALSE(http_.Stream.empty());
+  EXPECT_EQ(http_.Stream.find_first_not_of('x'), std::string::npos);
+}
+
+TEST_F(UnitInetUtility, BodyOverTheLimitFails) {
+  http_.MaxBodySize = 100'000;
+  struct Case {
+    const char* route;
+    int result;
+  };
+  const Case cases[] = {
+      {"/size/100000", 0},         // exactly the limit
+      {"/size/100001", -900},      // announced length over it
+      {"/chunked/100001", -900},   // no length announced
+      {"/chunked/5000000", -900},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Get(c.route), c.result) << c.route;
+    EXPECT_LE(http_.Stream.size(), 100'000u) << c.route;
+    EXPECT_EQ(http_.Body.size(), c.result == 0 ? 100'000u : 0u) << c.route;
+  }
+}
+
+TEST_F(UnitInetUtility, HeaderLinesAreSentAsGiven) {
+  http_.Header = "X-Fenlow-One: 1\r\nX-Fenlow-Two: zwei\r\n";
+  ASSERT_EQ(Get("/echo-headers"), 0);
+  EXPECT_NE(http_.Body.find("X-Fenlow-One: 1"), std::string::npos) << http_.Body;
+  EXPECT_NE(http_.Body.find("X-Fenlow-Two: zwei"), std::string::npos) << http_.Body;
+}
+
+TEST(UnitInetUtilityTls, CertificateAndHostNameAreVerified) {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  TempDir certs("fenlow-tls");
+  LocalServer server({"python3", kScript, "--tls", certs.path().string()});
+  if (server.FirstLine() == "NOTLS") GTEST_SKIP() << "openssl cannot make a test certificate";
+  ASSERT_NE(server.Port(), 0) << "the test server did not start";
+  const std::string port = std::to_string(server.Port());
+
+  THttpEx http;
+  http.ConnectTimeoutMs = 5'000;
+  http.TimeoutMs = 20'000;
+  http.URL = "https://127.0.0.1:" + port + "/text";
+  EXPECT_EQ(http.Get(), -900) << "a self-signed certificate must be refused";
+
+  http.CaFile = (certs.path() / "cert.pem").string();
+  ASSERT_EQ(http.Get(), 0);
+  EXPECT_EQ(http.Body, platform::Utf8ToSjis("RETURN=0\r\n中央競馬\r\n"));
+
+  // The certificate names 127.0.0.1 only.
+  http.URL = "https://localhost:" + port + "/text";
+  EXPECT_EQ(http.Get(), -900);
+}

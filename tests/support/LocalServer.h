@@ -1,0 +1,105 @@
+#pragma once
+// A server program started by a test on 127.0.0.1: the program prints its port (or a word of
+// its own when it cannot serve) as its first line of output and ends when its standard input
+// closes. The wait for that line is bounded; the process is killed and reaped when the object
+// goes, and the kernel kills it too should the test process die first.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class LocalServer {
+ public:
+  explicit LocalServer(std::vector<std::string> argv,
+                       std::chrono::milliseconds startLimit = std::chrono::seconds(20)) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+      close(toChild[0]);
+      close(toChild[1]);
+      throw std::runtime_error("pipe");
+    }
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(toChild[0], STDIN_FILENO);
+      dup2(fromChild[1], STDOUT_FILENO);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    input_ = toChild[1];
+    output_ = fromChild[0];
+    if (pid_ < 0) {
+      Stop();
+      throw std::runtime_error("fork");
+    }
+    firstLine_ = ReadFirstLine(startLimit);
+  }
+  ~LocalServer() { Stop(); }
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  // The first line the program printed; empty when it printed none in time or ended.
+  const std::string& FirstLine() const { return firstLine_; }
+  // The first line as a port number; 0 when it is none.
+  int Port() const {
+    if (firstLine_.empty() || firstLine_.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(firstLine_);
+  }
+
+ private:
+  std::string ReadFirstLine(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      pollfd fd{output_, POLLIN, 0};
+      const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return {};
+      char c;
+      const ssize_t got = read(output_, &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return {};
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+
+  void Stop() {
+    if (input_ >= 0) close(input_);
+    if (output_ >= 0) close(output_);
+    input_ = output_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string firstLine_;
+};
