@@ -111,22 +111,22 @@ bool TConfig::SaveSettings() {
 
 namespace {
 
-// The field of a data spec, or nullptr; C is TConfig or const TConfig.
+// The field of a data kind, or nullptr; C is TConfig or const TConfig.
 template <class C>
-auto JVField(C& c, std::string_view spec) -> decltype(&c.TOKU) {
-  if (spec == "TOKU") return &c.TOKU;
-  if (spec == "RACE") return &c.RACE;
-  if (spec == "DIFN") return &c.DIFN;
-  if (spec == "BLDN") return &c.BLDN;
-  if (spec == "MING") return &c.MING;
+auto JVField(C& c, std::string_view dataSpec) -> decltype(&c.TOKU) {
+  if (dataSpec == "TOKU") return &c.TOKU;
+  if (dataSpec == "RACE") return &c.RACE;
+  if (dataSpec == "DIFN") return &c.DIFN;
+  if (dataSpec == "BLDN") return &c.BLDN;
+  if (dataSpec == "MING") return &c.MING;
   return nullptr;
 }
 
 template <class C>
-auto NVField(C& c, std::string_view spec) -> decltype(&c.RACENV) {
-  if (spec == "RACE") return &c.RACENV;
-  if (spec == "DIFN") return &c.DIFNNV;
-  if (spec == "YSCH") return &c.YSCHNV;
+auto NVField(C& c, std::string_view dataSpec) -> decltype(&c.RACENV) {
+  if (dataSpec == "RACE") return &c.RACENV;
+  if (dataSpec == "DIFN") return &c.DIFNNV;
+  if (dataSpec == "YSCH") return &c.YSCHNV;
   return nullptr;
 }
 

@@ -80,8 +80,8 @@ class TConfig {
   // Every key of the file in reading order, with its field and whether it is read and written.
   static std::span<const SettingKey<TConfig>> SettingKeys();
 
-  // From-times of the data links: the central specs "TOKU", "RACE", "DIFN", "BLDN", "MING";
-  // the local specs "RACE", "DIFN", "YSCH" (fields RACENV, DIFNNV, YSCHNV). Another spec leaves
+  // From-times of the data links: the central data kinds "TOKU", "RACE", "DIFN", "BLDN", "MING";
+  // the local ones "RACE", "DIFN", "YSCH" (fields RACENV, DIFNNV, YSCHNV). Another kind leaves
   // the from-time (Get) or the fields (Set) unchanged. Set changes memory only.
   void GetJVFromTime(std::string_view dataSpec, std::string& fromTime) const;
   void SetJVFromTime(std::string_view dataSpec, const std::string& fromTime);

@@ -287,16 +287,16 @@ TEST_F(ClassConfigTest, FromTimes) {
   EXPECT_EQ(StoredForms(c, TConfig::SettingKeys()), StoredForms(before, TConfig::SettingKeys()));
 
   const char* jv[] = {"TOKU", "RACE", "DIFN", "BLDN", "MING"};
-  for (const char* spec : jv) {
-    c.SetJVFromTime(spec, std::string("1") + spec);
-    c.GetJVFromTime(spec, t);
-    EXPECT_EQ(t, std::string("1") + spec);
+  for (const char* dataSpec : jv) {
+    c.SetJVFromTime(dataSpec, std::string("1") + dataSpec);
+    c.GetJVFromTime(dataSpec, t);
+    EXPECT_EQ(t, std::string("1") + dataSpec);
   }
   const char* nv[] = {"RACE", "DIFN", "YSCH"};
-  for (const char* spec : nv) {
-    c.SetNVFromTime(spec, std::string("2") + spec);
-    c.GetNVFromTime(spec, t);
-    EXPECT_EQ(t, std::string("2") + spec);
+  for (const char* dataSpec : nv) {
+    c.SetNVFromTime(dataSpec, std::string("2") + dataSpec);
+    c.GetNVFromTime(dataSpec, t);
+    EXPECT_EQ(t, std::string("2") + dataSpec);
   }
   EXPECT_EQ(c.RACE, "1RACE");
   EXPECT_EQ(c.RACENV, "2RACE");
