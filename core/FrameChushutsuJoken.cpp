@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/FormKeyFilter.h"
+#include "core/ProcessFormats.h"
 #include "core/FrameRightEdit.h"
 #include "core/UnitKeyFilter.h"
 #include "platform/DialogService.h"
@@ -22,13 +23,7 @@ constexpr double kNoUpperLimit = 999999;
 // The number of a box; nothing for an empty box or text that is not a number.
 std::optional<double> NumberOf(const TRightEdit* edit) {
   const std::string text = edit->text().trimmed().toStdString();
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
+  return TryStrToFloat(text);
 }
 
 // Odds compared as money is: fixed point with four decimals.

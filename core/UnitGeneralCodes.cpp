@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/ProcessFormats.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -38,20 +39,6 @@ std::optional<std::string_view> Find(const KeyText (&table)[N], std::string_view
   return std::nullopt;
 }
 
-// A whole decimal integer of 32 bits: an optional sign, digits, nothing before or after.
-std::optional<int> ParseDecimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  }
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 // Hexadecimal digits only (no sign, no prefix), at most 0x7FFFFFFF.
 std::optional<int> ParseHex(std::string_view text) {
   if (text.empty() || text.front() == '-') return std::nullopt;
@@ -62,7 +49,7 @@ std::optional<int> ParseHex(std::string_view text) {
   return value;
 }
 
-int NumberOr(std::string_view text, int otherwise) { return ParseDecimal(text).value_or(otherwise); }
+int NumberOr(std::string_view text, int otherwise) { return TryStrToInt(text).value_or(otherwise); }
 
 // Blanks and control characters around a field, as the records pad them.
 std::string_view Trim(std::string_view text) {
@@ -306,7 +293,7 @@ std::string FormatZogen(std::string_view sign, std::string_view change, bool hex
   if (change == "999") return "---";
   if (change == "   ") return "初";
   if (change.empty()) return {};
-  const std::optional<int> value = hex ? ParseHex(change) : ParseDecimal(change);
+  const std::optional<int> value = hex ? ParseHex(change) : TryStrToInt(change);
   if (!value) {
     throw std::invalid_argument("'" + std::string(change) + "' is not a valid integer value");
   }
