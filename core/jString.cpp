@@ -9,10 +9,10 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) { return I
 
 }  // namespace
 
-std::string TrimDbcs(std::string_view sjis) {
+std::string_view TrimDbcsView(std::string_view sjis) {
   // Runs for every text field of every imported record: one forward pass finds where the text
-  // starts and where its last non-blank ends, then the result is cut out in one copy. Scanning
-  // backwards is not possible, since a trail byte can look like a blank or a lead byte.
+  // starts and where its last non-blank ends. Scanning backwards is not possible, since a trail
+  // byte can look like a blank or a lead byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
   const std::size_t size = sjis.size();
   std::size_t start = size;  // first byte of the first non-blank
@@ -33,8 +33,10 @@ std::string TrimDbcs(std::string_view sjis) {
       end = pos;
     }
   }
-  return start < end ? std::string(sjis.substr(start, end - start)) : std::string();
+  return start < end ? sjis.substr(start, end - start) : std::string_view();
 }
+
+std::string TrimDbcs(std::string_view sjis) { return std::string(TrimDbcsView(sjis)); }
 
 std::string& TrimDbcsPChar(std::string& text, int mode, bool fullWidth) {
   if (mode < kTrimBoth || mode > kTrimAll) {

@@ -52,6 +52,8 @@ inline bool IsDbcsBlank(std::string_view text, std::size_t pos, bool fullWidth) 
 
 // A copy without leading and trailing blanks, full-width blanks included.
 std::string TrimDbcs(std::string_view sjis);
+// The part of the text that TrimDbcs keeps, without a copy.
+std::string_view TrimDbcsView(std::string_view sjis);
 
 enum TrimMode : int {
   kTrimBoth = 0,
