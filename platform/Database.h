@@ -1,0 +1,110 @@
+#pragma once
+// A connection to one database file: the program's stand-in for an ADO connection to an
+// Access database. The files are SQLite 3; each connection opens its file with
+//   - the WAL journal, so that readers never wait for a writer and see only committed rows;
+//   - synchronous=NORMAL (a committed transaction survives a crash of the program; a power
+//     loss may lose the last transactions, never the file);
+//   - foreign keys off (the racing tables have none);
+//   - no waiting on locks: all database work runs on the one UI thread, so a connection
+//     that finds another connection writing cannot wait for it to finish. It is refused at
+//     once with a DbError whose IsBusy() is true (see BeginTrans).
+//
+// Statements: Execute for fixed SQL (DDL), Prepare for everything else, with bound
+// parameters (platform/DatabaseStatement.h). Direct, keyed table access is DbTable
+// (platform/DatabaseTable.h). Values and dates: platform/DatabaseValue.h.
+//
+// Statements and cursors may outlive Close() or the Database object: they then fail with
+// DbError when used and let go of the file when they are destroyed.
+//
+// Not thread-safe: one connection belongs to one thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DatabaseStatement.h"
+#include "platform/DatabaseValue.h"
+
+struct sqlite3;
+
+namespace platform {
+
+enum class DbOpenMode {
+  ReadWrite,        // an existing database file, read and written
+  ReadOnly,         // an existing database file, only read (writes fail)
+  CreateIfMissing,  // as ReadWrite; a missing file is created as an empty database
+};
+
+// A column as the table declares it.
+struct DbColumn {
+  std::string name;
+  std::string type;                // the declared type, as written in CREATE TABLE
+  bool notNull = false;
+  bool hasDefault = false;         // DEFAULT clause present
+  std::string defaultSql;          // its expression as SQL text ("0", "'x'", "16777215")
+  int primaryKeyOrder = 0;         // 1, 2, ... for the key columns in key order; 0 otherwise
+};
+
+class Database {
+ public:
+  Database();
+  ~Database();  // closes; an open transaction is rolled back
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens the file (closing whatever this connection had open). Throws DbError naming the
+  // file when it does not exist (unless created), cannot be opened, or is not a database.
+  void Open(const std::filesystem::path& file, DbOpenMode mode = DbOpenMode::ReadWrite);
+  // Closes; an open transaction is rolled back. Closing a closed connection does nothing.
+  void Close();
+  bool IsOpen() const;
+  // The file last opened (kept after Close).
+  const std::filesystem::path& File() const;
+
+  // Runs fixed SQL of the program, one statement or several separated by ";" (CREATE TABLE,
+  // ALTER TABLE, CREATE INDEX, a fixed UPDATE). Never for text from outside: it takes no
+  // parameters. Clears the cached column lists, as the schema may have changed.
+  void Execute(std::string_view sql);
+
+  // One statement with parameters, from the connection's statement cache when the same SQL
+  // text was prepared before and is not in use. Throws DbError for SQL that does not compile
+  // or holds more than one statement.
+  DbStatement Prepare(std::string_view sql);
+
+  // Transactions, as ADO names them. One at a time per connection: BeginTrans inside a
+  // transaction throws. BeginTrans takes the database's write lock at once (BEGIN
+  // IMMEDIATE); when another connection to the same file holds it, BeginTrans throws a
+  // DbError with IsBusy() true without waiting: the caller reports it, it never joins or
+  // waits for the other's transaction. CommitTrans and RollbackTrans without a transaction
+  // throw.
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const;
+
+  // Schema questions (names compare as SQLite compares them: ASCII letters ignore case).
+  bool TableExists(std::string_view table);
+  bool ColumnExists(std::string_view table, std::string_view column);
+  // The table's columns in declaration order (empty for a table that does not exist), read
+  // once and cached until Execute or Close; the reference is valid until then.
+  const std::vector<DbColumn>& Columns(std::string_view table);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
+  std::int64_t Changes() const;
+  // The row id of the last INSERT of this connection.
+  std::int64_t LastInsertRowId() const;
+
+  // The SQLite connection, for the backup API and other work this class does not offer;
+  // nullptr when closed.
+  sqlite3* Handle() const;
+
+ private:
+  friend class DbTable;
+  static DbStatement PrepareOn(const std::shared_ptr<detail::DbConnection>& connection, std::string_view sql);
+  std::shared_ptr<detail::DbConnection> connection_;
+};
+
+}  // namespace platform
