@@ -1,0 +1,233 @@
+#include "import/ClassDayText.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/ClassErrorLog.h"
+#include "core/UnitGeneral.h"
+#include "import/RecordField.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailure = -900;
+constexpr std::string_view kLineEnd = "\r\n";
+
+// A field of a stored line; positions the line does not reach read as blanks, so that a line
+// cut short (or written by hand) still sorts and compares instead of failing the import.
+std::string FieldOrBlanks(std::string_view line, std::size_t first, std::size_t last) {
+  if (const auto field = FieldBytes(line, first, last)) return std::string(field.value);
+  std::string text(last - first + 1, ' ');
+  if (line.size() >= first) text.replace(0, line.size() - first + 1, line.substr(first - 1));
+  return text;
+}
+
+// Meeting year and month-day, racecourse code, race number: the order of the ordered files.
+std::string RaceKey(std::string_view line) {
+  return FieldOrBlanks(line, 12, 19) + FieldOrBlanks(line, 20, 21) + FieldOrBlanks(line, 26, 27);
+}
+
+// Racecourse code and race number: all that tells races apart in the first-arrival files.
+std::string CourseAndRace(std::string_view line) {
+  return FieldOrBlanks(line, 20, 21) + FieldOrBlanks(line, 26, 27);
+}
+
+// A creation date that does not read is Date{}, which sorts before every real date.
+platform::Date CreationDateOf(std::string_view line) {
+  platform::Date date;
+  YmdToDate(FieldOrBlanks(line, 4, 11), date);
+  return date;
+}
+
+std::string AnnouncementTimeOf(std::string_view line) { return FieldOrBlanks(line, 28, 35); }
+
+// The data kind as a number, 1 when it is not one.
+int DataKindOf(std::string_view line) {
+  const auto kind = FieldStrictNumber(line, 3, 3);
+  return kind ? kind.value : 1;
+}
+
+std::string_view WithoutLineEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+// The log takes UTF-8. A record whose bytes do not convert (a double-byte character cut by the
+// 19-character detail, a broken record) must still reach it, its foreign bytes as "?".
+std::string ForLog(std::string_view sjis) {
+  std::string utf8;
+  if (platform::TryConvert(sjis, platform::Encoding::Cp932, platform::Encoding::Utf8, utf8)) return utf8;
+  utf8.clear();
+  for (const char c : sjis) utf8 += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  return utf8;
+}
+
+// Lines end with CR LF; a lone LF (a file edited elsewhere) ends one too.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::size_t stop = end;
+    if (stop > start && bytes[stop - 1] == '\r') --stop;
+    lines.emplace_back(bytes, start, stop - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TDayText::TDayText(std::string databaseDir, Side side) : databaseDir_(std::move(databaseDir)), side_(side) {}
+
+int TDayText::ReflectO1Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O1", 962, Rule::Odds, "ReflectO1Text"}, recordText, makeDate);
+}
+int TDayText::ReflectO2Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O2", 2042, Rule::Odds, "ReflectO2Text"}, recordText, makeDate);
+}
+int TDayText::ReflectO3Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O3", 2654, Rule::Odds, "ReflectO3Text"}, recordText, makeDate);
+}
+int TDayText::ReflectO4Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O4", 4031, Rule::Odds, "ReflectO4Text"}, recordText, makeDate);
+}
+int TDayText::ReflectO5Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O5", 12293, Rule::Odds, "ReflectO5Text"}, recordText, makeDate);
+}
+int TDayText::ReflectO6Text(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"O6", 83285, Rule::Odds, "ReflectO6Text"}, recordText, makeDate);
+}
+int TDayText::ReflectOAText(std::string_view recordText, platform::Date makeDate) {
+  return Reflect({"OA", 693, Rule::Odds, "ReflectOAText"}, recordText, makeDate);
+}
+int TDayText::ReflectDMText(std::string_view recordText) {
+  return Reflect({"DM", 303, Rule::DataKind, "ReflectDMText"}, recordText, platform::Date{});
+}
+int TDayText::ReflectTMText(std::string_view recordText) {
+  return Reflect({"TM", 141, Rule::DataKind, "ReflectTMText"}, recordText, platform::Date{});
+}
+
+void TDayText::ClearDayText() {
+  currentPath_.clear();
+  loadedPath_.clear();
+  lines_.clear();
+}
+
+void TDayText::SaveDayText() {
+  if (loadedPath_.empty() || lines_.empty()) return;
+  std::size_t size = 0;
+  for (const std::string& line : lines_) size += line.size() + kLineEnd.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& line : lines_) {
+    bytes += line;
+    bytes += kLineEnd;
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(loadedPath_, bytes, &error)) {
+    throw std::runtime_error("cannot write the day file " + loadedPath_.string() + ": " + error);
+  }
+}
+
+int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
+  try {
+    Merge(kind, recordText, makeDate);
+    return kOk;
+  } catch (const std::exception& e) {
+    LogFailure(kind, e.what(), recordText);
+  } catch (...) {
+    LogFailure(kind, "unknown error", recordText);
+  }
+  return kFailure;
+}
+
+void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
+  const std::size_t width = kind.recordLength - kLineEnd.size();
+  const auto stored = FieldBytes(WithoutLineEnd(recordText), 1, width);
+  if (!stored) {
+    throw std::runtime_error("the " + std::string(kind.name) + " record is shorter than its " +
+                             std::to_string(width) + " characters");
+  }
+  // A line break inside would split the line in two when the file is read back.
+  if (stored.value.find_first_of("\r\n") != std::string_view::npos) {
+    throw std::runtime_error("the " + std::string(kind.name) + " record holds a line break");
+  }
+  std::string line(stored.value);
+
+  currentPath_ = DayFilePath(kind, line);
+  if (currentPath_ != loadedPath_) {
+    // The lines go back only to the file they were read from; a failed save keeps them and the
+    // loaded file, so that the next record tries again.
+    SaveDayText();
+    LoadDayFile(currentPath_);
+  }
+
+  const bool firstArrival = side_ == Side::Local && (kind.name == "O6" || kind.name == "OA");
+  auto replaceIfNewer = [&](std::string& old) {
+    bool newer = false;
+    if (kind.rule == Rule::Odds) {
+      const platform::Date oldDate = CreationDateOf(old);
+      newer = makeDate > oldDate || (makeDate == oldDate && AnnouncementTimeOf(line) > AnnouncementTimeOf(old));
+    } else {
+      newer = DataKindOf(line) > DataKindOf(old);
+    }
+    if (newer) old = std::move(line);
+  };
+
+  if (firstArrival) {
+    const std::string race = CourseAndRace(line);
+    for (std::string& old : lines_) {
+      if (CourseAndRace(old) == race) return replaceIfNewer(old);
+    }
+    lines_.push_back(std::move(line));
+    return;
+  }
+  const std::string key = RaceKey(line);
+  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+    const std::string oldKey = RaceKey(*it);
+    if (oldKey < key) continue;
+    if (oldKey > key) {
+      lines_.insert(it, std::move(line));
+      return;
+    }
+    return replaceIfNewer(*it);
+  }
+  lines_.push_back(std::move(line));
+}
+
+fs::path TDayText::DayFilePath(const Kind& kind, std::string_view line) const {
+  // The meeting date names the file: it becomes part of the path only as the digits of a valid
+  // date, so no record can reach outside its kind's folder.
+  const std::string_view ymd = FieldBytes(line, 12, 19).value;
+  platform::Date date;
+  if (!YmdToDate(ymd, date)) {
+    throw std::runtime_error("the meeting date of the " + std::string(kind.name) +
+                             " record (characters 12-19) is no date");
+  }
+  return databaseDir_ / (side_ == Side::Central ? "JRA" : "NAR") / kind.name / ymd.substr(0, 4) /
+         (std::string(ymd.substr(4, 4)) + ".DAT");
+}
+
+void TDayText::LoadDayFile(const fs::path& path) {
+  lines_.clear();
+  loadedPath_.clear();
+  EnsureFileExists(path);
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read the day file " + path.string());
+  lines_ = SplitLines(bytes);
+  loadedPath_ = path;
+}
+
+void TDayText::LogFailure(const Kind& kind, const std::string& message, std::string_view recordText) const {
+  if (ErrorLog == nullptr) return;
+  const std::string process =
+      std::string(side_ == Side::Central ? "ClassTablesJV - " : "ClassTablesNV - ") + std::string(kind.writer);
+  ErrorLog->WriteError(kFailure, process, message, ForLog(recordText.substr(0, 19)));
+  ErrorLog->AddLine(ForLog(WithoutLineEnd(recordText)));
+}

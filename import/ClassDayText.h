@@ -1,0 +1,87 @@
+#pragma once
+// Day files of odds and data-mining records: one text file per record kind and race date,
+// <database folder>/<JRA|NAR>/<kind>/<yyyy>/<mmdd>.DAT, holding at most one line per race, each
+// line the raw record (Shift-JIS bytes) without its closing CR LF.
+//
+// The central and the local record store each own one of these and forward their day-file
+// writers to it, so the merge exists once. The caller keeps the order
+//   ClearDayText, one writer call per record, SaveDayText
+// and records of one file normally arrive together: one file is held in memory at a time, read
+// when its first record arrives and written back (whole, through a temporary file) when a
+// record of another file arrives or the run ends. Nothing is written per record.
+//
+// Writers answer 0 when the record was merged or lost against the stored line, -900 on failure
+// (the failure is logged in the global ErrorLog under the store's label, "ClassTablesJV - " or
+// "ClassTablesNV - " followed by the writer's name, with the record's first 19 characters and
+// the whole record). A record fails, before anything is touched, when
+// - it is shorter than its kind's line (the record length less its CR LF): the readers rely on
+//   every line carrying the whole layout, so a cut record never reaches a file;
+// - its meeting date (characters 12-19) is not the digits of a valid date: the date names the
+//   file, and only a checked date may become part of a path.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+
+class TDayText {
+ public:
+  enum class Side { Central, Local };
+
+  // `databaseDir` is the database folder ("/"-separated, normally ending in "/"); the side
+  // chooses the "JRA" or "NAR" folder, the log label and the order of local O6 files.
+  TDayText(std::string databaseDir, Side side);
+  TDayText(const TDayText&) = delete;
+  TDayText& operator=(const TDayText&) = delete;
+
+  // Each merges one record of its kind into the day file of the record's race date, in memory.
+  // `recordText` is the record as delivered (its CR LF included or not); `makeDate` is its
+  // creation date as the dispatcher read it, which decides against a stored line of the same
+  // race (odds kinds).
+  int ReflectO1Text(std::string_view recordText, platform::Date makeDate);
+  int ReflectO2Text(std::string_view recordText, platform::Date makeDate);
+  int ReflectO3Text(std::string_view recordText, platform::Date makeDate);
+  int ReflectO4Text(std::string_view recordText, platform::Date makeDate);
+  int ReflectO5Text(std::string_view recordText, platform::Date makeDate);
+  int ReflectO6Text(std::string_view recordText, platform::Date makeDate);
+  // Local racing only.
+  int ReflectOAText(std::string_view recordText, platform::Date makeDate);
+  // Central racing only. The data kind (character 3) decides against a stored line; the
+  // creation date plays no part.
+  int ReflectDMText(std::string_view recordText);
+  int ReflectTMText(std::string_view recordText);
+
+  // Forgets the loaded day file and its lines without saving.
+  void ClearDayText();
+  // Writes the lines to the loaded day file, replacing it whole, when a file is loaded and at
+  // least one line is held; otherwise does nothing. Throws std::runtime_error when the file
+  // cannot be written; the lines and the loaded file then stay, so a later save can retry.
+  void SaveDayText();
+
+ private:
+  enum class Rule {
+    Odds,      // later creation date, then later announcement time, replaces the stored line
+    DataKind,  // greater data kind replaces the stored line
+  };
+  struct Kind {
+    std::string_view name;     // record kind, also the name of the kind's folder
+    std::size_t recordLength;  // closing CR LF included
+    Rule rule;
+    std::string_view writer;   // the writer's name in log entries
+  };
+
+  int Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate);
+  void Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate);
+  std::filesystem::path DayFilePath(const Kind& kind, std::string_view recordText) const;
+  void LoadDayFile(const std::filesystem::path& path);
+  void LogFailure(const Kind& kind, const std::string& message, std::string_view recordText) const;
+
+  std::filesystem::path databaseDir_;
+  Side side_;
+  std::filesystem::path currentPath_;  // the file the record in hand belongs to
+  std::filesystem::path loadedPath_;   // the file whose lines are held; empty when none
+  std::vector<std::string> lines_;
+};
