@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
@@ -136,6 +137,9 @@ void TfrmSetColorOne::btnSetColorClick() {
     ColorChanged = 1;
     ChangedBackgroundColor = backgroundColor;
     ChangedTextColor = textColor;
+    const std::string table = centralFlag == 1 ? "UM" : "NU";
+    UpdateHorseColors(table, ColorRole::Sire);
+    UpdateHorseColors(table, ColorRole::DamSire);
     SaveColorFile(lblBamei->text(), breedingNumber, backgroundColor, textColor);
   } catch (const std::exception& e) {
     // What the program does with any failure nobody catches: a beep and the message in the log.
@@ -145,6 +149,26 @@ void TfrmSetColorOne::btnSetColorClick() {
   SetButtonsEnabled(true);
   LogLine("「閉じる」ボタン");
   close();
+}
+
+void TfrmSetColorOne::UpdateHorseColors(const std::string& table, ColorRole role) {
+  // The table name is part of the SQL: only the two horse tables.
+  if ((table != "UM" && table != "NU") || dmdKV == nullptr) return;
+  const bool sire = role == ColorRole::Sire;
+  const std::string sql = "UPDATE " + table + " SET \"色の更新区分\" = 2, " +
+                          (sire ? "\"父背景色\" = :＠背景色, \"父文字色\" = :＠文字色 WHERE \"繁殖登録番号父\""
+                                : "\"母父背景色\" = :＠背景色, \"母父文字色\" = :＠文字色 WHERE \"繁殖登録番号母父\"") +
+                          " = :＠繁殖登録番号";
+  try {
+    platform::DbStatement update = dmdKV->qryHorse.Prepare(sql);
+    update.Bind(":＠背景色", backgroundColor);
+    update.Bind(":＠文字色", textColor);
+    update.Bind(":＠繁殖登録番号", breedingNumber);
+    update.Run();
+  } catch (const std::exception&) {
+    // The colour file is written all the same; the race card shows the colours from it next
+    // time the import adds a horse.
+  }
 }
 
 std::filesystem::path TfrmSetColorOne::ColorFilePath(std::int64_t number) const {

@@ -35,6 +35,14 @@ class TfrmSetColorOne : public QDialog {
   int LabelFontColor() const { return labelFontColor_; }
   void SetLabelFontColor(int color);
 
+  // Whose colours a horse's row holds: its sire's or its dam-sire's.
+  enum class ColorRole { Sire, DamSire };
+  // Writes the applied colours (backgroundColor, textColor) and 色の更新区分 = 2, marking them as
+  // set by hand, into every row of `table` ("UM" or "NU") whose sire (dam-sire) is the stallion
+  // breedingNumber, through the data module's horse query. A failure is ignored (nothing shown
+  // or logged), so the colour file is still written.
+  void UpdateHorseColors(const std::string& table, ColorRole role);
+
   // Writes Data/Color/<number>.csv under the program folder: one Shift-JIS line "number,name,
   // background,text" with CRLF, replacing the file. Throws std::runtime_error (also for a
   // negative number, which is no file name of digits) or platform::ConversionError.

@@ -241,7 +241,11 @@ void DbTable::ResolveIndex(const DbIndex& index) {
       list.Bind(1, table_);
       while (list.Step()) {
         const std::string indexName = list.GetText(0);
-        if (name.empty() ? list.GetText(2) == "pk" : EqualsIgnoringAsciiCase(indexName, name)) {
+        // Index names are unique per database file, so the program's schema gives each the
+        // name "<table>.<name>"; both spellings find it.
+        if (name.empty() ? list.GetText(2) == "pk"
+                         : EqualsIgnoringAsciiCase(indexName, name) ||
+                               EqualsIgnoringAsciiCase(indexName, table_ + "." + name)) {
           found = indexName;
           unique = list.GetInt32(1) != 0;
         }

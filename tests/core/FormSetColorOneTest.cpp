@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/UnitDBUtility.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
@@ -126,6 +128,86 @@ TEST_F(FormSetColorOne, FailedFileWriteStillClosesWithButtonsEnabled) {
   EXPECT_FALSE(frm.isVisible());
   EXPECT_TRUE(frm.btnClose->isEnabled());
   EXPECT_EQ(frm.ColorChanged, 1);
+}
+
+struct HorseColors {
+  std::int64_t fatherBack, fatherText, damSireBack, damSireText, kind;
+  bool operator==(const HorseColors&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HorseColors& c) {
+  return out << c.fatherBack << "/" << c.fatherText << " " << c.damSireBack << "/" << c.damSireText << " kind "
+             << c.kind;
+}
+
+class SetColorDatabaseStep : public FormSetColorOne {
+ protected:
+  static constexpr std::int64_t kStallion = 2222222222;  // beyond 32 bits, as registration numbers go
+
+  void SetUp() override {
+    FormSetColorOne::SetUp();
+    const fs::path horse = tmp_ / "db" / "horse.mdb";
+    CreateDatabaseFile(horse, DatabaseKind::Horse);
+    dm_.conHorse.Open(horse);
+    dmdKV = &dm_;
+    for (const char* table : {"UM", "NU"}) {
+      const int base = std::string(table) == "UM" ? 0 : 10;
+      platform::DbStatement insert = dm_.conHorse.Prepare(
+          std::string("INSERT INTO ") + table +
+          " (\"血統登録番号\", \"繁殖登録番号父\", \"繁殖登録番号母父\") VALUES (?1, ?2, ?3)");
+      const std::int64_t rows[][2] = {{kStallion, 5}, {6, kStallion}, {7, 8}};
+      for (int i = 0; i < 3; ++i) {
+        insert.Bind(1, base + i + 1).Bind(2, rows[i][0]).Bind(3, rows[i][1]).Run();
+      }
+    }
+  }
+  void TearDown() override { dmdKV = nullptr; }
+
+  HorseColors Colors(const char* table, int number) {
+    platform::DbStatement read = dm_.conHorse.Prepare(
+        std::string("SELECT \"父背景色\", \"父文字色\", \"母父背景色\", \"母父文字色\", \"色の更新区分\" FROM ") +
+        table + " WHERE \"血統登録番号\" = ?1");
+    read.Bind(1, number);
+    EXPECT_TRUE(read.Step());
+    return {read.GetInt64(0), read.GetInt64(1), read.GetInt64(2), read.GetInt64(3), read.GetInt64(4)};
+  }
+
+  TdmdKV dm_;
+};
+
+TEST_F(SetColorDatabaseStep, StallionsHorsesOfItsRacingGetTheColoursMarkedAsSetByHand) {
+  const HorseColors untouched{16777215, 0, 16777215, 0, 0};
+  for (const std::uint8_t central : {1, 0}) {
+    const char* table = central == 1 ? "UM" : "NU";
+    const char* other = central == 1 ? "NU" : "UM";
+    const int base = central == 1 ? 0 : 10;
+    TfrmSetColorOne frm(nullptr, tmp_.path());
+    frm.SetTarget(central, "テスト種牡馬", kStallion);
+    frm.SetSampleColor(0x123456);
+    frm.chkFontWhite->setChecked(central == 1);
+    const std::int64_t text = central == 1 ? TfrmSetColorOne::kWhite : TfrmSetColorOne::kBlack;
+    frm.show();
+    frm.btnSetColorClick();
+
+    EXPECT_EQ(Colors(table, base + 1), (HorseColors{0x123456, text, 16777215, 0, 2})) << table;  // sire
+    EXPECT_EQ(Colors(table, base + 2), (HorseColors{16777215, 0, 0x123456, text, 2})) << table;  // dam-sire
+    EXPECT_EQ(Colors(table, base + 3), untouched) << table;
+    if (central == 1) {
+      for (int n = 11; n <= 13; ++n) EXPECT_EQ(Colors(other, n), untouched) << other << n;
+    }
+    EXPECT_TRUE(fs::exists(tmp_ / "Data" / "Color" / "2222222222.csv"));
+  }
+}
+
+TEST_F(SetColorDatabaseStep, FailedUpdateIsIgnoredAndTheFileStillWritten) {
+  dm_.conHorse.Close();
+  TfrmSetColorOne frm(nullptr, tmp_.path());
+  frm.SetTarget(1, "テスト種牡馬", kStallion);
+  frm.show();
+  frm.btnSetColorClick();
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_TRUE(fs::exists(tmp_ / "Data" / "Color" / "2222222222.csv"));
 }
 
 TEST_F(FormSetColorOne, CloseLeavesNoChangeRecord) {
