@@ -1,0 +1,218 @@
+#include "import/ClassKeitoInfo.h"
+
+#include <cxxabi.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <unordered_set>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/ProcessFormats.h"
+#include "platform/AtomicFile.h"
+#include "platform/Database.h"
+
+namespace {
+
+constexpr std::string_view kBTQuery = "SELECT 繁殖登録番号, 系統ID, 系統名   FROM BT ";
+constexpr std::string_view kHNQuery =
+    "SELECT 父繁殖登録番号   FROM HN   WHERE 繁殖登録番号 = :＠繁殖登録番号 ";
+constexpr std::string_view kHNParameter = ":＠繁殖登録番号";
+
+// A whole decimal number with an optional sign; 0 for anything else (an empty text included).
+std::int64_t TextToInt64(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return 0;
+  }
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+// The name of the exception's class as the error entries show it ("platform::DbError").
+std::string ExceptionClassName(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+void WriteException(const char* process, const std::exception& e) {
+  if (ErrorLog == nullptr) return;
+  ErrorLog->WriteError(-999, process, ExceptionClassName(e) + " " + e.what(), "");
+}
+
+TdmdKV& DataModule() {
+  if (dmdKV == nullptr) throw std::logic_error("the data module is not made");
+  return *dmdKV;
+}
+
+// The first line of a file's bytes, without its line end.
+std::string_view FirstLine(std::string_view bytes) {
+  const std::size_t end = bytes.find_first_of("\r\n");
+  return end == std::string_view::npos ? bytes : bytes.substr(0, end);
+}
+
+}  // namespace
+
+void TKeitoInfo::SetKeitoInfo() {
+  try {
+    platform::DbStatement query = DataModule().qryHorse.Prepare(kBTQuery);
+    bool first = true;
+    while (query.Step()) {
+      // The cache is replaced only once the query has given a row.
+      if (first) {
+        BTCache.clear();
+        first = false;
+      }
+      _BTInfo info;
+      info.HanshokuNo = TextToInt64(query.GetText(0));
+      info.KeitoID = query.GetText(1);
+      info.KeitoName = query.GetText(2);
+      BTCache.push_back(std::move(info));
+    }
+  } catch (const std::exception& e) {
+    WriteException("SetKeitoInfo", e);
+  }
+}
+
+const _BTInfo* TKeitoInfo::FindBT(std::int64_t HanshokuNo) const {
+  for (const _BTInfo& info : BTCache) {
+    if (info.HanshokuNo == HanshokuNo) return &info;
+  }
+  return nullptr;
+}
+
+void TKeitoInfo::SetUMKeitoInfo(std::int64_t HanshokuNoF, std::int64_t HanshokuNoFF, std::int64_t HanshokuNoFFF) {
+  KeitoID.clear();
+  KeitoName.clear();
+  for (std::int64_t number : {HanshokuNoF, HanshokuNoFF, HanshokuNoFFF}) {
+    if (const _BTInfo* info = FindBT(number)) {
+      KeitoID = info->KeitoID;
+      KeitoName = info->KeitoName;
+      return;
+    }
+  }
+  SetUMKeitoInfoSubFromHN("F", HanshokuNoFFF);
+}
+
+void TKeitoInfo::SetUMMFKeitoInfo(std::int64_t HanshokuNoMF, std::int64_t HanshokuNoMFF) {
+  MFKeitoID.clear();
+  MFKeitoName.clear();
+  for (std::int64_t number : {HanshokuNoMF, HanshokuNoMFF}) {
+    if (const _BTInfo* info = FindBT(number)) {
+      MFKeitoID = info->KeitoID;
+      MFKeitoName = info->KeitoName;
+      return;
+    }
+  }
+  SetUMKeitoInfoSubFromHN("MF", HanshokuNoMFF);
+}
+
+void TKeitoInfo::SetUMKeitoInfoSubFromHN(std::string_view side, std::int64_t start) {
+  std::string* id = nullptr;
+  std::string* name = nullptr;
+  if (side == "F") {
+    id = &KeitoID;
+    name = &KeitoName;
+  } else if (side == "MF") {
+    id = &MFKeitoID;
+    name = &MFKeitoName;
+  } else {
+    return;
+  }
+  const auto noLine = [&] {
+    id->clear();
+    name->clear();
+  };
+
+  try {
+    std::unordered_set<std::int64_t> passed{start};
+    std::int64_t current = start;
+    for (int generation = 0;; ++generation) {
+      // A father link that leads back to a horse already passed would send the walk round for
+      // ever; a damaged table could also hold an absurdly long chain. Neither has a line.
+      if (generation >= kMaxGenerations) return noLine();
+
+      platform::DbStatement query = DataModule().qryHorse.Prepare(kHNQuery);
+      query.Bind(kHNParameter, current);
+      bool found = false;
+      std::int64_t father = 0;
+      while (query.Step()) {
+        found = true;
+        father = TextToInt64(query.GetText(0));
+      }
+      if (!found || father == 0) return noLine();
+      if (const _BTInfo* info = FindBT(father)) {
+        *id = info->KeitoID;
+        *name = info->KeitoName;
+        return;
+      }
+      if (!passed.insert(father).second) return noLine();
+      current = father;
+    }
+  } catch (const std::exception& e) {
+    WriteException("SetUMKeitoInfoSubFromHN", e);
+  }
+}
+
+std::filesystem::path TKeitoInfo::ColorFilePath(std::int64_t HanshokuNo) const {
+  // Only the digits of a positive number become part of the path.
+  if (HanshokuNo <= 0 || Config == nullptr) return {};
+  return std::filesystem::path(Config->ProgramDir) / "Data" / "Color" / (std::to_string(HanshokuNo) + ".csv");
+}
+
+bool TKeitoInfo::ColorFileExists(std::int64_t HanshokuNo) const {
+  const std::filesystem::path file = ColorFilePath(HanshokuNo);
+  if (file.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+void TKeitoInfo::LoadColorFile(std::int64_t HanshokuNo) {
+  const std::filesystem::path file = ColorFilePath(HanshokuNo);
+  std::string bytes;
+  if (file.empty() || !platform::ReadWholeFile(file, bytes)) {
+    throw std::runtime_error("色ファイルを読めません : " + file.string());
+  }
+  if (bytes.empty()) throw std::runtime_error("色ファイルが空です : " + file.string());
+
+  // The file is Shift-JIS, but a comma byte is never part of a double-byte character there, so
+  // the fields are cut on the bytes; the colours are plain ASCII digits.
+  std::vector<std::string_view> fields;
+  std::string_view line = FirstLine(bytes);
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    fields.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    line.remove_prefix(comma + 1);
+  }
+  if (fields.size() < 4) throw std::runtime_error("色ファイルの項目が足りません : " + file.string());
+
+  KeitoBackColor = TryStrToInt(fields[2]).value_or(kDefaultBackColor);
+  KeitoFontColor = TryStrToInt(fields[3]).value_or(kDefaultFontColor);
+}
+
+void TKeitoInfo::SetColors(std::int64_t HanshokuNo, const std::string& keitoId) {
+  KeitoBackColor = kDefaultBackColor;
+  KeitoFontColor = kDefaultFontColor;
+  if (ColorFileExists(HanshokuNo)) {
+    LoadColorFile(HanshokuNo);
+  } else if (!keitoId.empty() && Config != nullptr) {
+    KeitoBackColor = Config->GetKeitoColor(keitoId, 0);
+    KeitoFontColor = Config->GetKeitoColor(keitoId, 1);
+  }
+}
+
+void TKeitoInfo::SetKeitoColor(std::int64_t HanshokuNoF) { SetColors(HanshokuNoF, KeitoID); }
+
+void TKeitoInfo::SetMFKeitoColor(std::int64_t HanshokuNoMF) { SetColors(HanshokuNoMF, MFKeitoID); }
