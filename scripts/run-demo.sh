@@ -5,6 +5,16 @@ set -euo pipefail
 build=${1:-build}
 home="$build/demo"
 mkdir -p "$home"
+# The demo's data links: a small synthetic data set whose live race day is today, made once.
+# Its files are dated within the last week, so the start-up import finds them.
+if [ ! -d "$home/links" ]; then
+  "$build/tools/fenlow-gen" --demo --root "$home/links" --today "$(date +%Y%m%d)" ||
+    { rm -rf "$home/links"; exit 1; }
+fi
+# The links' roots, relative to the program folder; a platform.ini of the user's is kept.
+if [ ! -f "$home/platform.ini" ]; then
+  printf '[JVLink]\r\nRoot=links/jv\r\n[NVLink]\r\nRoot=links/nv\r\n' > "$home/platform.ini"
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
   exec xvfb-run -a "$build/core/fenlow" --home "$home"
 fi

@@ -1,0 +1,43 @@
+#pragma once
+// What the data generator makes: size, seed, the racing areas and the live race day.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+namespace gen {
+
+struct GeneratorOptions {
+  // The central data go to <root>/jv, the local (and Ban'ei) data to <root>/nv.
+  std::filesystem::path root;
+  std::uint64_t seed = 1;
+  // Size per racing area: finished races (when above 0), else race days before today.
+  int races = 0;
+  int days = 2;
+  bool central = true;
+  bool local = true;
+  bool banei = true;  // Ban'ei meetings (course 83) among the local ones
+  // The race day whose races are under way: its entries are stored, its results, weights,
+  // changes, odds and mining come as live data. The finished race days lie before it.
+  std::chrono::year_month_day today{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{22}};
+  bool live = true;
+  // Finished race days, counted back from the latest, whose races get stored odds (O1..O6,
+  // OA); -1 for all. The odds are the bulk of the data (about 105 KB per race).
+  int oddsDays = -1;
+  int centralCourses = 3;  // central meetings per race day
+  int localCourses = 3;    // local meetings per race day, Ban'ei not counted
+  // The records of the import's edge cases: the same record again with an equal, an older
+  // and a newer creation date, deletions, cancellations, the other data kinds.
+  bool variations = true;
+
+  // The small fixed set that `make run` starts on.
+  static GeneratorOptions Demo() {
+    GeneratorOptions o;
+    o.days = 2;
+    o.centralCourses = 2;
+    o.localCourses = 2;
+    return o;
+  }
+};
+
+}  // namespace gen
