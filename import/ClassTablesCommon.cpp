@@ -742,17 +742,22 @@ int TTablesCommon::ReflectRA() {
   return kTablesFailure;
 }
 
-int TTablesCommon::UpdateRA() {
-  platform::DbTable& table = dm_.tblRA;
+int TTablesCommon::PostRow(platform::DbTable& table, std::string_view method,
+                           const std::function<void()>& writeColumns,
+                           const std::function<std::string()>& extraDetail) {
   try {
-    WriteRAColumns(table, bufferRA_);
+    writeColumns();
     table.Post();
     return kTablesOk;
   } catch (const std::exception& e) {
     CancelEdit(table);
-    LogFailure("UpdateRA", e.what(), RecordHeadDetail(), true);
+    LogFailure(method, e.what(), extraDetail ? RecordHeadDetail() + extraDetail() : RecordHeadDetail(), true);
   }
   return kTablesFailure;
+}
+
+int TTablesCommon::UpdateRA() {
+  return PostRow(dm_.tblRA, "UpdateRA", [this] { WriteRAColumns(dm_.tblRA, bufferRA_); });
 }
 
 // ---- Runners -------------------------------------------------------------------------------
@@ -784,18 +789,12 @@ int TTablesCommon::ReflectSE() {
 }
 
 int TTablesCommon::UpdateSE() {
-  platform::DbTable& table = dm_.tblSE;
-  try {
-    WriteSEColumns(table, bufferSE_, side_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    const auto ketto = FieldBytes(bufferSE_, 31, 40);
-    LogFailure("UpdateSE", e.what(),
-               RecordHeadDetail() + "\r\n血統登録番号 = " + (ketto ? ForLog(ketto.value) : std::string()), true);
-  }
-  return kTablesFailure;
+  return PostRow(
+      dm_.tblSE, "UpdateSE", [this] { WriteSEColumns(dm_.tblSE, bufferSE_, side_); },
+      [this] {
+        const auto ketto = FieldBytes(bufferSE_, 31, 40);
+        return "\r\n血統登録番号 = " + (ketto ? ForLog(ketto.value) : std::string());
+      });
 }
 
 int TTablesCommon::ReflectTaisho(std::string_view method, std::int32_t kettoNo, const std::string& horseName) {
@@ -848,16 +847,7 @@ int TTablesCommon::ReflectHR() {
 }
 
 int TTablesCommon::UpdateHR() {
-  platform::DbTable& table = dm_.tblHR;
-  try {
-    WriteHRColumns(table, bufferHR_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    LogFailure("UpdateHR", e.what(), RecordHeadDetail(), true);
-  }
-  return kTablesFailure;
+  return PostRow(dm_.tblHR, "UpdateHR", [this] { WriteHRColumns(dm_.tblHR, bufferHR_); });
 }
 
 // ---- Jockeys -------------------------------------------------------------------------------
@@ -878,16 +868,7 @@ int TTablesCommon::ReflectKS() {
 }
 
 int TTablesCommon::UpdateKS() {
-  platform::DbTable& table = dm_.tblKS;
-  try {
-    WriteKSColumns(table, bufferKS_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    LogFailure("UpdateKS", e.what(), RecordHeadDetail(), true);
-  }
-  return kTablesFailure;
+  return PostRow(dm_.tblKS, "UpdateKS", [this] { WriteKSColumns(dm_.tblKS, bufferKS_); });
 }
 
 // ---- Day files -----------------------------------------------------------------------------

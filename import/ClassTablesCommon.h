@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -225,6 +226,11 @@ class TTablesCommon {
   std::string RecordHeadDetail() const;
   // Drops a row left in edit or append state, so that the cursor can seek again.
   static void CancelEdit(platform::DbTable& table) noexcept;
+  // The common end of every Update method: writes the columns of the row in edit or append
+  // state and posts it. A failure drops the row and is logged under `method`, with the record's
+  // head and `extraDetail` (when given) as detail. 0 or -900.
+  int PostRow(platform::DbTable& table, std::string_view method, const std::function<void()>& writeColumns,
+              const std::function<std::string()>& extraDetail = nullptr);
   // Config->KeitoUpdateWhenInsert (on when there are no settings).
   static bool KeitoUpdateWhenInsert();
 

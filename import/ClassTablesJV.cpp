@@ -205,16 +205,7 @@ int TJVTables::ReflectHN() {
 }
 
 int TJVTables::UpdateHN() {
-  platform::DbTable& table = dm_.tblHN;
-  try {
-    WriteHNColumns(table, bufferHN_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    LogFailure("UpdateHN", e.what(), RecordHeadDetail(), true);
-  }
-  return kTablesFailure;
+  return PostRow(dm_.tblHN, "UpdateHN", [this] { WriteHNColumns(dm_.tblHN, bufferHN_); });
 }
 
 int TJVTables::ReflectBT() {
@@ -234,16 +225,7 @@ int TJVTables::ReflectBT() {
 }
 
 int TJVTables::UpdateBT() {
-  platform::DbTable& table = dm_.tblBT;
-  try {
-    WriteBTColumns(table, bufferBT_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    LogFailure("UpdateBT", e.what(), RecordHeadDetail(), true);
-  }
-  return kTablesFailure;
+  return PostRow(dm_.tblBT, "UpdateBT", [this] { WriteBTColumns(dm_.tblBT, bufferBT_); });
 }
 
 // ---- Breeders ------------------------------------------------------------------------------
@@ -266,16 +248,7 @@ int TJVTables::ReflectBR() {
 }
 
 int TJVTables::UpdateBR() {
-  platform::DbTable& table = dm_.tblBR;
-  try {
-    WriteBRColumns(table, bufferBR_);
-    table.Post();
-    return kTablesOk;
-  } catch (const std::exception& e) {
-    CancelEdit(table);
-    LogFailure("UpdateBR", e.what(), RecordHeadDetail(), true);
-  }
-  return kTablesFailure;
+  return PostRow(dm_.tblBR, "UpdateBR", [this] { WriteBRColumns(dm_.tblBR, bufferBR_); });
 }
 
 // ---- Mining day files ----------------------------------------------------------------------
