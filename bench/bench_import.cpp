@@ -246,13 +246,32 @@ std::size_t InsertBare(const Generated& set, const fs::path& home, int commitEve
     tables[kind] = t;
   }
 
+  // A runner's horse goes into UM対象 once, as the store enters it, in horse.mdb's transaction.
+  sqlite3* horses = dbs[DatabaseKind::Horse];
+  sqlite3_stmt* taisho = nullptr;
+  Check(sqlite3_prepare_v2(horses, "INSERT OR IGNORE INTO \"UM対象\" (\"血統登録番号\", \"馬名\") VALUES (?, ?)", -1,
+                           &taisho, nullptr),
+        horses, "prepare");
+
   std::size_t n = 0;
   for (const FileRecords& file : set.files) {
     BareTable& t = tables[file.kind];
+    const bool runners = file.kind == "SE";
     Check(sqlite3_exec(t.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), t.db, "begin");
+    if (runners) Check(sqlite3_exec(horses, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), horses, "begin");
     int since = 0;
     for (const std::string& r : file.records) {
       ++n;
+      if (runners) {
+        const std::int64_t ketto = FieldBigNumber(r, 31, 40).value;
+        if (ketto != 0) {
+          const auto name = FieldTrimmedWide(r, 41, 76);
+          sqlite3_bind_int64(taisho, 1, ketto);
+          sqlite3_bind_text(taisho, 2, name.value.data(), static_cast<int>(name.value.size()), SQLITE_TRANSIENT);
+          Check(sqlite3_step(taisho), horses, "insert");
+          sqlite3_reset(taisho);
+        }
+      }
       int i = 1;
       for (const Column& c : t.columns) {
         switch (c.type) {
@@ -284,10 +303,13 @@ std::size_t InsertBare(const Generated& set, const fs::path& home, int commitEve
       if (++since == commitEvery) {
         since = 0;
         Check(sqlite3_exec(t.db, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), t.db, "commit");
+        if (runners) Check(sqlite3_exec(horses, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), horses, "commit");
       }
     }
     Check(sqlite3_exec(t.db, "COMMIT", nullptr, nullptr, nullptr), t.db, "commit");
+    if (runners) Check(sqlite3_exec(horses, "COMMIT", nullptr, nullptr, nullptr), horses, "commit");
   }
+  sqlite3_finalize(taisho);
   for (auto& [kind, t] : tables) sqlite3_finalize(t.insert);
   for (auto& [kind, db] : dbs) sqlite3_close(db);
   return n;

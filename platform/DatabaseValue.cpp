@@ -164,10 +164,15 @@ bool DbValue::operator==(const DbValue& other) const {
 std::string FormatDbDate(const Date& d) {
   const int y = static_cast<int>(d.year());
   if (!d.ok() || y < 0 || y > 9999) throw DbError("a date that is not valid cannot be stored");
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", y, static_cast<unsigned>(d.month()),
-                static_cast<unsigned>(d.day()));
-  return buffer;
+  // Written digit by digit: every stored row formats its dates, and snprintf is slow.
+  const unsigned m = static_cast<unsigned>(d.month()), day = static_cast<unsigned>(d.day());
+  const char text[10] = {static_cast<char>('0' + y / 1000),     static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
+                         '-',
+                         static_cast<char>('0' + day / 10),     static_cast<char>('0' + day % 10)};
+  return std::string(text, sizeof text);
 }
 
 std::string FormatDbDateTime(const DateTime& t) {
