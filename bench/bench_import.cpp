@@ -53,13 +53,13 @@ struct FileRecords {
   std::vector<std::string> records;
 };
 
-// The stored files of the measured kinds, in time-stamp, spec and name order, read into memory.
+// The stored files of the measured kinds, in time-stamp, data-kind and name order, read into memory.
 std::vector<FileRecords> LoadFiles(const fs::path& root) {
   std::vector<std::tuple<std::string, std::string, std::string, fs::path>> files;
-  for (const auto& spec : fs::directory_iterator(root / "stored"))
-    for (const auto& file : fs::directory_iterator(spec.path())) {
+  for (const auto& dataSpec : fs::directory_iterator(root / "stored"))
+    for (const auto& file : fs::directory_iterator(dataSpec.path())) {
       const std::string name = file.path().filename().string();
-      files.emplace_back(name.substr(0, 14), spec.path().filename().string(), name, file.path());
+      files.emplace_back(name.substr(0, 14), dataSpec.path().filename().string(), name, file.path());
     }
   std::sort(files.begin(), files.end());
   std::vector<FileRecords> out;

@@ -35,21 +35,21 @@ void LinkFiles::WriteLinkIni() {
   }
 }
 
-std::string LinkFiles::StoredPath(const std::string& spec, const std::string& stamp, const std::string& name) {
-  return "stored/" + spec + "/" + stamp + "_" + name + ".txt";
+std::string LinkFiles::StoredPath(const std::string& dataSpec, const std::string& stamp, const std::string& name) {
+  return "stored/" + dataSpec + "/" + stamp + "_" + name + ".txt";
 }
 
-std::string LinkFiles::LivePath(const std::string& spec, const std::string& key) {
-  return "rt/" + spec + "/" + key + ".txt";
+std::string LinkFiles::LivePath(const std::string& dataSpec, const std::string& key) {
+  return "rt/" + dataSpec + "/" + key + ".txt";
 }
 
-void LinkFiles::Stored(const std::string& spec, const std::string& stamp, const std::string& name,
+void LinkFiles::Stored(const std::string& dataSpec, const std::string& stamp, const std::string& name,
                        const Record& record) {
-  Add(StoredPath(spec, stamp, name), true, record);
+  Add(StoredPath(dataSpec, stamp, name), true, record);
 }
 
-void LinkFiles::Live(const std::string& spec, const std::string& key, const Record& record) {
-  Add(LivePath(spec, key), false, record);
+void LinkFiles::Live(const std::string& dataSpec, const std::string& key, const Record& record) {
+  Add(LivePath(dataSpec, key), false, record);
 }
 
 void LinkFiles::Add(const std::string& path, bool stored, const Record& record) {

@@ -30,12 +30,12 @@ class LinkFiles {
   void WriteLinkIni();
 
   // Path under the root of a stored file.
-  static std::string StoredPath(const std::string& spec, const std::string& stamp, const std::string& name);
-  static std::string LivePath(const std::string& spec, const std::string& key);
+  static std::string StoredPath(const std::string& dataSpec, const std::string& stamp, const std::string& name);
+  static std::string LivePath(const std::string& dataSpec, const std::string& key);
 
   // Appends a record; a stored file holds one record kind only.
-  void Stored(const std::string& spec, const std::string& stamp, const std::string& name, const Record& record);
-  void Live(const std::string& spec, const std::string& key, const Record& record);
+  void Stored(const std::string& dataSpec, const std::string& stamp, const std::string& name, const Record& record);
+  void Live(const std::string& dataSpec, const std::string& key, const Record& record);
 
   // Writes every gathered file and forgets its bytes; throws std::runtime_error when a file
   // cannot be written.

@@ -49,7 +49,7 @@ void AreaWriter::WriteVariations() {
   const std::string horseKind = central() ? "UM" : "NU";
 
   if (x) {
-    // The main race once more in the horse data spec: a DIFN-only import skips these files.
+    // The main race once more in the horse data dataSpec: a DIFN-only import skips these files.
     const std::string stamp = Stamp(today, 5, 30, 0);
     files_.Stored("DIFN", stamp, "RA", RaceRecord(*x, '7', xCreated, true));
     Variation("RA", LinkFiles::StoredPath("DIFN", stamp, "RA"), x->Key(), '7', xCreated, "replace",
@@ -63,11 +63,11 @@ void AreaWriter::WriteVariations() {
   for (const Stage& s : kStages) {
     const std::string stamp = Stamp(today, 6, 0, s.second);
     const std::string marker = Names::Sjis(s.marker);
-    auto file = [&](const std::string& spec, const std::string& kind) {
-      return LinkFiles::StoredPath(spec, stamp, kind + "_" + s.name);
+    auto file = [&](const std::string& dataSpec, const std::string& kind) {
+      return LinkFiles::StoredPath(dataSpec, stamp, kind + "_" + s.name);
     };
-    auto store = [&](const std::string& spec, const std::string& kind, const Record& record) {
-      files_.Stored(spec, stamp, kind + "_" + s.name, record);
+    auto store = [&](const std::string& dataSpec, const std::string& kind, const Record& record) {
+      files_.Stored(dataSpec, stamp, kind + "_" + s.name, record);
     };
     if (x && target) {
       const Date created = AddDays(xCreated, s.shift);
@@ -173,11 +173,11 @@ void AreaWriter::WriteVariations() {
   // Data kinds: cancellation (9), deletion (0), 'A', 'B', and records that are passed over.
   {
     const std::string stamp = Stamp(today, 6, 0, 3);
-    auto file = [&](const std::string& spec, const std::string& kind) {
-      return LinkFiles::StoredPath(spec, stamp, kind + "_KIND");
+    auto file = [&](const std::string& dataSpec, const std::string& kind) {
+      return LinkFiles::StoredPath(dataSpec, stamp, kind + "_KIND");
     };
-    auto store = [&](const std::string& spec, const std::string& kind, const Record& record) {
-      files_.Stored(spec, stamp, kind + "_KIND", record);
+    auto store = [&](const std::string& dataSpec, const std::string& kind, const Record& record) {
+      files_.Stored(dataSpec, stamp, kind + "_KIND", record);
     };
     auto raceAndRunners = [&](const Race& race, char kind, Date created, bool results, const char* raExpect,
                               const char* seExpect, const std::string& detail) {

@@ -35,17 +35,17 @@ namespace fs = std::filesystem;
 // ---- The driver: what the import window will do with the stored files of a link root -------
 
 struct StoredFile {
-  std::string stamp, spec, name;
+  std::string stamp, dataSpec, name;
   fs::path path;
-  bool operator<(const StoredFile& o) const { return std::tie(stamp, spec, name) < std::tie(o.stamp, o.spec, o.name); }
+  bool operator<(const StoredFile& o) const { return std::tie(stamp, dataSpec, name) < std::tie(o.stamp, o.dataSpec, o.name); }
 };
 
 std::vector<StoredFile> StoredFiles(const fs::path& root) {
   std::vector<StoredFile> files;
-  for (const auto& spec : fs::directory_iterator(root / "stored")) {
-    for (const auto& file : fs::directory_iterator(spec.path())) {
+  for (const auto& dataSpec : fs::directory_iterator(root / "stored")) {
+    for (const auto& file : fs::directory_iterator(dataSpec.path())) {
       const std::string name = file.path().filename().string();
-      files.push_back({name.substr(0, 14), spec.path().filename().string(), name, file.path()});
+      files.push_back({name.substr(0, 14), dataSpec.path().filename().string(), name, file.path()});
     }
   }
   std::sort(files.begin(), files.end());
@@ -80,7 +80,7 @@ ImportOutcome ImportRoot(TTablesCommon& store, const fs::path& root, std::size_t
                          const std::set<std::string>& specs = {}) {
   ImportOutcome out;
   for (const StoredFile& file : StoredFiles(root)) {
-    if (!specs.empty() && !specs.count(file.spec)) continue;
+    if (!specs.empty() && !specs.count(file.dataSpec)) continue;
     const std::vector<std::string> records = RecordsOf(file.path);
     if (records.empty()) continue;
     const std::string kind = records.front().substr(0, 2);
