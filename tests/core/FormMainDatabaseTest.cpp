@@ -16,29 +16,11 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/DatabaseProbes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string PragmaText(const fs::path& file, const char* pragma) {
-  platform::Database db;
-  db.Open(file);
-  platform::DbStatement statement = db.Prepare(std::string("PRAGMA ") + pragma);
-  return statement.Step() ? statement.GetText(0) : std::string();
-}
-
-std::int64_t FreePages(const fs::path& file) { return std::stoll(PragmaText(file, "freelist_count")); }
-
-void AddFreePages(const fs::path& file) {
-  platform::Database db;
-  db.Open(file);
-  db.Execute(
-      "CREATE TABLE scratch(x); "
-      "INSERT INTO scratch WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100) "
-      "SELECT randomblob(3000) FROM c; "
-      "DROP TABLE scratch");
-}
 
 const char* const kQuestion =
     "データベース最適化を行います。\r\nよろしいですか？\r\n\r\n"

@@ -13,6 +13,7 @@
 #include "platform/DatabaseTable.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/DatabaseProbes.h"
 
 namespace {
 
@@ -22,26 +23,6 @@ std::string Bytes(const fs::path& file) {
   std::string bytes;
   EXPECT_TRUE(platform::ReadWholeFile(file, bytes)) << file;
   return bytes;
-}
-
-std::string PragmaText(const fs::path& file, const char* pragma) {
-  platform::Database db;
-  db.Open(file);
-  platform::DbStatement statement = db.Prepare(std::string("PRAGMA ") + pragma);
-  return statement.Step() ? statement.GetText(0) : std::string();
-}
-
-std::int64_t FreePages(const fs::path& file) { return std::stoll(PragmaText(file, "freelist_count")); }
-
-// Leaves free pages in the file, as deleted rows do.
-void AddFreePages(const fs::path& file) {
-  platform::Database db;
-  db.Open(file);
-  db.Execute(
-      "CREATE TABLE scratch(x); "
-      "INSERT INTO scratch WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100) "
-      "SELECT randomblob(3000) FROM c; "
-      "DROP TABLE scratch");
 }
 
 std::int64_t RowCount(const fs::path& file, const std::string& table) {

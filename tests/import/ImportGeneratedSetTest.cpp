@@ -27,6 +27,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
 #include "tools/Generator.h"
+#include "tests/support/TestInstallation.h"
 
 namespace {
 
@@ -127,25 +128,8 @@ ImportOutcome ImportRoot(TTablesCommon& store, const fs::path& root, std::size_t
 class ProgramFolder {
  public:
   explicit ProgramFolder(std::uint16_t commitInterval) {
-    fs::create_directories(dir_.path() / "Log");
-    config_ = std::make_unique<TConfig>(dir_.path(), dir_.path() / "user");
+    MakeTestInstallation(dir_.path(), config_, log_, dm_);
     config_->CommitKensuJV = commitInterval;
-    Config = config_.get();
-    log_ = std::make_unique<TErrorLog>(dir_.path());
-    log_->SetShowDialog(0);
-    ErrorLog = log_.get();
-    dm_ = std::make_unique<TdmdKV>();
-    dmdKV = dm_.get();
-    const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                          {DatabaseKind::Race, Config->RaceDbFile},
-                                                          {DatabaseKind::Master, Config->MasterDbFile},
-                                                          {DatabaseKind::Code, Config->CodeDbFile}};
-    for (const auto& [kind, name] : files) CreateDatabaseFile(Db(name), kind);
-    dm_->conHorse.Open(Db(Config->HorseDbFile));
-    dm_->conRace.Open(Db(Config->RaceDbFile));
-    dm_->conSokuhoRace.Open(Db(Config->RaceDbFile));
-    dm_->conMaster.Open(Db(Config->MasterDbFile));
-    dm_->conCode.Open(Db(Config->CodeDbFile));
   }
   ~ProgramFolder() {
     dm_.reset();

@@ -25,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestInstallation.h"
 
 namespace tables_test {
 
@@ -70,24 +71,7 @@ class TablesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 15, 12));
-    fs::create_directories(tmp_.path() / "Log");
-    config_ = std::make_unique<TConfig>(tmp_.path(), tmp_.path() / "user");
-    Config = config_.get();
-    log_ = std::make_unique<TErrorLog>(tmp_.path());
-    log_->SetShowDialog(0);
-    ErrorLog = log_.get();
-    dm_ = std::make_unique<TdmdKV>();
-    dmdKV = dm_.get();
-    const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                          {DatabaseKind::Race, Config->RaceDbFile},
-                                                          {DatabaseKind::Master, Config->MasterDbFile},
-                                                          {DatabaseKind::Code, Config->CodeDbFile}};
-    for (const auto& [kind, name] : files) CreateDatabaseFile(Db(name), kind);
-    dm_->conHorse.Open(Db(Config->HorseDbFile));
-    dm_->conRace.Open(Db(Config->RaceDbFile));
-    dm_->conSokuhoRace.Open(Db(Config->RaceDbFile));
-    dm_->conMaster.Open(Db(Config->MasterDbFile));
-    dm_->conCode.Open(Db(Config->CodeDbFile));
+    MakeTestInstallation(tmp_.path(), config_, log_, dm_);
   }
   void TearDown() override {
     dmdKV = nullptr;
