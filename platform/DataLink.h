@@ -91,8 +91,9 @@ class DataLink {
   // empty file; -203 when nothing is open.
   int Read(std::string& record, std::string& fileName);
   // Leaves the rest of the file being read: the next Read answers the next file's first record.
+  // -203 when nothing is open.
   int Skip();
-  // Stops the downloads of the open data spec.
+  // Stops the downloads of the open data spec; -203 when nothing is open.
   int Cancel();
   // Ends an open or real-time open; always 0.
   int Close();
@@ -105,7 +106,7 @@ class DataLink {
   // Size in bytes of the file being read, or of the file just finished or skipped.
   std::int64_t CurrentReadFileSize() const { return currentReadFileSize_; }
 
-  // The folder the link downloads into (absolute).
+  // The folder the link downloads into (absolute); empty when the link is not installed.
   std::filesystem::path SavePath() const;
   int StatusStep() const { return statusStep_; }
   // Writes SavePath and StatusStep into link.ini (other lines kept): 0, or -100 when the file
@@ -114,38 +115,52 @@ class DataLink {
 
  private:
   struct File {
-    std::string stamp;
+    std::string stamp;     // "yyyymmddhhnnss"; empty for a live file
     std::string dataSpec;
-    std::string name;
+    std::string name;      // file name without folder, as delivered with the records
     std::filesystem::path source;
     std::uint64_t size = 0;
+    bool cached = false;   // in the cache (stored) or readable where it is (live)
+    bool live = false;
   };
   enum class Call { Init, Open, Status, Read, Skip, Cancel, Close, RTOpen, Count };
+  struct FaultEntry {
+    int step = 0;  // 0 = none
+    int code = 0;
+    bool raise = false;
+  };
+  struct Settings {
+    std::string version;
+    std::filesystem::path savePath;
+    int statusStep = 0;
+    std::vector<FaultEntry> faults;  // by Call
+  };
 
-  void LoadLinkIni();
-  // The fault answer of this call at this step, when link.ini names one; throws for "throw".
+  // Reads link.ini; false when it exists but cannot be read as an ini file.
+  bool LoadLinkIni(Settings& settings) const;
+  void Apply(Settings settings);
+  // Counts the call and answers whether this step of it is faulted (its code in `code`);
+  // throws DataLinkError for "throw".
   bool Fault(Call call, int& code);
+  static bool FaultAt(const std::vector<FaultEntry>& faults, Call call, int step, int& code);
   std::filesystem::path CachePath(const File& file) const;
   bool Downloaded(const File& file) const;
   bool Download(const File& file);
   int OpenFile(std::size_t index);
+  void ResetOpen();
 
   DataLinkFlavour flavour_;
   std::filesystem::path root_;
   std::string version_;
   std::filesystem::path savePath_;
   int statusStep_ = 0;
-  struct FaultEntry {
-    int step = 0;
-    int code = 0;
-    bool raise = false;
-  };
   std::vector<FaultEntry> faults_;  // by Call
-  std::vector<int> steps_;          // by Call, since the last Init
+  std::vector<int> steps_;          // by Call, since the last Init (Init: since construction)
   std::intptr_t parentWindow_ = 0;
 
   bool initialised_ = false;
-  bool open_ = false;
+  bool open_ = false;    // stored data open
+  bool rtOpen_ = false;  // live data open
   bool cancelled_ = false;
   std::vector<File> files_;
   std::vector<std::size_t> toDownload_;  // indexes into files_
