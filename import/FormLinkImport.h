@@ -24,7 +24,9 @@
 #include <QDialog>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +85,8 @@ class TfrmLinkImport : public QDialog {
     const char* CloseProcess;         // "JV-Link JVClose()" or "NV-Link NVClose()"
     bool MapMaintenance;              // -504 -> -954 on open (central only)
     bool SkipUnhandledSokuho;         // a live kind the store does not handle skips its file
+    const char* OpenLogLine;          // tagged line of an open, before "<spec>)"
+    const char* ImportDataProcess;    // "ImportJVData" or "ImportNVData", after ProcessPrefix
     // Result texts that differ from the central table.
     std::map<int, const char*> ResultTextOverrides;
   };
@@ -130,8 +134,8 @@ class TfrmLinkImport : public QDialog {
   QGroupBox* grpSetup = nullptr;
   // Individual mode: index 0 RACE, 1 DIFN, 2 BLDN, 3 MING (the local window has 0 and 1).
   std::array<QCheckBox*, 4> chkKobetsu{};
-  std::array<QLineEdit*, 4> edtKobetsuDate{};  // mask "9999/99/00", text "yyyymmdd"
-  std::array<QLineEdit*, 4> edtKobetsuTime{};  // mask "90:00:00", text "hhnnss"
+  std::array<QLineEdit*, 4> edtKobetsuDate{};  // mask "9999/99/99", MaskedText "yyyymmdd"
+  std::array<QLineEdit*, 4> edtKobetsuTime{};  // mask "99:99:99", MaskedText "hhnnss"
   // Set-up mode: 0 RACE, 1 DIFN, 2 BLDN, 3 MING, 4 SLOP (local only, hidden).
   std::array<QCheckBox*, 5> chkSetup{};
   QLineEdit* edtSetupFromYY = nullptr;
@@ -185,9 +189,15 @@ class TfrmLinkImport : public QDialog {
   int ExecRTOpen(const std::string& dataSpec, const std::string& key);
   int ExecOpen(const std::string& dataSpec, const std::string& fromTime, std::uint8_t option);
   int CheckDownloadStatus();
+  // The stored read loop. Every way out but the end of the data (a stop, a read error, a
+  // failed record, commit or open) leaves no transaction open: the file in hand is rolled back
+  // to its last commit. A file left in its middle (a kind the store or the DIFN rule passes
+  // over) keeps what it gave.
   int ExecReadChikuseki();
   int ExecReadSokuho();
   int ExecClose();
+  // The from-time advances only after a complete success, to the link's last file time
+  // stamp, or stays at `fromTime` when the link names none.
   int ImportData(const std::string& dataSpec, const std::string& fromTime, std::uint8_t option);
   void ShowShoriKubun();
   void ReconnectDatabases();
@@ -195,11 +205,20 @@ class TfrmLinkImport : public QDialog {
   // into the live tables (`withTables`) and, for mining, the day-file buffer (`dayFile`).
   int FetchSokuhoDay(const char* dataSpec, platform::Date date, const char* process, bool withTables,
                      bool dayFile);
+  // The common flow of the per-race live fetchers (odds, mining): open `dataSpec` with the
+  // race's key and merge it into its day file; the open's result when not 0, else the read's.
+  int FetchSokuhoRaceFile(const std::string& dataSpec, const std::string& courseCode, std::uint8_t raceNum,
+                          platform::Date raceDate, const char* logLine, const char* process);
   int GetSokuhoBataiju(platform::Date date);
   int GetSokuhoKaisai(platform::Date date);
   // A live fetch's failure: the tagged log line and, while the automatic-betting window is
   // open, the same text with ":" and the code in its screen log.
   void ReportSokuhoFailure(const std::string& line, int code);
+  // The live data of a meeting day: the races (`raceFetch`, whose failure line is
+  // `raceFailure`), the weights, the meeting changes, then the live line buffer; `process`
+  // names the error entry of an exception. 0 or -900.
+  int RequestSokuhoDay(platform::Date meetingDate, const std::function<int()>& raceFetch, const char* raceFailure,
+                       const char* process);
   // A tagged line of this window in the error log (its caption as tag).
   void Log(const std::string& text) const;
   void Memo(const std::string& line);
@@ -209,16 +228,36 @@ class TfrmLinkImport : public QDialog {
   int ParaWarning(const char* message, QWidget* focus);
   // The whole user's run after the slots are prepared, for both sides.
   void RunSlots(int mode);
+  // The steps of the modes that differ between the sides only in their data specs: the
+  // individual-mode boxes 0, 1, ... stand for `specs` in that order.
+  // Fills the boxes from the stored from-times.
+  void LoadKobetsuBoxes(const std::vector<const char*>& specs);
+  // Slots `firstSlot`, `firstSlot` + 1, ... from the boxes (the other slots unused); 0, or -900
+  // after the warning.
+  int PrepareKobetsuSlots(std::size_t firstSlot, const std::vector<const char*>& specs);
+  // Slot 0 from the year and month boxes and the ticked set-up boxes (chkSetup 0, 1, ... for
+  // `specs`), option 3; the other slots unused. 0, or -900 after the warning.
+  int PrepareSetupSlot(const std::vector<const char*>& specs);
 
   const Profile& profile_;
   std::unique_ptr<platform::DataLink> link_;
   std::unique_ptr<TTablesCommon> tables_;
   std::string readingFile_;       // file of the last record read
-  bool tidyWithoutSaving_ = false;
+
+ private:
+  void BuildWidgets();
+  // The end of a user's run, whether it ended early or not: bars, counts and buttons back to
+  // rest, the individual-mode boxes reloaded, the databases reconnected.
+  void TidyAfterRun();
+  // ExecClose after an exception, which must not hide the first one.
+  void CloseAfterException() noexcept;
 };
 
 // Runs the main window's broadcast actions when the main window exists.
 void BroadcastConfigChange();
 void BroadcastDataImport();
-// The automatic-betting window's screen log (with time), when that window is open.
+// The automatic-betting window's screen log (with time), when that window is open: the widget
+// named "frmAutoHandle" (a window, or a form in a child window of the main frame) has the
+// invokable AddLog(QString text, int blankLines, bool withTime, bool indent), called directly
+// with 0 blank lines, the time and no indent.
 void AddAutoHandleLog(const std::string& text);

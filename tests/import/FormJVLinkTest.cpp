@@ -1,0 +1,528 @@
+// The central import window over a generated link folder: creation, the three modes end to end
+// into the databases, the link's answers mapped to a spec's outcome, a stop or a fault inside a
+// file and the rerun after it, the DIFN rule, the reconnect after 100 files and the checks of
+// the modes' boxes.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/UnitGeneralForms.h"
+#include "import/FormJVLink.h"
+#include "tests/import/LinkImportTestSupport.h"
+
+namespace {
+
+using namespace linktest;
+
+constexpr bool kCentral = true;
+const std::vector<std::string> kAllSpecs = {"RACE", "DIFN", "BLDN", "MING"};
+
+std::string FromTime(const std::string& dataSpec) {
+  std::string fromTime;
+  Config->GetJVFromTime(dataSpec, fromTime);
+  return fromTime;
+}
+
+// The slots as "spec/from-time/option", "-" for a slot not used.
+std::vector<std::string> Slots(const TfrmLinkImport& window) {
+  std::vector<std::string> used;
+  for (const _ImportPara& p : window.ImportPara) {
+    used.push_back(p.Use ? p.DataSpec + "/" + p.FromTime + "/" + std::to_string(p.Option) : "-");
+  }
+  return used;
+}
+
+class JVLinkWindow : public ::testing::Test {
+ protected:
+  platform::ScopedScriptedDialogs dialogs_;
+};
+
+TEST_F(JVLinkWindow, CreationFillsTheHiddenWindowFromTheSettings) {
+  Installation inst;
+  inst.config().RACE = "20241130123456";
+  TfrmJVLink window;
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.objectName().toStdString(), "frmJVLink");
+  EXPECT_EQ(window.windowTitle().toStdString(), "JRA-VAN Data Lab.データ インポート処理");
+  EXPECT_EQ(window.RunState, 0);
+  EXPECT_EQ(window.Sid, "SA103962/SD570418/FENLOW/Ver.1.2.3");
+  EXPECT_EQ(window.staBarPanels[0]->text().toStdString(), "JV-Link : 4.9.0");
+  EXPECT_TRUE(window.memLog->toPlainText().isEmpty());
+  EXPECT_EQ(window.ImportPara.size(), 5u);
+  EXPECT_NE(window.LinkModule().ParentWindow(), 0);
+
+  EXPECT_EQ(window.ShoriKubun(), 0);
+  EXPECT_EQ(window.txtShoriKubun->text().toStdString(), "通常 （差分データ）");
+  EXPECT_FALSE(window.grpSabun->isHidden());
+  EXPECT_TRUE(window.grpKobetsuSettei->isHidden());
+  EXPECT_TRUE(window.grpSetup->isHidden());
+  window.rgrShoriKubunItems->button(2)->click();
+  EXPECT_EQ(window.txtShoriKubun->text().toStdString(), "セットアップ （年次指定）");
+  EXPECT_TRUE(window.grpSabun->isHidden());
+  EXPECT_FALSE(window.grpSetup->isHidden());
+
+  // The individual boxes show the stored from-times; the set-up year is two years back.
+  EXPECT_EQ(TfrmLinkImport::MaskedText(window.edtKobetsuDate[0]), "20241130");
+  EXPECT_EQ(TfrmLinkImport::MaskedText(window.edtKobetsuTime[0]), "123456");
+  EXPECT_EQ(TfrmLinkImport::MaskedText(window.edtKobetsuDate[3]), "20241201");
+  EXPECT_EQ(TfrmLinkImport::MaskedText(window.edtKobetsuTime[3]), "000000");
+  EXPECT_EQ(window.edtSetupFromYY->text().toStdString(), "2022");
+  EXPECT_EQ(window.edtSetupFromMM->text().toStdString(), "1");
+  for (QCheckBox* box : window.chkKobetsu) EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(window.chkSetup[4], nullptr);
+
+  EXPECT_NE(inst.LogText().find("[JRA-VAN Data Lab.データ インポート処理] 生成"), std::string::npos);
+
+  // An older link gets no parent window.
+  inst.WriteLinkIni(kCentral, "", "0199");
+  TfrmJVLink older;
+  EXPECT_EQ(older.LinkModule().ParentWindow(), 0);
+  EXPECT_EQ(older.staBarPanels[0]->text().toStdString(), "JV-Link : 1.9.9");
+
+  // The program's window is made once, hidden, and forgotten when it goes.
+  TfrmJVLink* made = EnsureFrmJVLink();
+  EXPECT_EQ(EnsureFrmJVLink(), made);
+  EXPECT_EQ(frmJVLink, made);
+  EXPECT_TRUE(IsFormOpen("frmJVLink"));
+  EXPECT_FALSE(made->isVisible());
+  delete made;
+  EXPECT_EQ(frmJVLink, nullptr);
+}
+
+TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
+  const struct {
+    const char* name;
+    int mode;
+    std::function<void(TfrmJVLink&)> prepare;
+    std::set<std::string> specs;  // the specs imported
+    int completeSpecs;            // "全件DBに反映されました" lines
+    bool fromTimesAdvance;
+  } cases[] = {
+      {"normal", 0, [](TfrmJVLink&) {}, {"RACE", "DIFN", "BLDN", "MING"}, 4, true},
+      {"individual",
+       1,
+       [](TfrmJVLink& w) {
+         w.chkKobetsu[1]->setChecked(false);
+         w.chkKobetsu[3]->setChecked(false);
+       },
+       {"RACE", "BLDN"},
+       2,
+       true},
+      // One open of all four specs; the from-times stay, as the combined spec has none.
+      {"set-up",
+       2,
+       [](TfrmJVLink& w) {
+         w.edtSetupFromYY->setText(QStringLiteral("2024"));
+         w.edtSetupFromMM->setText(QStringLiteral("12"));
+       },
+       {"RACE", "DIFN", "BLDN", "MING"},
+       1,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    TfrmJVLink window;
+    window.SetShoriKubun(c.mode);
+    c.prepare(window);
+    window.btnExecDownload->click();
+
+    for (const TableOfSpec& t : CentralTables()) {
+      SCOPED_TRACE(t.table);
+      const std::int64_t expected = ExpectedRows(kCentral, t.dataSpec, t.kind);
+      EXPECT_GT(expected, 0);
+      EXPECT_EQ(inst.Count(t.db, t.table), c.specs.count(t.dataSpec) ? expected : 0);
+    }
+    for (const char* kind : {"DM", "TM"}) {
+      EXPECT_EQ(inst.DayFileLines("JRA", kind), c.specs.count("MING") ? Set().manifest.Count("central", kind) : 0u);
+    }
+    for (const std::string& spec : kAllSpecs) {
+      EXPECT_EQ(FromTime(spec), c.fromTimesAdvance && c.specs.count(spec) ? LastStamp(kCentral, spec)
+                                                                             : Installation::kFromTime)
+          << spec;
+    }
+    const auto memo = MemoLines(window);
+    ASSERT_FALSE(memo.empty());
+    EXPECT_EQ(memo.front(), "中央競馬　蓄積系データ インポート開始");
+    EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
+    EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), c.completeSpecs);
+    EXPECT_EQ(inst.configBroadcasts, 1);
+    EXPECT_EQ(inst.importBroadcasts, 1);
+    EXPECT_TRUE(fs::exists(Config->IniFilePath()));
+    // The window is back at rest.
+    EXPECT_TRUE(window.btnExecDownload->isEnabled());
+    EXPECT_TRUE(window.btnClose->isEnabled());
+    EXPECT_TRUE(window.txtTotalReadCount->text().isEmpty());
+    EXPECT_TRUE(window.staBarPanels[1]->text().isEmpty());
+    EXPECT_EQ(dialogs_->waitDepth(), 0);
+    EXPECT_TRUE(dialogs_->boxes().empty());
+  }
+}
+
+TEST_F(JVLinkWindow, ASecondRunFindsNothingNew) {
+  Installation inst;
+  TfrmJVLink window;
+  window.btnExecDownload->click();
+  const std::string once = inst.Dump();
+  window.memLog->clear();
+  window.btnExecDownload->click();
+  const auto memo = MemoLines(window);
+  EXPECT_EQ(CountLine(memo, "新規データはありません"), 4);
+  EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), 0);
+  EXPECT_TRUE(inst.Dump() == once);
+  for (const std::string& spec : kAllSpecs) EXPECT_EQ(FromTime(spec), LastStamp(kCentral, spec));
+}
+
+// The link's answers at open, status, read and close, each through the import of RACE.
+TEST_F(JVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
+  const struct {
+    const char* fault;
+    int result;
+    std::vector<std::string> memo;  // lines the memo must hold
+    const char* log;                // text the log must hold
+    bool advances;                  // the from-time moves on
+  } cases[] = {
+      {"", 0, {"全件DBに反映されました"}, nullptr, true},
+      {"Open=1,-1", 0, {"新規データはありません"}, nullptr, false},
+      {"Open=1,-504", -900, {"ダウンロードできませんでした", "ダウンロード・エラーコード = -954"}, nullptr, false},
+      {"Open=1,-301", -905, {"> ダウンロード・エラー：-301 （認証エラー）", "処理を中止します"}, nullptr, false},
+      {"Open=1,-304", -900, {"ダウンロード・エラーコード = -900"}, nullptr, false},
+      {"Open=1,throw", -999, {"処理を中止します"}, "[JRA-VAN Data Lab.データ インポート処理] 蓄積系ダウンロード 例外発生", false},
+      {"Status=1,-502", -905, {"> ダウンロード・エラー：-502 （ダウンロード失敗）", "処理を中止します"}, nullptr, false},
+      {"Status=2,throw", -900, {"DBに反映されなかったデータがあります"}, "処理 : FormJVLink - ImportJVData", false},
+      {"Read=3,-403",
+       -900,
+       {"DBに反映されなかったデータがあります", "読込処理エラーコード = -403"},
+       "JVRead()でエラー発生  -403 （ダウンロードしたファイルが異常（データ内容））",
+       false},
+      {"Close=1,-201", 0, {"全件DBに反映されました"}, "処理 : JV-Link JVClose()", true},
+  };
+  Installation inst;
+  TfrmJVLink window;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    inst.WriteLinkIni(kCentral, std::string("[Fault]\r\n") + c.fault + "\r\n");
+    inst.ClearCache(kCentral);
+    inst.config().RACE = Installation::kFromTime;
+    window.memLog->clear();
+    EXPECT_EQ(window.ImportDiffData("RACE"), c.result);
+    const auto memo = MemoLines(window);
+    for (const std::string& line : c.memo) EXPECT_TRUE(HasLine(memo, line)) << line;
+    if (c.log != nullptr) {
+      EXPECT_NE(inst.LogText().find(c.log), std::string::npos) << c.log;
+    }
+    EXPECT_EQ(FromTime("RACE"), c.advances ? LastStamp(kCentral, "RACE") : Installation::kFromTime);
+  }
+}
+
+// The window with the steps of one spec's import in reach.
+class StepsJV : public TfrmJVLink {
+ public:
+  using TfrmLinkImport::ExecClose;
+  using TfrmLinkImport::ExecOpen;
+  using TfrmLinkImport::ExecReadChikuseki;
+};
+
+// A stop or a read fault in the tenth record of the race file: the records up to the last
+// commit (every 7) stay, the rest of the file is rolled back at once, and the run again ends
+// where an uninterrupted run does.
+TEST_F(JVLinkWindow, AStopOrAFaultInsideAFileKeepsTheCommitsAndARerunCompletes) {
+  std::string whole;
+  {
+    Installation inst;
+    TfrmJVLink window;
+    ASSERT_EQ(window.ImportDiffData("RACE"), 0);
+    whole = inst.Dump();
+  }
+  const auto files = StoredFiles(kCentral, "RACE");
+  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(fs::path(files[1]).filename().string().substr(15), "RA.txt");
+  const std::size_t payouts = RecordsOf(fs::path(Set().manifest.Root("central")) / files[0]).size();
+  const std::string raceFile = fs::path(files[1]).filename().string();
+
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "fault");
+    Installation inst;
+    // Reads: the payouts, the end of their file, nine races, then the fault.
+    if (!stop) inst.WriteLinkIni(kCentral, "[Fault]\r\nRead=" + std::to_string(payouts + 11) + ",-403\r\n");
+    StepsJV window;
+    bool stopped = false;
+    if (stop) {
+      dialogs_->SetOnProcessMessages([&] {
+        if (!stopped && window.txtReadingCount->text() == QStringLiteral("10") &&
+            window.staBarPanels[2]->text().toStdString() == raceFile) {
+          stopped = true;
+          window.btnStop->click();
+        }
+      });
+    }
+    ASSERT_EQ(window.ExecOpen("RACE", Installation::kFromTime, 1), 0);
+    EXPECT_EQ(window.ExecReadChikuseki(), stop ? kImportStopped : -403);
+    dialogs_->SetOnProcessMessages(nullptr);
+    // Nothing is left in a transaction: what the connection sees is what is committed.
+    EXPECT_FALSE(inst.dm().conRace.InTransaction());
+    EXPECT_FALSE(inst.dm().conHorse.InTransaction());
+    EXPECT_EQ(inst.Count(Db::Race, "払戻"), ExpectedRows(kCentral, "RACE", "HR"));
+    EXPECT_EQ(inst.Count(Db::Race, "レース詳細"), 7);
+    EXPECT_EQ(inst.Count(Db::Race, "馬毎レース情報"), 0);
+    const auto memo = MemoLines(window);
+    EXPECT_TRUE(HasLine(memo, stop ? "> 読込処理 キャンセル" : "> " + raceFile + " エラー-403"));
+    EXPECT_EQ(window.ExecClose(), 0);
+
+    inst.WriteLinkIni(kCentral, "");
+    EXPECT_EQ(window.ImportDiffData("RACE"), 0);
+    EXPECT_TRUE(inst.Dump() == whole) << "the rerun ended elsewhere";
+    EXPECT_EQ(FromTime("RACE"), LastStamp(kCentral, "RACE"));
+  }
+}
+
+// The stop button during the download: the poll answers -901, which ends that spec as a
+// failed download; the next spec's open starts afresh.
+TEST_F(JVLinkWindow, AStopDuringTheDownloadEndsOnlyThatSpec) {
+  Installation inst;
+  TfrmJVLink window;
+  bool stopped = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (!stopped && window.barDL->value() >= 1) {
+      stopped = true;
+      window.btnStop->click();
+    }
+  });
+  const platform::DateTime started = platform::Clock::Now();
+  window.btnExecDownload->click();
+  dialogs_->SetOnProcessMessages(nullptr);
+  ASSERT_TRUE(stopped);
+
+  const auto memo = MemoLines(window);
+  std::vector<std::string> race = LinesFrom(memo, "データ種別：RACE");
+  race.erase(std::find(race.begin(), race.end(), "データ種別：DIFN"), race.end());
+  EXPECT_TRUE(HasLine(race, "> ダウンロード キャンセル"));
+  EXPECT_TRUE(HasLine(race, "ダウンロードできませんでした"));
+  EXPECT_TRUE(HasLine(race, "ダウンロード・エラーコード = -900"));
+  EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), 3);
+  EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
+  EXPECT_EQ(inst.Count(Db::Race, "レース詳細"), 0);
+  EXPECT_EQ(inst.Count(Db::Horse, "UM"), ExpectedRows(kCentral, "DIFN", "UM"));
+  EXPECT_EQ(FromTime("RACE"), Installation::kFromTime);
+  EXPECT_EQ(FromTime("DIFN"), LastStamp(kCentral, "DIFN"));
+  // The 500 ms waits between the polls went by on the test clock.
+  EXPECT_GE(platform::Clock::Now() - started, std::chrono::milliseconds(500));
+}
+
+// Three horses, a race record, a fourth horse: a file the DIFN rule leaves in its middle.
+std::string MixedHorseFile() {
+  const fs::path set = Set().manifest.Root("central");
+  const auto horses = RecordsOf(set / StoredFiles(kCentral, "DIFN")[3]);
+  const auto races = RecordsOf(set / StoredFiles(kCentral, "RACE")[1]);
+  if (horses.size() < 4 || horses.front().compare(0, 2, "UM") != 0 || races.front().compare(0, 2, "RA") != 0) {
+    throw std::runtime_error("the set has changed");
+  }
+  return horses[0] + horses[1] + horses[2] + races[0] + horses[3];
+}
+
+TEST_F(JVLinkWindow, DIFNModeSkipsRaceAndRunnerFiles) {
+  Installation inst;
+  const fs::path root = inst.Root(kCentral);
+  const auto race = StoredFiles(kCentral, "RACE");
+  const auto difn = StoredFiles(kCentral, "DIFN");
+  fs::copy_file(root / race[1], root / "stored/DIFN/20241219110000_RA.txt");
+  fs::copy_file(root / race[2], root / "stored/DIFN/20241219110000_SE.txt");
+  fs::copy_file(root / difn[2], root / "stored/DIFN/20241219130000_KS.txt");
+
+  TfrmJVLink window;
+  EXPECT_EQ(window.ImportDiffData("DIFN"), 0);
+  EXPECT_TRUE(window.DIFNMode);
+  EXPECT_EQ(inst.Count(Db::Race, "レース詳細"), 0);
+  EXPECT_EQ(inst.Count(Db::Race, "馬毎レース情報"), 0);
+  EXPECT_EQ(inst.Count(Db::Horse, "UM"), ExpectedRows(kCentral, "DIFN", "UM"));
+  EXPECT_EQ(inst.Count(Db::Master, "騎手マスタ"), ExpectedRows(kCentral, "DIFN", "KS"));
+  const auto memo = MemoLines(window);
+  // A kind the store does not handle is named as skipped; the race files go unmentioned.
+  EXPECT_TRUE(HasLine(memo, "> 20241218100000_CH.txt (CH) スキップ"));
+  for (const std::string& line : memo) EXPECT_EQ(line.find("20241219110000"), std::string::npos) << line;
+  EXPECT_TRUE(HasLine(memo, "> 20241219130000_KS.txt " + std::to_string(RecordsOf(root / difn[2]).size()) + "件"));
+  EXPECT_EQ(FromTime("DIFN"), "20241219130000");
+}
+
+// The horses before the race record of a mixed file stay, and the next file finds no
+// transaction left open.
+TEST_F(JVLinkWindow, AFileLeftInItsMiddleKeepsWhatItGave) {
+  Installation inst;
+  const fs::path root = inst.Root(kCentral);
+  const auto difn = StoredFiles(kCentral, "DIFN");
+  ASSERT_TRUE(platform::WriteFileAtomically(root / "stored/DIFN/20241219120000_UM.txt", MixedHorseFile()));
+  fs::copy_file(root / difn[2], root / "stored/DIFN/20241219130000_KS.txt");
+  inst.config().DIFN = "20241219110000";
+  TfrmJVLink window;
+  EXPECT_EQ(window.ImportDiffData("DIFN"), 0);
+  EXPECT_EQ(inst.Count(Db::Horse, "UM"), 3);
+  EXPECT_EQ(inst.Count(Db::Master, "騎手マスタ"), ExpectedRows(kCentral, "DIFN", "KS"));
+  EXPECT_EQ(FromTime("DIFN"), "20241219130000");
+}
+
+// 100 files in a run use one connection; the 101st reconnects the databases before its tables
+// open, which restarts the file count.
+TEST_F(JVLinkWindow, TheHundredAndFirstFileReconnectsTheDatabases) {
+  const std::string jockey =
+      RecordsOf(fs::path(Set().manifest.Root("central")) / StoredFiles(kCentral, "DIFN")[2]).front();
+  ASSERT_EQ(jockey.substr(0, 2), "KS");
+  for (const int files : {100, 101}) {
+    SCOPED_TRACE(files);
+    Installation inst(false);
+    fs::create_directories(inst.Root(kCentral) / "stored/DIFN");
+    for (int i = 0; i < files; ++i) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "2024121810%02d%02d", i / 60, i % 60);
+      std::string record = jockey;
+      record.replace(11, 5, std::to_string(90000 + i));
+      const fs::path file = inst.Root(kCentral) / "stored/DIFN" / (std::string(stamp) + "_KS.txt");
+      ASSERT_TRUE(platform::WriteFileAtomically(file, record));
+    }
+    TfrmJVLink window;
+    EXPECT_EQ(window.ImportDiffData("DIFN"), 0);
+    EXPECT_EQ(inst.Count(Db::Master, "騎手マスタ"), files);
+    EXPECT_EQ(window.FileCount, files == 101 ? 1 : 100);
+  }
+}
+
+// The checks of the individual and set-up boxes, through the run button; every open answers
+// "nothing new", so an accepted run ends at once.
+TEST_F(JVLinkWindow, TheModesCheckTheirBoxes) {
+  const struct {
+    const char* name;
+    int mode;
+    std::function<void(TfrmJVLink&)> prepare;
+    const char* warning;              // nullptr: accepted
+    std::vector<std::string> expectedSlots;  // when accepted
+  } cases[] = {
+      {"year 1985", 2, [](TfrmJVLink& w) { w.edtSetupFromYY->setText("1985"); }, "開始年は1986年以降である必要があります", {}},
+      {"year 1986", 2, [](TfrmJVLink& w) { w.edtSetupFromYY->setText("1986"); }, nullptr,
+       {"RACEDIFNBLDNMING/19860101000000/3", "-", "-", "-", "-"}},
+      {"year no number", 2, [](TfrmJVLink& w) { w.edtSetupFromYY->setText("19a6"); }, "開始年の指定が不正です", {}},
+      {"month empty", 2, [](TfrmJVLink& w) { w.edtSetupFromMM->clear(); }, "開始月の指定が不正です", {}},
+      {"no set-up box",
+       2,
+       [](TfrmJVLink& w) {
+         for (int i = 0; i < 4; ++i) w.chkSetup[i]->setChecked(false);
+       },
+       "取得対象データ種別が指定されていません",
+       {}},
+      {"two set-up boxes",
+       2,
+       [](TfrmJVLink& w) {
+         w.chkSetup[1]->setChecked(false);
+         w.chkSetup[2]->setChecked(false);
+         w.edtSetupFromMM->setText("3");
+       },
+       nullptr,
+       {"RACEMING/20220301000000/3", "-", "-", "-", "-"}},
+      {"no individual box",
+       1,
+       [](TfrmJVLink& w) {
+         for (QCheckBox* box : w.chkKobetsu) box->setChecked(false);
+       },
+       "取得対象データ種別が指定されていません",
+       {}},
+      {"unticked incomplete time",
+       1,
+       [](TfrmJVLink& w) {
+         w.chkKobetsu[2]->setChecked(false);
+         w.edtKobetsuTime[2]->setText("123");
+       },
+       "日付・時刻の指定が不正です",
+       {}},
+      {"incomplete date", 1, [](TfrmJVLink& w) { w.edtKobetsuDate[3]->setText("2024120"); }, "日付・時刻の指定が不正です", {}},
+      {"individual",
+       1,
+       [](TfrmJVLink& w) {
+         w.edtKobetsuDate[0]->setText("20241202");
+         w.edtKobetsuTime[0]->setText("010203");
+         w.chkKobetsu[3]->setChecked(false);
+       },
+       nullptr,
+       {"-", "RACE/20241202010203/1", "DIFN/20241201000000/1", "BLDN/20241201000000/1", "-"}},
+      {"normal", 0, [](TfrmJVLink&) {}, nullptr,
+       {"-", "RACE/20241201000000/1", "DIFN/20241201000000/1", "BLDN/20241201000000/1", "MING/20241201000000/1"}},
+  };
+  Installation inst;
+  inst.WriteLinkIni(kCentral, "[Fault]\r\nOpen=1,-1\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmJVLink window;
+    dialogs_->ClearBoxes();
+    window.SetShoriKubun(c.mode);
+    c.prepare(window);
+    window.btnExecDownload->click();
+    const auto memo = MemoLines(window);
+    if (c.warning != nullptr) {
+      EXPECT_EQ(Warnings(dialogs_.service()), std::vector<std::string>{c.warning});
+      EXPECT_TRUE(window.memLog->toPlainText().isEmpty());
+    } else {
+      EXPECT_TRUE(dialogs_->boxes().empty());
+      EXPECT_EQ(Slots(window), c.expectedSlots);
+      EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
+    }
+  }
+}
+
+// A link error ends the user's run: the other slots are not run, nothing is saved or announced.
+TEST_F(JVLinkWindow, ALinkErrorEndsTheUsersRun) {
+  Installation inst;
+  inst.WriteLinkIni(kCentral, "[Fault]\r\nOpen=1,-301\r\n");
+  TfrmJVLink window;
+  window.btnExecDownload->click();
+  const auto memo = MemoLines(window);
+  EXPECT_TRUE(HasLine(memo, "データ種別：RACE"));
+  EXPECT_FALSE(HasLine(memo, "データ種別：DIFN"));
+  EXPECT_FALSE(HasLine(memo, "中央競馬　蓄積系データ インポート終了"));
+  EXPECT_EQ(memo.back(), "処理を中止します");
+  EXPECT_EQ(inst.configBroadcasts, 0);
+  EXPECT_EQ(inst.importBroadcasts, 0);
+  EXPECT_FALSE(fs::exists(Config->IniFilePath()));
+  EXPECT_TRUE(window.btnExecDownload->isEnabled());
+  EXPECT_TRUE(window.btnClose->isEnabled());
+  EXPECT_EQ(dialogs_->waitDepth(), 0);
+}
+
+TEST_F(JVLinkWindow, ResultTexts) {
+  Installation inst;
+  TfrmJVLink window;
+  const struct {
+    int code;
+    const char* text;
+    bool linkError;
+  } cases[] = {
+      {0, "0 （正常）", false},
+      {-1, "-1 （該当データなし）", false},
+      {-3, "-3 （その他エラー）", false},
+      {-201, "-201 （JVInitが行われていない）", true},
+      {-304, "-304 （JRAレーシングビュアー連携機能認証エラー）", false},
+      {-401, "-401 （JV-Link内部エラー）", true},
+      {-504, "-504 （サーバメンテナンス中）", true},
+      {-999, "-999 （Kolvane固有のエラー）", false},
+      {-7777, "-7777 （その他エラー）", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window.GetResultText(c.code), c.text);
+    EXPECT_EQ(TfrmLinkImport::IsLinkError(c.code), c.linkError) << c.code;
+  }
+  EXPECT_EQ(window.GetSavePath(), (inst.Root(kCentral) / "save").string());
+}
+
+}  // namespace
