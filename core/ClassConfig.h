@@ -77,6 +77,8 @@ class TConfig {
 
   // The path of fenloW.ini.
   std::filesystem::path IniFilePath() const;
+  // The folder of the user's key store that the accounts are read from.
+  const std::filesystem::path& UserFolder() const { return userFolder_; }
   // Every key of the file in reading order, with its field and whether it is read and written.
   static std::span<const SettingKey<TConfig>> SettingKeys();
 
