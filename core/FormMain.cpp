@@ -1,24 +1,403 @@
 #include "core/FormMain.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPointer>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/ApplicationTitle.h"
+#include "core/ClassConfig.h"
+#include "core/ClassConfigMakeSisu.h"
+#include "core/ClassConfigShukei.h"
+#include "core/ClassConfigSimulation.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/FormAlarmDialog.h"
+#include "core/FormOptionSetting.h"
+#include "core/FormProgress.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 
 TfrmMain* frmMain = nullptr;
 
-TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent),
-      actBroadcastConfigChange(new QAction(QString::fromUtf8("設定変更の即時反映"), this)),
-      actBroadcastDataImport(new QAction(this)),
-      mdiArea_(new QMdiArea(this)) {
+namespace {
+
+constexpr const char* kMainFormTag = "メインフォーム";
+constexpr const char* kItemEnabled = "itemEnabled";
+constexpr const char* kItemAction = "itemAction";
+constexpr int kToolButtonHeight = 25;
+
+void LogStart(const char* text) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kMainFormTag, text);
+}
+
+// A menu item shows its own switch and its action's together.
+void SyncItem(QAction* item) {
+  const auto* action = qobject_cast<const QAction*>(item->property(kItemAction).value<QObject*>());
+  const bool own = item->property(kItemEnabled).toBool();
+  if (action == nullptr) {
+    item->setEnabled(own);
+    return;
+  }
+  item->setText(action->text());
+  item->setEnabled(own && action->isEnabled());
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   frmMain = this;
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+  mdiArea_->setBackground(QBrush(QColor(0xA0, 0xA0, 0xA0)));
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setCentralWidget(mdiArea_);
   resize(1024, 768);
+
+  BuildActions();
+  BuildMenu();
+  BuildToolBar();
 }
 
 TfrmMain::~TfrmMain() {
+  if (createRan_) FreeSharedObjects();
   if (frmMain == this) frmMain = nullptr;
+}
+
+// ---- Actions -----------------------------------------------------------------------------------
+
+void TfrmMain::BuildActions() {
+  aclMain = new QActionGroup(this);
+  aclMain->setObjectName(QStringLiteral("aclMain"));
+  aclMain->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+
+  struct Definition {
+    QAction* TfrmMain::*member;
+    const char* name;
+    const char* caption;
+    bool wired;
+  };
+  // Tools whose windows the program does not have yet stay disabled.
+  static const Definition kActions[] = {
+      {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", true},
+      {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", false},
+      {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", false},
+      {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", false},
+      {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
+      {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
+      {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", false},
+      {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", false},
+      {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
+      {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
+      {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", false},
+      {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", false},
+      {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", false},
+      {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", false},
+      {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", false},
+      {&TfrmMain::actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
+      {&TfrmMain::actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
+      {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", false},
+      {&TfrmMain::actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", false},
+      {&TfrmMain::actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
+      {&TfrmMain::actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
+      {&TfrmMain::actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
+      {&TfrmMain::actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
+      {&TfrmMain::actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", false},
+      {&TfrmMain::actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", false},
+      {&TfrmMain::actAboutShow, "actAboutShow", "バージョン情報(&V)...", false},
+      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", false},
+      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", false},
+      {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+      {&TfrmMain::actCompactDB, "actCompactDB", "データベース最適化(&C)", false},
+      {&TfrmMain::actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", true},
+      {&TfrmMain::actBroadcastDataImport, "actBroadcastDataImport", "", true},
+      {&TfrmMain::actBroadcastKubunChange, "actBroadcastKubunChange", "", true},
+      {&TfrmMain::actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", false},
+      {&TfrmMain::actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", false},
+      {&TfrmMain::actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", false},
+      {&TfrmMain::actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", false},
+  };
+  for (const Definition& d : kActions) {
+    auto* action = new QAction(QString::fromUtf8(d.caption), this);
+    action->setObjectName(QString::fromUtf8(d.name));
+    action->setEnabled(d.wired);
+    aclMain->addAction(action);
+    this->*d.member = action;
+  }
+
+  connect(actTerminate, &QAction::triggered, this, &TfrmMain::actTerminateExecute);
+  connect(actJvImport, &QAction::triggered, this, &TfrmMain::actJvImportExecute);
+  connect(actNvImport, &QAction::triggered, this, &TfrmMain::actNvImportExecute);
+  connect(actOptionSettingShow, &QAction::triggered, this, &TfrmMain::actOptionSettingShowExecute);
+  connect(actBroadcastConfigChange, &QAction::triggered, this, &TfrmMain::actBroadcastConfigChangeExecute);
+  connect(actBroadcastDataImport, &QAction::triggered, this, &TfrmMain::actBroadcastDataImportExecute);
+}
+
+QAction* TfrmMain::AddItem(QMenu* menu, const char* name, QAction* action) {
+  auto* item = new QAction(menu);
+  item->setObjectName(QString::fromUtf8(name));
+  item->setProperty(kItemEnabled, true);
+  item->setProperty(kItemAction, QVariant::fromValue<QObject*>(action));
+  SyncItem(item);
+  connect(action, &QAction::changed, item, [item] { SyncItem(item); });
+  connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+  menu->addAction(item);
+  return item;
+}
+
+void TfrmMain::SetItemEnabled(QAction* item, bool enabled) {
+  item->setProperty(kItemEnabled, enabled);
+  SyncItem(item);
+}
+
+void TfrmMain::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("mnuMain"));
+  const auto menu = [bar](const char* name, const char* caption) {
+    QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromUtf8(name));
+    m->menuAction()->setObjectName(QString::fromUtf8(name));
+    return m;
+  };
+
+  mnuMainFile = menu("mnuMainFile", "ファイル(&F)");
+  mnuTerminate = AddItem(mnuMainFile, "mnuTerminate", actTerminate);
+
+  mnuMainStart = menu("mnuMainStart", "スタート(&S)");
+  // The race search lives on the race card; the item has no command of its own.
+  mnuRaceSearch = mnuMainStart->addAction(QStringLiteral("レース検索"));
+  mnuRaceSearch->setObjectName(QStringLiteral("mnuRaceSearch"));
+  mnuBakenSimulation = AddItem(mnuMainStart, "mnuBakenSimulation", actBakenSimulationShow);
+  mnuTohyoRireki = AddItem(mnuMainStart, "mnuTohyoRireki", actShushiKanriShow);
+  mnuAutoHandle = AddItem(mnuMainStart, "mnuAutoHandle", actAutoHandleShow);
+  mnuBakenSimulation->setVisible(false);
+  mnuAutoHandle->setVisible(false);
+
+  mnuMainData = menu("mnuMainData", "データ(&D)");
+  mnuJVImport = AddItem(mnuMainData, "mnuJVImport", actJvImport);
+  mnuNVImport = AddItem(mnuMainData, "mnuNVImport", actNvImport);
+  mnuGaibuSisuKanri = AddItem(mnuMainData, "mnuGaibuSisuKanri", actGaibuSisuKanri);
+  mnuSisuExportShow = AddItem(mnuMainData, "mnuSisuExportShow", actSisuExportShow);
+
+  mnuMainTool = menu("mnuMainTool", "ツール(&T)");
+  mnuJvLinkProperties = AddItem(mnuMainTool, "mnuJvLinkProperties", actJvLinkProperties);
+  mnuNvLinkProperties = AddItem(mnuMainTool, "mnuNvLinkProperties", actNvLinkProperties);
+  mnuMainTool->addSeparator();
+  mnuCompactDB = AddItem(mnuMainTool, "mnuCompactDB", actCompactDB);
+  mnuDelete = AddItem(mnuMainTool, "mnuDelete", actDeleteRecord);
+  mnuJVDeleteCache = AddItem(mnuMainTool, "mnuJVDeleteCache", actJVDeleteCache);
+  mnuNVDeleteCache = AddItem(mnuMainTool, "mnuNVDeleteCache", actNVDeleteCache);
+  mnuMainTool->addSeparator();
+  mnuSokuPatNyukin = AddItem(mnuMainTool, "mnuSokuPatNyukin", actBrowseInetID);
+  mnuRakutenNyukin = AddItem(mnuMainTool, "mnuRakutenNyukin", actRakutenNyukin);
+  mnuIpatNinshoCode = AddItem(mnuMainTool, "mnuIpatNinshoCode", actIpatNinshoCodeShow);
+  mnuRakutenAccountChange = AddItem(mnuMainTool, "mnuRakutenAccountChange", actRakutenAccountChange);
+  mnuMainTool->addSeparator();
+  mnuSetColorList = AddItem(mnuMainTool, "mnuSetColorList", actSetColorList);
+  mnuOptionSetting = AddItem(mnuMainTool, "mnuOptionSetting", actOptionSettingShow);
+  // Until the start-up has probed the data links, their commands are off.
+  for (QAction* item : {mnuJVImport, mnuJvLinkProperties, mnuNVImport, mnuNvLinkProperties, mnuRakutenNyukin}) {
+    SetItemEnabled(item, false);
+  }
+  mnuRakutenAccountChange->setVisible(false);
+
+  mnuMainWindow = menu("mnuMainWindow", "ウィンドウ(&W)");
+  mnuTileHorizontal = mnuMainWindow->addAction(QStringLiteral("上下に並べて表示(&H)"));
+  mnuTileHorizontal->setObjectName(QStringLiteral("mnuTileHorizontal"));
+  mnuTileVertical = mnuMainWindow->addAction(QStringLiteral("左右に並べて表示(&T)"));
+  mnuTileVertical->setObjectName(QStringLiteral("mnuTileVertical"));
+  mnuMainWindow->addSeparator();
+  connect(mnuTileHorizontal, &QAction::triggered, this, [this] { TileChildren(true); });
+  connect(mnuTileVertical, &QAction::triggered, this, [this] { TileChildren(false); });
+  connect(mnuMainWindow, &QMenu::aboutToShow, this, &TfrmMain::FillWindowList);
+
+  mnuMainHelp = menu("mnuMainHelp", "ヘルプ(&H)");
+  mnuSupportPage = AddItem(mnuMainHelp, "mnuSupportPage", actBrowseSupport);
+  mnuJraVanPage = AddItem(mnuMainHelp, "mnuJraVanPage", actBrowseJraVan);
+  mnuChihouPage = AddItem(mnuMainHelp, "mnuChihouPage", actBrowseChihou);
+  mnuMainHelp->addSeparator();
+  mnuBaoExport = AddItem(mnuMainHelp, "mnuBaoExport", actBaoExport);
+  mnuMainHelp->addSeparator();
+  mnuAbout = AddItem(mnuMainHelp, "mnuAbout", actAboutShow);
+  menuAdminMenu = AddItem(mnuMainHelp, "menuAdminMenu", actAdminMenu);
+  menuAdminMenu->setVisible(false);
+}
+
+void TfrmMain::BuildToolBar() {
+  toolbarMain = new QToolBar(this);
+  toolbarMain->setObjectName(QStringLiteral("toolbarMain"));
+  toolbarMain->setMovable(false);
+  toolbarMain->setFloatable(false);
+  addToolBar(Qt::TopToolBarArea, toolbarMain);
+  const auto button = [this](const char* name, QAction* action) {
+    auto* b = new QToolButton(toolbarMain);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedHeight(kToolButtonHeight);
+    toolbarMain->addWidget(b);
+    return b;
+  };
+  sbtnDenma = button("sbtnDenma", actDenma);
+  btnDataUpdate = button("btnDataUpdate", actTrend);
+  btnBakenSimulation = button("btnBakenSimulation", actBakenSimulationShow);
+  btnShukeiUpdate = button("btnShukeiUpdate", actShukeiAll);
+  btnAutoHandle = button("btnAutoHandle", actAutoHandleShow);
+  btnShushiKanri = button("btnShushiKanri", actShushiKanriShow);
+  btnTerminate = button("btnTerminate", actTerminate);
+  // The start-up shows it with the menu state.
+  toolbarMain->setVisible(false);
+}
+
+void TfrmMain::TileChildren(bool topToBottom) {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+    if (w->isVisible() && !w->isMinimized()) windows.append(w);
+  }
+  if (windows.isEmpty()) return;
+  const QRect area = mdiArea_->viewport()->rect();
+  const int n = static_cast<int>(windows.size());
+  for (int i = 0; i < n; ++i) {
+    windows[i]->showNormal();
+    if (topToBottom) {
+      const int top = area.height() * i / n;
+      windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+    } else {
+      const int left = area.width() * i / n;
+      windows[i]->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
+    }
+  }
+}
+
+void TfrmMain::FillWindowList() {
+  const QList<QAction*> items = mnuMainWindow->actions();
+  // The list follows the two tile commands and their separator.
+  for (qsizetype i = 3; i < items.size(); ++i) {
+    mnuMainWindow->removeAction(items[i]);
+    items[i]->deleteLater();
+  }
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    QPointer<QMdiSubWindow> window = windows[i];
+    QAction* item = mnuMainWindow->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+    item->setCheckable(true);
+    item->setChecked(window == mdiArea_->activeSubWindow());
+    connect(item, &QAction::triggered, this, [this, window] {
+      if (window) mdiArea_->setActiveSubWindow(window);
+    });
+  }
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void TfrmMain::actTerminateExecute() {
+  terminated_ = true;
+  close();
+  // The shutdown runs once, whichever of the two reaches it first.
+  FormClose();
+  QCoreApplication::quit();
+}
+
+void TfrmMain::actJvImportExecute() {
+  LogStart("「JV-Dataインポート」起動");
+  TfrmJVLink* window = EnsureFrmJVLink();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void TfrmMain::actNvImportExecute() {
+  LogStart("「地方競馬ＤＡＴＡデータインポート」起動");
+  TfrmNVLink* window = EnsureFrmNVLink();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void TfrmMain::actOptionSettingShowExecute() {
+  LogStart("「オプション設定」起動");
+  std::unique_ptr<TfrmOptionSetting> dialog = std::make_unique<TfrmOptionSetting>(this);
+  frmOptionSetting = dialog.get();
+  const bool confirmed = dialog->exec() == QDialog::Accepted;
+  frmOptionSetting = nullptr;
+  dialog.reset();
+  if (confirmed) actBroadcastConfigChange->trigger();
+}
+
+void TfrmMain::actBroadcastConfigChangeExecute() {
+  ApplyMenuState();
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    QWidget* form = sub->widget();
+    if (form != nullptr && form->objectName() == QStringLiteral("frmAutoHandle")) {
+      QMetaObject::invokeMethod(form, "RefreshJokenList", Qt::DirectConnection);
+    } else if (sub->objectName() == QStringLiteral("frmAutoHandle")) {
+      QMetaObject::invokeMethod(sub, "RefreshJokenList", Qt::DirectConnection);
+    }
+  }
+}
+
+void TfrmMain::actBroadcastDataImportExecute() {}
+
+// ---- Showing and closing -----------------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous() || firstShown_ || !started_ || terminated_) return;
+  firstShown_ = true;
+  FormShow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::FormClose() {
+  if (!createRan_ || shutdownDone_) return;
+  shutdownDone_ = true;
+  if (ErrorLog != nullptr) ErrorLog->AddLine("アプリケーション終了");
+  mdiArea_->closeAllSubWindows();
+  if (ConfigSimulation != nullptr) ConfigSimulation->SaveSettings();
+  if (ConfigShukei != nullptr) ConfigShukei->SaveSettings();
+  if (Config != nullptr) Config->SaveSettings();
+  delete frmJVLink;
+  delete frmNVLink;
+  if (dmdKV != nullptr) {
+    dmdKV->conHorse.Close();
+    dmdKV->conRace.Close();
+    dmdKV->conSokuhoRace.Close();
+    dmdKV->conMaster.Close();
+    dmdKV->conCode.Close();
+  }
+}
+
+void TfrmMain::FreeSharedObjects() {
+  // The import windows log while they go, so they go before the log.
+  delete frmJVLink;
+  delete frmNVLink;
+  delete frmProgress;
+  delete frmAlarmDialog;
+  frmAlarmDialog = nullptr;
+  if (ErrorLog == errorLog_.get()) ErrorLog = nullptr;
+  errorLog_.reset();
+  if (ConfigShukei == configShukei_.get()) ConfigShukei = nullptr;
+  configShukei_.reset();
+  if (ConfigSimulation == configSimulation_.get()) ConfigSimulation = nullptr;
+  configSimulation_.reset();
+  if (ConfigMakeSisu == configMakeSisu_.get()) ConfigMakeSisu = nullptr;
+  configMakeSisu_.reset();
+  if (Config == config_.get()) Config = nullptr;
+  config_.reset();
 }

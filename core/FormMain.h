@@ -1,26 +1,227 @@
 #pragma once
-// The main frame window: a multiple-document frame that hosts one child window per tool.
+// The main frame window (form object frmMain): a multiple-document frame that hosts one child
+// window per tool, with the menu, the tool bar and the actions that open the tools.
+//
+// Making the window only builds it. FormCreate then runs the start-up: the settings objects, the
+// error log and the alarm dialog, the data-link probes, the databases, the working folders, the
+// end-of-version check, the first-run question, the network check and the start-up data fetch;
+// only a start-up that reached its end enables the window. The first showing of a started window
+// creates the progress window and the kept local import window, restores the placement and runs
+// the unattended export the command line asked for. Closing the window is the shutdown.
+//
+// The window owns the process-wide objects it creates (globals Config, ConfigMakeSisu,
+// ConfigSimulation, ConfigShukei, ErrorLog, frmAlarmDialog, frmProgress) and frees them, in the
+// reverse order, when it goes.
 
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 class QAction;
+class QActionGroup;
 class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TConfig;
+class TConfigMakeSisu;
+class TConfigShukei;
+class TConfigSimulation;
+class TErrorLog;
+class TfrmLinkImport;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
  public:
+  // The program's own version "010203" (Ver.1.2.3) as the number the end-of-version file is
+  // compared with.
+  static constexpr int kOwnVersion = 10203;
+
+  // Builds the frame, its menu, tool bar and actions. Runs no start-up.
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   QMdiArea* mdiArea() const { return mdiArea_; }
 
+  // ---- Start-up and first showing -----------------------------------------------------------
+
+  // The start-up sequence. `firstParameter` is the program's first command-line parameter
+  // (empty when there is none). The program folder must be chosen and the data module `dmdKV`
+  // made before. Call once.
+  void FormCreate(const std::string& firstParameter);
+  // The start-up reached its end: the window is enabled and may be shown.
+  bool Started() const { return started_; }
+  // The run is over: the terminate command ran, or the start-up ended the program.
+  bool Terminated() const { return terminated_; }
+
+  // The tool bar and the data-link menu items from `Config`.
+  void ApplyMenuState();
+  // The machine is online: platform.ini [Net] Online forces the answer, else the system's
+  // routing says. Asked afresh at every call.
+  bool IsInternetConnected() const;
+  // Fetches the end-of-version file into Temp/VerInfo.txt: 0, or -900 after a failure (logged).
+  int FetchEndVersion();
+  // Config.EndVersion from Temp/VerInfo.txt, which is deleted afterwards.
+  void LoadEndVersion();
+  // HTTP GET of `url` into DownloadBuffer and, when the body is not empty, into DownloadTarget:
+  // 0, 401 (nothing saved), or -900 after a failure (logged quietly).
+  int DownloadToFile(const std::string& url);
+
+  // ---- Fields --------------------------------------------------------------------------------
+  std::string FirstParameter;
+  bool OperatorMode = false;    // other screens read it through frmMain
+  bool AutoSisuExport = false;  // the first parameter is "autose"
+  bool AutoBaoExport = false;   // the first parameter is "autobe"
+  std::string DownloadBuffer;   // the body of the last download
+  std::string DownloadTarget;   // the file DownloadToFile writes
+
+  // ---- Menu mnuMain --------------------------------------------------------------------------
+  // Each menu item runs its action and is enabled only while the action is; ApplyMenuState and
+  // the first showing switch items on their own.
+  QMenu* mnuMainFile;
+  QAction* mnuTerminate;
+  QMenu* mnuMainStart;
+  QAction* mnuRaceSearch;
+  QAction* mnuBakenSimulation;
+  QAction* mnuTohyoRireki;
+  QAction* mnuAutoHandle;
+  QMenu* mnuMainData;
+  QAction* mnuJVImport;
+  QAction* mnuNVImport;
+  QAction* mnuGaibuSisuKanri;
+  QAction* mnuSisuExportShow;
+  QMenu* mnuMainTool;
+  QAction* mnuJvLinkProperties;
+  QAction* mnuNvLinkProperties;
+  QAction* mnuCompactDB;
+  QAction* mnuDelete;
+  QAction* mnuJVDeleteCache;
+  QAction* mnuNVDeleteCache;
+  QAction* mnuSokuPatNyukin;
+  QAction* mnuRakutenNyukin;
+  QAction* mnuIpatNinshoCode;
+  QAction* mnuRakutenAccountChange;
+  QAction* mnuSetColorList;
+  QAction* mnuOptionSetting;
+  QMenu* mnuMainWindow;  // the frame's window list
+  QAction* mnuTileHorizontal;
+  QAction* mnuTileVertical;
+  QMenu* mnuMainHelp;
+  QAction* mnuSupportPage;
+  QAction* mnuJraVanPage;
+  QAction* mnuChihouPage;
+  QAction* mnuBaoExport;
+  QAction* mnuAbout;
+  QAction* menuAdminMenu;
+
+  // Switches a menu item on or off by itself; it still shows disabled while its action is.
+  static void SetItemEnabled(QAction* item, bool enabled);
+
+  // ---- Tool bar ------------------------------------------------------------------------------
+  QToolBar* toolbarMain;
+  QToolButton* sbtnDenma;
+  QToolButton* btnDataUpdate;
+  QToolButton* btnBakenSimulation;
+  QToolButton* btnShukeiUpdate;
+  QToolButton* btnAutoHandle;
+  QToolButton* btnShushiKanri;
+  QToolButton* btnTerminate;
+
+  // ---- Action list aclMain -------------------------------------------------------------------
+  QActionGroup* aclMain;
+  QAction* actTerminate;
+  QAction* actDenma;
+  QAction* actTrend;
+  QAction* actBakenSimulationShow;
+  QAction* actAutoHandleShow;
+  QAction* actShushiKanriShow;
+  QAction* actShukeiAll;
+  QAction* actSetColorList;
+  QAction* actGaibuSisuKanri;
+  QAction* actSisuExportShow;
+  QAction* actBaoExport;
+  QAction* actAdminMenu;
+  QAction* actMakeSisu;
+  QAction* actPrepareSisu;
+  QAction* actDataUpdate;
+  QAction* actJvImport;
+  QAction* actNvImport;
+  QAction* actJvLinkProperties;
+  QAction* actNvLinkProperties;
+  QAction* actJVDeleteCache;
+  QAction* actNVDeleteCache;
+  QAction* actOptionSettingShow;
+  QAction* actIpatNinshoCodeShow;
+  QAction* actDeleteRecord;
+  QAction* actBackUpDB;
+  QAction* actAboutShow;
+  QAction* actSokuPatNyukin;
+  QAction* actRakutenNyukin;
+  QAction* actRakutenAccountChange;
+  QAction* actCompactDB;
   // The two broadcasts other windows run: a settings change to apply at once, and the end of a
-  // user's data import (no effect).
+  // user's data import (no effect); and a third one without effect.
   QAction* actBroadcastConfigChange;
   QAction* actBroadcastDataImport;
+  QAction* actBroadcastKubunChange;
+  // Pages opened in the browser.
+  QAction* actBrowseInetID;
+  QAction* actBrowseSupport;
+  QAction* actBrowseJraVan;
+  QAction* actBrowseChihou;
+
+ public slots:
+  // Closes the main window (the shutdown) and ends the run.
+  void actTerminateExecute();
+  void actJvImportExecute();
+  void actNvImportExecute();
+  void actOptionSettingShowExecute();
+  void actBroadcastConfigChangeExecute();
+  void actBroadcastDataImportExecute();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void BuildActions();
+  void BuildMenu();
+  void BuildToolBar();
+  QAction* AddItem(QMenu* menu, const char* name, QAction* action);
+  void TileChildren(bool topToBottom);
+  void FillWindowList();
+
+  // The start-up data fetch; false when a data link was too old and the run ended.
+  bool StartupDataFetch();
+  // One side's start-up import in `window`, freed afterwards; false when the link's version is
+  // below `minVersion` and the run ended.
+  template <class Imports>
+  bool StartupImport(TfrmLinkImport* window, const char* minVersion, const char* tooOldMessage,
+                     Imports imports);
+  // The local-racing part of the first showing: the kept local import window and the Rakuten
+  // account item.
+  void ShowLocalLinkPart();
+  void FormShow();
+  // The unattended exports of the command line, after the first showing.
+  void RunAutoExports();
+  void RunAutoExport(const char* formName, const std::function<QWidget*()>& runner, const char* question);
+  // The shutdown: runs once, and only after a start-up that has not already ended the program.
+  void FormClose();
+  void FreeSharedObjects();
+
   QMdiArea* mdiArea_;
+  std::unique_ptr<TConfig> config_;
+  std::unique_ptr<TConfigMakeSisu> configMakeSisu_;
+  std::unique_ptr<TConfigSimulation> configSimulation_;
+  std::unique_ptr<TConfigShukei> configShukei_;
+  std::unique_ptr<TErrorLog> errorLog_;
+  bool createRan_ = false;
+  bool started_ = false;
+  bool terminated_ = false;
+  bool shutdownDone_ = false;
+  bool firstShown_ = false;
 };
 
 // The main window of the program while it exists.

@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -67,6 +69,8 @@ THttpEx::THttpEx() = default;
 THttpEx::~THttpEx() = default;
 
 bool THttpEx::Fetch() {
+  ResponseCode = 0;
+  TransferError = "libcurl could not start";
   if (!CurlReady()) return false;
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) return false;
@@ -96,6 +100,8 @@ bool THttpEx::Fetch() {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
 
   const CURLcode result = curl_easy_perform(handle);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &ResponseCode);
+  TransferError = result == CURLE_OK ? std::string() : std::string(curl_easy_strerror(result));
   return result == CURLE_OK && !Stream.empty();
 }
 
@@ -111,4 +117,90 @@ int THttpEx::Get() {
   }
   Body.clear();
   return -900;
+}
+
+namespace {
+
+// The interface carries traffic: configured up and, where the kernel reports it, with its link.
+// An interface the kernel reports nothing about counts as up.
+bool InterfaceUp(const std::filesystem::path& sysClassNet, const std::string& name) {
+  if (name.empty() || name == "lo" || name.find('/') != std::string::npos || name == "." || name == "..") {
+    return false;
+  }
+  std::ifstream flagsFile(sysClassNet / name / "flags");
+  std::string flags;
+  if (flagsFile >> flags) {
+    constexpr unsigned long kIffUp = 0x1;
+    constexpr unsigned long kIffLoopback = 0x8;
+    unsigned long value = 0;
+    try {
+      value = std::stoul(flags, nullptr, 16);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if ((value & kIffUp) == 0 || (value & kIffLoopback) != 0) return false;
+  }
+  std::ifstream stateFile(sysClassNet / name / "operstate");
+  std::string state;
+  if (stateFile >> state) return state == "up" || state == "unknown";
+  return true;
+}
+
+constexpr unsigned long kRtfUp = 0x1;
+constexpr unsigned long kRtfReject = 0x200;
+
+unsigned long HexValue(const std::string& text) {
+  try {
+    return std::stoul(text, nullptr, 16);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// /proc/net/route: a header line, then Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+bool Ipv4DefaultRoute(const std::filesystem::path& procNet, const std::filesystem::path& sysClassNet) {
+  std::ifstream table(procNet / "route");
+  std::string line;
+  if (!std::getline(table, line)) return false;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string iface, destination, gateway, flags, refCnt, use, metric, mask;
+    if (!(fields >> iface >> destination >> gateway >> flags >> refCnt >> use >> metric >> mask)) continue;
+    const bool isDefault = HexValue(destination) == 0 && HexValue(mask) == 0;
+    const unsigned long routeFlags = HexValue(flags);
+    if (isDefault && (routeFlags & kRtfUp) != 0 && (routeFlags & kRtfReject) == 0 &&
+        InterfaceUp(sysClassNet, iface)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// /proc/net/ipv6_route: destination, prefix length, source, its length, next hop, metric,
+// reference count, use, flags, interface.
+bool Ipv6DefaultRoute(const std::filesystem::path& procNet, const std::filesystem::path& sysClassNet) {
+  std::ifstream table(procNet / "ipv6_route");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string destination, prefix, source, sourcePrefix, nextHop, metric, refCnt, use, flags, iface;
+    if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refCnt >> use >>
+          flags >> iface)) {
+      continue;
+    }
+    const bool isDefault =
+        destination.find_first_not_of('0') == std::string::npos && HexValue(prefix) == 0;
+    const unsigned long routeFlags = HexValue(flags);
+    if (isDefault && (routeFlags & kRtfUp) != 0 && (routeFlags & kRtfReject) == 0 &&
+        InterfaceUp(sysClassNet, iface)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SystemHasInternetRoute(const std::filesystem::path& procNet, const std::filesystem::path& sysClassNet) {
+  return Ipv4DefaultRoute(procNet, sysClassNet) || Ipv6DefaultRoute(procNet, sysClassNet);
 }

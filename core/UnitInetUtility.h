@@ -6,6 +6,7 @@
 // filling its memory.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 class THttpEx {
@@ -36,9 +37,22 @@ class THttpEx {
   // system's. Certificates and host names are always verified.
   std::string CaFile;
 
+  // The HTTP status of the last Get or Fetch; 0 when no answer came.
+  long ResponseCode = 0;
+  // Why the last transfer failed (no connection, a time-out, a body over the limit ...); empty
+  // when it ended without error, an empty body included.
+  std::string TransferError;
+
   // Fetches URL into Body and Stream: 0 on success, -900 on failure (nothing read, a transfer
   // error, a time-out, a body over the limit).
   int Get();
   // The transfer part of Get: true when bytes were read and the transfer ended without error.
   bool Fetch();
 };
+
+// Whether the machine has a way out, as the system sees it: a default route (IPv4 or IPv6) that
+// is up, through an interface other than loopback that is up and has its link. The routing
+// tables are read from `procNet` (files "route" and "ipv6_route"), the interfaces' state from
+// `sysClassNet`/<interface>/flags and operstate; tests point both at folders of their own.
+bool SystemHasInternetRoute(const std::filesystem::path& procNet = "/proc/net",
+                            const std::filesystem::path& sysClassNet = "/sys/class/net");

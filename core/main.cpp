@@ -1,8 +1,11 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/ApplicationTitle.h"
+#include "core/DataModuleKV.h"
 #include "core/FormMain.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
@@ -25,12 +28,25 @@ int main(int argc, char* argv[]) {
     platform::InstallDialogService(nullptr);
     return 1;
   }
+  // Qt has taken its own options out of argv; the rest, less --home, are the program's.
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 
   int rc = 0;
   {
-    TfrmMain frmMain;
-    frmMain.show();
-    rc = QApplication::exec();
+    // The data module first, the main window second: the window's start-up connects the
+    // module's databases.
+    TdmdKV dataModule;
+    dmdKV = &dataModule;
+    {
+      TfrmMain mainWindow;
+      mainWindow.FormCreate(arguments.empty() ? std::string() : arguments.front());
+      // A start-up that ended the program leaves the window unshown.
+      if (mainWindow.Started() && !mainWindow.Terminated()) {
+        mainWindow.show();
+        rc = QApplication::exec();
+      }
+    }
+    dmdKV = nullptr;
   }
   platform::InstallDialogService(nullptr);
   return rc;

@@ -1,0 +1,282 @@
+// The main window's menu, tool bar and actions, on a frame that has not run the start-up: their
+// captions and order, the menu state, and the commands that work today (the import windows, the
+// options dialog and the broadcast).
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/FormMain.h"
+#include "core/FormOptionSetting.h"
+#include "import/FormJVLink.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ScriptedDialogService.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestInstallation.h"
+
+namespace {
+
+// What the broadcast calls on the automatic-betting window.
+class FakeAutoHandle : public QWidget {
+  Q_OBJECT
+ public:
+  int refreshed = 0;
+  Q_INVOKABLE void RefreshJokenList() { ++refreshed; }
+};
+
+// The object names of a menu's entries in order, "-" for a separator.
+std::vector<std::string> Entries(const QMenu* menu) {
+  std::vector<std::string> names;
+  for (const QAction* a : menu->actions()) names.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+  return names;
+}
+
+TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
+  EnsureQApplication();
+  TfrmMain frm;
+  struct Row {
+    QAction* action;
+    const char* name;
+    const char* caption;
+    bool enabled;
+  };
+  const Row rows[] = {
+      {frm.actTerminate, "actTerminate", "終了(&X)", true},
+      {frm.actDenma, "actDenma", "出馬表(&M)", false},
+      {frm.actTrend, "actTrend", "本日の傾向(&K)", false},
+      {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", false},
+      {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
+      {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
+      {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", false},
+      {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
+      {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
+      {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
+      {frm.actBaoExport, "actBaoExport", "おまけ", false},
+      {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
+      {frm.actMakeSisu, "actMakeSisu", "指数作成", false},
+      {frm.actPrepareSisu, "actPrepareSisu", "指数準備", false},
+      {frm.actDataUpdate, "actDataUpdate", "データ更新", false},
+      {frm.actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
+      {frm.actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
+      {frm.actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", false},
+      {frm.actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", false},
+      {frm.actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
+      {frm.actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
+      {frm.actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
+      {frm.actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
+      {frm.actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", false},
+      {frm.actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", false},
+      {frm.actAboutShow, "actAboutShow", "バージョン情報(&V)...", false},
+      {frm.actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", false},
+      {frm.actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", false},
+      {frm.actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+      {frm.actCompactDB, "actCompactDB", "データベース最適化(&C)", false},
+      {frm.actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", true},
+      {frm.actBroadcastDataImport, "actBroadcastDataImport", "", true},
+      {frm.actBroadcastKubunChange, "actBroadcastKubunChange", "", true},
+      {frm.actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", false},
+      {frm.actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", false},
+      {frm.actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", false},
+      {frm.actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.action->objectName().toStdString(), r.name);
+    EXPECT_EQ(r.action->text().toStdString(), r.caption);
+    EXPECT_EQ(r.action->isEnabled(), r.enabled);
+    EXPECT_EQ(r.action->actionGroup(), frm.aclMain);
+  }
+  EXPECT_EQ(frm.aclMain->actions().size(), static_cast<qsizetype>(std::size(rows)));
+}
+
+TEST(FormMainMenu, MenusAndToolBarInTheirOrder) {
+  EnsureQApplication();
+  TfrmMain frm;
+  std::vector<std::string> titles;
+  for (const QAction* a : frm.menuBar()->actions()) titles.push_back(a->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"ファイル(&F)", "スタート(&S)", "データ(&D)", "ツール(&T)", "ウィンドウ(&W)",
+                                              "ヘルプ(&H)"}));
+  EXPECT_EQ(Entries(frm.mnuMainFile), std::vector<std::string>{"mnuTerminate"});
+  EXPECT_EQ(Entries(frm.mnuMainStart),
+            (std::vector<std::string>{"mnuRaceSearch", "mnuBakenSimulation", "mnuTohyoRireki", "mnuAutoHandle"}));
+  EXPECT_EQ(Entries(frm.mnuMainData),
+            (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow"}));
+  EXPECT_EQ(Entries(frm.mnuMainTool),
+            (std::vector<std::string>{"mnuJvLinkProperties", "mnuNvLinkProperties", "-", "mnuCompactDB", "mnuDelete",
+                                      "mnuJVDeleteCache", "mnuNVDeleteCache", "-", "mnuSokuPatNyukin",
+                                      "mnuRakutenNyukin", "mnuIpatNinshoCode", "mnuRakutenAccountChange", "-",
+                                      "mnuSetColorList", "mnuOptionSetting"}));
+  EXPECT_EQ(Entries(frm.mnuMainHelp),
+            (std::vector<std::string>{"mnuSupportPage", "mnuJraVanPage", "mnuChihouPage", "-", "mnuBaoExport", "-",
+                                      "mnuAbout", "menuAdminMenu"}));
+  EXPECT_EQ(frm.mnuTileHorizontal->text().toStdString(), "上下に並べて表示(&H)");
+  EXPECT_EQ(frm.mnuTileVertical->text().toStdString(), "左右に並べて表示(&T)");
+  // Items show their action's caption; the INET-ID item opens the page.
+  EXPECT_EQ(frm.mnuSokuPatNyukin->text().toStdString(), "INET-ID 入力画面を開く(&N)");
+  EXPECT_EQ(frm.mnuOptionSetting->text().toStdString(), "環境設定(&O)...");
+
+  std::vector<std::pair<std::string, QAction*>> buttons;
+  for (QAction* a : frm.toolbarMain->actions()) {
+    auto* b = qobject_cast<QToolButton*>(frm.toolbarMain->widgetForAction(a));
+    ASSERT_NE(b, nullptr);
+    buttons.emplace_back(b->objectName().toStdString(), b->defaultAction());
+    EXPECT_EQ(b->height(), 25);
+  }
+  const std::vector<std::pair<std::string, QAction*>> expected = {
+      {"sbtnDenma", frm.actDenma},           {"btnDataUpdate", frm.actTrend},
+      {"btnBakenSimulation", frm.actBakenSimulationShow}, {"btnShukeiUpdate", frm.actShukeiAll},
+      {"btnAutoHandle", frm.actAutoHandleShow}, {"btnShushiKanri", frm.actShushiKanriShow},
+      {"btnTerminate", frm.actTerminate}};
+  EXPECT_EQ(buttons, expected);
+}
+
+class FormMainCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    platform::SetProgramFolder(dir.path());
+    MakeTestInstallation(dir.path(), config, log, dm);
+    frm = std::make_unique<TfrmMain>();
+  }
+  void TearDown() override {
+    delete frmJVLink;
+    frm.reset();
+    dmdKV = nullptr;
+    ErrorLog = nullptr;
+    Config = nullptr;
+    dm.reset();
+    log.reset();
+    config.reset();
+    platform::SetProgramFolder({});
+    if (oldXdg_) {
+      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+  TempDir dir;
+  platform::ScopedScriptedDialogs dialogs;
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+  std::unique_ptr<TfrmMain> frm;
+
+ private:
+  std::optional<std::string> oldXdg_;
+};
+
+TEST_F(FormMainCommands, MenuStateFollowsTheInstalledLinks) {
+  EXPECT_TRUE(frm->toolbarMain->isHidden());
+  EXPECT_TRUE(frm->mnuMainStart->menuAction()->isVisible());
+  EXPECT_FALSE(frm->mnuJVImport->isEnabled());
+
+  Config->JVLinkInstalled = true;
+  Config->UmaConnInstalled = false;
+  frm->ApplyMenuState();
+
+  EXPECT_FALSE(frm->toolbarMain->isHidden());
+  EXPECT_FALSE(frm->mnuMainStart->menuAction()->isVisible());
+  EXPECT_TRUE(frm->mnuBakenSimulation->isVisible());
+  EXPECT_TRUE(frm->mnuAutoHandle->isVisible());
+  EXPECT_TRUE(frm->mnuJVImport->isEnabled());
+  EXPECT_FALSE(frm->mnuNVImport->isEnabled());
+  // The item is switched on, but its command does not work yet.
+  EXPECT_FALSE(frm->mnuJvLinkProperties->isEnabled());
+
+  Config->JVLinkInstalled = false;
+  Config->UmaConnInstalled = true;
+  frm->actBroadcastConfigChange->trigger();
+  EXPECT_FALSE(frm->mnuJVImport->isEnabled());
+  EXPECT_TRUE(frm->mnuNVImport->isEnabled());
+  // A disabled action keeps its item disabled until it is enabled again.
+  frm->actNvImport->setEnabled(false);
+  EXPECT_FALSE(frm->mnuNVImport->isEnabled());
+  frm->actNvImport->setEnabled(true);
+  EXPECT_TRUE(frm->mnuNVImport->isEnabled());
+}
+
+TEST_F(FormMainCommands, BroadcastRefreshesTheAutomaticBettingWindow) {
+  auto* autoHandle = new FakeAutoHandle;
+  autoHandle->setObjectName(QStringLiteral("frmAutoHandle"));
+  frm->mdiArea()->addSubWindow(autoHandle);
+  auto* other = new FakeAutoHandle;
+  other->setObjectName(QStringLiteral("frmDenma"));
+  frm->mdiArea()->addSubWindow(other);
+
+  frm->actBroadcastConfigChange->trigger();
+  frm->actBroadcastDataImport->trigger();
+
+  EXPECT_EQ(autoHandle->refreshed, 1);
+  EXPECT_EQ(other->refreshed, 0);
+}
+
+TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {
+  frm->actJvImport->trigger();
+  ASSERT_NE(frmJVLink, nullptr);
+  TfrmJVLink* first = frmJVLink;
+  EXPECT_TRUE(first->isVisible());
+  first->hide();
+  frm->actJvImport->trigger();
+  EXPECT_EQ(frmJVLink, first);
+  EXPECT_TRUE(first->isVisible());
+
+  delete frmJVLink;
+  const auto file = log->GetLogFileName();
+  log.reset();
+  ErrorLog = nullptr;
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(file, bytes));
+  const std::string text = platform::SjisToUtf8(bytes);
+  const auto first_line = text.find("[メインフォーム] 「JV-Dataインポート」起動");
+  EXPECT_NE(first_line, std::string::npos);
+  EXPECT_NE(text.find("[メインフォーム] 「JV-Dataインポート」起動", first_line + 1), std::string::npos);
+}
+
+TEST_F(FormMainCommands, OptionsClosedWithOkBroadcastTheChange) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    int broadcasts = 0;
+    const auto connection =
+        QObject::connect(frm->actBroadcastConfigChange, &QAction::triggered, [&broadcasts] { ++broadcasts; });
+    bool wasShown = false;
+    QTimer::singleShot(0, frm.get(), [&] {
+      wasShown = frmOptionSetting != nullptr && frmOptionSetting->isVisible() &&
+                 frmOptionSetting->parentWidget() == frm.get();
+      if (frmOptionSetting != nullptr) (ok ? frmOptionSetting->btnOK : frmOptionSetting->btnCancel)->click();
+    });
+
+    frm->actOptionSettingShow->trigger();
+
+    QObject::disconnect(connection);
+    EXPECT_TRUE(wasShown);
+    EXPECT_EQ(frmOptionSetting, nullptr);
+    EXPECT_EQ(broadcasts, ok ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+#include "FormMainMenuTest.moc"

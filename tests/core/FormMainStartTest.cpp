@@ -1,0 +1,496 @@
+// The main window's start-up and first showing on a real program folder: the settings, the data
+// links (folders written by the test or by the generator), the databases, the version file from
+// a local web server, the first-run question, the network check and the unattended exports.
+// Boxes are answered by the scripted dialog service, the alarm dialog by clicking it, and the
+// clock is the test clock, so no wait sleeps.
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/FormAlarmDialog.h"
+#include "core/FormMain.h"
+#include "core/FormMainExports.h"
+#include "core/FormProgress.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ScriptedDialogService.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
+#include "tools/Generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEnded =
+    "現在お使いのVer.1.2.3は古くなりました。\r\nお手数をお掛けいたしますが新しいソフトをインストールしてください。";
+constexpr const char* kOffline = "ネットワークにつながっている状態でソフトを起動してください。";
+constexpr const char* kFirstRun = "ソフト起動時にデータを取得します。初回は時間がかかります。";
+constexpr const char* kJVTooOld = "JV-Linkのバージョンを4.9.0以上にしてから再度ソフトを起動してください。";
+constexpr const char* kNVTooOld = "UmaConnのバージョンを3.3.0以上にしてから再度ソフトを起動してください。";
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(platform::WriteFileAtomically(file, bytes));
+}
+
+// A data link with its settings only: every open answers "nothing new".
+void MakeLink(const fs::path& root, const std::string& version, const std::string& extra = {}) {
+  WriteFile(root / "link.ini", "[Link]\r\nVersion=" + version + "\r\n" + extra);
+}
+
+// Answers the first-run question by clicking the alarm dialog once it is up, and keeps what it
+// showed.
+class AlarmAnswer {
+ public:
+  explicit AlarmAnswer(bool ok) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, ok] {
+      if (frmAlarmDialog == nullptr || !frmAlarmDialog->isVisible()) return;
+      caption = frmAlarmDialog->windowTitle().toStdString();
+      okText = frmAlarmDialog->btnOK->text().toStdString();
+      timer_.stop();
+      (ok ? frmAlarmDialog->btnOK : frmAlarmDialog->btnCancel)->click();
+    });
+    timer_.start();
+  }
+  std::optional<std::string> caption;
+  std::string okText;
+
+ private:
+  QTimer timer_;
+};
+
+class FormMainStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 10));
+    platform::SetProgramFolder(home.path());
+    dataModule_ = std::make_unique<TdmdKV>();
+    dmdKV = dataModule_.get();
+  }
+  void TearDown() override {
+    window.reset();
+    dmdKV = nullptr;
+    dataModule_.reset();
+    AutoSisuExportRunner = nullptr;
+    AutoBaoExportRunner = nullptr;
+    platform::SetProgramFolder({});
+    platform::Clock::ReleaseForTest();
+    if (oldXdg_) {
+      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+  void WritePlatformIni(const std::string& sections, const std::string& online = "online") {
+    WriteFile(home.path() / "platform.ini", "[Net]\r\nOnline=" + online + "\r\n" + sections);
+  }
+  static std::string LinkSection(const char* section, const fs::path& root) {
+    return std::string("[") + section + "]\r\nRoot=" + root.string() + "\r\n";
+  }
+
+  TfrmMain& Start(const std::string& parameter = {}) {
+    window = std::make_unique<TfrmMain>();
+    window->FormCreate(parameter);
+    return *window;
+  }
+  bool Shown(const std::string& text) {
+    for (const auto& box : dialogs.service().boxes()) {
+      if (box.text == text) return true;
+    }
+    return false;
+  }
+  // The day's log; it is written when the window, and the log with it, goes.
+  std::string FinishAndReadLog() {
+    window.reset();
+    std::string bytes;
+    platform::ReadWholeFile(home.path() / "Log" / "Log20241222.txt", bytes);
+    return platform::SjisToUtf8(bytes);
+  }
+  // Whether the shutdown saved the settings.
+  bool SettingsSaved() const { return fs::exists(home.path() / "fenloW.ini"); }
+
+  TempDir home;
+  platform::ScopedScriptedDialogs dialogs;
+  std::unique_ptr<TfrmMain> window;
+
+ private:
+  std::unique_ptr<TdmdKV> dataModule_;
+  std::optional<std::string> oldXdg_;
+};
+
+std::int64_t Races(bool central) {
+  platform::DbStatement s = dmdKV->conRace.Prepare(
+      central ? "SELECT COUNT(*) FROM レース詳細 WHERE CAST(競馬場コード AS INTEGER) <= 10"
+              : "SELECT COUNT(*) FROM レース詳細 WHERE CAST(競馬場コード AS INTEGER) > 10");
+  return s.Step() ? s.GetInt64(0) : -1;
+}
+
+// ---- A whole start ------------------------------------------------------------------------------
+
+TEST_F(FormMainStart, FirstStartImportsBothLinksAndEndsEnabledWithTheMenuState) {
+  gen::GeneratorOptions options = gen::GeneratorOptions::Demo();
+  options.root = home.path() / "links";
+  options.today = platform::Clock::Today();
+  gen::Generator(options).Run();
+  WritePlatformIni(LinkSection("JVLink", gen::Generator::CentralRoot(options.root)) +
+                   LinkSection("NVLink", gen::Generator::LocalRoot(options.root)));
+  AlarmAnswer answer(true);
+
+  TfrmMain& frm = Start();
+
+  ASSERT_TRUE(frm.Started());
+  EXPECT_TRUE(frm.isEnabled());
+  EXPECT_FALSE(frm.Terminated());
+  EXPECT_TRUE(Config->JVLinkInstalled);
+  EXPECT_TRUE(Config->UmaConnInstalled);
+  EXPECT_EQ(Config->EndVersion, "");  // no maker's server: the file counts as missing
+  // The first run: the message, then the local-racing question, answered yes.
+  EXPECT_TRUE(Shown(kFirstRun));
+  EXPECT_EQ(answer.caption, "自動データ取得");
+  EXPECT_EQ(answer.okText, "はい");
+  EXPECT_TRUE(Config->AutoGetDataNARRACE);
+  EXPECT_TRUE(Config->AutoGetDataNARDIFF);
+  EXPECT_FALSE(Config->FirstTimeFlag);
+  // Both links' races are in, the central race import was followed by the others, and the
+  // import windows of the start-up are gone again.
+  EXPECT_GT(Races(true), 0);
+  EXPECT_GT(Races(false), 0);
+  EXPECT_NE(Config->DIFN, "20241215100000");
+  EXPECT_NE(Config->MING, "20241215100000");
+  EXPECT_EQ(frmJVLink, nullptr);
+  EXPECT_EQ(frmNVLink, nullptr);
+  for (const char* folder : {"Data/Color", "Log", "Sokuho", "Temp", "SimJoken", "AutoHandle", "ExpJoken/自動出力対象"}) {
+    EXPECT_TRUE(fs::is_directory(home.path() / folder)) << folder;
+  }
+  // The menu state.
+  EXPECT_FALSE(frm.toolbarMain->isHidden());
+  EXPECT_FALSE(frm.mnuMainStart->menuAction()->isVisible());
+  EXPECT_TRUE(frm.mnuBakenSimulation->isVisible());
+  EXPECT_TRUE(frm.mnuJVImport->isEnabled());
+  EXPECT_TRUE(frm.mnuNVImport->isEnabled());
+
+  // The first showing keeps the local import window, hidden, and the progress window.
+  frm.show();
+  ASSERT_NE(frmNVLink, nullptr);
+  EXPECT_FALSE(frmNVLink->isVisible());
+  EXPECT_NE(frmProgress, nullptr);
+  EXPECT_TRUE(frm.mnuRakutenAccountChange->isVisible());  // the generated local link is 0330
+  EXPECT_FALSE(frm.menuAdminMenu->isVisible());
+
+  frm.close();
+  EXPECT_EQ(frmNVLink, nullptr);
+  EXPECT_TRUE(SettingsSaved());
+  const std::string log = FinishAndReadLog();
+  EXPECT_NE(log.find("アプリケーション起動"), std::string::npos);
+  EXPECT_NE(log.find("アプリケーション終了"), std::string::npos);
+  EXPECT_NE(log.find("NVOpen実行(DIFN)"), std::string::npos);
+}
+
+// ---- The end-of-version file -------------------------------------------------------------------
+
+struct VersionCase {
+  const char* file;  // the body of EndVerFenlow.txt; nullptr: the server has no such file
+  bool starts;
+};
+
+class FormMainVersion : public FormMainStart, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(FormMainVersion, StartGoesOnOnlyBelowTheEndVersion) {
+  TempDir served;
+  if (GetParam().file != nullptr) WriteFile(served.path() / "EndVerFenlow.txt", GetParam().file);
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  LocalServer server({"python3", std::string(FENLOW_TEST_DATA) + "/file_server.py", served.path().string()});
+  ASSERT_NE(server.Port(), 0);
+  WritePlatformIni("MakerBaseUrl=http://127.0.0.1:" + std::to_string(server.Port()) + "/\r\n");
+
+  TfrmMain& frm = Start();
+
+  EXPECT_EQ(frm.Started(), GetParam().starts);
+  EXPECT_EQ(frm.isEnabled(), GetParam().starts);
+  EXPECT_EQ(Shown(kEnded), !GetParam().starts);
+  EXPECT_FALSE(fs::exists(home.path() / "Temp" / "VerInfo.txt"));  // read, then deleted
+  if (!GetParam().starts) {
+    // An ended version stops at once: no shutdown, nothing saved, no first-run message.
+    EXPECT_TRUE(frm.Terminated());
+    EXPECT_FALSE(Shown(kFirstRun));
+    frm.close();
+    EXPECT_FALSE(SettingsSaved());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FormMainVersion,
+                         ::testing::Values(VersionCase{"010203\r\n", false},  // this version
+                                           VersionCase{"020000", false},
+                                           VersionCase{"010202\r\n999999\r\n", true},
+                                           VersionCase{"abc\r\n", true},  // no number: 900
+                                           VersionCase{"\r\n", true},     // an empty line: 900
+                                           VersionCase{nullptr, true}));  // a 404 page: no number
+
+TEST_F(FormMainStart, VersionFileWithoutLinesEndsTheVersionAndAMissingOneIsLogged) {
+  WritePlatformIni({});
+  TfrmMain& frm = Start();
+  ASSERT_TRUE(frm.Started());
+
+  WriteFile(home.path() / "Temp" / "VerInfo.txt", "");
+  frm.LoadEndVersion();
+  EXPECT_EQ(Config->EndVersion, "090000");  // 90000 >= 10203: the start would stop
+  EXPECT_FALSE(fs::exists(home.path() / "Temp" / "VerInfo.txt"));
+
+  frm.LoadEndVersion();
+  EXPECT_EQ(Config->EndVersion, "090000");
+  EXPECT_NE(FinishAndReadLog().find("[LoadEndVersion] ファイルがありません"), std::string::npos);
+}
+
+// ---- Offline and too-old data links ------------------------------------------------------------
+
+TEST_F(FormMainStart, OfflinePassesTheVersionCheckThenStopsWithTheShutdown) {
+  WritePlatformIni({}, "offline");
+  TfrmMain& frm = Start();
+
+  EXPECT_FALSE(frm.Started());
+  EXPECT_FALSE(frm.isEnabled());
+  EXPECT_TRUE(frm.Terminated());
+  EXPECT_EQ(Config->EndVersion, "000900");
+  ASSERT_EQ(dialogs->boxes().size(), 2u);
+  EXPECT_EQ(dialogs->boxes()[0].text, kFirstRun);
+  EXPECT_EQ(dialogs->boxes()[1].text, kOffline);
+  EXPECT_EQ(dialogs->boxes()[1].icon, platform::MsgIcon::Error);
+  // The terminate command ran the shutdown: the settings were saved, the first run is over.
+  EXPECT_TRUE(SettingsSaved());
+  EXPECT_NE(FinishAndReadLog().find("アプリケーション終了"), std::string::npos);
+  TConfig saved(home.path(), home.path() / "config");
+  saved.LoadSettings();
+  EXPECT_FALSE(saved.FirstTimeFlag);
+}
+
+struct TooOldCase {
+  const char* section;
+  const char* version;
+  const char* message;  // nullptr: the start goes on
+};
+
+class FormMainLinkVersion : public FormMainStart, public ::testing::WithParamInterface<TooOldCase> {};
+
+TEST_P(FormMainLinkVersion, TooOldLinkStopsTheStart) {
+  const TooOldCase& c = GetParam();
+  MakeLink(home.path() / "link", c.version);
+  WritePlatformIni(LinkSection(c.section, home.path() / "link"));
+  AlarmAnswer answer(false);
+
+  TfrmMain& frm = Start();
+
+  EXPECT_EQ(frm.Started(), c.message == nullptr);
+  EXPECT_EQ(frm.Terminated(), c.message != nullptr);
+  if (c.message != nullptr) {
+    EXPECT_TRUE(Shown(c.message));
+  }
+  EXPECT_EQ(frmJVLink, nullptr);
+  EXPECT_EQ(frmNVLink, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FormMainLinkVersion,
+                         ::testing::Values(TooOldCase{"JVLink", "0480", kJVTooOld}, TooOldCase{"JVLink", "0490", nullptr},
+                                           TooOldCase{"NVLink", "0320", kNVTooOld},
+                                           TooOldCase{"NVLink", "0330", nullptr}));
+
+// ---- The central start-up import -----------------------------------------------------------------
+
+class FormMainCentralImport : public FormMainStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FormMainCentralImport, DifnAndMingOnlyAfterASuccessfulRaceImport) {
+  const bool raceFails = GetParam();
+  MakeLink(home.path() / "jv", "0490", raceFails ? "[Fault]\r\nOpen=1,-502\r\n" : "");
+  WritePlatformIni(LinkSection("JVLink", home.path() / "jv"));
+
+  ASSERT_TRUE(Start().Started());
+
+  // Nothing new answers 0 like a successful import; a failing open does not.
+  const std::string log = FinishAndReadLog();
+  EXPECT_NE(log.find("JVOpen実行(RACE)"), std::string::npos);
+  EXPECT_EQ(log.find("JVOpen実行(DIFN)") != std::string::npos, !raceFails);
+  EXPECT_EQ(log.find("JVOpen実行(MING)") != std::string::npos, !raceFails);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceOutcome, FormMainCentralImport, ::testing::Bool());
+
+// ---- The first run -----------------------------------------------------------------------------
+
+struct FirstRunCase {
+  bool umaConn;
+  bool ok;
+  bool fetchLocal;
+};
+
+class FormMainFirstRun : public FormMainStart, public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FormMainFirstRun, AsksForTheLocalFetchOnlyWithUmaConn) {
+  const FirstRunCase& c = GetParam();
+  MakeLink(home.path() / "nv", "0330");
+  WritePlatformIni(c.umaConn ? LinkSection("NVLink", home.path() / "nv") : std::string());
+  AlarmAnswer answer(c.ok);
+
+  TfrmMain& frm = Start();
+
+  ASSERT_TRUE(frm.Started());
+  EXPECT_TRUE(Shown(kFirstRun));
+  EXPECT_EQ(answer.caption.has_value(), c.umaConn);
+  EXPECT_EQ(Config->AutoGetDataNARRACE, c.fetchLocal);
+  EXPECT_EQ(Config->AutoGetDataNARDIFF, c.fetchLocal);
+  EXPECT_FALSE(Config->FirstTimeFlag);
+  // The local window is made, compared and freed also when nothing is fetched.
+  const std::string log = FinishAndReadLog();
+  EXPECT_EQ(log.find("[地方競馬データ インポート処理] 生成") != std::string::npos, c.umaConn);
+  EXPECT_EQ(log.find("NVOpen実行(RACE)") != std::string::npos, c.fetchLocal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FormMainFirstRun,
+                         ::testing::Values(FirstRunCase{true, true, true}, FirstRunCase{true, false, false},
+                                           FirstRunCase{false, true, false}));
+
+TEST_F(FormMainStart, LaterRunsAskNothing) {
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  WritePlatformIni({});
+  ASSERT_TRUE(Start().Started());
+  EXPECT_TRUE(dialogs->boxes().empty());
+}
+
+// ---- Unattended exports ------------------------------------------------------------------------
+
+struct ExportCase {
+  const char* parameter;
+  bool closeAfterExport;
+  platform::MsgResult answer;
+  int sisuRuns;
+  int baoRuns;
+  bool ends;
+  const char* question;  // nullptr: none asked
+};
+
+class FormMainExport : public FormMainStart, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(FormMainExport, ExportsThenEndsOrAsks) {
+  const ExportCase& c = GetParam();
+  WritePlatformIni({});
+  int sisuRuns = 0;
+  int baoRuns = 0;
+  QWidget exportWindow;
+  AutoSisuExportRunner = [&] {
+    ++sisuRuns;
+    return &exportWindow;
+  };
+  AutoBaoExportRunner = [&] {
+    ++baoRuns;
+    return &exportWindow;
+  };
+  TfrmMain& frm = Start(c.parameter);
+  ASSERT_TRUE(frm.Started());
+  Config->CloseAfterExport = c.closeAfterExport;
+  dialogs->ClearBoxes();
+  dialogs->QueueAnswer(c.answer);
+
+  frm.show();
+  QApplication::processEvents();
+
+  EXPECT_EQ(sisuRuns, c.sisuRuns);
+  EXPECT_EQ(baoRuns, c.baoRuns);
+  EXPECT_EQ(exportWindow.isVisible(), c.sisuRuns + c.baoRuns > 0);
+  EXPECT_EQ(frm.Terminated(), c.ends);
+  EXPECT_EQ(SettingsSaved(), c.ends);  // ending is the shutdown
+  if (c.question != nullptr) {
+    ASSERT_EQ(dialogs->boxes().size(), 1u);
+    EXPECT_EQ(dialogs->boxes()[0].text, c.question);
+    EXPECT_EQ(dialogs->boxes()[0].icon, platform::MsgIcon::Information);
+    EXPECT_EQ(dialogs->boxes()[0].buttons, platform::MsgButtons::YesNo);
+  } else {
+    EXPECT_TRUE(dialogs->boxes().empty());
+  }
+}
+
+constexpr const char* kSisuQuestion = "指数の自動出力処理が終了しました。\r\nソフトを終了しますか？";
+constexpr const char* kBaoQuestion = "馬王Ｚの自動出力処理が終了しました。\r\nソフトを終了しますか？";
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, FormMainExport,
+    ::testing::Values(ExportCase{"autose", true, platform::MsgResult::No, 1, 0, true, nullptr},
+                      ExportCase{"autose", false, platform::MsgResult::No, 1, 0, false, kSisuQuestion},
+                      ExportCase{"autose", false, platform::MsgResult::Yes, 1, 0, true, kSisuQuestion},
+                      ExportCase{"autobe", false, platform::MsgResult::Yes, 0, 1, true, kBaoQuestion},
+                      ExportCase{"AUTOSE", true, platform::MsgResult::No, 0, 0, false, nullptr},
+                      ExportCase{"", true, platform::MsgResult::No, 0, 0, false, nullptr}));
+
+// ---- The Rakuten account item and the operator menu ---------------------------------------------
+
+struct RakutenCase {
+  const char* shownVersion;  // the local link's version when the window is first shown; nullptr: none
+  bool visible;
+};
+
+class FormMainRakuten : public FormMainStart, public ::testing::WithParamInterface<RakutenCase> {};
+
+TEST_P(FormMainRakuten, AccountItemOnlyFromMajorVersionThree) {
+  const RakutenCase& c = GetParam();
+  const fs::path root = home.path() / "nv";
+  MakeLink(root, "0330");
+  WritePlatformIni(c.shownVersion != nullptr ? LinkSection("NVLink", root) : std::string());
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  TfrmMain& frm = Start();
+  ASSERT_TRUE(frm.Started());
+  // The start-up compared its own window; the one the first showing keeps reads the file anew.
+  if (c.shownVersion != nullptr) MakeLink(root, c.shownVersion);
+
+  frm.show();
+
+  EXPECT_EQ(frm.mnuRakutenAccountChange->isVisible(), c.visible);
+  EXPECT_EQ(frmNVLink != nullptr, c.shownVersion != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FormMainRakuten,
+                         ::testing::Values(RakutenCase{"0330", true}, RakutenCase{"0290", false},
+                                           RakutenCase{nullptr, false}));
+
+TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
+  WritePlatformIni("[Main]\r\nOperatorMode=1\r\n");
+  TfrmMain& frm = Start();
+  ASSERT_TRUE(frm.Started());
+  EXPECT_TRUE(frm.OperatorMode);
+  frm.show();
+  EXPECT_TRUE(frm.menuAdminMenu->isVisible());
+}
+
+TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
+  WriteFile(home.path() / "fenloW.ini",
+            "[System]\r\nFirstTimeFlag=0\r\n[CurrentInformation]\r\nFormMainTop=20\r\nFormMainLeft=30\r\n"
+            "FormMainHeight=500\r\nFormMainWidth=700\r\nFormMainMaximize=0\r\n");
+  WritePlatformIni({});
+  TfrmMain& frm = Start();
+  frm.show();
+  EXPECT_EQ(frm.size(), QSize(700, 500));
+  EXPECT_FALSE(frm.isMaximized());
+}
+
+}  // namespace
