@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 TfrmAlarmDialog* frmAlarmDialog = nullptr;
 
 namespace {
@@ -43,6 +45,25 @@ void TfrmAlarmDialog::SetMessages(const std::string& caption, const std::string&
   lblMsg1->setText(QString::fromStdString(line1));
   lblMsg2->setText(QString::fromStdString(line2));
   btnOK->setText(QString::fromStdString(okCaption));
+  FitMessages();
+}
+
+// The labels are designed for short lines; a longer text, or one with a line break, would be
+// cut off. The dialog grows (never shrinks) so that both messages show whole, and the buttons
+// move below them; a caller that resizes afterwards still has the last word.
+void TfrmAlarmDialog::FitMessages() {
+  const int designed = kClientWidth - 32;
+  const int textWidth = std::max({designed, lblMsg1->sizeHint().width(), lblMsg2->sizeHint().width()});
+  const int height1 = std::max(20, lblMsg1->sizeHint().height());
+  const int height2 = std::max(20, lblMsg2->sizeHint().height());
+  lblMsg1->setGeometry(16, 16, textWidth, height1);
+  const int top2 = std::max(44, 16 + height1 + 8);
+  lblMsg2->setGeometry(16, top2, textWidth, height2);
+  const int buttonsTop = std::max(88, top2 + height2 + 16);
+  const int shift = (textWidth - designed) / 2;
+  btnOK->move(88 + shift, buttonsTop);
+  btnCancel->move(184 + shift, buttonsTop);
+  resize(std::max(width(), textWidth + 32), std::max(height(), buttonsTop + btnOK->height() + 15));
 }
 
 // The close box and Escape come here; they answer Cancel, never Qt's 0.

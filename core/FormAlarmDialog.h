@@ -27,6 +27,8 @@ class TfrmAlarmDialog : public QDialog {
 
  public slots:
   void reject() override;
+ private:
+  void FitMessages();
 };
 
 extern TfrmAlarmDialog* frmAlarmDialog;

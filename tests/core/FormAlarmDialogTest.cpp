@@ -79,3 +79,23 @@ TEST_F(FormAlarmDialogTest, CallerMayResizeBeforeShowing) {
 }
 
 }  // namespace
+
+// The first-run question of the main window has a long first line and a two-line second one:
+// both must show whole, with the buttons below them.
+TEST_F(FormAlarmDialogTest, LongMessagesGrowTheDialogInsteadOfBeingCut) {
+  dlg.SetMessages("自動データ取得", "続けてソフト起動時に、地方競馬データを自動取得するようにしますか？",
+                  "初回は少し時間がかかります。\r\nソフト起動時に自動で地方競馬データを取得するようにしますか？", "はい");
+  for (QLabel* label : {dlg.lblMsg1, dlg.lblMsg2}) {
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    EXPECT_LE(label->geometry().right(), dlg.width());
+  }
+  EXPECT_GT(dlg.lblMsg2->geometry().top(), dlg.lblMsg1->geometry().bottom());
+  EXPECT_GT(dlg.btnOK->geometry().top(), dlg.lblMsg2->geometry().bottom());
+  EXPECT_LE(dlg.btnOK->geometry().bottom(), dlg.height());
+
+  // Short texts keep the designed size.
+  TfrmAlarmDialog small(&owner);
+  small.SetMessages("確認", "削除します。", "よろしいですか？", "OK");
+  EXPECT_EQ(small.size(), QSize(346, 128));
+}
