@@ -27,6 +27,7 @@
 #include "core/FormProgress.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "platform/QtDataLinkDialog.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -108,8 +109,8 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", false},
       {&TfrmMain::actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
       {&TfrmMain::actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
-      {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", false},
-      {&TfrmMain::actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", false},
+      {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
+      {&TfrmMain::actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", true},
       {&TfrmMain::actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
       {&TfrmMain::actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
       {&TfrmMain::actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
@@ -140,6 +141,8 @@ void TfrmMain::BuildActions() {
   connect(actTerminate, &QAction::triggered, this, &TfrmMain::actTerminateExecute);
   connect(actJvImport, &QAction::triggered, this, &TfrmMain::actJvImportExecute);
   connect(actNvImport, &QAction::triggered, this, &TfrmMain::actNvImportExecute);
+  connect(actJvLinkProperties, &QAction::triggered, this, &TfrmMain::actJvLinkPropertiesExecute);
+  connect(actNvLinkProperties, &QAction::triggered, this, &TfrmMain::actNvLinkPropertiesExecute);
   connect(actOptionSettingShow, &QAction::triggered, this, &TfrmMain::actOptionSettingShowExecute);
   connect(actBroadcastConfigChange, &QAction::triggered, this, &TfrmMain::actBroadcastConfigChangeExecute);
   connect(actBroadcastDataImport, &QAction::triggered, this, &TfrmMain::actBroadcastDataImportExecute);
@@ -324,6 +327,16 @@ void TfrmMain::actNvImportExecute() {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+void TfrmMain::actJvLinkPropertiesExecute() {
+  LogStart("「JV-Linkプロパティ」起動");
+  platform::ShowDataLinkSettings(EnsureFrmJVLink()->LinkModule(), this);
+}
+
+void TfrmMain::actNvLinkPropertiesExecute() {
+  LogStart("「UmaConnプロパティ」起動");
+  platform::ShowDataLinkSettings(EnsureFrmNVLink()->LinkModule(), this);
 }
 
 void TfrmMain::actOptionSettingShowExecute() {

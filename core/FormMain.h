@@ -177,6 +177,9 @@ class TfrmMain : public QMainWindow {
   void actTerminateExecute();
   void actJvImportExecute();
   void actNvImportExecute();
+  // The data link's own settings dialog.
+  void actJvLinkPropertiesExecute();
+  void actNvLinkPropertiesExecute();
   void actOptionSettingShowExecute();
   void actBroadcastConfigChangeExecute();
   void actBroadcastDataImportExecute();

@@ -78,8 +78,8 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actDataUpdate, "actDataUpdate", "データ更新", false},
       {frm.actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
       {frm.actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
-      {frm.actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", false},
-      {frm.actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", false},
+      {frm.actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
+      {frm.actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", true},
       {frm.actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
       {frm.actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
       {frm.actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
@@ -203,14 +203,16 @@ TEST_F(FormMainCommands, MenuStateFollowsTheInstalledLinks) {
   EXPECT_TRUE(frm->mnuAutoHandle->isVisible());
   EXPECT_TRUE(frm->mnuJVImport->isEnabled());
   EXPECT_FALSE(frm->mnuNVImport->isEnabled());
-  // The item is switched on, but its command does not work yet.
-  EXPECT_FALSE(frm->mnuJvLinkProperties->isEnabled());
+  EXPECT_TRUE(frm->mnuJvLinkProperties->isEnabled());
+  EXPECT_FALSE(frm->mnuNvLinkProperties->isEnabled());
 
   Config->JVLinkInstalled = false;
   Config->UmaConnInstalled = true;
   frm->actBroadcastConfigChange->trigger();
   EXPECT_FALSE(frm->mnuJVImport->isEnabled());
   EXPECT_TRUE(frm->mnuNVImport->isEnabled());
+  // The item is switched on, but its command does not work yet.
+  EXPECT_FALSE(frm->mnuRakutenNyukin->isEnabled());
   // A disabled action keeps its item disabled until it is enabled again.
   frm->actNvImport->setEnabled(false);
   EXPECT_FALSE(frm->mnuNVImport->isEnabled());
