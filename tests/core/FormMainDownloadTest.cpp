@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,25 +29,8 @@ struct DownloadCase {
   bool logged;                       // a quiet error entry
 };
 
-// A port on which nothing listens: taken from the system and given back at once.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 class FormMainDownload : public ::testing::TestWithParam<DownloadCase> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-  }
   void SetUp() override {
     EnsureQApplication();
     platform::SetProgramFolder(dir.path());
@@ -74,7 +51,7 @@ class FormMainDownload : public ::testing::TestWithParam<DownloadCase> {
 
 TEST_P(FormMainDownload, SavesTheBodyAndAnswersByTheReply) {
   const DownloadCase& c = GetParam();
-  LocalServer server({"python3", std::string(FENLOW_TEST_DATA) + "/http_test_server.py"});
+  TestWebServer server;
   ASSERT_NE(server.Port(), 0);
   const int port = c.route != nullptr ? server.Port() : ClosedPort();
   TfrmMain frm;

@@ -224,10 +224,9 @@ class FormMainVersion : public FormMainStart, public ::testing::WithParamInterfa
 TEST_P(FormMainVersion, StartGoesOnOnlyBelowTheEndVersion) {
   TempDir served;
   if (GetParam().file != nullptr) WriteFile(served.path() / "EndVerFenlow.txt", GetParam().file);
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  LocalServer server({"python3", std::string(FENLOW_TEST_DATA) + "/file_server.py", served.path().string()});
+  TestWebServer server({"--folder", served.path().string()});
   ASSERT_NE(server.Port(), 0);
-  WritePlatformIni("MakerBaseUrl=http://127.0.0.1:" + std::to_string(server.Port()) + "/\r\n");
+  WritePlatformIni("MakerBaseUrl=" + server.Url("/") + "\r\n");
 
   TfrmMain& frm = Start();
 

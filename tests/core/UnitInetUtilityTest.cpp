@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,50 +13,28 @@
 
 namespace {
 
-const std::string kScript = std::string(FENLOW_TEST_DATA) + "/http_test_server.py";
-
 std::string Pattern(std::size_t n) {
   std::string bytes(n, '\0');
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 251);
   return bytes;
 }
 
-// A port on which nothing listens: taken from the system and given back at once.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 class UnitInetUtility : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A proxy set for the machine must not carry the fetches to the local server.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-  }
   void SetUp() override {
-    server_ = std::make_unique<LocalServer>(std::vector<std::string>{"python3", kScript});
+    server_ = std::make_unique<TestWebServer>();
     ASSERT_NE(server_->Port(), 0) << "the test server did not start";
     http_.ConnectTimeoutMs = 5'000;
     http_.TimeoutMs = 20'000;
   }
 
-  std::string Url(const std::string& route) const {
-    return "http://127.0.0.1:" + std::to_string(server_->Port()) + route;
-  }
+  std::string Url(const std::string& route) const { return server_->Url(route); }
   int Get(const std::string& route) {
     http_.URL = Url(route);
     return http_.Get();
   }
 
-  std::unique_ptr<LocalServer> server_;
+  std::unique_ptr<TestWebServer> server_;
   THttpEx http_;
 };
 
@@ -167,10 +139,8 @@ TEST_F(UnitInetUtility, HeaderLinesAreSentAsGiven) {
 }
 
 TEST(UnitInetUtilityTls, CertificateAndHostNameAreVerified) {
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   TempDir certs("fenlow-tls");
-  LocalServer server({"python3", kScript, "--tls", certs.path().string()});
+  TestWebServer server({"--tls", certs.path().string()});
   if (server.FirstLine() == "NOTLS") GTEST_SKIP() << "openssl cannot make a test certificate";
   ASSERT_NE(server.Port(), 0) << "the test server did not start";
   const std::string port = std::to_string(server.Port());

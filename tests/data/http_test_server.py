@@ -5,6 +5,9 @@ Binds 127.0.0.1 on a port the system chooses, prints that port on one line and s
 below until its standard input closes (the test ends or dies), or after two minutes at most.
 With --tls DIR it makes a self-signed certificate for 127.0.0.1 in DIR/cert.pem and serves
 HTTPS; it prints NOTLS instead of a port when no certificate can be made.
+With --folder DIR it serves the files of DIR instead of the routes: GET /<name> answers the bytes
+of DIR/<name>, read at each request so that a test may change them between requests (404 when
+there is no such file; names with a path separator are refused).
 
 Routes:
   /text              a short Shift-JIS body
@@ -37,6 +40,7 @@ def pattern(n):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    folder = None  # --folder: the files served instead of the routes
 
     def log_message(self, *args):
         pass
@@ -50,7 +54,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def serve_file(self):
+        name = self.path.lstrip("/")
+        path = os.path.join(self.folder, name)
+        if not name or "/" in name or "\\" in name or name in (".", "..") or not os.path.isfile(path):
+            self.send_body(b"not found", 404)
+            return
+        with open(path, "rb") as f:
+            self.send_body(f.read())
+
     def do_GET(self):
+        if self.folder is not None:
+            self.serve_file()
+            return
         parts = self.path.strip("/").split("/")
         route, arg = parts[0], (parts[1] if len(parts) > 1 else "")
         if route == "text":
@@ -122,6 +138,11 @@ def main():
         if context is None:
             print("NOTLS", flush=True)
             return
+    elif len(sys.argv) == 3 and sys.argv[1] == "--folder":
+        Handler.folder = sys.argv[2]
+    elif len(sys.argv) != 1:
+        print("USAGE", flush=True)
+        return
     server = Server(("127.0.0.1", 0), Handler)
     if context is not None:
         server.socket = context.wrap_socket(server.socket, server_side=True)

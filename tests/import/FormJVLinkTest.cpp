@@ -33,25 +33,9 @@ using namespace linktest;
 constexpr bool kCentral = true;
 const std::vector<std::string> kAllSpecs = {"RACE", "DIFN", "BLDN", "MING"};
 
-std::string FromTime(const std::string& dataSpec) {
-  std::string fromTime;
-  Config->GetJVFromTime(dataSpec, fromTime);
-  return fromTime;
-}
+std::string FromTime(const std::string& dataSpec) { return linktest::FromTime(kCentral, dataSpec); }
 
-// The slots as "spec/from-time/option", "-" for a slot not used.
-std::vector<std::string> Slots(const TfrmLinkImport& window) {
-  std::vector<std::string> used;
-  for (const _ImportPara& p : window.ImportPara) {
-    used.push_back(p.Use ? p.DataSpec + "/" + p.FromTime + "/" + std::to_string(p.Option) : "-");
-  }
-  return used;
-}
-
-class JVLinkWindow : public ::testing::Test {
- protected:
-  platform::ScopedScriptedDialogs dialogs_;
-};
+class JVLinkWindow : public LinkWindowTest {};
 
 TEST_F(JVLinkWindow, CreationFillsTheHiddenWindowFromTheSettings) {
   Installation inst;
@@ -106,14 +90,7 @@ TEST_F(JVLinkWindow, CreationFillsTheHiddenWindowFromTheSettings) {
 }
 
 TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
-  const struct {
-    const char* name;
-    int mode;
-    std::function<void(TfrmJVLink&)> prepare;
-    std::set<std::string> specs;  // the specs imported
-    int completeSpecs;            // "全件DBに反映されました" lines
-    bool fromTimesAdvance;
-  } cases[] = {
+  const std::vector<ModeRunCase<TfrmJVLink>> cases = {
       {"normal", 0, [](TfrmJVLink&) {}, {"RACE", "DIFN", "BLDN", "MING"}, 4, true},
       {"individual",
        1,
@@ -135,44 +112,21 @@ TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
        1,
        false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Installation inst;
-    TfrmJVLink window;
-    window.SetShoriKubun(c.mode);
-    c.prepare(window);
-    window.btnExecDownload->click();
-
-    for (const TableOfSpec& t : CentralTables()) {
-      SCOPED_TRACE(t.table);
-      const std::int64_t expected = ExpectedRows(kCentral, t.dataSpec, t.kind);
-      EXPECT_GT(expected, 0);
-      EXPECT_EQ(inst.Count(t.db, t.table), c.specs.count(t.dataSpec) ? expected : 0);
-    }
-    for (const char* kind : {"DM", "TM"}) {
-      EXPECT_EQ(inst.DayFileLines("JRA", kind), c.specs.count("MING") ? Set().manifest.Count("central", kind) : 0u);
-    }
-    for (const std::string& spec : kAllSpecs) {
-      EXPECT_EQ(FromTime(spec), c.fromTimesAdvance && c.specs.count(spec) ? LastStamp(kCentral, spec)
-                                                                             : Installation::kFromTime)
-          << spec;
-    }
-    const auto memo = MemoLines(window);
-    ASSERT_FALSE(memo.empty());
-    EXPECT_EQ(memo.front(), "中央競馬　蓄積系データ インポート開始");
-    EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
-    EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), c.completeSpecs);
-    EXPECT_EQ(inst.configBroadcasts, 1);
-    EXPECT_EQ(inst.importBroadcasts, 1);
-    EXPECT_TRUE(fs::exists(Config->IniFilePath()));
-    // The window is back at rest.
-    EXPECT_TRUE(window.btnExecDownload->isEnabled());
-    EXPECT_TRUE(window.btnClose->isEnabled());
-    EXPECT_TRUE(window.txtTotalReadCount->text().isEmpty());
-    EXPECT_TRUE(window.staBarPanels[1]->text().isEmpty());
-    EXPECT_EQ(dialogs_->waitDepth(), 0);
-    EXPECT_TRUE(dialogs_->boxes().empty());
-  }
+  RunModes<TfrmJVLink>(dialogs_, kCentral, kAllSpecs, cases,
+                       [this](const ModeRunCase<TfrmJVLink>& c, Installation& inst, TfrmJVLink& window,
+                              const std::vector<std::string>& memo) {
+                         for (const char* kind : {"DM", "TM"}) {
+                           EXPECT_EQ(inst.DayFileLines("JRA", kind),
+                                     c.specs.count("MING") ? Set().manifest.Count("central", kind) : 0u);
+                         }
+                         EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
+                         EXPECT_TRUE(fs::exists(Config->IniFilePath()));
+                         // The window is back at rest.
+                         EXPECT_TRUE(window.btnClose->isEnabled());
+                         EXPECT_TRUE(window.txtTotalReadCount->text().isEmpty());
+                         EXPECT_TRUE(window.staBarPanels[1]->text().isEmpty());
+                         EXPECT_TRUE(dialogs_->boxes().empty());
+                       });
 }
 
 TEST_F(JVLinkWindow, ASecondRunFindsNothingNew) {
@@ -191,13 +145,7 @@ TEST_F(JVLinkWindow, ASecondRunFindsNothingNew) {
 
 // The link's answers at open, status, read and close, each through the import of RACE.
 TEST_F(JVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
-  const struct {
-    const char* fault;
-    int result;
-    std::vector<std::string> memo;  // lines the memo must hold
-    const char* log;                // text the log must hold
-    bool advances;                  // the from-time moves on
-  } cases[] = {
+  const std::vector<LinkAnswerCase> cases = {
       {"", 0, {"全件DBに反映されました"}, nullptr, true},
       {"Open=1,-1", 0, {"新規データはありません"}, nullptr, false},
       {"Open=1,-504", -900, {"ダウンロードできませんでした", "ダウンロード・エラーコード = -954"}, nullptr, false},
@@ -215,20 +163,7 @@ TEST_F(JVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
   };
   Installation inst;
   TfrmJVLink window;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault);
-    inst.WriteLinkIni(kCentral, std::string("[Fault]\r\n") + c.fault + "\r\n");
-    inst.ClearCache(kCentral);
-    inst.config().RACE = Installation::kFromTime;
-    window.memLog->clear();
-    EXPECT_EQ(window.ImportDiffData("RACE"), c.result);
-    const auto memo = MemoLines(window);
-    for (const std::string& line : c.memo) EXPECT_TRUE(HasLine(memo, line)) << line;
-    if (c.log != nullptr) {
-      EXPECT_NE(inst.LogText().find(c.log), std::string::npos) << c.log;
-    }
-    EXPECT_EQ(FromTime("RACE"), c.advances ? LastStamp(kCentral, "RACE") : Installation::kFromTime);
-  }
+  RunLinkAnswers(inst, window, kCentral, cases);
 }
 
 // The window with the steps of one spec's import in reach.
@@ -404,13 +339,7 @@ TEST_F(JVLinkWindow, TheHundredAndFirstFileReconnectsTheDatabases) {
 // The checks of the individual and set-up boxes, through the run button; every open answers
 // "nothing new", so an accepted run ends at once.
 TEST_F(JVLinkWindow, TheModesCheckTheirBoxes) {
-  const struct {
-    const char* name;
-    int mode;
-    std::function<void(TfrmJVLink&)> prepare;
-    const char* warning;              // nullptr: accepted
-    std::vector<std::string> expectedSlots;  // when accepted
-  } cases[] = {
+  const std::vector<ModeCheckCase<TfrmJVLink>> cases = {
       {"year 1985", 2, [](TfrmJVLink& w) { w.edtSetupFromYY->setText("1985"); }, "開始年は1986年以降である必要があります", {}},
       {"year 1986", 2, [](TfrmJVLink& w) { w.edtSetupFromYY->setText("1986"); }, nullptr,
        {"RACEDIFNBLDNMING/19860101000000/3", "-", "-", "-", "-"}},
@@ -460,25 +389,12 @@ TEST_F(JVLinkWindow, TheModesCheckTheirBoxes) {
       {"normal", 0, [](TfrmJVLink&) {}, nullptr,
        {"-", "RACE/20241201000000/1", "DIFN/20241201000000/1", "BLDN/20241201000000/1", "MING/20241201000000/1"}},
   };
-  Installation inst;
-  inst.WriteLinkIni(kCentral, "[Fault]\r\nOpen=1,-1\r\n");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TfrmJVLink window;
-    dialogs_->ClearBoxes();
-    window.SetShoriKubun(c.mode);
-    c.prepare(window);
-    window.btnExecDownload->click();
-    const auto memo = MemoLines(window);
-    if (c.warning != nullptr) {
-      EXPECT_EQ(Warnings(dialogs_.service()), std::vector<std::string>{c.warning});
-      EXPECT_TRUE(window.memLog->toPlainText().isEmpty());
-    } else {
-      EXPECT_TRUE(dialogs_->boxes().empty());
-      EXPECT_EQ(Slots(window), c.expectedSlots);
-      EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
-    }
-  }
+  RunModeChecks<TfrmJVLink>(dialogs_, kCentral, cases,
+                            [](const ModeCheckCase<TfrmJVLink>& c, TfrmJVLink&, const std::vector<std::string>& memo) {
+                              if (c.warning == nullptr) {
+                                EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
+                              }
+                            });
 }
 
 // A link error ends the user's run: the other slots are not run, nothing is saved or announced.

@@ -19,20 +19,22 @@
 #include <vector>
 
 #include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedDialogService.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestInstallation.h"
+#include "tests/import/LinkImportTestSupport.h"
+#include "tests/import/TablesTestSupport.h"
 #include "tools/Generator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tables_test::GeneratedSet;
+using tables_test::RecordsOf;
+using tables_test::RecordsOfKind;
 
 // The automatic-betting window as the import sees it: a window named "frmAutoHandle" with an
 // invokable AddLog.
@@ -50,28 +52,6 @@ class FakeAutoHandle : public QWidget {
   bool calledAsScreenLog = true;
 };
 
-// The CR LF lines of a file, each with its CR LF.
-std::vector<std::string> RecordsOf(const fs::path& path) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) return {};
-  std::vector<std::string> records;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", start);
-    end = end == std::string::npos ? bytes.size() : end + 2;
-    records.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  return records;
-}
-
-std::vector<std::string> RecordsOfKind(const fs::path& path, const std::string& kind) {
-  std::vector<std::string> out;
-  for (const std::string& r : RecordsOf(path)) {
-    if (r.compare(0, 2, kind) == 0) out.push_back(r);
-  }
-  return out;
-}
-
 constexpr platform::Date kToday{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{22}};
 
 // One side of the program: its import window, its link root and its generated area.
@@ -80,55 +60,25 @@ enum class Side { Central, Local };
 class LinkSokuho : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    set_ = new TempDir("fenlow-live");
-    gen::GeneratorOptions o;
-    o.root = set_->path();
-    o.seed = 7;
-    o.days = 1;
-    o.centralCourses = 1;
-    o.localCourses = 1;
-    o.banei = false;
-    o.oddsDays = 0;
-    o.variations = false;
-    o.today = kToday;
-    manifest_ = new gen::Manifest(gen::Generator(o).Run());
+    set_ = new GeneratedSet("fenlow-live", 7, [](gen::GeneratorOptions& o) {
+      o.banei = false;
+      o.variations = false;
+      o.today = kToday;
+    });
   }
   static void TearDownTestSuite() {
-    delete manifest_;
     delete set_;
-    manifest_ = nullptr;
     set_ = nullptr;
   }
 
-  void SetUp() override {
-    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 12));
-    // Each test gets its own copy of the link roots: tests add faults and records to them.
-    fs::copy(gen::Generator::CentralRoot(set_->path()), tmp_ / "jv", fs::copy_options::recursive);
-    fs::copy(gen::Generator::LocalRoot(set_->path()), tmp_ / "nv", fs::copy_options::recursive);
-    for (const char* area : {"jv", "nv"}) {
-      // The copied link.ini still names the generated root's save folder.
-      const std::string ini = "[Link]\r\nVersion=" + std::string(area[0] == 'j' ? "0490" : "0330") +
-                              "\r\nSavePath=" + (tmp_ / area / "save").generic_string() + "\r\nStatusStep=0\r\n";
-      ASSERT_TRUE(platform::WriteFileAtomically(tmp_ / area / "link.ini", ini));
-    }
-    const fs::path home = tmp_ / "home";
-    fs::create_directories(home);
-    const std::string platformIni = "[JVLink]\r\nRoot=" + (tmp_ / "jv").generic_string() + "\r\n[NVLink]\r\nRoot=" +
-                                    (tmp_ / "nv").generic_string() + "\r\n";
-    ASSERT_TRUE(platform::WriteFileAtomically(home / "platform.ini", platformIni));
-    MakeTestInstallation(home, config_, log_, dm_);
-  }
+  // Each test gets its own copy of the link roots: tests add faults and records to them. The
+  // links answer the whole download at the first status call.
+  void SetUp() override { program_ = std::make_unique<linktest::LinkProgramFolder>(set_, 0); }
 
   void TearDown() override {
     jv_.reset();
     nv_.reset();
-    dmdKV = nullptr;
-    dm_.reset();
-    ErrorLog = nullptr;
-    log_.reset();
-    Config = nullptr;
-    config_.reset();
-    platform::Clock::ReleaseForTest();
+    program_.reset();
   }
 
   TfrmLinkImport& Window(Side side) {
@@ -142,50 +92,35 @@ class LinkSokuho : public ::testing::Test {
   TfrmJVLink& JV() { return static_cast<TfrmJVLink&>(Window(Side::Central)); }
 
   static const char* Area(Side side) { return side == Side::Central ? "central" : "local"; }
-  fs::path LinkRoot(Side side) const { return tmp_ / (side == Side::Central ? "jv" : "nv"); }
+  fs::path LinkRoot(Side side) const { return program_->Root(side == Side::Central); }
   fs::path LiveFile(Side side, const std::string& spec, const std::string& key) const {
     return LinkRoot(side) / "rt" / spec / (key + ".txt");
   }
-  std::string Day() const { return manifest_->Cell("central", "live.key"); }
+  std::string Day() const { return set_->manifest.Cell("central", "live.key"); }
   // The first race of the side that has finished today, as yyyymmdd + course + race.
-  std::string FinishedRace(Side side) const { return manifest_->Cell(Area(side), "live.finished.race"); }
+  std::string FinishedRace(Side side) const { return set_->manifest.Cell(Area(side), "live.finished.race"); }
   fs::path DayFile(Side side, const std::string& kind) const {
-    return fs::path(config_->DatabaseDir) / (side == Side::Central ? "JRA" : "NAR") / kind / "2024" / "1222.DAT";
+    return fs::path(Config->DatabaseDir) / (side == Side::Central ? "JRA" : "NAR") / kind / "2024" / "1222.DAT";
   }
-  fs::path SokuhoFolder() const { return fs::path(config_->ProgramDir) / "Sokuho" / Day(); }
+  fs::path SokuhoFolder() const { return fs::path(Config->ProgramDir) / "Sokuho" / Day(); }
 
   void AddLinkFault(Side side, const std::string& entry) {
-    std::string ini;
-    ASSERT_TRUE(platform::ReadWholeFile(LinkRoot(side) / "link.ini", ini));
-    ASSERT_TRUE(platform::WriteFileAtomically(LinkRoot(side) / "link.ini", ini + "[Fault]\r\n" + entry + "\r\n"));
+    program_->WriteLinkIni(side == Side::Central, "[Fault]\r\n" + entry + "\r\n");
   }
-  void RemoveLinkFaults(Side side) {
-    std::string ini;
-    ASSERT_TRUE(platform::ReadWholeFile(LinkRoot(side) / "link.ini", ini));
-    ASSERT_TRUE(platform::WriteFileAtomically(LinkRoot(side) / "link.ini", ini.substr(0, ini.find("[Fault]"))));
-  }
+  void RemoveLinkFaults(Side side) { program_->WriteLinkIni(side == Side::Central, ""); }
 
-  std::int64_t Count(const std::string& table) {
-    platform::DbStatement s = dm_->conRace.Prepare("SELECT count(*) FROM \"" + table + "\"");
-    s.Step();
-    return s.GetInt64(0);
-  }
+  std::int64_t Count(const std::string& table) { return program_->Count(linktest::Db::Race, table); }
   std::string Memo(Side side) { return Window(side).memLog->toPlainText().toStdString(); }
 
   platform::ScopedScriptedDialogs dialogs_;
-  TempDir tmp_{"fenlow-livetest"};
-  std::unique_ptr<TConfig> config_;
-  std::unique_ptr<TErrorLog> log_;
-  std::unique_ptr<TdmdKV> dm_;
+  std::unique_ptr<linktest::LinkProgramFolder> program_;
   std::unique_ptr<TfrmJVLink> jv_;
   std::unique_ptr<TfrmNVLink> nv_;
 
-  static TempDir* set_;
-  static gen::Manifest* manifest_;
+  static GeneratedSet* set_;
 };
 
-TempDir* LinkSokuho::set_ = nullptr;
-gen::Manifest* LinkSokuho::manifest_ = nullptr;
+GeneratedSet* LinkSokuho::set_ = nullptr;
 
 // The file names a set of live line records go to, with their line counts.
 std::map<std::string, std::size_t> LineFiles(const std::vector<std::string>& records) {
@@ -234,14 +169,14 @@ TEST_F(LinkSokuho, MeetingDayWritesLiveRowsAndTheLiveDayFolder) {
                                       RecordsOfKind(LiveFile(Side::Local, "0B15", Day()), "SE").size()));
 
   // The local start-time change reached the race row that the entries of the same fetch made.
-  const std::string changed = manifest_->Cell("local", "live.startChange.race");
+  const std::string changed = set_->manifest.Cell("local", "live.startChange.race");
   ASSERT_FALSE(changed.empty());
-  platform::DbStatement s = dm_->conRace.Prepare(
+  platform::DbStatement s = dmdKV->conRace.Prepare(
       "SELECT 発走時刻 FROM レース詳細 WHERE 開催年月日 = ?1 AND 競馬場コード = ?2 AND レース番号 = ?3");
   s.Bind(1, platform::DbValue(kToday)).Bind(2, platform::DbValue(changed.substr(8, 2)));
   s.Bind(3, platform::DbValue(std::stoi(changed.substr(10, 2))));
   ASSERT_TRUE(s.Step());
-  EXPECT_EQ(s.GetText(0), manifest_->Cell("local", "live.startChange.start"));
+  EXPECT_EQ(s.GetText(0), set_->manifest.Cell("local", "live.startChange.start"));
 }
 
 TEST_F(LinkSokuho, ReadErrorRollsBackTheDayAndReachesTheAutoHandleLog) {
@@ -385,7 +320,7 @@ TEST_F(LinkSokuho, LocalNormalRunEndsWithTodaysLiveRaces) {
   // Today's results exist only as live data: a payout row of a race run today proves the import.
   const std::string race = FinishedRace(Side::Local);
   platform::DbStatement s =
-      dm_->conRace.Prepare("SELECT count(*) FROM 払戻 WHERE 開催年月日 = ?1 AND 競馬場コード = ?2 AND レース番号 = ?3");
+      dmdKV->conRace.Prepare("SELECT count(*) FROM 払戻 WHERE 開催年月日 = ?1 AND 競馬場コード = ?2 AND レース番号 = ?3");
   s.Bind(1, platform::DbValue(kToday)).Bind(2, platform::DbValue(race.substr(8, 2)));
   s.Bind(3, platform::DbValue(std::stoi(race.substr(10, 2))));
   ASSERT_TRUE(s.Step());

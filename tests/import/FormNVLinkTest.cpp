@@ -27,24 +27,9 @@ using namespace linktest;
 
 constexpr bool kCentral = false;
 
-std::string FromTime(const std::string& dataSpec) {
-  std::string fromTime;
-  Config->GetNVFromTime(dataSpec, fromTime);
-  return fromTime;
-}
+std::string FromTime(const std::string& dataSpec) { return linktest::FromTime(kCentral, dataSpec); }
 
-std::vector<std::string> Slots(const TfrmLinkImport& window) {
-  std::vector<std::string> used;
-  for (const _ImportPara& p : window.ImportPara) {
-    used.push_back(p.Use ? p.DataSpec + "/" + p.FromTime + "/" + std::to_string(p.Option) : "-");
-  }
-  return used;
-}
-
-class NVLinkWindow : public ::testing::Test {
- protected:
-  platform::ScopedScriptedDialogs dialogs_;
-};
+class NVLinkWindow : public LinkWindowTest {};
 
 TEST_F(NVLinkWindow, LinksBelow0203OfferNoSetUpMode) {
   const struct {
@@ -95,14 +80,7 @@ TEST_F(NVLinkWindow, CreationFillsTheHiddenWindowFromTheSettings) {
 }
 
 TEST_F(NVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
-  const struct {
-    const char* name;
-    int mode;
-    std::function<void(TfrmNVLink&)> prepare;
-    std::set<std::string> specs;
-    int completeSpecs;
-    bool fromTimesAdvance;
-  } cases[] = {
+  const std::vector<ModeRunCase<TfrmNVLink>> cases = {
       {"normal", 0, [](TfrmNVLink&) {}, {"RACE", "DIFN"}, 2, true},
       {"individual", 1, [](TfrmNVLink& w) { w.chkKobetsu[1]->setChecked(false); }, {"RACE"}, 1, true},
       {"set-up",
@@ -115,36 +93,10 @@ TEST_F(NVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
        1,
        false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Installation inst;
-    TfrmNVLink window;
-    window.SetShoriKubun(c.mode);
-    c.prepare(window);
-    window.btnExecDownload->click();
-
-    for (const TableOfSpec& t : LocalTables()) {
-      SCOPED_TRACE(t.table);
-      const std::int64_t expected = ExpectedRows(kCentral, t.dataSpec, t.kind);
-      EXPECT_GT(expected, 0);
-      EXPECT_EQ(inst.Count(t.db, t.table), c.specs.count(t.dataSpec) ? expected : 0);
-    }
-    for (const std::string spec : {"RACE", "DIFN"}) {
-      EXPECT_EQ(FromTime(spec), c.fromTimesAdvance && c.specs.count(spec) ? LastStamp(kCentral, spec)
-                                                                             : Installation::kFromTime)
-          << spec;
-    }
-    EXPECT_EQ(FromTime("YSCH"), Installation::kFromTime);
-    const auto memo = MemoLines(window);
-    ASSERT_FALSE(memo.empty());
-    EXPECT_EQ(memo.front(), "地方競馬 蓄積系データ インポート開始");
-    EXPECT_TRUE(HasLine(memo, "地方競馬 蓄積系データ インポート終了"));
-    EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), c.completeSpecs);
-    EXPECT_EQ(inst.configBroadcasts, 1);
-    EXPECT_EQ(inst.importBroadcasts, 1);
-    EXPECT_TRUE(window.btnExecDownload->isEnabled());
-    EXPECT_EQ(dialogs_->waitDepth(), 0);
-  }
+  RunModes<TfrmNVLink>(dialogs_, kCentral, {"RACE", "DIFN"}, cases,
+                       [](const ModeRunCase<TfrmNVLink>&, Installation&, TfrmNVLink&, const std::vector<std::string>&) {
+                         EXPECT_EQ(FromTime("YSCH"), Installation::kFromTime);
+                       });
 }
 
 // The start-up fetch of the day after a successful one finds the from-time of yesterday and
@@ -169,13 +121,7 @@ TEST_F(NVLinkWindow, TheStartUpFetchOfTheDayAfterDoesNothing) {
 
 // What the local window answers and writes differently from the central one.
 TEST_F(NVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
-  const struct {
-    const char* fault;
-    int result;
-    std::vector<std::string> memo;
-    const char* log;
-    bool advances;
-  } cases[] = {
+  const std::vector<LinkAnswerCase> cases = {
       {"", 0, {"全件DBに反映されました"}, "[地方競馬データ インポート処理] NVLink - NVOpen実行(RACE)", true},
       {"Open=1,-504", -905, {"> ダウンロード・エラー：-504 （サーバメンテナンス中）", "処理を中止します"}, nullptr, false},
       {"Open=1,-401", -905, {"> ダウンロード・エラー：-401 （UmaConn内部エラー）"}, nullptr, false},
@@ -194,30 +140,11 @@ TEST_F(NVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
   };
   Installation inst;
   TfrmNVLink window;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault);
-    inst.WriteLinkIni(kCentral, std::string("[Fault]\r\n") + c.fault + "\r\n");
-    inst.ClearCache(kCentral);
-    inst.config().RACENV = Installation::kFromTime;
-    window.memLog->clear();
-    EXPECT_EQ(window.ImportDiffData("RACE"), c.result);
-    const auto memo = MemoLines(window);
-    for (const std::string& line : c.memo) EXPECT_TRUE(HasLine(memo, line)) << line;
-    if (c.log != nullptr) {
-      EXPECT_NE(inst.LogText().find(c.log), std::string::npos) << c.log;
-    }
-    EXPECT_EQ(FromTime("RACE"), c.advances ? LastStamp(kCentral, "RACE") : Installation::kFromTime);
-  }
+  RunLinkAnswers(inst, window, kCentral, cases);
 }
 
 TEST_F(NVLinkWindow, TheModesCheckTheirBoxes) {
-  const struct {
-    const char* name;
-    int mode;
-    std::function<void(TfrmNVLink&)> prepare;
-    const char* warning;
-    std::vector<std::string> expectedSlots;
-  } cases[] = {
+  const std::vector<ModeCheckCase<TfrmNVLink>> cases = {
       {"year 2004", 2, [](TfrmNVLink& w) { w.edtSetupFromYY->setText("2004"); }, "開始年は2005年以降である必要があります", {}},
       {"year 2005", 2, [](TfrmNVLink& w) { w.edtSetupFromYY->setText("2005"); }, nullptr,
        {"RACEDIFN/20050101000000/3", "-", "-"}},
@@ -243,29 +170,14 @@ TEST_F(NVLinkWindow, TheModesCheckTheirBoxes) {
        {"RACE/20241201235959/1", "DIFN/20241201000000/1", "-"}},
       {"normal", 0, [](TfrmNVLink&) {}, nullptr, {"RACE/20241201000000/1", "DIFN/20241201000000/1", "-"}},
   };
-  Installation inst;
-  inst.WriteLinkIni(kCentral, "[Fault]\r\nOpen=1,-1\r\n");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TfrmNVLink window;
-    dialogs_->ClearBoxes();
-    window.SetShoriKubun(c.mode);
-    c.prepare(window);
-    window.btnExecDownload->click();
-    if (c.warning != nullptr) {
-      EXPECT_EQ(Warnings(dialogs_.service()), std::vector<std::string>{c.warning});
-      EXPECT_TRUE(window.memLog->toPlainText().isEmpty());
-    } else {
-      EXPECT_TRUE(dialogs_->boxes().empty());
-      EXPECT_EQ(Slots(window), c.expectedSlots);
-      EXPECT_TRUE(HasLine(MemoLines(window), "地方競馬 蓄積系データ インポート終了"));
-    }
-    // The schedule spec is prepared with the normal mode, never run.
-    if (c.mode == 0) {
-      EXPECT_EQ(window.ImportPara[2].DataSpec, "YSCH");
-      EXPECT_EQ(window.ImportPara[2].FromTime, Installation::kFromTime);
-    }
-  }
+  RunModeChecks<TfrmNVLink>(dialogs_, kCentral, cases,
+                            [](const ModeCheckCase<TfrmNVLink>& c, TfrmNVLink& window, const std::vector<std::string>&) {
+                              // The schedule spec is prepared with the normal mode, never run.
+                              if (c.mode == 0) {
+                                EXPECT_EQ(window.ImportPara[2].DataSpec, "YSCH");
+                                EXPECT_EQ(window.ImportPara[2].FromTime, Installation::kFromTime);
+                              }
+                            });
 }
 
 TEST_F(NVLinkWindow, ResultTexts) {

@@ -25,13 +25,19 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/import/TablesTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "tools/Generator.h"
 #include "tests/support/TestInstallation.h"
+#include "tools/Generator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tables_test::Digits;
+using tables_test::GeneratedSet;
+using tables_test::KeyOf;
+using tables_test::Number;
+using tables_test::RecordsOf;
 
 // ---- The driver: what the import window will do with the stored files of a link root -------
 
@@ -51,21 +57,6 @@ std::vector<StoredFile> StoredFiles(const fs::path& root) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-// The CR LF lines of a file, each with its CR LF.
-std::vector<std::string> RecordsOf(const fs::path& path) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    end = end == std::string::npos ? bytes.size() : end + 2;
-    records.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  return records;
 }
 
 struct ImportOutcome {
@@ -178,46 +169,9 @@ class ProgramFolder {
   std::size_t Reflected() const { return reflected_; }
 
   // Every row of every table of the three record databases, in key order, one line a row.
-  std::string Dump() {
-    std::string out;
-    for (platform::Database* db : {&dm_->conHorse, &dm_->conRace, &dm_->conMaster}) {
-      std::vector<std::string> tables;
-      platform::DbStatement list = db->Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-      while (list.Step()) tables.push_back(list.GetText(0));
-      for (const std::string& table : tables) {
-        const auto& columns = db->Columns(table);
-        std::vector<std::string> key;
-        for (const auto& c : columns)
-          if (c.primaryKeyOrder > 0) key.resize(std::max<std::size_t>(key.size(), c.primaryKeyOrder));
-        for (const auto& c : columns)
-          if (c.primaryKeyOrder > 0) key[static_cast<std::size_t>(c.primaryKeyOrder - 1)] = "\"" + c.name + "\"";
-        std::string order;
-        for (const std::string& k : key) order += (order.empty() ? "" : ", ") + k;
-        // Tables without a key: every column, so that the order does not depend on the rowid.
-        if (order.empty()) {
-          for (std::size_t i = 1; i <= columns.size(); ++i) order += (i > 1 ? ", " : "") + std::to_string(i);
-        }
-        out += "## " + table + "\n";
-        platform::DbStatement rows = db->Prepare("SELECT * FROM \"" + table + "\" ORDER BY " + order);
-        while (rows.Step()) {
-          for (int i = 0; i < rows.ColumnCount(); ++i) {
-            out += rows.IsNull(i) ? std::string("<null>") : rows.GetValue(i).AsText();
-            out += '\t';
-          }
-          out += '\n';
-        }
-      }
-    }
-    return out;
-  }
+  std::string Dump() { return tables_test::DumpRecordDatabases(*dm_); }
 
-  std::int64_t Count(platform::Database& db, const std::string& table) {
-    platform::DbStatement s = db.Prepare("SELECT count(*) FROM \"" + table + "\"");
-    s.Step();
-    const std::int64_t n = s.GetInt64(0);
-    s.Reset();
-    return n;
-  }
+  std::int64_t Count(platform::Database& db, const std::string& table) { return tables_test::RowCount(db, table); }
 
   std::string LogText() const {
     std::string bytes;
@@ -234,23 +188,6 @@ class ProgramFolder {
 };
 
 // ---- What the manifest says the tables should hold -----------------------------------------
-
-std::string Digits(std::string_view record, std::size_t first, std::size_t width) {
-  return std::string(record.substr(first - 1, width));
-}
-std::string Number(std::string_view record, std::size_t first, std::size_t width) {
-  return std::to_string(std::stoll(Digits(record, first, width)));
-}
-// The manifest's key of a record: race (date, course, race number), runner (race-馬番), or the
-// master code as a plain number.
-std::string RaceKey(std::string_view r) { return Digits(r, 12, 8) + Digits(r, 20, 2) + Digits(r, 26, 2); }
-std::string KeyOf(std::string_view kind, std::string_view r) {
-  if (kind == "RA" || kind == "HR") return RaceKey(r);
-  if (kind == "SE") return RaceKey(r) + "-" + Number(r, 29, 2);
-  if (kind == "KS") return Number(r, 12, 5);
-  if (kind == "BR") return Number(r, 12, 8);
-  return Number(r, 12, 10);  // UM, NU, HN, BT
-}
 
 struct Rule {
   std::string ignored;  // data kinds the store passes over
@@ -335,39 +272,26 @@ std::string IsoDate(const std::string& yyyymmdd) {
 class ImportGeneratedSet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    set_ = new TempDir("fenlow-set");
-    gen::GeneratorOptions o;
-    o.root = set_->path();
-    o.seed = 11;
-    o.days = 1;
-    o.centralCourses = 1;
-    o.localCourses = 1;
-    o.oddsDays = 0;
-    o.live = false;
-    manifest_ = new gen::Manifest(gen::Generator(o).Run());
+    set_ = new GeneratedSet("fenlow-set", 11, [](gen::GeneratorOptions& o) { o.live = false; });
   }
   static void TearDownTestSuite() {
-    delete manifest_;
     delete set_;
-    manifest_ = nullptr;
     set_ = nullptr;
   }
   void SetUp() override { platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 12)); }
   void TearDown() override { platform::Clock::ReleaseForTest(); }
 
-  static const fs::path& Root() { return set_->path(); }
-  static const gen::Manifest& M() { return *manifest_; }
+  static const fs::path& Root() { return set_->dir.path(); }
+  static const gen::Manifest& M() { return set_->manifest; }
 
   // An odd interval, so that commits fall inside files and not only at their ends.
   static constexpr std::uint16_t kCommit = 97;
 
   platform::ScopedScriptedDialogs dialogs_;
-  static TempDir* set_;
-  static gen::Manifest* manifest_;
+  static GeneratedSet* set_;
 };
 
-TempDir* ImportGeneratedSet::set_ = nullptr;
-gen::Manifest* ImportGeneratedSet::manifest_ = nullptr;
+GeneratedSet* ImportGeneratedSet::set_ = nullptr;
 
 TEST_F(ImportGeneratedSet, RowCountsFollowTheManifest) {
   ProgramFolder program(kCommit);

@@ -1,13 +1,16 @@
 #pragma once
 // What the tests of the two import windows share: one generated data set, a program folder whose
 // platform.ini points at copies of its link folders, the databases and the log of that folder,
-// the rows the manifest makes expect, and looks into the window.
+// the rows the manifest makes expect, looks into the window, and the runs of a window's modes
+// and of the link's answers that both windows go through.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/import/TablesTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
 #include "tools/Generator.h"
@@ -37,49 +41,25 @@
 namespace linktest {
 
 namespace fs = std::filesystem;
+using tables_test::GeneratedSet;
+using tables_test::KeyOf;
+using tables_test::Number;
+using tables_test::RecordsOf;
 
 // ---- The generated set ---------------------------------------------------------------------
 
-// One race day of one central and one local course, without the records of the stores' edge
-// cases (their tests are the stores'), made once for the test program.
-struct GeneratedSet {
-  TempDir dir{"fenlow-linkset"};
-  gen::Manifest manifest;
-  GeneratedSet() {
-    gen::GeneratorOptions o;
-    o.root = dir.path();
-    o.seed = 11;
-    o.days = 1;
-    o.centralCourses = 1;
-    o.localCourses = 1;
+// The set without Ban'ei, live data or the records of the stores' edge cases (their tests are
+// the stores'), made once for the test program.
+inline const GeneratedSet& Set() {
+  static const GeneratedSet set("fenlow-linkset", 11, [](gen::GeneratorOptions& o) {
     o.banei = false;
-    o.oddsDays = 0;
     o.live = false;
     o.variations = false;
-    manifest = gen::Generator(o).Run();
-  }
-};
-
-inline const GeneratedSet& Set() {
-  static const GeneratedSet set;
+  });
   return set;
 }
 
 inline std::string AreaOf(bool central) { return central ? "central" : "local"; }
-
-// The CR LF lines of a file, each with its CR LF.
-inline std::vector<std::string> RecordsOf(const fs::path& path) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::string> records;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", start);
-    end = end == std::string::npos ? bytes.size() : end + 2;
-    records.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  return records;
-}
 
 // The stored files of one data spec of the area, in the link's order (by name, the time stamp
 // first), as paths under the area's root.
@@ -101,23 +81,6 @@ inline std::string LastStamp(bool central, const std::string& dataSpec) {
 }
 
 // ---- Rows the manifest makes expect --------------------------------------------------------
-
-inline std::string Digits(std::string_view record, std::size_t first, std::size_t width) {
-  return std::string(record.substr(first - 1, width));
-}
-inline std::string Number(std::string_view record, std::size_t first, std::size_t width) {
-  return std::to_string(std::stoll(Digits(record, first, width)));
-}
-// The stored key of a record: race (date, course, race number), runner (race and 馬番), or the
-// master code.
-inline std::string KeyOf(std::string_view kind, std::string_view r) {
-  const std::string race = Digits(r, 12, 8) + Digits(r, 20, 2) + Digits(r, 26, 2);
-  if (kind == "RA" || kind == "HR") return race;
-  if (kind == "SE") return race + "-" + Number(r, 29, 2);
-  if (kind == "KS") return Number(r, 12, 5);
-  if (kind == "BR") return Number(r, 12, 8);
-  return Number(r, 12, 10);  // UM, NU, HN, BT
-}
 
 // Rows of `kind` after the area's files of `dataSpec` were imported: the distinct keys of the
 // records whose data kind makes a row. The central race and runner rules pass over data kinds
@@ -168,17 +131,18 @@ inline const std::vector<TableOfSpec>& LocalTables() {
   return tables;
 }
 
-// A program folder with its settings, log and databases (the globals Config, ErrorLog, dmdKV),
-// a main window for the broadcasts, and copies of the generated link folders (or empty ones)
-// named by its platform.ini. The test clock stands at 2024-12-22 12:00.
-class Installation {
+// A program folder with its settings, log and databases (the globals Config, ErrorLog, dmdKV)
+// and copies of the link folders of `set` (empty ones without a set) named by its platform.ini.
+// The links answer `statusStep` files "downloaded" per status call. The test clock stands at
+// 2024-12-22 12:00.
+class LinkProgramFolder {
  public:
-  explicit Installation(bool withGeneratedSet = true) {
+  explicit LinkProgramFolder(const GeneratedSet* set, int statusStep = 1) : statusStep_(statusStep) {
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 12));
     for (const bool central : {true, false}) {
       const fs::path root = Root(central);
-      if (withGeneratedSet) {
-        fs::copy(central ? gen::Generator::CentralRoot(Set().dir.path()) : gen::Generator::LocalRoot(Set().dir.path()),
+      if (set != nullptr) {
+        fs::copy(central ? gen::Generator::CentralRoot(set->dir.path()) : gen::Generator::LocalRoot(set->dir.path()),
                  root, fs::copy_options::recursive);
       } else {
         fs::create_directories(root / "stored");
@@ -191,18 +155,8 @@ class Installation {
                             Root(false).generic_string() + "\r\n";
     if (!platform::WriteFileAtomically(home / "platform.ini", ini)) throw std::runtime_error("platform.ini");
     MakeTestInstallation(home, config_, log_, dm_);
-    // A small commit interval, so that commits fall inside the files.
-    config_->CommitKensuJV = 7;
-    for (std::string* fromTime : {&config_->RACE, &config_->DIFN, &config_->BLDN, &config_->MING,
-                                  &config_->RACENV, &config_->DIFNNV, &config_->YSCHNV}) {
-      *fromTime = kFromTime;
-    }
-    main_ = std::make_unique<TfrmMain>();
-    QObject::connect(main_->actBroadcastConfigChange, &QAction::triggered, [this] { ++configBroadcasts; });
-    QObject::connect(main_->actBroadcastDataImport, &QAction::triggered, [this] { ++importBroadcasts; });
   }
-  ~Installation() {
-    main_.reset();
+  virtual ~LinkProgramFolder() {
     dmdKV = nullptr;
     dm_.reset();
     ErrorLog = nullptr;
@@ -211,18 +165,16 @@ class Installation {
     config_.reset();
     platform::Clock::ReleaseForTest();
   }
-  Installation(const Installation&) = delete;
-  Installation& operator=(const Installation&) = delete;
-
-  // Every from-time before the set's first file.
-  static constexpr const char* kFromTime = "20241201000000";
+  LinkProgramFolder(const LinkProgramFolder&) = delete;
+  LinkProgramFolder& operator=(const LinkProgramFolder&) = delete;
 
   fs::path Root(bool central) const { return dir_ / (central ? "jv" : "nv"); }
-  // link.ini of a link folder: the version, one file "downloaded" per status call, and `extra`
-  // (a [Fault] section, say).
+  // link.ini of a link folder: the version, the status step, and `extra` (a [Fault] section,
+  // say).
   void WriteLinkIni(bool central, const std::string& extra, const std::string& version = {}) {
     const std::string v = version.empty() ? (central ? "0490" : "0330") : version;
-    const std::string ini = "[Link]\r\nVersion=" + v + "\r\nStatusStep=1\r\n" + extra;
+    const std::string ini =
+        "[Link]\r\nVersion=" + v + "\r\nStatusStep=" + std::to_string(statusStep_) + "\r\n" + extra;
     if (!platform::WriteFileAtomically(Root(central) / "link.ini", ini)) throw std::runtime_error("link.ini");
   }
   // Forgets what the link has downloaded.
@@ -234,13 +186,7 @@ class Installation {
     return db == Db::Horse ? dm_->conHorse : db == Db::Race ? dm_->conRace : dm_->conMaster;
   }
 
-  std::int64_t Count(Db db, const std::string& table) {
-    platform::DbStatement s = Connection(db).Prepare("SELECT count(*) FROM \"" + table + "\"");
-    s.Step();
-    const std::int64_t n = s.GetInt64(0);
-    s.Reset();
-    return n;
-  }
+  std::int64_t Count(Db db, const std::string& table) { return tables_test::RowCount(Connection(db), table); }
 
   // Lines in the day files of a kind (one a race).
   std::size_t DayFileLines(const std::string& area, const std::string& kind) const {
@@ -258,30 +204,7 @@ class Installation {
   }
 
   // Every row of every table of the three record databases, in key order, one line a row.
-  std::string Dump() {
-    std::string out;
-    for (const Db db : {Db::Horse, Db::Race, Db::Master}) {
-      platform::Database& con = Connection(db);
-      std::vector<std::string> tables;
-      platform::DbStatement list = con.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-      while (list.Step()) tables.push_back(list.GetText(0));
-      for (const std::string& table : tables) {
-        const auto& columns = con.Columns(table);
-        std::string order;
-        for (std::size_t i = 1; i <= columns.size(); ++i) order += (i > 1 ? ", " : "") + std::to_string(i);
-        out += "## " + table + "\n";
-        platform::DbStatement rows = con.Prepare("SELECT * FROM \"" + table + "\" ORDER BY " + order);
-        while (rows.Step()) {
-          for (int i = 0; i < rows.ColumnCount(); ++i) {
-            out += rows.IsNull(i) ? std::string("<null>") : rows.GetValue(i).AsText();
-            out += '\t';
-          }
-          out += '\n';
-        }
-      }
-    }
-    return out;
-  }
+  std::string Dump() { return tables_test::DumpRecordDatabases(*dm_); }
 
   // The day's log so far: the log writes its file when it is freed, and a new one goes on
   // with that file.
@@ -297,14 +220,39 @@ class Installation {
     return platform::SjisToUtf8(bytes);
   }
 
-  int configBroadcasts = 0;
-  int importBroadcasts = 0;
-
  private:
+  int statusStep_;
   TempDir dir_{"fenlow-linkwin"};
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
   std::unique_ptr<TdmdKV> dm_;
+};
+
+// The program folder of the import windows' tests: copies of the generated set (or empty link
+// folders), one file "downloaded" per status call, a main window for the broadcasts, every
+// from-time before the set's first file and a small commit interval.
+class Installation : public LinkProgramFolder {
+ public:
+  explicit Installation(bool withGeneratedSet = true) : LinkProgramFolder(withGeneratedSet ? &Set() : nullptr) {
+    // A small commit interval, so that commits fall inside the files.
+    config().CommitKensuJV = 7;
+    for (std::string* fromTime : {&config().RACE, &config().DIFN, &config().BLDN, &config().MING,
+                                  &config().RACENV, &config().DIFNNV, &config().YSCHNV}) {
+      *fromTime = kFromTime;
+    }
+    main_ = std::make_unique<TfrmMain>();
+    QObject::connect(main_->actBroadcastConfigChange, &QAction::triggered, [this] { ++configBroadcasts; });
+    QObject::connect(main_->actBroadcastDataImport, &QAction::triggered, [this] { ++importBroadcasts; });
+  }
+  ~Installation() override { main_.reset(); }
+
+  // Every from-time before the set's first file.
+  static constexpr const char* kFromTime = "20241201000000";
+
+  int configBroadcasts = 0;
+  int importBroadcasts = 0;
+
+ private:
   std::unique_ptr<TfrmMain> main_;
 };
 
@@ -338,6 +286,159 @@ inline std::vector<std::string> Warnings(platform::ScriptedDialogService& dialog
     if (box.icon == platform::MsgIcon::Warning) texts.push_back(box.text);
   }
   return texts;
+}
+
+// The from-time the settings hold for a spec of the area.
+inline std::string FromTime(bool central, const std::string& dataSpec) {
+  std::string fromTime;
+  if (central) {
+    Config->GetJVFromTime(dataSpec, fromTime);
+  } else {
+    Config->GetNVFromTime(dataSpec, fromTime);
+  }
+  return fromTime;
+}
+
+// The slots as "spec/from-time/option", "-" for a slot not used.
+inline std::vector<std::string> Slots(const TfrmLinkImport& window) {
+  std::vector<std::string> used;
+  for (const _ImportPara& p : window.ImportPara) {
+    used.push_back(p.Use ? p.DataSpec + "/" + p.FromTime + "/" + std::to_string(p.Option) : "-");
+  }
+  return used;
+}
+
+// ---- Runs both windows go through ----------------------------------------------------------
+
+class LinkWindowTest : public ::testing::Test {
+ protected:
+  platform::ScopedScriptedDialogs dialogs_;
+};
+
+// A user's run in one mode over the whole generated set.
+template <class Window>
+struct ModeRunCase {
+  const char* name;
+  int mode;
+  std::function<void(Window&)> prepare;
+  std::set<std::string> specs;  // the specs imported
+  int completeSpecs;            // "全件DBに反映されました" lines
+  bool fromTimesAdvance;
+};
+
+// Runs each case in a fresh program folder and window: the tables of the specs imported hold
+// what the set makes expect and the others nothing, the from-times of `allSpecs` advance as the
+// case says, the memo opens and closes the run, and the window is back at rest. `more` adds
+// what an area checks of its own.
+template <class Window>
+void RunModes(platform::ScopedScriptedDialogs& dialogs, bool central, const std::vector<std::string>& allSpecs,
+              const std::vector<ModeRunCase<Window>>& cases,
+              const std::function<void(const ModeRunCase<Window>&, Installation&, Window&,
+                                       const std::vector<std::string>& memo)>& more = {}) {
+  const std::string area = central ? "中央競馬　蓄積系データ インポート" : "地方競馬 蓄積系データ インポート";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    Window window;
+    window.SetShoriKubun(c.mode);
+    c.prepare(window);
+    window.btnExecDownload->click();
+
+    for (const TableOfSpec& t : central ? CentralTables() : LocalTables()) {
+      SCOPED_TRACE(t.table);
+      const std::int64_t expected = ExpectedRows(central, t.dataSpec, t.kind);
+      EXPECT_GT(expected, 0);
+      EXPECT_EQ(inst.Count(t.db, t.table), c.specs.count(t.dataSpec) ? expected : 0);
+    }
+    for (const std::string& spec : allSpecs) {
+      EXPECT_EQ(FromTime(central, spec), c.fromTimesAdvance && c.specs.count(spec) ? LastStamp(central, spec)
+                                                                                      : Installation::kFromTime)
+          << spec;
+    }
+    const auto memo = MemoLines(window);
+    ASSERT_FALSE(memo.empty());
+    EXPECT_EQ(memo.front(), area + "開始");
+    EXPECT_TRUE(HasLine(memo, area + "終了"));
+    EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), c.completeSpecs);
+    EXPECT_EQ(inst.configBroadcasts, 1);
+    EXPECT_EQ(inst.importBroadcasts, 1);
+    EXPECT_TRUE(window.btnExecDownload->isEnabled());
+    EXPECT_EQ(dialogs->waitDepth(), 0);
+    if (more) more(c, inst, window, memo);
+  }
+}
+
+// The link's answer to one call, set as a fault of the link, through the import of RACE.
+struct LinkAnswerCase {
+  const char* fault;
+  int result;
+  std::vector<std::string> memo;  // lines the memo must hold
+  const char* log;                // text the log must hold
+  bool advances;                  // the from-time moves on
+};
+
+// Runs each case in one window, the link's cache and the RACE from-time reset before each.
+inline void RunLinkAnswers(Installation& inst, TfrmLinkImport& window, bool central,
+                           const std::vector<LinkAnswerCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    inst.WriteLinkIni(central, std::string("[Fault]\r\n") + c.fault + "\r\n");
+    inst.ClearCache(central);
+    if (central) {
+      inst.config().SetJVFromTime("RACE", Installation::kFromTime);
+    } else {
+      inst.config().SetNVFromTime("RACE", Installation::kFromTime);
+    }
+    window.memLog->clear();
+    EXPECT_EQ(window.ImportDiffData("RACE"), c.result);
+    const auto memo = MemoLines(window);
+    for (const std::string& line : c.memo) EXPECT_TRUE(HasLine(memo, line)) << line;
+    if (c.log != nullptr) {
+      EXPECT_NE(inst.LogText().find(c.log), std::string::npos) << c.log;
+    }
+    EXPECT_EQ(FromTime(central, "RACE"), c.advances ? LastStamp(central, "RACE") : Installation::kFromTime);
+  }
+}
+
+// The boxes of a mode set one way, checked through the run button.
+template <class Window>
+struct ModeCheckCase {
+  const char* name;
+  int mode;
+  std::function<void(Window&)> prepare;
+  const char* warning;                     // nullptr: accepted
+  std::vector<std::string> expectedSlots;  // when accepted
+};
+
+// Runs each case in a fresh window of one program folder whose link answers every open with
+// "nothing new", so that an accepted run ends at once: a refused run shows its one warning and
+// writes nothing, an accepted one fills the slots and ends the run. `more` adds what an area
+// checks of its own.
+template <class Window>
+void RunModeChecks(platform::ScopedScriptedDialogs& dialogs, bool central, const std::vector<ModeCheckCase<Window>>& cases,
+                   const std::function<void(const ModeCheckCase<Window>&, Window&, const std::vector<std::string>& memo)>&
+                       more = {}) {
+  const std::string end = central ? "中央競馬　蓄積系データ インポート終了" : "地方競馬 蓄積系データ インポート終了";
+  Installation inst;
+  inst.WriteLinkIni(central, "[Fault]\r\nOpen=1,-1\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window;
+    dialogs->ClearBoxes();
+    window.SetShoriKubun(c.mode);
+    c.prepare(window);
+    window.btnExecDownload->click();
+    const auto memo = MemoLines(window);
+    if (c.warning != nullptr) {
+      EXPECT_EQ(Warnings(dialogs.service()), std::vector<std::string>{c.warning});
+      EXPECT_TRUE(window.memLog->toPlainText().isEmpty());
+    } else {
+      EXPECT_TRUE(dialogs->boxes().empty());
+      EXPECT_EQ(Slots(window), c.expectedSlots);
+      EXPECT_TRUE(HasLine(memo, end));
+    }
+    if (more) more(c, window, memo);
+  }
 }
 
 }  // namespace linktest

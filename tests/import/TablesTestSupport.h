@@ -1,15 +1,18 @@
 #pragma once
 // What the tests of the two record stores share: record lines built field by field, a fixture
-// with the four databases in a temporary program folder and the globals the stores use, and the
-// reflect matrices of the kinds whose rules both stores share.
+// with the four databases in a temporary program folder and the globals the stores use, the
+// reflect matrices of the kinds whose rules both stores share, and generated sets with their
+// records and dumps of the databases they fill.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +29,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
+#include "tools/Generator.h"
 
 namespace tables_test {
 
@@ -343,6 +347,111 @@ inline void RunJockeyMatrix(TTablesCommon& store, TablesSide side, TdmdKV& dm) {
         return RowOf(dm.conMaster, "SELECT データ区分, 騎手名 FROM 騎手マスタ WHERE 騎手コード = ?1", {100 + slot});
       },
       "旧騎手", "新騎手");
+}
+
+// ---- Generated sets, their records and the databases they fill -----------------------------
+
+// One race day of one central and one local course without stored odds, made in a folder of
+// its own; `adjust` sets what a test program wants otherwise.
+struct GeneratedSet {
+  GeneratedSet(const std::string& prefix, std::uint64_t seed,
+               const std::function<void(gen::GeneratorOptions&)>& adjust = {})
+      : dir(prefix) {
+    gen::GeneratorOptions o;
+    o.root = dir.path();
+    o.seed = seed;
+    o.days = 1;
+    o.centralCourses = 1;
+    o.localCourses = 1;
+    o.oddsDays = 0;
+    if (adjust) adjust(o);
+    manifest = gen::Generator(o).Run();
+  }
+  TempDir dir;
+  gen::Manifest manifest;
+};
+
+// The CR LF lines of a file, each with its CR LF.
+inline std::vector<std::string> RecordsOf(const fs::path& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + path.string());
+  std::vector<std::string> records;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start);
+    end = end == std::string::npos ? bytes.size() : end + 2;
+    records.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return records;
+}
+
+inline std::vector<std::string> RecordsOfKind(const fs::path& path, std::string_view kind) {
+  std::vector<std::string> out;
+  for (const std::string& r : RecordsOf(path)) {
+    if (r.compare(0, kind.size(), kind) == 0) out.push_back(r);
+  }
+  return out;
+}
+
+// The manifest's fields of a record, by 1-based byte position.
+inline std::string Digits(std::string_view record, std::size_t first, std::size_t width) {
+  return std::string(record.substr(first - 1, width));
+}
+inline std::string Number(std::string_view record, std::size_t first, std::size_t width) {
+  return std::to_string(std::stoll(Digits(record, first, width)));
+}
+// The manifest's key of a record: race (date, course, race number), runner (race-馬番), or the
+// master code as a plain number.
+inline std::string RaceKey(std::string_view r) { return Digits(r, 12, 8) + Digits(r, 20, 2) + Digits(r, 26, 2); }
+inline std::string KeyOf(std::string_view kind, std::string_view r) {
+  if (kind == "RA" || kind == "HR") return RaceKey(r);
+  if (kind == "SE") return RaceKey(r) + "-" + Number(r, 29, 2);
+  if (kind == "KS") return Number(r, 12, 5);
+  if (kind == "BR") return Number(r, 12, 8);
+  return Number(r, 12, 10);  // UM, NU, HN, BT
+}
+
+inline std::int64_t RowCount(platform::Database& db, const std::string& table) {
+  platform::DbStatement s = db.Prepare("SELECT count(*) FROM \"" + table + "\"");
+  s.Step();
+  const std::int64_t n = s.GetInt64(0);
+  s.Reset();
+  return n;
+}
+
+// Every row of every table of the three record databases, in key order, one line a row: two
+// imports that end alike give equal dumps.
+inline std::string DumpRecordDatabases(TdmdKV& dm) {
+  std::string out;
+  for (platform::Database* db : {&dm.conHorse, &dm.conRace, &dm.conMaster}) {
+    std::vector<std::string> tables;
+    platform::DbStatement list = db->Prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (list.Step()) tables.push_back(list.GetText(0));
+    for (const std::string& table : tables) {
+      const auto& columns = db->Columns(table);
+      std::vector<std::string> key;
+      for (const auto& c : columns)
+        if (c.primaryKeyOrder > 0) key.resize(std::max<std::size_t>(key.size(), c.primaryKeyOrder));
+      for (const auto& c : columns)
+        if (c.primaryKeyOrder > 0) key[static_cast<std::size_t>(c.primaryKeyOrder - 1)] = "\"" + c.name + "\"";
+      std::string order;
+      for (const std::string& k : key) order += (order.empty() ? "" : ", ") + k;
+      // Tables without a key: every column, so that the order does not depend on the rowid.
+      if (order.empty()) {
+        for (std::size_t i = 1; i <= columns.size(); ++i) order += (i > 1 ? ", " : "") + std::to_string(i);
+      }
+      out += "## " + table + "\n";
+      platform::DbStatement rows = db->Prepare("SELECT * FROM \"" + table + "\" ORDER BY " + order);
+      while (rows.Step()) {
+        for (int i = 0; i < rows.ColumnCount(); ++i) {
+          out += rows.IsNull(i) ? std::string("<null>") : rows.GetValue(i).AsText();
+          out += '\t';
+        }
+        out += '\n';
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace tables_test

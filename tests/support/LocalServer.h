@@ -4,18 +4,23 @@
 // closes. The wait for that line is bounded; the process is killed and reaped when the object
 // goes, and the kernel kills it too should the test process die first.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LocalServer {
@@ -103,3 +108,42 @@ class LocalServer {
   int output_ = -1;
   std::string firstLine_;
 };
+
+// A proxy set for the machine must not carry the tests' fetches to their local servers.
+inline void KeepProxiesOffLocalhost() {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+}
+
+// A port on which nothing listens: taken from the system and given back at once.
+inline int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+#ifdef FENLOW_TEST_DATA
+// The tests' web server (tests/data/http_test_server.py) with its routes, or with `options`
+// ("--tls DIR", "--folder DIR"); proxies are kept off 127.0.0.1 for the test process.
+class TestWebServer : public LocalServer {
+ public:
+  explicit TestWebServer(std::vector<std::string> options = {}) : LocalServer(Command(std::move(options))) {}
+
+  // http://127.0.0.1:<port><route>
+  std::string Url(const std::string& route) const { return "http://127.0.0.1:" + std::to_string(Port()) + route; }
+
+ private:
+  static std::vector<std::string> Command(std::vector<std::string> options) {
+    KeepProxiesOffLocalhost();
+    std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/http_test_server.py"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
+};
+#endif
