@@ -1,7 +1,11 @@
 #include "import/ClassKeitoInfo.h"
 
 #include <cxxabi.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -9,7 +13,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
-#include <unordered_set>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -24,6 +27,10 @@ constexpr std::string_view kBTQuery = "SELECT 繁殖登録番号, 系統ID, 系�
 constexpr std::string_view kHNQuery =
     "SELECT 父繁殖登録番号   FROM HN   WHERE 繁殖登録番号 = :＠繁殖登録番号 ";
 constexpr std::string_view kHNParameter = ":＠繁殖登録番号";
+
+// Counts the HN and BT writes of the program (HorseLinesChanged). The stores run on the user
+// interface thread only, like everything that reads the count.
+std::uint64_t horseLinesChanges = 0;
 
 // A whole decimal number with an optional sign; 0 for anything else (an empty text included).
 std::int64_t TextToInt64(std::string_view text) {
@@ -136,28 +143,26 @@ void TKeitoInfo::SetUMKeitoInfoSubFromHN(std::string_view side, std::int64_t sta
   };
 
   try {
-    std::unordered_set<std::int64_t> passed{start};
+    // At most one horse per generation: a short list, searched from the front.
+    std::array<std::int64_t, kMaxGenerations + 1> passed{start};
+    std::size_t passedCount = 1;
     std::int64_t current = start;
     for (int generation = 0;; ++generation) {
       // A father link that leads back to a horse already passed would send the walk round for
       // ever; a damaged table could also hold an absurdly long chain. Neither has a line.
       if (generation >= kMaxGenerations) return noLine();
 
-      platform::DbStatement query = DataModule().qryHorse.Prepare(kHNQuery);
-      query.Bind(kHNParameter, current);
-      bool found = false;
       std::int64_t father = 0;
-      while (query.Step()) {
-        found = true;
-        father = TextToInt64(query.GetText(0));
-      }
-      if (!found || father == 0) return noLine();
+      if (!FatherInHN(current, father) || father == 0) return noLine();
       if (const _BTInfo* info = FindBT(father)) {
         *id = info->KeitoID;
         *name = info->KeitoName;
         return;
       }
-      if (!passed.insert(father).second) return noLine();
+      if (std::find(passed.begin(), passed.begin() + passedCount, father) != passed.begin() + passedCount) {
+        return noLine();
+      }
+      passed[passedCount++] = father;
       current = father;
     }
   } catch (const std::exception& e) {
@@ -165,17 +170,106 @@ void TKeitoInfo::SetUMKeitoInfoSubFromHN(std::string_view side, std::int64_t sta
   }
 }
 
+bool TKeitoInfo::FatherInHN(std::int64_t number, std::int64_t& father) {
+  if (fathersInUse_ && DataModule().qryHorse.Connection().OpenSerial() != fathersOpenSerial_) {
+    // The connection was opened again in the middle (the transaction went with it): from now
+    // on every step asks HN, until the next transaction checks afresh.
+    fathers_.clear();
+    fathersOpenSerial_ = 0;
+    fathersInUse_ = false;
+  }
+  if (fathersInUse_ && horseLinesChanges != fathersChangeCount_) {
+    // HN or BT written in the middle: what was kept may be out of date.
+    fathers_.clear();
+    fathersChangeCount_ = horseLinesChanges;
+  }
+  if (fathersInUse_) {
+    if (const auto it = fathers_.find(number); it != fathers_.end()) {
+      father = it->second.father;
+      return it->second.found;
+    }
+  }
+  platform::DbStatement query = DataModule().qryHorse.Prepare(kHNQuery);
+  query.Bind(kHNParameter, number);
+  bool found = false;
+  father = 0;
+  while (query.Step()) {
+    found = true;
+    father = TextToInt64(query.GetText(0));
+  }
+  if (fathersInUse_) fathers_[number] = {found, father};
+  return found;
+}
+
+void TKeitoInfo::BeginFatherLinks() {
+  fathersInUse_ = false;
+  try {
+    platform::Database& connection = DataModule().qryHorse.Connection();
+    const std::uint64_t serial = connection.OpenSerial();
+    const std::int64_t version = serial != 0 ? connection.DataVersion() : 0;
+    if (serial == 0 || serial != fathersOpenSerial_ || version != fathersDataVersion_ ||
+        horseLinesChanges != fathersChangeCount_) {
+      fathers_.clear();
+      fathersOpenSerial_ = serial;
+      fathersDataVersion_ = version;
+      fathersChangeCount_ = horseLinesChanges;
+    }
+    fathersInUse_ = serial != 0;
+  } catch (const std::exception&) {
+    // Without the checks nothing kept can be trusted; the walk then queries every step and
+    // reports its own failures.
+    fathers_.clear();
+    fathersOpenSerial_ = 0;
+  }
+}
+
+void TKeitoInfo::EndFatherLinks() { fathersInUse_ = false; }
+
+void TKeitoInfo::HorseLinesChanged() { ++horseLinesChanges; }
+
 std::filesystem::path TKeitoInfo::ColorFilePath(std::int64_t HanshokuNo) const {
   // Only the digits of a positive number become part of the path.
   if (HanshokuNo <= 0 || Config == nullptr) return {};
   return std::filesystem::path(Config->ProgramDir) / "Data" / "Color" / (std::to_string(HanshokuNo) + ".csv");
 }
 
+namespace {
+
+// ColorFilePath's folder as plain text (the program folder + "/Data/Color/"), which costs a
+// fraction of composing a path object; asked for every new horse.
+std::string ColorFolderText() {
+  std::string folder;
+  folder.reserve(Config->ProgramDir.size() + 40);
+  folder = Config->ProgramDir;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += "Data/Color/";
+  return folder;
+}
+
+}  // namespace
+
+TKeitoInfo::OneHorseColors::OneHorseColors(TKeitoInfo& keito) : keito_(keito) {
+  keito_.colorFolderMissing_ = false;
+  if (keito_.colorFolderSeen_ || Config == nullptr) return;
+  struct stat info {};
+  if (::stat(ColorFolderText().c_str(), &info) == 0) {
+    keito_.colorFolderSeen_ = true;
+  } else {
+    keito_.colorFolderMissing_ = errno == ENOENT || errno == ENOTDIR;
+  }
+}
+
+TKeitoInfo::OneHorseColors::~OneHorseColors() { keito_.colorFolderMissing_ = false; }
+
 bool TKeitoInfo::ColorFileExists(std::int64_t HanshokuNo) const {
-  const std::filesystem::path file = ColorFilePath(HanshokuNo);
-  if (file.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
+  if (HanshokuNo <= 0 || Config == nullptr || colorFolderMissing_) return false;
+  std::string file = ColorFolderText();
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, HanshokuNo);
+  file.append(digits, end);
+  file += ".csv";
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void TKeitoInfo::LoadColorFile(std::int64_t HanshokuNo) {

@@ -9,7 +9,11 @@
 //   // once, right after the import window has made the store, when Config->KeitoUpdateWhenInsert
 //   keito.SetKeitoInfo();                        // loads BTCache from BT (one query)
 //
+//   // around each transaction of the horse kind (OpenTables / CloseTables of UM or NU):
+//   keito.BeginFatherLinks(); ... keito.EndFatherLinks();   // the walk keeps what it reads of HN
+//
 //   // a new horse row (UM or NU), after the record's own columns, before Post:
+//   TKeitoInfo::OneHorseColors colors(keito);   // one look at a missing colour folder per horse
 //   keito.KeitoID.clear(); keito.KeitoName.clear();
 //   if (Config->KeitoUpdateWhenInsert) keito.SetUMKeitoInfo(HanshokuNoF, HanshokuNoFF, HanshokuNoFFF);
 //   if (!keito.KeitoID.empty()) { row 系統ID = KeitoID, 系統名 = KeitoName, 系統更新日 = today }
@@ -39,6 +43,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One sire line: the stallion that founds it, its ID and its name.
@@ -91,6 +96,22 @@ class TKeitoInfo {
   // The first cache entry of the stallion, or nullptr.
   const _BTInfo* FindBT(std::int64_t HanshokuNo) const;
 
+  // The colour steps of one horse (its sire's and dam-sire's files, asked one right after the
+  // other, with nothing of the program running in between). Most installations have no colour
+  // folder at all: while one of these lives, a folder found missing answers both questions
+  // with one look. Once the folder has been seen, every question looks at its file, as without
+  // the scope.
+  class OneHorseColors {
+   public:
+    explicit OneHorseColors(TKeitoInfo& keito);
+    ~OneHorseColors();
+    OneHorseColors(const OneHorseColors&) = delete;
+    OneHorseColors& operator=(const OneHorseColors&) = delete;
+
+   private:
+    TKeitoInfo& keito_;
+  };
+
   // ---- State ------------------------------------------------------------------------------
   std::vector<_BTInfo> BTCache;
   std::string KeitoID;      // line of the sire
@@ -104,6 +125,42 @@ class TKeitoInfo {
   // any recorded male line has; it only bounds the work on a damaged table.
   static constexpr int kMaxGenerations = 64;
 
+  // ---- Father links kept between walks ------------------------------------------------------
+  // Every generation of the walk is one HN query, and the horses of one import share their
+  // sires: a store that adds horses lets the walk keep the father links it has read. Between
+  // BeginFatherLinks and EndFatherLinks, which the store calls while its transaction on the
+  // horse database is open (no other connection can then write HN), a link read once comes
+  // from memory; the walk takes the same steps and gives the same line as with the queries,
+  // whatever BTCache holds. Links read in an earlier transaction are used again only when HN
+  // cannot have changed since: no HN or BT record has been reflected in this program since
+  // (HorseLinesChanged), the horse database has not been opened again, and no other connection
+  // has committed to it. Outside the two calls every step queries HN.
+  void BeginFatherLinks();
+  void EndFatherLinks();
+  // Forgets the kept links of every TKeitoInfo: to be called by whatever writes HN or BT rows
+  // (the central store does, for each HN or BT record and when it ends their transactions).
+  static void HorseLinesChanged();
+
  private:
   void SetColors(std::int64_t HanshokuNo, const std::string& keitoId);
+  // The father of `number` in HN (0 for a NULL or unreadable one); false when HN has no row of
+  // it. Throws for a database failure.
+  bool FatherInHN(std::int64_t number, std::int64_t& father);
+
+  // Of OneHorseColors: the folder was missing when the horse's colours began; and whether it
+  // has ever been seen, after which it is not looked at on its own any more.
+  bool colorFolderMissing_ = false;
+  bool colorFolderSeen_ = false;
+
+  struct FatherLink {
+    bool found = false;
+    std::int64_t father = 0;
+  };
+  std::unordered_map<std::int64_t, FatherLink> fathers_;
+  bool fathersInUse_ = false;
+  // What the kept links were read under: HorseLinesChanged's count, the connection's opening
+  // and its data version.
+  std::uint64_t fathersChangeCount_ = 0;
+  std::uint64_t fathersOpenSerial_ = 0;
+  std::int64_t fathersDataVersion_ = 0;
 };

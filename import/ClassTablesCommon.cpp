@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,11 @@ std::string Positions(std::size_t first, std::size_t last) {
   return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
-// The value of a field, or the failure that ends the record.
-template <typename T>
-T Checked(FieldResult<T>&& field, std::string_view what, std::size_t first, std::size_t last) {
-  switch (field.status) {
+// Nothing for a field that is Ok; the failure that ends the record for any other.
+void CheckStatus(FieldStatus status, std::string_view what, std::size_t first, std::size_t last) {
+  switch (status) {
     case FieldStatus::Ok:
-      return std::move(field.value);
+      return;
     case FieldStatus::OutsideRecord:
       throw std::runtime_error(std::string(what) + " (characters " + Positions(first, last) +
                                ") lies outside the record");
@@ -39,6 +39,13 @@ T Checked(FieldResult<T>&& field, std::string_view what, std::size_t first, std:
       break;
   }
   throw std::runtime_error(std::string(what) + " (characters " + Positions(first, last) + ") is not a number");
+}
+
+// The value of a field, or the failure that ends the record.
+template <typename T>
+T Checked(FieldResult<T>&& field, std::string_view what, std::size_t first, std::size_t last) {
+  CheckStatus(field.status, what, first, last);
+  return std::move(field.value);
 }
 
 std::int32_t StrictNumber(std::string_view record, std::size_t first, std::size_t last, std::string_view what) {
@@ -52,9 +59,6 @@ std::int64_t BigNumber(std::string_view record, std::size_t first, std::size_t l
 }
 std::string AsIs(std::string_view record, std::size_t first, std::size_t last, std::string_view what) {
   return Checked(FieldAsIs(record, first, last), what, first, last);
-}
-std::string TrimmedWide(std::string_view record, std::size_t first, std::size_t last, std::string_view what) {
-  return Checked(FieldTrimmedWide(record, first, last), what, first, last);
 }
 std::optional<platform::Date> DateField(std::string_view record, std::size_t first, std::size_t last,
                                         std::string_view what) {
@@ -399,62 +403,143 @@ const std::vector<ColumnSpec>& BRColumns() {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-void WriteColumn(platform::DbTable& table, const ColumnSpec& c, std::string_view record, TablesSide side) {
+// The field numbers of a column list in the cursors it was last written to, so that a row's
+// fields are found by number rather than by name. A cursor's numbers hold while its opening
+// lasts (DbTable::OpenSerial); a number is looked up the first time its column is written.
+class FieldNumbers {
+ public:
+  // The numbers of `table`'s opening in hand, -1 for those not looked up yet; nullptr for a
+  // closed cursor, whose fields are then named.
+  std::vector<int>* Of(const platform::DbTable& table, std::size_t count) {
+    const std::uint64_t serial = table.OpenSerial();
+    if (serial == 0 || !table.IsOpen()) return nullptr;
+    for (Entry& e : entries_) {
+      if (e.table == &table && e.serial == serial) return &e.numbers;
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.table = &table;
+    e.serial = serial;
+    e.numbers.assign(count, -1);
+    return &e.numbers;
+  }
+
+ private:
+  struct Entry {
+    const platform::DbTable* table = nullptr;
+    std::uint64_t serial = 0;
+    std::vector<int> numbers;
+  };
+  std::array<Entry, 4> entries_;  // the import's cursor and the live one, of each side
+  std::size_t next_ = 0;
+};
+
+// One column of a row. `field` gives the column's field (by number or name); it is asked only
+// once the value has been read, so that a bad value fails the row before anything about the
+// column is looked up, as when the fields were named.
+template <typename Field>
+void WriteColumn(platform::DbTable& table, const ColumnSpec& c, Field&& field, std::string_view record,
+                 TablesSide side, std::string& scratch) {
   const std::size_t first = c.first;
   const std::size_t last = c.last;
+  // Texts are converted into a buffer that then trades places with the row's, so that
+  // neither allocates once both have grown to the texts' size.
+  const auto setText = [&](FieldStatus status) {
+    CheckStatus(status, c.name, first, last);
+    table.SetTextInPlace(field()).swap(scratch);
+  };
   switch (c.conversion) {
     case C::AsIs:
-      table.Set(c.name, Checked(FieldAsIs(record, first, last), c.name, first, last));
+      setText(FieldAsIsInto(record, first, last, scratch));
       return;
     case C::Trimmed:
-      table.Set(c.name, Checked(FieldTrimmed(record, first, last), c.name, first, last));
+      setText(FieldTrimmedInto(record, first, last, scratch));
       return;
     case C::TrimmedWide:
-      table.Set(c.name, Checked(FieldTrimmedWide(record, first, last), c.name, first, last));
+      setText(FieldTrimmedWideInto(record, first, last, scratch));
       return;
-    case C::Number:
-      table.Set(c.name, Checked(FieldNumber(record, first, last), c.name, first, last));
+    case C::Number: {
+      const std::int32_t value = Checked(FieldNumber(record, first, last), c.name, first, last);
+      table.Set(field(), value);
       return;
-    case C::StrictNumber:
-      table.Set(c.name, Checked(FieldStrictNumber(record, first, last), c.name, first, last));
+    }
+    case C::StrictNumber: {
+      const std::int32_t value = Checked(FieldStrictNumber(record, first, last), c.name, first, last);
+      table.Set(field(), value);
       return;
-    case C::BigNumber:
-      table.Set(c.name, Checked(FieldBigNumber(record, first, last), c.name, first, last));
+    }
+    case C::BigNumber: {
+      const std::int64_t value = Checked(FieldBigNumber(record, first, last), c.name, first, last);
+      table.Set(field(), value);
       return;
+    }
     case C::Date:
     case C::DateOrKeep: {
       const auto date = Checked(FieldDate(record, first, last), c.name, first, last);
       if (date) {
-        table.Set(c.name, *date);
+        table.Set(field(), *date);
       } else if (c.conversion == C::Date) {
-        table.SetNull(c.name);
+        table.SetNull(field());
       }
       return;
     }
-    case C::NumberAsText:
-      table.Set(c.name, std::to_string(Checked(FieldNumber(record, first, last), c.name, first, last)));
+    case C::NumberAsText: {
+      std::string text = std::to_string(Checked(FieldNumber(record, first, last), c.name, first, last));
+      table.Set(field(), text);
       return;
+    }
     case C::Weight: {
       // Ban'ei horses (品種コード "A" to "I") carry their weight in whole kilograms, written in
       // hexadecimal; every other runner in tenths of a kilogram.
       const std::string_view breed = Checked(FieldBytes(record, 80, 80), "品種コード", 80, 80);
       if (side == TablesSide::Local && breed[0] >= 'A' && breed[0] <= 'I') {
         const std::string_view digits = Checked(FieldBytes(record, first, last), c.name, first, last);
-        table.Set(c.name, static_cast<double>(HexNumber(digits)));
+        table.Set(field(), static_cast<double>(HexNumber(digits)));
       } else {
-        table.Set(c.name, Checked(FieldNumber(record, first, last), c.name, first, last) / 10.0);
+        const double weight = Checked(FieldNumber(record, first, last), c.name, first, last) / 10.0;
+        table.Set(field(), weight);
       }
       return;
     }
   }
 }
 
+// `known`, when given, is the text of the column `knownSpec` already converted from the same
+// record, which is then not converted again.
 void WriteColumns(platform::DbTable& table, const std::vector<ColumnSpec>& specs, std::string_view record,
-                  TablesSide side, bool isNew = true) {
-  for (const ColumnSpec& c : specs) {
+                  TablesSide side, bool isNew = true, const ColumnSpec* knownSpec = nullptr,
+                  const std::string* known = nullptr) {
+  // Everything runs on the user-interface thread; thread_local keeps other threads (tests)
+  // apart all the same.
+  thread_local std::unordered_map<const std::vector<ColumnSpec>*, FieldNumbers> numbersOf;
+  thread_local std::string scratch;
+  std::vector<int>* numbers = numbersOf[&specs].Of(table, specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const ColumnSpec& c = specs[i];
     if (c.newRowOnlyLocal && side == TablesSide::Local && !isNew) continue;
-    WriteColumn(table, c, record, side);
+    const auto field = [&]() -> platform::DbField {
+      if (numbers == nullptr) return c.name;
+      int& number = (*numbers)[i];
+      if (number < 0) number = table.FieldIndex(c.name);
+      return number;
+    };
+    if (&c == knownSpec && known != nullptr) {
+      table.Set(field(), *known);
+      continue;
+    }
+    WriteColumn(table, c, field, record, side, scratch);
   }
+}
+
+// 馬名 of the runners' columns, which the runner rule converts for the work table first.
+const ColumnSpec& SEHorseNameSpec() {
+  static const ColumnSpec& spec = [] () -> const ColumnSpec& {
+    for (const ColumnSpec& c : SEColumns()) {
+      if (c.first == 41 && c.last == 76) return c;
+    }
+    throw std::logic_error("the runners' columns have no horse name");
+  }();
+  return spec;
 }
 
 // The log takes UTF-8; bytes of a broken record reach it as "?" rather than not at all.
@@ -567,6 +652,9 @@ int TTablesCommon::OpenTables(std::string_view RecordKind) {
       kind.connections[i]->BeginTrans();
       begun[i] = true;
     }
+    if (IsHorseKind(RecordKind)) keito_.BeginFatherLinks();
+    if (RecordKindCode(RecordKind) == RecordKindCode("SE")) BeginTaishoKnown();
+    if (IsHorseLineKind(RecordKind)) TKeitoInfo::HorseLinesChanged();
     return kTablesOk;
   } catch (const std::exception& e) {
     for (std::size_t i = 0; i < begun.size(); ++i) {
@@ -585,6 +673,9 @@ int TTablesCommon::OpenTables(std::string_view RecordKind) {
 }
 
 int TTablesCommon::CloseTables(std::string_view RecordKind, bool Commit) {
+  if (IsHorseKind(RecordKind)) keito_.EndFatherLinks();
+  // Committed or rolled back, HN may now differ from what a walk has read.
+  if (IsHorseLineKind(RecordKind)) TKeitoInfo::HorseLinesChanged();
   KindTables kind;
   if (!TablesOf(RecordKind, true, kind)) {
     LogFailure("CloseTables", "the record kind is not handled", "レコード種別 = " + ForLog(RecordKind), false);
@@ -623,6 +714,7 @@ int TTablesCommon::CloseTables(std::string_view RecordKind, bool Commit) {
   for (TKVTable* table : kind.tables) {
     if (table != nullptr) table->Close();
   }
+  if (RecordKindCode(RecordKind) == RecordKindCode("SE")) EndTaishoKnown(!rollBackRest);
   if (!failure.empty()) {
     LogFailure("CloseTables", failure, "レコード種別 = " + ForLog(RecordKind), false);
     return kTablesFailure;
@@ -770,17 +862,15 @@ int TTablesCommon::ReflectSE() {
     const std::int32_t race = StrictNumber(r, 26, 27, "レース番号");
     const std::int32_t umaban = StrictNumber(r, 29, 30, "馬番");
     const std::int32_t kettoNo = StrictNumber(r, 31, 40, "血統登録番号");
-    if (side_ == TablesSide::Central) {
-      if (DataKubun == '1' || DataKubun == 'B' || kettoNo == 0) return kTablesOk;
-      ReflectTaisho("ReflectUMTaisho", kettoNo, TrimmedWide(r, 41, 76, "馬名"));
-    } else {
-      ReflectTaisho("ReflectNUTaisho", kettoNo, TrimmedWide(r, 41, 76, "馬名"));
-    }
+    if (side_ == TablesSide::Central && (DataKubun == '1' || DataKubun == 'B' || kettoNo == 0)) return kTablesOk;
+    // Converted once: for the work table and again for the runner's own column.
+    CheckStatus(FieldTrimmedWideInto(r, 41, 76, horseNameSE_), "馬名", 41, 76);
+    ReflectTaisho(side_ == TablesSide::Central ? "ReflectUMTaisho" : "ReflectNUTaisho", kettoNo, horseNameSE_);
     const bool found =
         table.Seek({DateKey(DateField(r, 12, 19, "開催年月日")), AsIs(r, 20, 21, "競馬場コード"), race, umaban});
     int status = kTablesOk;
     if (RaceRule(table, found, status) == RuleStep::Done) return status;
-    return UpdateSE();
+    return PostSE(&horseNameSE_);
   } catch (const std::exception& e) {
     CancelEdit(table);
     LogFailure("ReflectSE", e.what(), RecordHeadDetail(), true);
@@ -788,9 +878,14 @@ int TTablesCommon::ReflectSE() {
   return kTablesFailure;
 }
 
-int TTablesCommon::UpdateSE() {
+int TTablesCommon::UpdateSE() { return PostSE(nullptr); }
+
+int TTablesCommon::PostSE(const std::string* horseName) {
   return PostRow(
-      dm_.tblSE, "UpdateSE", [this] { WriteSEColumns(dm_.tblSE, bufferSE_, side_); },
+      dm_.tblSE, "UpdateSE",
+      [this, horseName] {
+        WriteColumns(dm_.tblSE, SEColumns(), bufferSE_, side_, true, &SEHorseNameSpec(), horseName);
+      },
       [this] {
         const auto ketto = FieldBytes(bufferSE_, 31, 40);
         return "\r\n血統登録番号 = " + (ketto ? ForLog(ketto.value) : std::string());
@@ -800,18 +895,87 @@ int TTablesCommon::UpdateSE() {
 int TTablesCommon::ReflectTaisho(std::string_view method, std::int32_t kettoNo, const std::string& horseName) {
   platform::DbTable& table = side_ == TablesSide::Central ? dm_.tblUMTaisho : dm_.tblNUTaisho;
   try {
+    if (taishoKnownInUse_ && dm_.conHorse.OpenSerial() != taishoOpenSerial_) {
+      // The horse database was opened again in the middle, its transaction gone with it.
+      EndTaishoKnown(false);
+    }
+    if (taishoKnownInUse_ && taishoKnown_.Contains(kettoNo)) return kTablesOk;
     if (!table.Seek({kettoNo})) {
       table.Append();
       table.Set("血統登録番号", kettoNo);
       table.Set("馬名", horseName);
       table.Post();
     }
+    if (taishoKnownInUse_) taishoKnown_.Insert(kettoNo);
     return kTablesOk;
   } catch (const std::exception& e) {
     CancelEdit(table);
     LogFailure(method, e.what(), RecordHeadDetail(), true);
   }
   return kTablesFailure;
+}
+
+std::size_t TTablesCommon::NumberSet::SlotOf(std::int32_t number) const {
+  // Fibonacci hashing into a power-of-two table, then the next free or matching slot.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) *
+                                               0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  while (slots_[slot] != kEmpty && slots_[slot] != number) slot = (slot + 1) & mask;
+  return slot;
+}
+
+bool TTablesCommon::NumberSet::Contains(std::int32_t number) const {
+  return !slots_.empty() && slots_[SlotOf(number)] == number;
+}
+
+void TTablesCommon::NumberSet::Insert(std::int32_t number) {
+  if ((count_ + 1) * 2 > slots_.size()) {
+    // At most half full, so that every search ends soon on a free slot.
+    std::vector<std::int64_t> old(std::max<std::size_t>(slots_.size() * 2, 1024), kEmpty);
+    old.swap(slots_);
+    count_ = 0;
+    for (const std::int64_t kept : old) {
+      if (kept != kEmpty) Insert(static_cast<std::int32_t>(kept));
+    }
+  }
+  std::int64_t& slot = slots_[SlotOf(number)];
+  if (slot == kEmpty) {
+    slot = number;
+    ++count_;
+  }
+}
+
+void TTablesCommon::NumberSet::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+void TTablesCommon::BeginTaishoKnown() {
+  taishoKnownInUse_ = false;
+  try {
+    platform::Database& horses = dm_.conHorse;
+    const std::uint64_t serial = horses.OpenSerial();
+    const std::int64_t version = serial != 0 ? horses.DataVersion() : 0;
+    if (serial == 0 || serial != taishoOpenSerial_ || version != taishoDataVersion_) {
+      taishoKnown_.Clear();
+      taishoOpenSerial_ = serial;
+      taishoDataVersion_ = version;
+    }
+    taishoKnownInUse_ = serial != 0;
+  } catch (const std::exception&) {
+    // Unchecked, nothing kept is trusted: every horse is searched.
+    taishoKnown_.Clear();
+    taishoOpenSerial_ = 0;
+  }
+}
+
+void TTablesCommon::EndTaishoKnown(bool committed) {
+  taishoKnownInUse_ = false;
+  // A rollback takes back the rows the transaction added.
+  if (!committed) {
+    taishoKnown_.Clear();
+    taishoOpenSerial_ = 0;
+  }
 }
 
 // ---- Payouts -------------------------------------------------------------------------------
@@ -922,6 +1086,15 @@ void TTablesCommon::SetUMKeitoInfoSubFromHN(std::string_view side, std::int64_t 
 }
 bool TTablesCommon::ColorFileExists(std::int64_t HanshokuNo) const { return keito_.ColorFileExists(HanshokuNo); }
 void TTablesCommon::LoadColorFile(std::int64_t HanshokuNo) { keito_.LoadColorFile(HanshokuNo); }
+
+bool TTablesCommon::IsHorseKind(std::string_view kind) const {
+  return RecordKindCode(kind) == RecordKindCode(side_ == TablesSide::Central ? "UM" : "NU");
+}
+
+bool TTablesCommon::IsHorseLineKind(std::string_view kind) {
+  const int code = RecordKindCode(kind);
+  return code == RecordKindCode("HN") || code == RecordKindCode("BT");
+}
 
 bool TTablesCommon::KeitoUpdateWhenInsert() { return Config == nullptr || Config->KeitoUpdateWhenInsert; }
 

@@ -26,8 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/ClassDayText.h"
 #include "import/ClassKeitoInfo.h"
@@ -233,6 +235,11 @@ class TTablesCommon {
               const std::function<std::string()>& extraDetail = nullptr);
   // Config->KeitoUpdateWhenInsert (on when there are no settings).
   static bool KeitoUpdateWhenInsert();
+  // The side's horse kind (UM central, NU local), whose transaction lets the sire-line walk
+  // keep the father links it reads; and the kinds that write HN or BT, which make every
+  // TKeitoInfo forget them.
+  bool IsHorseKind(std::string_view kind) const;
+  static bool IsHorseLineKind(std::string_view kind);
 
   // Enters a runner's horse into UM対象 (central) or NU対象 (local) once; `method` is the
   // name for the log. 0 or -900.
@@ -249,8 +256,39 @@ class TTablesCommon {
   // The rule of race details and runners, with the differences of the two sides.
   RuleStep RaceRule(platform::DbTable& table, bool found, int& status);
 
+  // The horses known to be in the runners' work table (UM対象 or NU対象), so that a horse
+  // met again needs no search. The program only ever adds rows to the work table, so a horse
+  // once seen or added stays there, unless the transaction that added it is rolled back (then
+  // all is forgotten) or another connection changed the file (checked by its data version when
+  // the runners' transaction begins, like a reopened connection). Used only while that
+  // transaction is open, when no other connection can write the horse database.
+  void BeginTaishoKnown();
+  void EndTaishoKnown(bool committed);
+  // A set of numbers kept in one flat table: asked once per runner, it must cost less than the
+  // search it saves.
+  class NumberSet {
+   public:
+    bool Contains(std::int32_t number) const;
+    void Insert(std::int32_t number);
+    void Clear();
+
+   private:
+    std::size_t SlotOf(std::int32_t number) const;
+    static constexpr std::int64_t kEmpty = std::numeric_limits<std::int64_t>::min();  // no 32-bit number
+    std::vector<std::int64_t> slots_;
+    std::size_t count_ = 0;
+  };
+  NumberSet taishoKnown_;
+  bool taishoKnownInUse_ = false;
+  std::uint64_t taishoOpenSerial_ = 0;
+  std::int64_t taishoDataVersion_ = 0;
+
+  // UpdateSE, with the horse name when the runner rule has converted it from the same buffer.
+  int PostSE(const std::string* horseName);
+
   std::string bufferRA_;
   std::string bufferSE_;
+  std::string horseNameSE_;  // 馬名 of bufferSE_, converted by ReflectSE
   std::string bufferHR_;
   std::string bufferKS_;
 };

@@ -149,6 +149,7 @@ int TJVTables::UpdateUM(bool IsNew) {
       // A horse keeps the sire lines and colours it got when it was added: later records do
       // not touch what the user may have changed since.
       const platform::Date today = platform::Clock::Today();
+      const TKeitoInfo::OneHorseColors colors(keito_);
       keito_.KeitoID.clear();
       keito_.KeitoName.clear();
       if (KeitoUpdateWhenInsert()) keito_.SetUMKeitoInfo(HanshokuNoF, HanshokuNoFF, HanshokuNoFFF);
@@ -190,6 +191,7 @@ int TJVTables::ReflectUMTaisho(std::int32_t KettoNo, const std::string& HorseNam
 
 int TJVTables::ReflectHN() {
   platform::DbTable& table = dm_.tblHN;
+  TKeitoInfo::HorseLinesChanged();
   try {
     CopyRecord(bufferHN_, kRecordLengthHN, "HN");
     const auto number = FieldBigNumber(bufferHN_, 12, 21);
@@ -210,6 +212,7 @@ int TJVTables::UpdateHN() {
 
 int TJVTables::ReflectBT() {
   platform::DbTable& table = dm_.tblBT;
+  TKeitoInfo::HorseLinesChanged();
   try {
     CopyRecord(bufferBT_, kRecordLengthBT, "BT");
     const auto number = FieldBigNumber(bufferBT_, 12, 21);

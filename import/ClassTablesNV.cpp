@@ -137,6 +137,7 @@ int TNVTables::ReflectNU() {
     if (due && colourSetBy == 0) {
       keito_.KeitoID = table.GetText("系統ID");
       keito_.MFKeitoID = table.GetText("母父系統ID");
+      const TKeitoInfo::OneHorseColors colors(keito_);
       SetKeitoColor();
       SetMFKeitoColor();
     }
@@ -154,6 +155,7 @@ int TNVTables::UpdateNU(bool IsNew, bool HasKeito) {
     WriteHorseColumns(table, bufferNU_, TablesSide::Local, IsNew);
     if (IsNew || !HasKeito) {
       const platform::Date today = platform::Clock::Today();
+      const TKeitoInfo::OneHorseColors colors(keito_);
       keito_.KeitoID.clear();
       keito_.KeitoName.clear();
       if (KeitoUpdateWhenInsert()) keito_.SetUMKeitoInfo(HanshokuNoF, HanshokuNoFF, HanshokuNoFFF);

@@ -15,12 +15,10 @@ FieldResult<T> Failed(FieldStatus status) {
   return result;
 }
 
-FieldResult<std::string> Converted(std::string_view sjis) {
-  FieldResult<std::string> result;
-  if (!platform::TryConvert(sjis, platform::Encoding::Cp932, platform::Encoding::Utf8, result.value)) {
-    result.status = FieldStatus::NotConvertible;
-  }
-  return result;
+FieldStatus ConvertInto(std::string_view sjis, std::string& out) {
+  return platform::TryConvert(sjis, platform::Encoding::Cp932, platform::Encoding::Utf8, out)
+             ? FieldStatus::Ok
+             : FieldStatus::NotConvertible;
 }
 
 bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -33,6 +31,16 @@ std::optional<std::int64_t> ReadNumber(std::string_view digits) {
   bool negative = false;
   if (pos < digits.size() && (digits[pos] == '+' || digits[pos] == '-')) negative = digits[pos++] == '-';
   if (pos == digits.size()) return std::nullopt;
+  // Up to 18 digits cannot leave the 64-bit range: the common case needs no check per digit.
+  if (digits.size() - pos <= 18) {
+    std::int64_t value = 0;
+    for (; pos < digits.size(); ++pos) {
+      const unsigned digit = static_cast<unsigned char>(digits[pos]) - static_cast<unsigned>('0');
+      if (digit > 9) return std::nullopt;
+      value = value * 10 + static_cast<std::int64_t>(digit);
+    }
+    return negative ? -value : value;
+  }
   // Accumulated as a negative number, so that the smallest 64-bit value still reads.
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   std::int64_t value = 0;
@@ -63,26 +71,53 @@ FieldResult<std::string_view> FieldBytes(std::string_view record, std::size_t fi
   return {FieldStatus::Ok, record.substr(first - 1, last - first + 1)};
 }
 
-FieldResult<std::string> FieldAsIs(std::string_view record, std::size_t first, std::size_t last) {
+FieldStatus FieldAsIsInto(std::string_view record, std::size_t first, std::size_t last, std::string& out) {
   const auto bytes = FieldBytes(record, first, last);
-  if (!bytes) return Failed<std::string>(bytes.status);
-  return Converted(bytes.value);
+  if (!bytes) {
+    out.clear();
+    return bytes.status;
+  }
+  return ConvertInto(bytes.value, out);
 }
 
-FieldResult<std::string> FieldTrimmed(std::string_view record, std::size_t first, std::size_t last) {
+FieldStatus FieldTrimmedInto(std::string_view record, std::size_t first, std::size_t last, std::string& out) {
   const auto bytes = FieldBytes(record, first, last);
-  if (!bytes) return Failed<std::string>(bytes.status);
+  if (!bytes) {
+    out.clear();
+    return bytes.status;
+  }
   // No trail byte of a double-byte character is 32 or below, so trimming bytes never splits one.
   std::string_view text = bytes.value;
   while (!text.empty() && IsControlOrBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsControlOrBlank(text.back())) text.remove_suffix(1);
-  return Converted(text);
+  return ConvertInto(text, out);
+}
+
+FieldStatus FieldTrimmedWideInto(std::string_view record, std::size_t first, std::size_t last, std::string& out) {
+  const auto bytes = FieldBytes(record, first, last);
+  if (!bytes) {
+    out.clear();
+    return bytes.status;
+  }
+  return ConvertInto(TrimDbcsView(bytes.value), out);
+}
+
+FieldResult<std::string> FieldAsIs(std::string_view record, std::size_t first, std::size_t last) {
+  FieldResult<std::string> result;
+  result.status = FieldAsIsInto(record, first, last, result.value);
+  return result;
+}
+
+FieldResult<std::string> FieldTrimmed(std::string_view record, std::size_t first, std::size_t last) {
+  FieldResult<std::string> result;
+  result.status = FieldTrimmedInto(record, first, last, result.value);
+  return result;
 }
 
 FieldResult<std::string> FieldTrimmedWide(std::string_view record, std::size_t first, std::size_t last) {
-  const auto bytes = FieldBytes(record, first, last);
-  if (!bytes) return Failed<std::string>(bytes.status);
-  return Converted(TrimDbcsView(bytes.value));
+  FieldResult<std::string> result;
+  result.status = FieldTrimmedWideInto(record, first, last, result.value);
+  return result;
 }
 
 FieldResult<std::int32_t> FieldNumber(std::string_view record, std::size_t first, std::size_t last) {

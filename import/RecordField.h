@@ -55,6 +55,12 @@ FieldResult<std::string> FieldTrimmed(std::string_view record, std::size_t first
 // whole), then converted.
 FieldResult<std::string> FieldTrimmedWide(std::string_view record, std::size_t first, std::size_t last);
 
+// The same three into a buffer the caller keeps (cleared first; its capacity is reused), for
+// the column writers that run for every field of every record. `out` is empty unless Ok.
+FieldStatus FieldAsIsInto(std::string_view record, std::size_t first, std::size_t last, std::string& out);
+FieldStatus FieldTrimmedInto(std::string_view record, std::size_t first, std::size_t last, std::string& out);
+FieldStatus FieldTrimmedWideInto(std::string_view record, std::size_t first, std::size_t last, std::string& out);
+
 // Number: leading blanks skipped, then an optional sign and decimal digits to the end of the
 // field, within 32 bits. Anything else (all blanks, trailing blanks, other characters, an
 // overflow) reads as 0.

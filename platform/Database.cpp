@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include <atomic>
 #include <system_error>
 
 #include "platform/DatabaseInternal.h"
@@ -73,6 +74,7 @@ void DbConnection::Close() noexcept {
   // finalized; they see the new generation and fail when used.
   sqlite3_close_v2(db);
   db = nullptr;
+  openSerial = 0;
   ++generation;
 }
 
@@ -140,6 +142,8 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
   }
   c.db = db;
   ++c.generation;
+  static std::atomic<std::uint64_t> openings{0};
+  c.openSerial = ++openings;
   sqlite3_busy_timeout(db, 0);
 
   try {
@@ -162,6 +166,8 @@ void Database::Close() { connection_->Close(); }
 bool Database::IsOpen() const { return connection_->IsOpen(); }
 
 const std::filesystem::path& Database::File() const { return connection_->file; }
+
+std::uint64_t Database::OpenSerial() const { return connection_->openSerial; }
 
 void Database::Execute(std::string_view sql) {
   detail::DbConnection& c = *connection_;
@@ -266,6 +272,12 @@ const std::vector<DbColumn>& Database::Columns(std::string_view table) {
     return kNone;
   }
   return c.columns.emplace(std::string(table), std::move(columns)).first->second;
+}
+
+std::int64_t Database::DataVersion() {
+  DbStatement query = Prepare("PRAGMA data_version");
+  if (!query.Step()) throw DbError("no data version of " + connection_->file.string());
+  return query.GetInt64(0);
 }
 
 std::int64_t Database::Changes() const {

@@ -63,6 +63,10 @@ class Database {
   bool IsOpen() const;
   // The file last opened (kept after Close).
   const std::filesystem::path& File() const;
+  // A number for the opening in hand that no other opening in this process has had, of this
+  // connection or another; 0 while closed. Whoever keeps what it read from the database can
+  // tell by it that the connection has been opened again (perhaps on another file) since.
+  std::uint64_t OpenSerial() const;
 
   // Runs fixed SQL of the program, one statement or several separated by ";" (CREATE TABLE,
   // ALTER TABLE, CREATE INDEX, a fixed UPDATE). Never for text from outside: it takes no
@@ -91,6 +95,11 @@ class Database {
   // The table's columns in declaration order (empty for a table that does not exist), read
   // once and cached until Execute or Close; the reference is valid until then.
   const std::vector<DbColumn>& Columns(std::string_view table);
+
+  // SQLite's data version of the file as this connection sees it: it differs from the value of
+  // an earlier call when another connection (of this process or another) has committed a change
+  // since; this connection's own commits leave it as it is. Throws DbError when closed.
+  std::int64_t DataVersion();
 
   // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
   std::int64_t Changes() const;

@@ -28,6 +28,9 @@ struct DbConnection {
   // Counts up at every Open and Close: a statement or cursor made under another value belongs
   // to a connection that was closed.
   std::uint64_t generation = 0;
+  // The opening in hand, unique in the process (0 while closed): tells a connection opened
+  // again, perhaps on another file, from the one a cache was filled from.
+  std::uint64_t openSerial = 0;
 
   // Finished statements by their SQL text. The map's nodes stay put, so a statement in use
   // keeps a pointer to its slot for its return.

@@ -1,6 +1,7 @@
 #include "platform/DatabaseTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 
@@ -119,9 +120,15 @@ void DbTable::Fail(const std::string& what, int rc) const {
   throw DbError(what + " (table " + table_ + (file.empty() ? "" : " in " + file) + ")", rc);
 }
 
+// The checks of every field access: the failures are kept out of line, so that the passing
+// case is a few compares the compiler can put where it is used.
 void DbTable::CheckOpen() const {
+  if (!connection_ || connection_->generation != generation_) [[unlikely]] NotOpen();
+}
+
+void DbTable::NotOpen() const {
   if (!connection_) throw DbError("the table cursor is not open");
-  if (connection_->generation != generation_) Fail("the table's database connection was closed");
+  Fail("the table's database connection was closed");
 }
 
 void DbTable::CheckBrowse(const char* what) const {
@@ -176,6 +183,8 @@ void DbTable::Open(Database& db, std::string_view table, const DbIndex& index, c
     for (std::size_t i = 0; i < columns_.size(); ++i) row_[i] = columns_[i].defaultValue;
     for (const std::string& name : options_.fields) FieldIndex(name);
     ResolveIndex(index);
+    static std::atomic<std::uint64_t> openings{0};
+    openSerial_ = ++openings;
   } catch (...) {
     Close();
     throw;
@@ -185,6 +194,7 @@ void DbTable::Open(Database& db, std::string_view table, const DbIndex& index, c
 void DbTable::Close() {
   ForgetStatements();
   connection_.reset();
+  openSerial_ = 0;
   columns_.clear();
   byName_.clear();
   row_.clear();
@@ -353,10 +363,19 @@ bool DbTable::HasField(std::string_view name) const {
 int DbTable::Resolve(const DbField& field) const {
   CheckOpen();
   if (field.index_ >= 0) {
-    if (field.index_ >= FieldCount()) Fail("no field number " + std::to_string(field.index_));
+    if (field.index_ >= FieldCount()) [[unlikely]] NoFieldNumber(field.index_);
     return field.index_;
   }
   return FieldIndex(field.name_);
+}
+
+void DbTable::NoFieldNumber(int index) const { Fail("no field number " + std::to_string(index)); }
+
+void DbTable::CannotSet(int i) const {
+  if (state_ == EditState::Browse) {
+    Fail("cannot set " + columns_[static_cast<std::size_t>(i)].name + ": no row is being edited or appended");
+  }
+  Fail("the field " + columns_[static_cast<std::size_t>(i)].name + " is not read by this cursor");
 }
 
 const DbValue& DbTable::Value(DbField field) const {
@@ -368,8 +387,7 @@ const DbValue& DbTable::Value(DbField field) const {
 
 DbValue& DbTable::Slot(const DbField& field) {
   const int i = Resolve(field);
-  if (state_ == EditState::Browse) Fail("cannot set " + columns_[static_cast<std::size_t>(i)].name + ": no row is being edited or appended");
-  if (!columns_[static_cast<std::size_t>(i)].loaded) Fail("the field " + columns_[static_cast<std::size_t>(i)].name + " is not read by this cursor");
+  if (state_ == EditState::Browse || !columns_[static_cast<std::size_t>(i)].loaded) [[unlikely]] CannotSet(i);
   SetBit(changed_, i);
   SetBit(dirty_, i);
   return row_[static_cast<std::size_t>(i)];
@@ -506,7 +524,16 @@ bool DbTable::MoveNext() {
 
 void DbTable::Append() {
   CheckWritable("append");
-  ForEachBit(dirty_, [&](int i) { row_[static_cast<std::size_t>(i)] = columns_[static_cast<std::size_t>(i)].defaultValue; });
+  ForEachBit(dirty_, [&](int i) {
+    // Most columns have no default: NULL keeps the slot's text buffer without copying.
+    const DbValue& defaultValue = columns_[static_cast<std::size_t>(i)].defaultValue;
+    DbValue& slot = row_[static_cast<std::size_t>(i)];
+    if (defaultValue.IsNull()) {
+      slot.SetNull();
+    } else {
+      slot = defaultValue;
+    }
+  });
   Clear(dirty_);
   Clear(changed_);
   state_ = EditState::Insert;

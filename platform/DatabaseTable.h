@@ -96,6 +96,9 @@ class DbTable {
   void Close();
   bool IsOpen() const;
   const std::string& TableName() const { return table_; }
+  // A number for the opening in hand that no other opening of a cursor in this process has
+  // had; 0 after Close. Field numbers found under one opening hold while it lasts.
+  std::uint64_t OpenSerial() const { return openSerial_; }
 
   // Selects another index; no row is current afterwards.
   void SetIndex(const DbIndex& index);
@@ -156,6 +159,10 @@ class DbTable {
   void Set(DbField field, const DateTime& time);
   void Set(DbField field, std::nullptr_t) { Slot(field).SetNull(); }
   void SetNull(DbField field) { Slot(field).SetNull(); }
+  // Sets the field to a text built in place: the buffer handed out holds the field's old text
+  // and keeps its capacity from row to row, so a writer that converts straight into it
+  // allocates nothing. Valid until the next call on the cursor.
+  std::string& SetTextInPlace(DbField field) { return Slot(field).SetTextInPlace(); }
   void SetValue(DbField field, const DbValue& value) { Slot(field) = value; }
 
   // Append: a new row in the buffer, holding the columns' default values (columns without a
@@ -190,6 +197,9 @@ class DbTable {
   enum Op : int;
 
   void CheckOpen() const;
+  [[noreturn]] void NotOpen() const;
+  [[noreturn]] void NoFieldNumber(int index) const;
+  [[noreturn]] void CannotSet(int field) const;
   void CheckBrowse(const char* what) const;
   void CheckWritable(const char* what) const;
   int Resolve(const DbField& field) const;
@@ -208,6 +218,7 @@ class DbTable {
 
   std::shared_ptr<detail::DbConnection> connection_;
   std::uint64_t generation_ = 0;
+  std::uint64_t openSerial_ = 0;
   std::string table_;
   std::string quotedTable_;
   Options options_;

@@ -91,6 +91,12 @@ class DbValue {
   void SetInteger(std::int64_t v) { type_ = Type::Integer; int_ = v; }
   void SetReal(double v) { type_ = Type::Real; real_ = v; }
   void SetText(std::string_view v) { type_ = Type::Text; text_.assign(v.data(), v.size()); }
+  // Makes the value a text and hands out its buffer, holding the old text, to be filled in
+  // place.
+  std::string& SetTextInPlace() {
+    type_ = Type::Text;
+    return text_;
+  }
 
  private:
   template <std::integral T>
