@@ -181,11 +181,21 @@ void Check(int rc, sqlite3* db, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// Positions of the key columns; the rest in turn along the record.
-void Place(Column& c, std::size_t& at, std::size_t length) {
+// Positions of the key columns; the rest in turn along the record. A key column that a kind
+// carries elsewhere than its own master record is taken from there: indexed columns must get
+// the same values, in the same order, as the store gives them, or the index costs differ.
+void Place(const std::string& kind, Column& c, std::size_t& at, std::size_t length) {
+  static const std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::size_t>> ofKind = {
+      {{"SE", "血統登録番号"}, {31, 40}}, {{"SE", "騎手コード"}, {297, 301}},
+      {{"UM", "生産者コード"}, {883, 890}}, {{"HN", "血統登録番号"}, {30, 39}}};
   static const std::map<std::string, std::pair<std::size_t, std::size_t>> keys = {
       {"開催年月日", {12, 19}}, {"競馬場コード", {20, 21}}, {"レース番号", {26, 27}}, {"馬番", {29, 30}},
       {"血統登録番号", {12, 21}}, {"繁殖登録番号", {12, 21}}, {"騎手コード", {12, 16}}, {"生産者コード", {12, 19}}};
+  if (auto k = ofKind.find({kind, c.name}); k != ofKind.end()) {
+    c.first = k->second.first;
+    c.last = k->second.second;
+    return;
+  }
   if (auto k = keys.find(c.name); k != keys.end()) {
     c.first = k->second.first;
     c.last = k->second.second;
@@ -232,7 +242,7 @@ std::size_t InsertBare(const Generated& set, const fs::path& home, int commitEve
                : type.find("CHAR") != std::string::npos || type.find("TEXT") != std::string::npos ? 'T'
                : type.find("REAL") != std::string::npos || type.find("DOUB") != std::string::npos ? 'R'
                                                                                                   : 'I';
-      if (recordLength > 0) Place(c, at, recordLength);
+      if (recordLength > 0) Place(kind, c, at, recordLength);
       t.columns.push_back(c);
     }
     sqlite3_finalize(info);
