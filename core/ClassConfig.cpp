@@ -19,6 +19,9 @@ namespace {
 using namespace std::chrono;
 
 constexpr const char* kIniFileName = "fenloW.ini";
+// Value names of the partner-service account in the user's key store.
+constexpr const char* kMiradelIDValue = "MiradelID";
+constexpr const char* kMiradelPassValue = "MiradelPass";
 
 struct Parts {
   int year;
@@ -153,9 +156,19 @@ void TConfig::SetNVFromTime(std::string_view dataSpec, const std::string& fromTi
 void TConfig::ReadMemberAccount() {
   platform::UserKeyStore store(userFolder_);
   if (!store.OpenKey(false)) return;
-  MiradelID = store.ReadString("MiradelID");
-  const std::string stored = store.ReadString("MiradelPass");
+  MiradelID = store.ReadString(kMiradelIDValue);
+  const std::string stored = store.ReadString(kMiradelPassValue);
   platform::DataProtection protection(userFolder_);
   // A protected value that does not open for this user is as good as none.
   MiradelPass = protection.ReadProtectedOrPlain(stored).value_or(std::string());
+}
+
+void TConfig::WriteMemberAccount() const {
+  platform::DataProtection protection(userFolder_);
+  const std::string storedPassword = protection.Protect(MiradelPass);
+  platform::UserKeyStore store(userFolder_);
+  store.OpenKey(true);
+  store.WriteString(kMiradelIDValue, MiradelID);
+  store.WriteString(kMiradelPassValue, storedPassword);
+  store.CloseKey();
 }

@@ -102,6 +102,10 @@ class TConfig {
   // when missing. For the IPAT code dialog, which calls ReadIpatCodeSets afterwards. Throws
   // std::out_of_range for another n, and the store's errors.
   void WriteIpatCodeSet(int n, std::string_view commaText);
+  // Stores MiradelID and MiradelPass (the password protected for the user, protected before
+  // anything is written), creating the key when missing. For the options dialog; throws the
+  // store's and the protection's errors.
+  void WriteMemberAccount() const;
 
   // Empties the codes in use and the local-racing login texts.
   void ClearCurrentCodes();

@@ -256,7 +256,7 @@ void TfrmOptionSetting::SaveMemberAccount() {
   {
     platform::WaitCursor hourglass;
     try {
-      WriteMemberAccount(Config->MiradelID, Config->MiradelPass, Config->UserFolder());
+      Config->WriteMemberAccount();
     } catch (const std::exception& e) {
       // The store's and the protection's messages name files and values, never their contents.
       failed = true;

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "core/ProcessFormats.h"
-#include "platform/DataProtection.h"
-#include "platform/UserKeyStore.h"
 
 namespace option_setting {
 namespace {
@@ -44,16 +42,6 @@ std::optional<KyoriFault> CheckKyoriValues(const KyoriValues& v) {
 bool IsRaceDispJokenNNValid(std::string_view text) {
   const std::int32_t minutes = NumberOr(text, 0);
   return minutes >= 0 && minutes <= 60;
-}
-
-void WriteMemberAccount(std::string_view id, std::string_view password, const std::filesystem::path& userFolder) {
-  platform::DataProtection protection(userFolder);
-  const std::string storedPassword = protection.Protect(password);
-  platform::UserKeyStore store(userFolder);
-  store.OpenKey(true);
-  store.WriteString(kMiradelIDValue, id);
-  store.WriteString(kMiradelPassValue, storedPassword);
-  store.CloseKey();
 }
 
 std::string MemberTorokuUrl(std::string_view baseUrl) {

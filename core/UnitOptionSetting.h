@@ -5,13 +5,11 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/UserFolders.h"
 
 namespace option_setting {
 
@@ -23,9 +21,6 @@ inline constexpr const char* kMsgKyoriGap = "差が１ｍ以上あかないよ�
 
 // The process label of the log entry written when the account cannot be stored.
 inline constexpr const char* kMemberAccountProcess = "オプション設定 - 認証IDレジストリ登録";
-// Value names of the partner-service account in the key store, as the settings read them.
-inline constexpr const char* kMiradelIDValue = "MiradelID";
-inline constexpr const char* kMiradelPassValue = "MiradelPass";
 inline constexpr const char* kMemberTorokuPath = "/user/join.cgi";
 
 // The text of a number box as a whole decimal number; `def` for any other text (empty ones
@@ -51,12 +46,6 @@ std::optional<KyoriFault> CheckKyoriValues(const KyoriValues& values);
 // The race-list delay (minutes after the start) as typed: its number, an empty or non-numeric
 // text counting as 0, must lie in 0 .. 60.
 bool IsRaceDispJokenNNValid(std::string_view text);
-
-// Stores the account in the user's key store, creating the key when missing: the ID as plain
-// text, the password only in the protected form. Throws platform::UserKeyStoreError or
-// platform::DataProtectionError; nothing is written when the password cannot be protected.
-void WriteMemberAccount(std::string_view id, std::string_view password,
-                        const std::filesystem::path& userFolder = platform::UserConfigFolder());
 
 // The sign-up page of the partner service under its base address; empty when no service is set.
 std::string MemberTorokuUrl(std::string_view baseUrl);

@@ -391,12 +391,12 @@ TEST_F(FormOptionSettingTest, AnAccountThatCannotBeStoredIsLoggedAndTheSettingsA
 
 TEST_F(FormOptionSettingTest, CancelLeavesTheFileTheKeyStoreAndTheSettingsAlone) {
   ASSERT_TRUE(Config->SaveSettings());
-  option_setting::WriteMemberAccount("member01", "old-pass", UserFolder());
+  Config->MiradelID = "member01";
+  Config->MiradelPass = "old-pass";
+  Config->WriteMemberAccount();
   const fs::path storeFile = platform::UserKeyStore(UserFolder()).FilePath();
   const std::string iniBefore = FileBytes(IniFile());
   const std::string storeBefore = FileBytes(storeFile);
-  Config->MiradelID = "member01";
-  Config->MiradelPass = "old-pass";
 
   TfrmOptionSetting frm;
   frm.chkLogOutput->setChecked(false);
