@@ -24,14 +24,14 @@ using namespace std::chrono;
 
 enum class Kind { Integer, Real, Text, Date };
 
-struct ColumnSpec {
+struct ColumnDef {
   const char* name;
   Kind kind;
 };
 
 // The runner table's columns, key columns among them.
-const std::vector<ColumnSpec>& Columns() {
-  static const std::vector<ColumnSpec> columns = {
+const std::vector<ColumnDef>& Columns() {
+  static const std::vector<ColumnDef> columns = {
       {"データ区分", Kind::Text}, {"データ作成年月日", Kind::Date}, {"開催年月日", Kind::Date},
       {"競馬場コード", Kind::Text}, {"開催回", Kind::Integer}, {"開催日目", Kind::Integer},
       {"レース番号", Kind::Integer}, {"枠番", Kind::Integer}, {"馬番", Kind::Integer},
@@ -73,7 +73,7 @@ const char* SqlType(Kind kind) {
 
 std::string CreateSql() {
   std::string sql = "CREATE TABLE \"馬毎レース情報\" (";
-  for (const ColumnSpec& c : Columns()) sql += platform::QuoteIdentifier(c.name) + " " + SqlType(c.kind) + ", ";
+  for (const ColumnDef& c : Columns()) sql += platform::QuoteIdentifier(c.name) + " " + SqlType(c.kind) + ", ";
   sql += "PRIMARY KEY (\"開催年月日\", \"競馬場コード\", \"レース番号\", \"馬番\"));";
   sql += "CREATE INDEX \"SeisekiKey\" ON \"馬毎レース情報\" (\"血統登録番号\", \"開催年月日\" DESC)";
   return sql;

@@ -22,7 +22,7 @@ void ShowMessage(const std::string& text) {
                                  platform::MsgResult::Ok);
 }
 
-// Shows the window, imports one data spec without the user and lets messages through a moment.
+// Shows the window, imports one data kind without the user and lets messages through a moment.
 int ImportAtStart(TfrmLinkImport& window, const char* dataSpec) {
   window.show();
   const int result = window.ImportDiffData(dataSpec);

@@ -109,7 +109,7 @@ enum class Conversion : std::uint8_t {
   Weight,        // 負担重量: tenths of a kilogram, or whole kilograms in hexadecimal (Ban'ei)
 };
 
-struct ColumnSpec {
+struct ColumnDef {
   std::string name;
   std::uint16_t first = 0;
   std::uint16_t last = 0;
@@ -120,7 +120,7 @@ struct ColumnSpec {
 class Columns {
  public:
   Columns& Add(std::string name, std::uint16_t first, std::uint16_t last, Conversion conversion) {
-    specs_.push_back({std::move(name), first, last, conversion});
+    columns_.push_back({std::move(name), first, last, conversion});
     return *this;
   }
   // name1 .. name<count>, the n-th at first + step * (n - 1), `width` characters each.
@@ -133,13 +133,13 @@ class Columns {
     return *this;
   }
   Columns& NewRowOnlyLocal() {
-    specs_.back().newRowOnlyLocal = true;
+    columns_.back().newRowOnlyLocal = true;
     return *this;
   }
-  const std::vector<ColumnSpec>& specs() const { return specs_; }
+  const std::vector<ColumnDef>& columns() const { return columns_; }
 
  private:
-  std::vector<ColumnSpec> specs_;
+  std::vector<ColumnDef> columns_;
 };
 
 using C = Conversion;
@@ -151,8 +151,8 @@ Columns RecordHead() {
   return c;
 }
 
-const std::vector<ColumnSpec>& RAColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& RAColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("開催年月日", 12, 19, C::Date)
         .Add("競馬場コード", 20, 21, C::AsIs)
@@ -188,13 +188,13 @@ const std::vector<ColumnSpec>& RAColumns() {
         .Add("後４ハロン", 979, 981, C::Number)
         .Numbered("コーナー", 4, 982, 72, 1, C::Number)
         .Numbered("各通過順位", 4, 984, 72, 70, C::Trimmed);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
-const std::vector<ColumnSpec>& SEColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& SEColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("開催年月日", 12, 19, C::Date)
         .Add("競馬場コード", 20, 21, C::AsIs)
@@ -237,13 +237,13 @@ const std::vector<ColumnSpec>& SEColumns() {
         .Add("後３ハロンタイム", 391, 393, C::Number)
         .Add("タイム差", 532, 535, C::Number)
         .Add("今回レース脚質判定", 553, 553, C::Number);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
-const std::vector<ColumnSpec>& HRColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& HRColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("開催年月日", 12, 19, C::Date)
         .Add("競馬場コード", 20, 21, C::AsIs)
@@ -279,25 +279,25 @@ const std::vector<ColumnSpec>& HRColumns() {
       c.Numbered(f.combination, f.count, f.first, f.step, f.width, C::AsIs)
           .Numbered(f.payout, f.count, static_cast<std::uint16_t>(f.first + f.width), f.step, 9, C::Number);
     }
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
-const std::vector<ColumnSpec>& KSColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& KSColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("騎手コード", 12, 16, C::StrictNumber)
         .Add("騎手名", 42, 75, C::TrimmedWide)
         .Add("騎手東西所属コード", 231, 231, C::Number)
         .Add("招待地域名", 232, 251, C::TrimmedWide);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
 // UM and NU differ only in where the running-style counts sit.
-std::vector<ColumnSpec> HorseColumns(std::uint16_t runningStyleAt) {
+std::vector<ColumnDef> HorseColumns(std::uint16_t runningStyleAt) {
   Columns c = RecordHead();
   c.Add("血統登録番号", 12, 21, C::StrictNumber)
       .Add("競走馬抹消区分", 22, 22, C::AsIs)
@@ -334,21 +334,21 @@ std::vector<ColumnSpec> HorseColumns(std::uint16_t runningStyleAt) {
       .Add("馬主コード", 983, 988, C::Number)
       .Add("馬主名法人格無", 989, 1052, C::TrimmedWide)
       .Numbered("脚質傾向", 4, runningStyleAt, 3, 3, C::Number);
-  return c.specs();
+  return c.columns();
 }
 
-const std::vector<ColumnSpec>& UMColumns() {
-  static const std::vector<ColumnSpec> specs = HorseColumns(1593);
-  return specs;
+const std::vector<ColumnDef>& UMColumns() {
+  static const std::vector<ColumnDef> columns = HorseColumns(1593);
+  return columns;
 }
 
-const std::vector<ColumnSpec>& NUColumns() {
-  static const std::vector<ColumnSpec> specs = HorseColumns(1476);
-  return specs;
+const std::vector<ColumnDef>& NUColumns() {
+  static const std::vector<ColumnDef> columns = HorseColumns(1476);
+  return columns;
 }
 
-const std::vector<ColumnSpec>& HNColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& HNColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("繁殖登録番号", 12, 21, C::BigNumber)
         .Add("血統登録番号", 30, 39, C::StrictNumber)
@@ -364,25 +364,25 @@ const std::vector<ColumnSpec>& HNColumns() {
         .Add("産地名", 210, 229, C::AsIs)
         .Add("父繁殖登録番号", 230, 239, C::BigNumber)
         .Add("母繁殖登録番号", 240, 249, C::BigNumber);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
-const std::vector<ColumnSpec>& BTColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& BTColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("繁殖登録番号", 12, 21, C::BigNumber)
         .Add("系統ID", 22, 51, C::Trimmed)
         .Add("系統名", 52, 87, C::TrimmedWide)
         .Add("系統説明", 88, 6887, C::TrimmedWide);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
-const std::vector<ColumnSpec>& BRColumns() {
-  static const std::vector<ColumnSpec> specs = [] {
+const std::vector<ColumnDef>& BRColumns() {
+  static const std::vector<ColumnDef> columns = [] {
     Columns c = RecordHead();
     c.Add("生産者コード", 12, 19, C::AsIs)
         .Add("生産者名法人格有", 20, 91, C::TrimmedWide)
@@ -396,9 +396,9 @@ const std::vector<ColumnSpec>& BRColumns() {
         .Add("累計設定年", 484, 487, C::StrictNumber)
         .Add("累計本賞金", 488, 497, C::BigNumber)
         .Add("累計着回数", 508, 543, C::AsIs);
-    return c.specs();
+    return c.columns();
   }();
-  return specs;
+  return columns;
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -438,7 +438,7 @@ class FieldNumbers {
 // once the value has been read, so that a bad value fails the row before anything about the
 // column is looked up, as when the fields were named.
 template <typename Field>
-void WriteColumn(platform::DbTable& table, const ColumnSpec& c, Field&& field, std::string_view record,
+void WriteColumn(platform::DbTable& table, const ColumnDef& c, Field&& field, std::string_view record,
                  TablesSide side, std::string& scratch) {
   const std::size_t first = c.first;
   const std::size_t last = c.last;
@@ -504,18 +504,18 @@ void WriteColumn(platform::DbTable& table, const ColumnSpec& c, Field&& field, s
   }
 }
 
-// `known`, when given, is the text of the column `knownSpec` already converted from the same
+// `known`, when given, is the text of the column `knownColumn` already converted from the same
 // record, which is then not converted again.
-void WriteColumns(platform::DbTable& table, const std::vector<ColumnSpec>& specs, std::string_view record,
-                  TablesSide side, bool isNew = true, const ColumnSpec* knownSpec = nullptr,
+void WriteColumns(platform::DbTable& table, const std::vector<ColumnDef>& columns, std::string_view record,
+                  TablesSide side, bool isNew = true, const ColumnDef* knownColumn = nullptr,
                   const std::string* known = nullptr) {
   // Everything runs on the user-interface thread; thread_local keeps other threads (tests)
   // apart all the same.
-  thread_local std::unordered_map<const std::vector<ColumnSpec>*, FieldNumbers> numbersOf;
+  thread_local std::unordered_map<const std::vector<ColumnDef>*, FieldNumbers> numbersOf;
   thread_local std::string scratch;
-  std::vector<int>* numbers = numbersOf[&specs].Of(table, specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const ColumnSpec& c = specs[i];
+  std::vector<int>* numbers = numbersOf[&columns].Of(table, columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDef& c = columns[i];
     if (c.newRowOnlyLocal && side == TablesSide::Local && !isNew) continue;
     const auto field = [&]() -> platform::DbField {
       if (numbers == nullptr) return c.name;
@@ -523,7 +523,7 @@ void WriteColumns(platform::DbTable& table, const std::vector<ColumnSpec>& specs
       if (number < 0) number = table.FieldIndex(c.name);
       return number;
     };
-    if (&c == knownSpec && known != nullptr) {
+    if (&c == knownColumn && known != nullptr) {
       table.Set(field(), *known);
       continue;
     }
@@ -532,14 +532,14 @@ void WriteColumns(platform::DbTable& table, const std::vector<ColumnSpec>& specs
 }
 
 // 馬名 of the runners' columns, which the runner rule converts for the work table first.
-const ColumnSpec& SEHorseNameSpec() {
-  static const ColumnSpec& spec = [] () -> const ColumnSpec& {
-    for (const ColumnSpec& c : SEColumns()) {
+const ColumnDef& SEHorseNameColumn() {
+  static const ColumnDef& column = [] () -> const ColumnDef& {
+    for (const ColumnDef& c : SEColumns()) {
       if (c.first == 41 && c.last == 76) return c;
     }
     throw std::logic_error("the runners' columns have no horse name");
   }();
-  return spec;
+  return column;
 }
 
 // The log takes UTF-8; bytes of a broken record reach it as "?" rather than not at all.
@@ -884,7 +884,7 @@ int TTablesCommon::PostSE(const std::string* horseName) {
   return PostRow(
       dm_.tblSE, "UpdateSE",
       [this, horseName] {
-        WriteColumns(dm_.tblSE, SEColumns(), bufferSE_, side_, true, &SEHorseNameSpec(), horseName);
+        WriteColumns(dm_.tblSE, SEColumns(), bufferSE_, side_, true, &SEHorseNameColumn(), horseName);
       },
       [this] {
         const auto ketto = FieldBytes(bufferSE_, 31, 40);

@@ -1,5 +1,5 @@
 // The central-racing import window: its profile, its record store, its from-times and the
-// slots of its four data specs.
+// slots of its four data kinds.
 
 #include "import/FormJVLink.h"
 
@@ -17,7 +17,7 @@ TfrmJVLink* frmJVLink = nullptr;
 
 namespace {
 
-// The stored data specs of the modes, in slot order (slots 1 to 4; slot 0 is the set-up's).
+// The stored data kinds of the modes, in slot order (slots 1 to 4; slot 0 is the set-up's).
 const std::vector<const char*> kDataSpecs = {"RACE", "DIFN", "BLDN", "MING"};
 // From this version on the link takes the application's window as its parent.
 constexpr const char* kParentWindowVersion = "0200";

@@ -1,5 +1,5 @@
 // The part both import windows share: the window itself, its creation, the three modes, the
-// user's run and the stored import of one data spec from open to close.
+// user's run and the stored import of one data kind from open to close.
 
 #include "import/FormLinkImport.h"
 
@@ -356,29 +356,29 @@ void TfrmLinkImport::AfterUserRun(int /*mode*/) {}
 
 // ---- The modes' slots ----------------------------------------------------------------------
 
-void TfrmLinkImport::LoadKobetsuBoxes(const std::vector<const char*>& specs) {
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+void TfrmLinkImport::LoadKobetsuBoxes(const std::vector<const char*>& dataKinds) {
+  for (std::size_t i = 0; i < dataKinds.size(); ++i) {
     std::string fromTime;
-    GetFromTime(specs[i], fromTime);
+    GetFromTime(dataKinds[i], fromTime);
     edtKobetsuDate[i]->setText(Q(fromTime.substr(0, 8)));
     edtKobetsuTime[i]->setText(Q(fromTime.size() > 8 ? fromTime.substr(8, 6) : std::string()));
   }
 }
 
-int TfrmLinkImport::PrepareKobetsuSlots(std::size_t firstSlot, const std::vector<const char*>& specs) {
+int TfrmLinkImport::PrepareKobetsuSlots(std::size_t firstSlot, const std::vector<const char*>& dataKinds) {
   bool anyTicked = false;
-  for (std::size_t i = 0; i < specs.size(); ++i) anyTicked = anyTicked || chkKobetsu[i]->isChecked();
+  for (std::size_t i = 0; i < dataKinds.size(); ++i) anyTicked = anyTicked || chkKobetsu[i]->isChecked();
   if (!anyTicked) return ParaWarning("取得対象データ種別が指定されていません", chkKobetsu[0]);
   for (_ImportPara& slot : ImportPara) slot.Use = false;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < dataKinds.size(); ++i) {
     _ImportPara& slot = ImportPara.at(firstSlot + i);
-    slot.DataSpec = specs[i];
+    slot.DataSpec = dataKinds[i];
     slot.Use = chkKobetsu[i]->isChecked();
     slot.FromTime = MaskedText(edtKobetsuDate[i]) + MaskedText(edtKobetsuTime[i]);
     slot.Option = 1;
   }
-  // An unticked spec's boxes are checked too: they are stored again as they are.
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  // An unticked data kind's boxes are checked too: they are stored again as they are.
+  for (std::size_t i = 0; i < dataKinds.size(); ++i) {
     if (ImportPara.at(firstSlot + i).FromTime.size() != 14) {
       return ParaWarning("日付・時刻の指定が不正です", edtKobetsuDate[i]);
     }
@@ -386,7 +386,7 @@ int TfrmLinkImport::PrepareKobetsuSlots(std::size_t firstSlot, const std::vector
   return 0;
 }
 
-int TfrmLinkImport::PrepareSetupSlot(const std::vector<const char*>& specs) {
+int TfrmLinkImport::PrepareSetupSlot(const std::vector<const char*>& dataKinds) {
   const std::string yearText = edtSetupFromYY->text().toStdString();
   const std::optional<std::int32_t> year = TryStrToInt(yearText);
   if (!year) return ParaWarning("開始年の指定が不正です", edtSetupFromYY);
@@ -397,8 +397,8 @@ int TfrmLinkImport::PrepareSetupSlot(const std::vector<const char*>& specs) {
   std::snprintf(monthText, sizeof monthText, "%.2d", static_cast<int>(*month));
   const std::string fromTime = yearText + monthText + "01" + "000000";
   std::string dataSpec;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (chkSetup[i]->isChecked()) dataSpec += specs[i];
+  for (std::size_t i = 0; i < dataKinds.size(); ++i) {
+    if (chkSetup[i]->isChecked()) dataSpec += dataKinds[i];
   }
   if (dataSpec.empty()) return ParaWarning("取得対象データ種別が指定されていません", chkSetup[0]);
   for (_ImportPara& slot : ImportPara) slot.Use = false;
@@ -482,7 +482,7 @@ void TfrmLinkImport::btnCloseClick() {
   close();
 }
 
-// ---- Import of one data spec -----------------------------------------------------------------
+// ---- Import of one data kind -----------------------------------------------------------------
 
 int TfrmLinkImport::ImportDiffData(const std::string& dataSpec) {
   FileCount = 0;
@@ -710,7 +710,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
           return reflected;
         }
         if (++sinceCommit >= (Config != nullptr ? Config->CommitKensuJV : 500)) {
-          // A commit that fails, or tables that do not open again, end the spec: the records
+          // A commit that fails, or tables that do not open again, end the data kind: the records
           // after it would otherwise be written outside any transaction or not at all.
           const std::string committedKind = openKind;
           if (const int closed = endOpenKind(true); closed != 0) return closed;

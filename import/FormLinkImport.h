@@ -1,6 +1,6 @@
 #pragma once
 // What the central import window (TfrmJVLink) and the local one (TfrmNVLink) share: the window
-// with its three modes, the stored import of one data spec from open to close with its read
+// with its three modes, the stored import of one data kind from open to close with its read
 // loop and commits, and the live fetchers' open, read and close. The two windows differ in a
 // profile of texts and numbers and in a few overridden steps.
 //
@@ -85,7 +85,7 @@ class TfrmLinkImport : public QDialog {
     const char* CloseProcess;         // "JV-Link JVClose()" or "NV-Link NVClose()"
     bool MapMaintenance;              // -504 -> -954 on open (central only)
     bool SkipUnhandledSokuho;         // a live kind the store does not handle skips its file
-    const char* OpenLogLine;          // tagged line of an open, before "<spec>)"
+    const char* OpenLogLine;          // tagged line of an open, before "<data kind>)"
     const char* ImportDataProcess;    // "ImportJVData" or "ImportNVData", after ProcessPrefix
     // Result texts that differ from the central table.
     std::map<int, const char*> ResultTextOverrides;
@@ -94,7 +94,7 @@ class TfrmLinkImport : public QDialog {
   ~TfrmLinkImport() override;
 
   // ---- Operations other windows call -------------------------------------------------------
-  // Import of one data spec from its stored from-time, without the user (start-up, operator).
+  // Import of one data kind from its stored from-time, without the user (start-up, operator).
   virtual int ImportDiffData(const std::string& dataSpec);
   // Live odds of one race into its odds day file: the raw link result when the open fails
   // (-1: none), else the read's result; -900 after an exception.
@@ -228,16 +228,16 @@ class TfrmLinkImport : public QDialog {
   int ParaWarning(const char* message, QWidget* focus);
   // The whole user's run after the slots are prepared, for both sides.
   void RunSlots(int mode);
-  // The steps of the modes that differ between the sides only in their data specs: the
-  // individual-mode boxes 0, 1, ... stand for `specs` in that order.
+  // The steps of the modes that differ between the sides only in their data kinds: the
+  // individual-mode boxes 0, 1, ... stand for `data kinds` in that order.
   // Fills the boxes from the stored from-times.
-  void LoadKobetsuBoxes(const std::vector<const char*>& specs);
+  void LoadKobetsuBoxes(const std::vector<const char*>& dataKinds);
   // Slots `firstSlot`, `firstSlot` + 1, ... from the boxes (the other slots unused); 0, or -900
   // after the warning.
-  int PrepareKobetsuSlots(std::size_t firstSlot, const std::vector<const char*>& specs);
+  int PrepareKobetsuSlots(std::size_t firstSlot, const std::vector<const char*>& dataKinds);
   // Slot 0 from the year and month boxes and the ticked set-up boxes (chkSetup 0, 1, ... for
-  // `specs`), option 3; the other slots unused. 0, or -900 after the warning.
-  int PrepareSetupSlot(const std::vector<const char*>& specs);
+  // `data kinds`), option 3; the other slots unused. 0, or -900 after the warning.
+  int PrepareSetupSlot(const std::vector<const char*>& dataKinds);
 
   const Profile& profile_;
   std::unique_ptr<platform::DataLink> link_;

@@ -1,5 +1,5 @@
 // The local-racing import window: its profile, its record store, its from-times and the slots
-// of its two data specs, and the start-up fetch that is not repeated on the next day.
+// of its two data kinds, and the start-up fetch that is not repeated on the next day.
 
 #include "import/FormNVLink.h"
 
@@ -21,7 +21,7 @@ TfrmNVLink* frmNVLink = nullptr;
 
 namespace {
 
-// The stored data specs of the modes, in slot order from slot 0.
+// The stored data kinds of the modes, in slot order from slot 0.
 const std::vector<const char*> kDataSpecs = {"RACE", "DIFN"};
 // Prepared in the normal mode but not run.
 constexpr const char* kScheduleSpec = "YSCH";

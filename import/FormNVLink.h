@@ -1,6 +1,6 @@
 #pragma once
 // The local-racing import window "地方競馬データ インポート処理": the twin of the central window
-// for the local link, with the local data specs (RACE, DIFN), the local record store and the
+// for the local link, with the local data kinds (RACE, DIFN), the local record store and the
 // local live data. The same link also carries the Rakuten betting calls, which is why the main
 // window keeps this window for the whole run. Shared steps: FormLinkImport.h (ExecNVOpen there
 // is ExecOpen, ImportNVData is ImportData, and so on).
@@ -18,7 +18,7 @@ class TfrmNVLink : public TfrmLinkImport {
 
   static const Profile& NVProfile();
 
-  // Does nothing (0) when the data spec's stored from-time starts with yesterday's date.
+  // Does nothing (0) when the data kind's stored from-time starts with yesterday's date.
   int ImportDiffData(const std::string& dataSpec) override;
   int RequestSokuhoInfo(platform::Date meetingDate) override;
 

@@ -21,7 +21,7 @@ constexpr std::size_t kCallCount = 8;
 constexpr std::array<const char*, kCallCount> kCallNames = {"Init",   "Open",  "Status", "Read",
                                                            "Skip",   "Cancel", "Close", "RTOpen"};
 
-// The stored data specs the links serve.
+// The stored data kinds the links serve.
 constexpr std::array<std::string_view, 17> kStoredSpecs = {"TOKU", "RACE", "DIFN", "BLDN", "MING", "SLOP",
                                                            "WOOD", "YSCH", "HOSN", "HOYU", "COMM", "SNPN",
                                                            "DIFF", "BLOD", "SNAP", "TCVN", "RCVN"};
@@ -255,12 +255,12 @@ int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int
   if (open_ || rtOpen_) return kLinkNotClosed;
 
   if (dataSpec.empty() || dataSpec.size() % 4 != 0) return kLinkBadDataSpec;
-  std::vector<std::string> specs;
+  std::vector<std::string> dataKinds;
   for (std::size_t i = 0; i < dataSpec.size(); i += 4) {
-    std::string spec = dataSpec.substr(i, 4);
-    if (!Contains(kStoredSpecs, spec)) return kLinkBadDataSpec;
-    // A spec named twice is still read once.
-    if (!Contains(specs, spec)) specs.push_back(std::move(spec));
+    std::string dataKind = dataSpec.substr(i, 4);
+    if (!Contains(kStoredSpecs, dataKind)) return kLinkBadDataSpec;
+    // A data kind named twice is still read once.
+    if (!Contains(dataKinds, dataKind)) dataKinds.push_back(std::move(dataKind));
   }
   if (fromTime.size() < kStampLength || !ValidDateTime(std::string_view(fromTime).substr(0, kStampLength))) {
     return kLinkBadFromTime;
@@ -274,8 +274,8 @@ int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int
   }
   if (option < 1 || option > 4) return kLinkBadOption;
   if (option == 2) {
-    for (const std::string& spec : specs) {
-      if (!Contains(kThisWeekSpecs, spec)) return kLinkBadSpecOption;
+    for (const std::string& dataKind : dataKinds) {
+      if (!Contains(kThisWeekSpecs, dataKind)) return kLinkBadSpecOption;
     }
   }
 
@@ -283,8 +283,8 @@ int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int
   // the from-time itself.
   const bool inclusive = option >= 3;
   std::vector<File> files;
-  for (const std::string& spec : specs) {
-    const fs::path folder = root_ / "stored" / spec;
+  for (const std::string& dataKind : dataKinds) {
+    const fs::path folder = root_ / "stored" / dataKind;
     std::error_code ec;
     if (!fs::exists(folder, ec)) continue;
     fs::directory_iterator it(folder, ec);
@@ -301,7 +301,7 @@ int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int
       if (!to.empty() && stamp > to) continue;
       const auto size = it->file_size(fileEc);
       if (fileEc) return kLinkFileNotFound;
-      files.push_back(File{stamp, spec, name, it->path(), size, false, false});
+      files.push_back(File{stamp, dataKind, name, it->path(), size, false, false});
     }
     if (ec) return kLinkFileNotFound;
   }
@@ -420,7 +420,7 @@ int DataLink::Close() {
   try {
     faulted = Fault(Call::Close, code);
   } catch (...) {
-    // Even a failing close must not leave the data spec open.
+    // Even a failing close must not leave the data kind open.
     ResetOpen();
     throw;
   }
@@ -440,7 +440,7 @@ int DataLink::RTOpen(const std::string& dataSpec, const std::string& key) {
   const bool raceKey = key.size() == 12 && ValidDate(key.substr(0, 8)) && AllDigits(key.substr(8));
   if (!dayKey && !raceKey) return kLinkBadKey;
 
-  // Spec and key are digits only by now, so the path cannot leave the live folder.
+  // Data kind and key are digits only by now, so the path cannot leave the live folder.
   const fs::path path = root_ / "rt" / dataSpec / (key + ".txt");
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return kLinkNoData;

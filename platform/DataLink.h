@@ -8,9 +8,9 @@
 //                         the last Init answers <code> instead ("throw" raises DataLinkError).
 //                         Calls: Init (counted since the link was made), Open, Status, Read,
 //                         Skip, Cancel, Close, RTOpen.
-//   <root>/stored/<SPEC>/<yyyymmddhhnnss>_<name>.txt   stored data, one record kind per file
-//   <root>/rt/<SPEC>/<key>.txt                         live data, key yyyymmdd or yyyymmddccrr
-//   <SavePath>/cache/<SPEC>/<file>                     files already downloaded
+//   <root>/stored/<KIND>/<yyyymmddhhnnss>_<name>.txt   stored data, one record kind per file
+//   <root>/rt/<KIND>/<key>.txt                         live data, key yyyymmdd or yyyymmddccrr
+//   <SavePath>/cache/<KIND>/<file>                     files already downloaded
 //
 // Records are Shift-JIS lines, each delivered with its CR LF, byte for byte as in the file.
 // Everything runs on the calling thread; a "download" is a copy into the cache.
@@ -66,7 +66,7 @@ class DataLink {
 
   // Re-reads link.ini and forgets the step counts of the faults. The identification must be
   // 1 to 64 bytes of printable ASCII not starting with a blank (-101, -102, -103); -211 when
-  // the link is not installed. An open data spec stays open.
+  // the link is not installed. An open data kind stays open.
   int Init(const std::string& sid);
 
   // Version of link.ini, four digits ("0490" central, "0330" local when the file has none);
@@ -75,11 +75,11 @@ class DataLink {
   void SetParentWindow(std::intptr_t window) { parentWindow_ = window; }
   std::intptr_t ParentWindow() const { return parentWindow_; }
 
-  // Opens stored data: `dataSpec` is one or more four-letter data specs joined, `fromTime`
+  // Opens stored data: `dataSpec` is one or more four-letter data kinds joined, `fromTime`
   // "yyyymmddhhnnss" optionally followed by "-" and a to-time, `option` 1 (normal), 2 (this
   // week: RACE, TOKU, TCVN and RCVN only), 3 or 4 (set-up). Selects the files whose time stamp
   // is newer than the from-time (not older, for set-up) and not newer than the to-time, in
-  // time-stamp, spec and name order. 0 with the counts and the newest stamp; -1 when no file is
+  // time-stamp, data kind and name order. 0 with the counts and the newest stamp; -1 when no file is
   // selected; an error code for bad arguments or calls out of order.
   int Open(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
            int& downloadCount, std::string& lastFileTimestamp);
@@ -93,7 +93,7 @@ class DataLink {
   // Leaves the rest of the file being read: the next Read answers the next file's first record.
   // -203 when nothing is open.
   int Skip();
-  // Stops the downloads of the open data spec; -203 when nothing is open.
+  // Stops the downloads of the open data kind; -203 when nothing is open.
   int Cancel();
   // Ends an open or real-time open; always 0.
   int Close();

@@ -1,6 +1,6 @@
 #pragma once
-// The files of one data-link root: link.ini, stored files <root>/stored/<SPEC>/<stamp>_<name>.txt
-// (one record kind each) and live files <root>/rt/<SPEC>/<key>.txt. Records are gathered in
+// The files of one data-link root: link.ini, stored files <root>/stored/<KIND>/<stamp>_<name>.txt
+// (one record kind each) and live files <root>/rt/<KIND>/<key>.txt. Records are gathered in
 // memory and written by Flush, so that a day's files are each written once.
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Live (速報) data of today: rt/<SPEC>/<yyyymmdd>.txt for the day-level fetches and
-// rt/<SPEC>/<yyyymmdd><course><race>.txt for the per-race ones.
+// Live (速報) data of today: rt/<KIND>/<yyyymmdd>.txt for the day-level fetches and
+// rt/<KIND>/<yyyymmdd><course><race>.txt for the per-race ones.
 //   0B12 results of the races run so far (RA, SE with the live data kinds 3 to 6, HR 1)
 //   0B15 local racing: the race information from the entry list on (RA, SE 2)
 //   0B11 horse weights (WH)

@@ -1,5 +1,5 @@
 // The central import window over a generated link folder: creation, the three modes end to end
-// into the databases, the link's answers mapped to a spec's outcome, a stop or a fault inside a
+// into the databases, the link's answers mapped to a data kind's outcome, a stop or a fault inside a
 // file and the rerun after it, the DIFN rule, the reconnect after 100 files and the checks of
 // the modes' boxes.
 
@@ -101,7 +101,7 @@ TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
        {"RACE", "BLDN"},
        2,
        true},
-      // One open of all four specs; the from-times stay, as the combined spec has none.
+      // One open of all four data kinds; the from-times stay, as the combined data kind has none.
       {"set-up",
        2,
        [](TfrmJVLink& w) {
@@ -117,7 +117,7 @@ TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
                               const std::vector<std::string>& memo) {
                          for (const char* kind : {"DM", "TM"}) {
                            EXPECT_EQ(inst.DayFileLines("JRA", kind),
-                                     c.specs.count("MING") ? Set().manifest.Count("central", kind) : 0u);
+                                     c.dataKinds.count("MING") ? Set().manifest.Count("central", kind) : 0u);
                          }
                          EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
                          EXPECT_TRUE(fs::exists(Config->IniFilePath()));
@@ -140,7 +140,7 @@ TEST_F(JVLinkWindow, ASecondRunFindsNothingNew) {
   EXPECT_EQ(CountLine(memo, "新規データはありません"), 4);
   EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), 0);
   EXPECT_TRUE(inst.Dump() == once);
-  for (const std::string& spec : kAllSpecs) EXPECT_EQ(FromTime(spec), LastStamp(kCentral, spec));
+  for (const std::string& dataKind : kAllSpecs) EXPECT_EQ(FromTime(dataKind), LastStamp(kCentral, dataKind));
 }
 
 // The link's answers at open, status, read and close, each through the import of RACE.
@@ -166,7 +166,7 @@ TEST_F(JVLinkWindow, TheLinksAnswersEndTheSpecAsTheyShould) {
   RunLinkAnswers(inst, window, kCentral, cases);
 }
 
-// The window with the steps of one spec's import in reach.
+// The window with the steps of one data kind's import in reach.
 class StepsJV : public TfrmJVLink {
  public:
   using TfrmLinkImport::ExecClose;
@@ -227,8 +227,8 @@ TEST_F(JVLinkWindow, AStopOrAFaultInsideAFileKeepsTheCommitsAndARerunCompletes) 
   }
 }
 
-// The stop button during the download: the poll answers -901, which ends that spec as a
-// failed download; the next spec's open starts afresh.
+// The stop button during the download: the poll answers -901, which ends that data kind as a
+// failed download; the next data kind's open starts afresh.
 TEST_F(JVLinkWindow, AStopDuringTheDownloadEndsOnlyThatSpec) {
   Installation inst;
   TfrmJVLink window;

@@ -93,8 +93,8 @@ class LinkSokuho : public ::testing::Test {
 
   static const char* Area(Side side) { return side == Side::Central ? "central" : "local"; }
   fs::path LinkRoot(Side side) const { return program_->Root(side == Side::Central); }
-  fs::path LiveFile(Side side, const std::string& spec, const std::string& key) const {
-    return LinkRoot(side) / "rt" / spec / (key + ".txt");
+  fs::path LiveFile(Side side, const std::string& dataKind, const std::string& key) const {
+    return LinkRoot(side) / "rt" / dataKind / (key + ".txt");
   }
   std::string Day() const { return set_->manifest.Cell("central", "live.key"); }
   // The first race of the side that has finished today, as yyyymmdd + course + race.
@@ -294,9 +294,9 @@ TEST_F(LinkSokuho, MiningOfARaceAndOfADayGoToTheMiningDayFiles) {
   EXPECT_EQ(JV().GetSokuhoMining("0B17", course, 99, kToday), -1);
 
   EXPECT_EQ(JV().GetSokuhoMiningData(kToday), 0);
-  for (const auto& [kind, spec] : {std::pair{"DM", "0B13"}, std::pair{"TM", "0B17"}}) {
+  for (const auto& [kind, dataKind] : {std::pair{"DM", "0B13"}, std::pair{"TM", "0B17"}}) {
     SCOPED_TRACE(kind);
-    const auto records = RecordsOfKind(LiveFile(Side::Central, spec, Day()), kind);
+    const auto records = RecordsOfKind(LiveFile(Side::Central, dataKind, Day()), kind);
     ASSERT_GT(records.size(), 1u);
     // One line per race of the day, whatever the order of the live file.
     const auto lines = RecordsOf(DayFile(Side::Central, kind));

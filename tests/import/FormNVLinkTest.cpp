@@ -172,7 +172,7 @@ TEST_F(NVLinkWindow, TheModesCheckTheirBoxes) {
   };
   RunModeChecks<TfrmNVLink>(dialogs_, kCentral, cases,
                             [](const ModeCheckCase<TfrmNVLink>& c, TfrmNVLink& window, const std::vector<std::string>&) {
-                              // The schedule spec is prepared with the normal mode, never run.
+                              // The schedule data kind is prepared with the normal mode, never run.
                               if (c.mode == 0) {
                                 EXPECT_EQ(window.ImportPara[2].DataSpec, "YSCH");
                                 EXPECT_EQ(window.ImportPara[2].FromTime, Installation::kFromTime);

@@ -67,12 +67,12 @@ struct ImportOutcome {
 
 // Feeds every stored file of `root` to `store`. With `limit` set, stops before the limit-th
 // record as a cancelled import does: the open transaction is rolled back.
-// `specs` limits the files to those data specs when not empty.
+// `data kinds` limits the files to those data kinds when not empty.
 ImportOutcome ImportRoot(TTablesCommon& store, const fs::path& root, std::size_t limit = SIZE_MAX,
-                         const std::set<std::string>& specs = {}) {
+                         const std::set<std::string>& dataKinds = {}) {
   ImportOutcome out;
   for (const StoredFile& file : StoredFiles(root)) {
-    if (!specs.empty() && !specs.count(file.dataSpec)) continue;
+    if (!dataKinds.empty() && !dataKinds.count(file.dataSpec)) continue;
     const std::vector<std::string> records = RecordsOf(file.path);
     if (records.empty()) continue;
     const std::string kind = records.front().substr(0, 2);
@@ -141,7 +141,7 @@ class ProgramFolder {
   std::vector<std::string> ImportBoth(const fs::path& root, std::size_t limit = SIZE_MAX, bool breedingFirst = false) {
     struct Session {
       bool central;
-      std::set<std::string> specs;
+      std::set<std::string> dataKinds;
     };
     std::vector<Session> sessions;
     if (breedingFirst) {
@@ -158,7 +158,7 @@ class ProgramFolder {
       if (Config->KeitoUpdateWhenInsert) store->SetKeitoInfo();
       const fs::path area = session.central ? gen::Generator::CentralRoot(root) : gen::Generator::LocalRoot(root);
       const ImportOutcome o =
-          ImportRoot(*store, area, limit == SIZE_MAX ? limit : limit - reflected_, session.specs);
+          ImportRoot(*store, area, limit == SIZE_MAX ? limit : limit - reflected_, session.dataKinds);
       reflected_ += o.reflected;
       failures.insert(failures.end(), o.failures.begin(), o.failures.end());
       if (o.stopped || !failures.empty()) break;

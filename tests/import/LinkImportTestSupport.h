@@ -61,7 +61,7 @@ inline const GeneratedSet& Set() {
 
 inline std::string AreaOf(bool central) { return central ? "central" : "local"; }
 
-// The stored files of one data spec of the area, in the link's order (by name, the time stamp
+// The stored files of one data kind of the area, in the link's order (by name, the time stamp
 // first), as paths under the area's root.
 inline std::vector<std::string> StoredFiles(bool central, const std::string& dataSpec) {
   std::vector<std::string> files;
@@ -74,7 +74,7 @@ inline std::vector<std::string> StoredFiles(bool central, const std::string& dat
   return files;
 }
 
-// The time stamp of the newest file of the spec: the from-time a complete import leaves.
+// The time stamp of the newest file of the data kind: the from-time a complete import leaves.
 inline std::string LastStamp(bool central, const std::string& dataSpec) {
   const auto files = StoredFiles(central, dataSpec);
   return files.empty() ? std::string() : fs::path(files.back()).filename().string().substr(0, 14);
@@ -112,7 +112,7 @@ struct TableOfSpec {
   Db db;
 };
 
-// What each stored data spec of the sets fills.
+// What each stored data kind of the sets fills.
 inline const std::vector<TableOfSpec>& CentralTables() {
   static const std::vector<TableOfSpec> tables = {
       {"RACE", "レース詳細", "RA", Db::Race}, {"RACE", "馬毎レース情報", "SE", Db::Race},
@@ -288,7 +288,7 @@ inline std::vector<std::string> Warnings(platform::ScriptedDialogService& dialog
   return texts;
 }
 
-// The from-time the settings hold for a spec of the area.
+// The from-time the settings hold for a data kind of the area.
 inline std::string FromTime(bool central, const std::string& dataSpec) {
   std::string fromTime;
   if (central) {
@@ -299,7 +299,7 @@ inline std::string FromTime(bool central, const std::string& dataSpec) {
   return fromTime;
 }
 
-// The slots as "spec/from-time/option", "-" for a slot not used.
+// The slots as "kind/from-time/option", "-" for a slot not used.
 inline std::vector<std::string> Slots(const TfrmLinkImport& window) {
   std::vector<std::string> used;
   for (const _ImportPara& p : window.ImportPara) {
@@ -321,12 +321,12 @@ struct ModeRunCase {
   const char* name;
   int mode;
   std::function<void(Window&)> prepare;
-  std::set<std::string> specs;  // the specs imported
+  std::set<std::string> dataKinds;  // the data kinds imported
   int completeSpecs;            // "全件DBに反映されました" lines
   bool fromTimesAdvance;
 };
 
-// Runs each case in a fresh program folder and window: the tables of the specs imported hold
+// Runs each case in a fresh program folder and window: the tables of the data kinds imported hold
 // what the set makes expect and the others nothing, the from-times of `allSpecs` advance as the
 // case says, the memo opens and closes the run, and the window is back at rest. `more` adds
 // what an area checks of its own.
@@ -348,12 +348,12 @@ void RunModes(platform::ScopedScriptedDialogs& dialogs, bool central, const std:
       SCOPED_TRACE(t.table);
       const std::int64_t expected = ExpectedRows(central, t.dataSpec, t.kind);
       EXPECT_GT(expected, 0);
-      EXPECT_EQ(inst.Count(t.db, t.table), c.specs.count(t.dataSpec) ? expected : 0);
+      EXPECT_EQ(inst.Count(t.db, t.table), c.dataKinds.count(t.dataSpec) ? expected : 0);
     }
-    for (const std::string& spec : allSpecs) {
-      EXPECT_EQ(FromTime(central, spec), c.fromTimesAdvance && c.specs.count(spec) ? LastStamp(central, spec)
+    for (const std::string& dataKind : allSpecs) {
+      EXPECT_EQ(FromTime(central, dataKind), c.fromTimesAdvance && c.dataKinds.count(dataKind) ? LastStamp(central, dataKind)
                                                                                       : Installation::kFromTime)
-          << spec;
+          << dataKind;
     }
     const auto memo = MemoLines(window);
     ASSERT_FALSE(memo.empty());

@@ -47,11 +47,11 @@ class DataLinkTest : public ::testing::Test {
   void SetUp() override { fs::create_directories(root_); }
 
   void Ini(const std::string& text) { WriteBytes(root_ / "link.ini", text); }
-  void Stored(const std::string& spec, const std::string& file, const std::string& bytes) {
-    WriteBytes(root_ / "stored" / spec / file, bytes);
+  void Stored(const std::string& dataKind, const std::string& file, const std::string& bytes) {
+    WriteBytes(root_ / "stored" / dataKind / file, bytes);
   }
-  fs::path Cache(const std::string& spec, const std::string& file) const {
-    return root_ / "save" / "cache" / spec / file;
+  fs::path Cache(const std::string& dataKind, const std::string& file) const {
+    return root_ / "save" / "cache" / dataKind / file;
   }
 
   // A link that passed Init.
@@ -67,9 +67,9 @@ class DataLinkTest : public ::testing::Test {
     int downloadCount = -9;
     std::string last = "unset";
   };
-  static Opened Open(DataLink& link, const std::string& spec, const std::string& from, int option) {
+  static Opened Open(DataLink& link, const std::string& dataKind, const std::string& from, int option) {
     Opened o;
-    o.result = link.Open(spec, from, option, o.readCount, o.downloadCount, o.last);
+    o.result = link.Open(dataKind, from, option, o.readCount, o.downloadCount, o.last);
     return o;
   }
 
@@ -149,7 +149,7 @@ TEST_F(DataLinkTest, RelativeSavePathLiesInTheLinkFolder) {
 
 TEST_F(DataLinkTest, OpenRefusesBadArguments) {
   const struct {
-    const char* spec;
+    const char* dataKind;
     const char* from;
     int option;
     int expected;
@@ -182,8 +182,8 @@ TEST_F(DataLinkTest, OpenRefusesBadArguments) {
   };
   DataLink link = Ready();
   for (const auto& c : cases) {
-    const Opened o = Open(link, c.spec, c.from, c.option);
-    EXPECT_EQ(o.result, c.expected) << c.spec << " " << c.from << " " << c.option;
+    const Opened o = Open(link, c.dataKind, c.from, c.option);
+    EXPECT_EQ(o.result, c.expected) << c.dataKind << " " << c.from << " " << c.option;
     EXPECT_EQ(o.readCount, 0);
     EXPECT_EQ(o.downloadCount, 0);
     EXPECT_EQ(o.last, "");
@@ -207,7 +207,7 @@ TEST_F(DataLinkTest, CallsOutOfOrderAreRefused) {
   ASSERT_EQ(Open(link, "RACE", "20240101000000", 1).result, kLinkOk);
   EXPECT_EQ(Open(link, "RACE", "20240101000000", 1).result, kLinkNotClosed);
   EXPECT_EQ(link.RTOpen("0B12", "20240105"), kLinkNotClosed);
-  // Init leaves the open data spec open.
+  // Init leaves the open data kind open.
   ASSERT_EQ(link.Init(kSid), kLinkOk);
   EXPECT_EQ(Open(link, "RACE", "20240101000000", 1).result, kLinkNotClosed);
   EXPECT_EQ(link.Status(), 1);
@@ -230,7 +230,7 @@ TEST_F(DataLinkTest, FilesComeInStampSpecAndNameOrder) {
   Stored("RACE", "20240102090000_SE2.txt", "c\r\n");
   Stored("RACE", "20240102090000_SE1.txt", "d\r\n");
   Stored("DIFN", "20240102090000_KS.txt", "e\r\n");
-  Stored("MING", "20240102090000_DM.txt", "f\r\n");  // a spec not asked for
+  Stored("MING", "20240102090000_DM.txt", "f\r\n");  // a data kind not asked for
   // Not data files.
   Stored("RACE", "readme.txt", "x\r\n");
   Stored("RACE", "2024010312000_RA.txt", "x\r\n");
@@ -411,7 +411,7 @@ TEST_F(DataLinkTest, RealTimeOpenChecksSpecAndKeyAndReadsTheLiveFile) {
   WriteBytes(root_ / "rt" / "0B30" / "202412220511.txt", "O1\r\n");
   DataLink link = Ready();
   const struct {
-    const char* spec;
+    const char* dataKind;
     const char* key;
     int expected;
   } cases[] = {
@@ -423,7 +423,7 @@ TEST_F(DataLinkTest, RealTimeOpenChecksSpecAndKeyAndReadsTheLiveFile) {
       {"0B12", "2024122205x1", kLinkBadKey},    {"0B12", "../../../x", kLinkBadKey},
       {"0B12", "20241223", kLinkNoData},        {"0B30", "202412220512", kLinkNoData},
   };
-  for (const auto& c : cases) EXPECT_EQ(link.RTOpen(c.spec, c.key), c.expected) << c.spec << " " << c.key;
+  for (const auto& c : cases) EXPECT_EQ(link.RTOpen(c.dataKind, c.key), c.expected) << c.dataKind << " " << c.key;
 
   ASSERT_EQ(link.RTOpen("0B12", "20241222"), kLinkOk);
   EXPECT_EQ(ReadOnce(link), (ReadStep{5, "RA1\r\n", "20241222.txt"}));
