@@ -58,6 +58,7 @@ void SyncItem(QAction* item) {
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   frmMain = this;
+  SetMainFrame(this);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
@@ -75,6 +76,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
 TfrmMain::~TfrmMain() {
   if (createRan_) FreeSharedObjects();
   if (frmMain == this) frmMain = nullptr;
+  if (MainFrame() == this) SetMainFrame(nullptr);
 }
 
 // ---- Actions -----------------------------------------------------------------------------------
@@ -362,6 +364,10 @@ void TfrmMain::actBroadcastConfigChangeExecute() {
 }
 
 void TfrmMain::actBroadcastDataImportExecute() {}
+
+void TfrmMain::BroadcastConfigChange() { actBroadcastConfigChange->trigger(); }
+
+void TfrmMain::BroadcastDataImport() { actBroadcastDataImport->trigger(); }
 
 // ---- Showing and closing -----------------------------------------------------------------------
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "core/UnitMainFrame.h"
+
 class QAction;
 class QActionGroup;
 class QMdiArea;
@@ -32,7 +34,7 @@ class TConfigSimulation;
 class TErrorLog;
 class TfrmLinkImport;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TMainFrame {
   Q_OBJECT
  public:
   // The program's own version "010203" (Ver.1.2.3) as the number the end-of-version file is
@@ -57,7 +59,14 @@ class TfrmMain : public QMainWindow {
   bool Terminated() const { return terminated_; }
 
   // The tool bar and the data-link menu items from `Config`.
-  void ApplyMenuState();
+  void ApplyMenuState() override;
+
+  // ---- What the windows below ask of the frame ------------------------------------------------
+  QWidget* FrameWindow() override { return this; }
+  QMdiArea* FrameMdiArea() override { return mdiArea_; }
+  void BroadcastConfigChange() override;
+  void BroadcastDataImport() override;
+  bool IsOperatorMode() const override { return OperatorMode; }
   // The machine is online: platform.ini [Net] Online forces the answer, else the system's
   // routing says. Asked afresh at every call.
   bool IsInternetConnected() const;
@@ -71,7 +80,7 @@ class TfrmMain : public QMainWindow {
 
   // ---- Fields --------------------------------------------------------------------------------
   std::string FirstParameter;
-  bool OperatorMode = false;    // other screens read it through frmMain
+  bool OperatorMode = false;    // other screens read it through MainFrame()
   bool AutoSisuExport = false;  // the first parameter is "autose"
   bool AutoBaoExport = false;   // the first parameter is "autobe"
   std::string DownloadBuffer;   // the body of the last download

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/ClassConfig.h"
-#include "core/FormMain.h"
+#include "core/UnitMainFrame.h"
 #include "import/ClassTablesJV.h"
 
 TfrmJVLink* frmJVLink = nullptr;
@@ -59,7 +59,7 @@ TfrmJVLink::~TfrmJVLink() {
 }
 
 TfrmJVLink* EnsureFrmJVLink() {
-  if (frmJVLink == nullptr) frmJVLink = new TfrmJVLink(frmMain);
+  if (frmJVLink == nullptr) frmJVLink = new TfrmJVLink(MainFrameWindow());
   return frmJVLink;
 }
 
@@ -67,7 +67,8 @@ std::unique_ptr<TTablesCommon> TfrmJVLink::CreateTables() { return std::make_uni
 
 void TfrmJVLink::FormCreateSide() {
   if (LinkModule().Version() >= kParentWindowVersion) {
-    LinkModule().SetParentWindow(frmMain != nullptr ? static_cast<std::intptr_t>(frmMain->winId()) : 0);
+    QWidget* frame = MainFrameWindow();
+    LinkModule().SetParentWindow(frame != nullptr ? static_cast<std::intptr_t>(frame->winId()) : 0);
   }
 }
 

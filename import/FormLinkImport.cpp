@@ -31,7 +31,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
-#include "core/FormMain.h"
+#include "core/UnitMainFrame.h"
 #include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "import/ClassTablesCommon.h"
@@ -815,9 +815,9 @@ int TfrmLinkImport::ParaWarning(const char* message, QWidget* focus) {
 // ---- Broadcasts ------------------------------------------------------------------------------
 
 void BroadcastConfigChange() {
-  if (frmMain != nullptr) frmMain->actBroadcastConfigChange->trigger();
+  if (MainFrame() != nullptr) MainFrame()->BroadcastConfigChange();
 }
 
 void BroadcastDataImport() {
-  if (frmMain != nullptr) frmMain->actBroadcastDataImport->trigger();
+  if (MainFrame() != nullptr) MainFrame()->BroadcastDataImport();
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ClassConfig.h"
-#include "core/FormMain.h"
+#include "core/UnitMainFrame.h"
 #include "import/ClassTablesNV.h"
 #include "platform/Clock.h"
 
@@ -81,7 +81,7 @@ TfrmNVLink::~TfrmNVLink() {
 }
 
 TfrmNVLink* EnsureFrmNVLink() {
-  if (frmNVLink == nullptr) frmNVLink = new TfrmNVLink(frmMain);
+  if (frmNVLink == nullptr) frmNVLink = new TfrmNVLink(MainFrameWindow());
   return frmNVLink;
 }
 

@@ -20,6 +20,6 @@ elif ! grep -q '^\[Net\]' "$home/platform.ini"; then
   printf '[Net]\r\nOnline=online\r\n' >> "$home/platform.ini"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
-  exec xvfb-run -a "$build/core/fenlow" --home "$home"
+  exec xvfb-run -a "$build/fenlow" --home "$home"
 fi
-exec "$build/core/fenlow" --home "$home"
+exec "$build/fenlow" --home "$home"

@@ -408,8 +408,8 @@ TEST_F(JVLinkWindow, ALinkErrorEndsTheUsersRun) {
   EXPECT_FALSE(HasLine(memo, "データ種別：DIFN"));
   EXPECT_FALSE(HasLine(memo, "中央競馬　蓄積系データ インポート終了"));
   EXPECT_EQ(memo.back(), "処理を中止します");
-  EXPECT_EQ(inst.configBroadcasts, 0);
-  EXPECT_EQ(inst.importBroadcasts, 0);
+  EXPECT_EQ(inst.ConfigBroadcasts(), 0);
+  EXPECT_EQ(inst.ImportBroadcasts(), 0);
   EXPECT_FALSE(fs::exists(Config->IniFilePath()));
   EXPECT_TRUE(window.btnExecDownload->isEnabled());
   EXPECT_TRUE(window.btnClose->isEnabled());

@@ -27,7 +27,6 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
-#include "core/FormMain.h"
 #include "import/FormLinkImport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -36,6 +35,7 @@
 #include "tests/import/TablesTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
+#include "tests/support/TestMainFrame.h"
 #include "tools/Generator.h"
 
 namespace linktest {
@@ -240,20 +240,18 @@ class Installation : public LinkProgramFolder {
                                   &config().RACENV, &config().DIFNNV, &config().YSCHNV}) {
       *fromTime = kFromTime;
     }
-    main_ = std::make_unique<TfrmMain>();
-    QObject::connect(main_->actBroadcastConfigChange, &QAction::triggered, [this] { ++configBroadcasts; });
-    QObject::connect(main_->actBroadcastDataImport, &QAction::triggered, [this] { ++importBroadcasts; });
+    main_ = std::make_unique<TestMainFrame>();
   }
   ~Installation() override { main_.reset(); }
 
   // Every from-time before the set's first file.
   static constexpr const char* kFromTime = "20241201000000";
 
-  int configBroadcasts = 0;
-  int importBroadcasts = 0;
+  int ConfigBroadcasts() const { return main_->configBroadcasts; }
+  int ImportBroadcasts() const { return main_->importBroadcasts; }
 
  private:
-  std::unique_ptr<TfrmMain> main_;
+  std::unique_ptr<TestMainFrame> main_;
 };
 
 // ---- The window ----------------------------------------------------------------------------
@@ -360,8 +358,8 @@ void RunModes(platform::ScopedScriptedDialogs& dialogs, bool central, const std:
     EXPECT_EQ(memo.front(), area + "開始");
     EXPECT_TRUE(HasLine(memo, area + "終了"));
     EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), c.completeSpecs);
-    EXPECT_EQ(inst.configBroadcasts, 1);
-    EXPECT_EQ(inst.importBroadcasts, 1);
+    EXPECT_EQ(inst.ConfigBroadcasts(), 1);
+    EXPECT_EQ(inst.ImportBroadcasts(), 1);
     EXPECT_TRUE(window.btnExecDownload->isEnabled());
     EXPECT_EQ(dialogs->waitDepth(), 0);
     if (more) more(c, inst, window, memo);
