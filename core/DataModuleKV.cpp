@@ -202,6 +202,12 @@ constexpr const char* kMainFormTag = "メインフォーム";
 bool EnsureDatabaseFile(const fs::path& file, DatabaseKind database, const std::string& label) {
   std::error_code ec;
   if (fs::exists(file, ec)) return true;
+  // A link whose file is gone points at the user's database somewhere else: making a new empty
+  // one in its place would hide the loss.
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    platform::ShowError("指定されたデータベースファイルが存在しません ： " + label);
+    return false;
+  }
   try {
     CreateDatabaseFile(file, database);
     return true;

@@ -90,64 +90,56 @@ void TfrmMain::BuildActions() {
     QAction* TfrmMain::*member;
     const char* name;
     const char* caption;
-    bool wired;
+    void (TfrmMain::*execute)();
   };
-  // Tools whose windows the program does not have yet stay disabled.
+  // Tools whose windows the program does not have yet have no command and stay disabled.
   static const Definition kActions[] = {
-      {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", true},
-      {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", false},
-      {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", false},
-      {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", false},
-      {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
-      {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
-      {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", false},
-      {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", false},
-      {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
-      {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
-      {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", false},
-      {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", false},
-      {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", false},
-      {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", false},
-      {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", false},
-      {&TfrmMain::actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
-      {&TfrmMain::actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
-      {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
-      {&TfrmMain::actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", true},
-      {&TfrmMain::actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
-      {&TfrmMain::actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
-      {&TfrmMain::actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
-      {&TfrmMain::actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
-      {&TfrmMain::actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", false},
-      {&TfrmMain::actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", false},
-      {&TfrmMain::actAboutShow, "actAboutShow", "バージョン情報(&V)...", false},
-      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", false},
-      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", false},
-      {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", false},
-      {&TfrmMain::actCompactDB, "actCompactDB", "データベース最適化(&C)", false},
-      {&TfrmMain::actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", true},
-      {&TfrmMain::actBroadcastDataImport, "actBroadcastDataImport", "", true},
-      {&TfrmMain::actBroadcastKubunChange, "actBroadcastKubunChange", "", true},
-      {&TfrmMain::actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", false},
-      {&TfrmMain::actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", false},
-      {&TfrmMain::actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", false},
-      {&TfrmMain::actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", false},
+      {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute},
+      {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", nullptr},
+      {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", nullptr},
+      {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", nullptr},
+      {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
+      {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", nullptr},
+      {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", nullptr},
+      {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
+      {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", nullptr},
+      {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", nullptr},
+      {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},
+      {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},
+      {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", nullptr},
+      {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", nullptr},
+      {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", nullptr},
+      {&TfrmMain::actJvImport, "actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute},
+      {&TfrmMain::actNvImport, "actNvImport", "地方競馬データのインポート(&N)", &TfrmMain::actNvImportExecute},
+      {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", &TfrmMain::actJvLinkPropertiesExecute},
+      {&TfrmMain::actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", &TfrmMain::actNvLinkPropertiesExecute},
+      {&TfrmMain::actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute},
+      {&TfrmMain::actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", &TfrmMain::actNVDeleteCacheExecute},
+      {&TfrmMain::actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", &TfrmMain::actOptionSettingShowExecute},
+      {&TfrmMain::actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", nullptr},
+      {&TfrmMain::actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute},
+      {&TfrmMain::actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", &TfrmMain::actBackUpDBExecute},
+      {&TfrmMain::actAboutShow, "actAboutShow", "バージョン情報(&V)...", &TfrmMain::actAboutShowExecute},
+      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", nullptr},
+      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", nullptr},
+      {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", nullptr},
+      {&TfrmMain::actCompactDB, "actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute},
+      {&TfrmMain::actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute},
+      {&TfrmMain::actBroadcastDataImport, "actBroadcastDataImport", "", &TfrmMain::actBroadcastDataImportExecute},
+      {&TfrmMain::actBroadcastKubunChange, "actBroadcastKubunChange", "", &TfrmMain::actBroadcastKubunChangeExecute},
+      {&TfrmMain::actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", &TfrmMain::actBrowseInetIDExecute},
+      {&TfrmMain::actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", &TfrmMain::actBrowseSupportExecute},
+      {&TfrmMain::actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", &TfrmMain::actBrowseJraVanExecute},
+      {&TfrmMain::actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", &TfrmMain::actBrowseChihouExecute},
   };
   for (const Definition& d : kActions) {
     auto* action = new QAction(QString::fromUtf8(d.caption), this);
     action->setObjectName(QString::fromUtf8(d.name));
-    action->setEnabled(d.wired);
+    action->setEnabled(d.execute != nullptr);
     aclMain->addAction(action);
     this->*d.member = action;
+    if (d.execute != nullptr) connect(action, &QAction::triggered, this, d.execute);
   }
-
-  connect(actTerminate, &QAction::triggered, this, &TfrmMain::actTerminateExecute);
-  connect(actJvImport, &QAction::triggered, this, &TfrmMain::actJvImportExecute);
-  connect(actNvImport, &QAction::triggered, this, &TfrmMain::actNvImportExecute);
-  connect(actJvLinkProperties, &QAction::triggered, this, &TfrmMain::actJvLinkPropertiesExecute);
-  connect(actNvLinkProperties, &QAction::triggered, this, &TfrmMain::actNvLinkPropertiesExecute);
-  connect(actOptionSettingShow, &QAction::triggered, this, &TfrmMain::actOptionSettingShowExecute);
-  connect(actBroadcastConfigChange, &QAction::triggered, this, &TfrmMain::actBroadcastConfigChangeExecute);
-  connect(actBroadcastDataImport, &QAction::triggered, this, &TfrmMain::actBroadcastDataImportExecute);
 }
 
 QAction* TfrmMain::AddItem(QMenu* menu, const char* name, QAction* action) {
@@ -202,6 +194,7 @@ void TfrmMain::BuildMenu() {
   mnuMainTool->addSeparator();
   mnuCompactDB = AddItem(mnuMainTool, "mnuCompactDB", actCompactDB);
   mnuDelete = AddItem(mnuMainTool, "mnuDelete", actDeleteRecord);
+  mnuBackUpDB = AddItem(mnuMainTool, "mnuBackUpDB", actBackUpDB);
   mnuJVDeleteCache = AddItem(mnuMainTool, "mnuJVDeleteCache", actJVDeleteCache);
   mnuNVDeleteCache = AddItem(mnuMainTool, "mnuNVDeleteCache", actNVDeleteCache);
   mnuMainTool->addSeparator();
@@ -365,6 +358,8 @@ void TfrmMain::actBroadcastConfigChangeExecute() {
 
 void TfrmMain::actBroadcastDataImportExecute() {}
 
+void TfrmMain::actBroadcastKubunChangeExecute() {}
+
 void TfrmMain::BroadcastConfigChange() { actBroadcastConfigChange->trigger(); }
 
 void TfrmMain::BroadcastDataImport() { actBroadcastDataImport->trigger(); }
@@ -387,7 +382,9 @@ void TfrmMain::FormClose() {
   if (!createRan_ || shutdownDone_) return;
   shutdownDone_ = true;
   if (ErrorLog != nullptr) ErrorLog->AddLine("アプリケーション終了");
+  if (Config != nullptr && Config->AutoDelete) PurgeOldLogs();
   mdiArea_->closeAllSubWindows();
+  StorePlacement();
   if (ConfigSimulation != nullptr) ConfigSimulation->SaveSettings();
   if (ConfigShukei != nullptr) ConfigShukei->SaveSettings();
   if (Config != nullptr) Config->SaveSettings();
@@ -400,6 +397,21 @@ void TfrmMain::FormClose() {
     dmdKV->conMaster.Close();
     dmdKV->conCode.Close();
   }
+}
+
+void TfrmMain::StorePlacement() {
+  // A window never shown has no placement of the user's to keep.
+  if (Config == nullptr || !firstShown_) return;
+  // A maximised window keeps the last normal placement for the next start.
+  if (isMaximized()) {
+    Config->FormMainMaximize = true;
+    return;
+  }
+  Config->FormMainTop = pos().y();
+  Config->FormMainLeft = pos().x();
+  Config->FormMainHeight = height();
+  Config->FormMainWidth = width();
+  Config->FormMainMaximize = false;
 }
 
 void TfrmMain::FreeSharedObjects() {

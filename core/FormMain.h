@@ -51,7 +51,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
 
   // The start-up sequence. `firstParameter` is the program's first command-line parameter
   // (empty when there is none). The program folder must be chosen and the data module `dmdKV`
-  // made before. Call once.
+  // made before. Call once. A failure nobody expected is written as the error entry -999 (and
+  // shown); the start-up has then not reached its end.
   void FormCreate(const std::string& firstParameter);
   // The start-up reached its end: the window is enabled and may be shown.
   bool Started() const { return started_; }
@@ -106,6 +107,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   QAction* mnuNvLinkProperties;
   QAction* mnuCompactDB;
   QAction* mnuDelete;
+  QAction* mnuBackUpDB;
   QAction* mnuJVDeleteCache;
   QAction* mnuNVDeleteCache;
   QAction* mnuSokuPatNyukin;
@@ -192,6 +194,27 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actOptionSettingShowExecute();
   void actBroadcastConfigChangeExecute();
   void actBroadcastDataImportExecute();
+  void actBroadcastKubunChangeExecute();
+  void actCompactDBExecute();
+  void actDeleteRecordExecute();
+  void actBackUpDBExecute();
+  void actAboutShowExecute();
+  // Deletes the data link's downloaded files (the "data" and "cache" folders of its save
+  // folder), after asking.
+  void actJVDeleteCacheExecute();
+  void actNVDeleteCacheExecute();
+  // Pages opened in the desktop's browser; only http and https addresses are opened.
+  void actBrowseInetIDExecute();
+  void actBrowseSupportExecute();
+  void actBrowseJraVanExecute();
+  void actBrowseChihouExecute();
+
+ public:
+  // The application-wide exception handler: a beep and the message as a log line; nothing is
+  // shown. The program goes on.
+  void evtMainException(const std::string& message);
+  // Log, IPAT log and live-data files older than their retention (at shutdown, with AutoDelete).
+  void PurgeOldLogs();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -205,6 +228,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void TileChildren(bool topToBottom);
   void FillWindowList();
 
+  void FormCreateSteps();
   // The start-up data fetch; false when a data link was too old and the run ended.
   bool StartupDataFetch();
   // One side's start-up import in `window`, freed afterwards; false when the link's version is
@@ -221,7 +245,11 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void RunAutoExport(const char* formName, const std::function<QWidget*()>& runner, const char* question);
   // The shutdown: runs once, and only after a start-up that has not already ended the program.
   void FormClose();
+  void StorePlacement();
   void FreeSharedObjects();
+  // One data link's cache deletion; `linkName` is the link's name in the texts.
+  void DeleteLinkCache(const char* linkName, bool central);
+  void Browse(const std::string& url);
 
   QMdiArea* mdiArea_;
   std::unique_ptr<TConfig> config_;

@@ -79,13 +79,25 @@ int VersionNumber(const std::string& text) { return IsNumeric(text) ? std::stoi(
 void TfrmMain::FormCreate(const std::string& firstParameter) {
   if (createRan_) return;
   createRan_ = true;
+  FirstParameter = firstParameter;
+  try {
+    FormCreateSteps();
+  } catch (const std::exception& e) {
+    started_ = false;
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteError(-999, "メインフォーム - 起動処理", e.what(), "");
+    } else {
+      platform::ShowError(std::string("起動できませんでした。\r\n") + e.what());
+    }
+  }
+}
 
+void TfrmMain::FormCreateSteps() {
   setEnabled(false);
   QFont f = font();
   f.setPointSize(9);
   setFont(f);
   SetFormatSettings();
-  FirstParameter = firstParameter;
 
   config_ = std::make_unique<TConfig>();
   Config = config_.get();
@@ -104,7 +116,11 @@ void TfrmMain::FormCreate(const std::string& firstParameter) {
   ErrorLog = errorLog_.get();
   frmAlarmDialog = new TfrmAlarmDialog(this);
 
-  const platform::PlatformIni ini = LoadPlatformIni();
+  platform::PlatformIni ini(platform::ProgramFolder());
+  // The layers' settings keep their defaults; the user learns which line to mend.
+  if (std::string why; !ini.Load(&why)) {
+    ErrorLog->WriteError(-900, "メインフォーム - platform.ini", "platform.ini を読めません。既定の設定で起動します。", why);
+  }
   Config->JVLinkInstalled = platform::DataLink::IsInstalled(ini.JVLinkRoot());
   // Switched on for the maker's own operators only; no settings dialog offers it.
   OperatorMode = ini.File().ReadBool("Main", "OperatorMode", false);
@@ -295,7 +311,9 @@ void TfrmMain::RunAutoExports() {
 }
 
 void TfrmMain::RunAutoExport(const char* formName, const std::function<QWidget*()>& runner, const char* question) {
-  if (!IsFormOpen(formName) && runner) {
+  // Without its export window there is no export to report on.
+  if (!runner) return;
+  if (!IsFormOpen(formName)) {
     if (QWidget* window = runner()) window->show();
   }
   if (Config->CloseAfterExport) {

@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <exception>
 #include <string>
 
 #include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
 #include "core/FormMain.h"
 #include "core/UnitGeneral.h"
 #include "import/FormJVLink.h"
@@ -55,7 +57,13 @@ bool TfrmMain::StartupImport(TfrmLinkImport* created, const char* minVersion, co
     return false;
   }
   window->btnExecDownload->setEnabled(false);
-  imports(*window);
+  // The import windows report their own failures; whatever still escapes them must not end the
+  // start-up, which goes on with the data it has.
+  try {
+    imports(*window);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "メインフォーム - 起動時データ取得", e.what(), "");
+  }
   if (window) window->btnExecDownload->setEnabled(true);
   return true;
 }

@@ -7,11 +7,12 @@
 #include "core/ApplicationTitle.h"
 #include "core/DataModuleKV.h"
 #include "core/FormMain.h"
+#include "core/FormMainEvents.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  TFenlowApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenlow"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 

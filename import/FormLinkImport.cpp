@@ -761,9 +761,14 @@ void TfrmLinkImport::ReconnectDatabases() {
   dmdKV->conHorse.Close();
   dmdKV->conRace.Close();
   dmdKV->conMaster.Close();
-  TdmdKV::Reconnect(dmdKV->conHorse);
-  TdmdKV::Reconnect(dmdKV->conRace);
-  TdmdKV::Reconnect(dmdKV->conMaster);
+  for (platform::Database* connection : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster}) {
+    // A file that cannot be opened again leaves its connection closed; its users report it.
+    try {
+      TdmdKV::Reconnect(*connection);
+    } catch (const std::exception& e) {
+      WriteError(kImportException, "ReconnectDatabases", e.what(), connection->File().string());
+    }
+  }
 }
 
 // ---- Texts and small helpers -------------------------------------------------------------

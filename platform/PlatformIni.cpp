@@ -55,6 +55,29 @@ std::string PlatformIni::MakerBaseUrl() const { return file_.ReadString("Net", "
 
 std::string PlatformIni::PartnerBaseUrl() const { return file_.ReadString("Net", "PartnerBaseUrl", ""); }
 
+namespace {
+// A base URL with a path behind it; empty without a base.
+std::string UnderBase(std::string base, const char* path) {
+  if (base.empty()) return {};
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + path;
+}
+}  // namespace
+
+std::string PlatformIni::InetIdPageUrl() const {
+  return file_.ReadString("Net", "InetIdPageUrl", "https://www.ipat.jra.go.jp/");
+}
+
+std::string PlatformIni::SupportPageUrl() const {
+  return file_.ReadString("Net", "SupportPageUrl", UnderBase(MakerBaseUrl(), "/support/"));
+}
+
+std::string PlatformIni::JraVanPageUrl() const {
+  return file_.ReadString("Net", "JraVanPageUrl", "https://jra-van.jp/");
+}
+
+std::string PlatformIni::ChihouPageUrl() const { return UnderBase(PartnerBaseUrl(), "/members/chihou/"); }
+
 std::filesystem::path PlatformIni::NetCaFile() const { return PathSetting("Net", "CaFile", {}); }
 
 std::filesystem::path PlatformIni::MailCaFile() const { return PathSetting("Mail", "CaFile", {}); }

@@ -32,6 +32,11 @@ class PlatformIni {
   OnlineMode Online() const;
   std::string MakerBaseUrl() const;
   std::string PartnerBaseUrl() const;
+  // Pages the help and tool menus open in the browser.
+  std::string InetIdPageUrl() const;
+  std::string SupportPageUrl() const;
+  std::string JraVanPageUrl() const;
+  std::string ChihouPageUrl() const;
   // CA file for the HTTP clients; empty = the system's certificates.
   std::filesystem::path NetCaFile() const;
   // CA file for the mail client; empty = the system's certificates.

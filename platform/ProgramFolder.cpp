@@ -1,6 +1,11 @@
 #include "platform/ProgramFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -24,19 +29,37 @@ std::optional<std::string> HomeOption(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == kOption) {
-      if (i + 1 >= argc) throw ProgramFolderError("the option --home needs a folder");
+      if (i + 1 >= argc) throw ProgramFolderError("オプション --home にはフォルダを指定してください。");
       folder = argv[++i];
     } else if (arg.substr(0, kOption.size() + 1) == "--home=") {
       folder = std::string(arg.substr(kOption.size() + 1));
     } else {
       continue;
     }
-    if (folder->empty()) throw ProgramFolderError("the option --home needs a folder");
+    if (folder->empty()) throw ProgramFolderError("オプション --home にはフォルダを指定してください。");
   }
   return folder;
 }
 
+std::string Unusable(const std::filesystem::path& folder, const std::string& why) {
+  return "プログラムフォルダ " + folder.string() + " を使用できません（" + why +
+         "）。\r\n読み書きできるフォルダを --home または FENLOW_HOME で指定してください。";
+}
+
 }  // namespace
+
+void CheckUsable(const std::filesystem::path& folder) {
+  // Every file of the program lives here: a folder that cannot be listed, or where a file can
+  // neither be made nor removed, is no use at all.
+  std::error_code ec;
+  std::filesystem::directory_iterator list(folder, ec);
+  if (ec) throw ProgramFolderError(Unusable(folder, ec.message()));
+  std::string probe = (folder / ".fenlow-probe-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) throw ProgramFolderError(Unusable(folder, std::strerror(errno)));
+  close(fd);
+  if (unlink(probe.c_str()) != 0) throw ProgramFolderError(Unusable(folder, std::strerror(errno)));
+}
 
 std::filesystem::path ResolveProgramFolder(int argc, char** argv) {
   std::filesystem::path folder;
@@ -55,9 +78,9 @@ std::filesystem::path ResolveProgramFolder(int argc, char** argv) {
   std::filesystem::create_directories(folder, ec);
   std::error_code statEc;
   if (ec || !std::filesystem::is_directory(folder, statEc)) {
-    throw ProgramFolderError("the program folder " + folder.string() + " cannot be created" +
-                             (ec ? ": " + ec.message() : std::string()));
+    throw ProgramFolderError(Unusable(folder, ec ? ec.message() : "フォルダではありません"));
   }
+  CheckUsable(folder);
   return folder;
 }
 

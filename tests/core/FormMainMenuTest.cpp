@@ -1,9 +1,13 @@
 // The main window's menu, tool bar and actions, on a frame that has not run the start-up: their
 // captions and order, the menu state, and the commands that work today (the import windows, the
-// options dialog and the broadcast).
+// options and maintenance dialogs, the caches, the pages, the broadcast and the exception
+// handler).
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -12,9 +16,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +32,10 @@
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/FormMain.h"
+#include "core/FormMainEvents.h"
 #include "core/FormOptionSetting.h"
 #include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
@@ -80,24 +90,24 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
       {frm.actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
       {frm.actNvLinkProperties, "actNvLinkProperties", "UmaConnのプロパティ(&X)", true},
-      {frm.actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", false},
-      {frm.actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", false},
+      {frm.actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", true},
+      {frm.actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", true},
       {frm.actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
       {frm.actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
-      {frm.actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", false},
-      {frm.actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", false},
-      {frm.actAboutShow, "actAboutShow", "バージョン情報(&V)...", false},
+      {frm.actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", true},
+      {frm.actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", true},
+      {frm.actAboutShow, "actAboutShow", "バージョン情報(&V)...", true},
       {frm.actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", false},
       {frm.actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", false},
       {frm.actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", false},
-      {frm.actCompactDB, "actCompactDB", "データベース最適化(&C)", false},
+      {frm.actCompactDB, "actCompactDB", "データベース最適化(&C)", true},
       {frm.actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", true},
       {frm.actBroadcastDataImport, "actBroadcastDataImport", "", true},
       {frm.actBroadcastKubunChange, "actBroadcastKubunChange", "", true},
-      {frm.actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", false},
-      {frm.actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", false},
-      {frm.actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", false},
-      {frm.actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", false},
+      {frm.actBrowseInetID, "actBrowseInetID", "INET-ID 入力画面を開く(&N)", true},
+      {frm.actBrowseSupport, "actBrowseSupport", "サポートページ(&S)", true},
+      {frm.actBrowseJraVan, "actBrowseJraVan", "JRA-VANデータラボ(&J)", true},
+      {frm.actBrowseChihou, "actBrowseChihou", "地方競馬DATA(&C)", true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -123,7 +133,7 @@ TEST(FormMainMenu, MenusAndToolBarInTheirOrder) {
             (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow"}));
   EXPECT_EQ(Entries(frm.mnuMainTool),
             (std::vector<std::string>{"mnuJvLinkProperties", "mnuNvLinkProperties", "-", "mnuCompactDB", "mnuDelete",
-                                      "mnuJVDeleteCache", "mnuNVDeleteCache", "-", "mnuSokuPatNyukin",
+                                      "mnuBackUpDB", "mnuJVDeleteCache", "mnuNVDeleteCache", "-", "mnuSokuPatNyukin",
                                       "mnuRakutenNyukin", "mnuIpatNinshoCode", "mnuRakutenAccountChange", "-",
                                       "mnuSetColorList", "mnuOptionSetting"}));
   EXPECT_EQ(Entries(frm.mnuMainHelp),
@@ -175,6 +185,20 @@ class FormMainCommands : public ::testing::Test {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
+  }
+
+  // The day's log as written so far; the log object is closed for it.
+  std::string LogText() {
+    const auto file = log->GetLogFileName();
+    log.reset();
+    ErrorLog = nullptr;
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(file, bytes));
+    return platform::SjisToUtf8(bytes);
+  }
+
+  void WritePlatformIni(const std::string& text) {
+    std::ofstream(dir.path() / "platform.ini", std::ios::binary) << text;
   }
 
   TempDir dir;
@@ -277,6 +301,127 @@ TEST_F(FormMainCommands, OptionsClosedWithOkBroadcastTheChange) {
     EXPECT_EQ(frmOptionSetting, nullptr);
     EXPECT_EQ(broadcasts, ok ? 1 : 0);
   }
+}
+
+
+TEST_F(FormMainCommands, MaintenanceDialogsAreModalAndFreed) {
+  struct Row {
+    QAction* action;
+    const char* className;
+    const char* logLine;
+  };
+  const Row rows[] = {
+      {frm->actDeleteRecord, "TfrmDelete", "[メインフォーム] 「レコード削除」起動"},
+      {frm->actBackUpDB, "TfrmBackUp", "[メインフォーム] 「データベースのバックアップ」起動"},
+      {frm->actAboutShow, "TfrmAbout", "[メインフォーム] 「バージョン情報」起動"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.className);
+    std::string shown;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, frm.get(), [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        shown = modal->metaObject()->className();
+        parent = modal->parentWidget();
+        modal->close();
+      }
+    });
+    r.action->trigger();
+    EXPECT_EQ(shown, r.className);
+    EXPECT_EQ(parent, frm.get());
+    for (const QDialog* d : frm->findChildren<QDialog*>()) EXPECT_STRNE(d->metaObject()->className(), r.className);
+  }
+  const std::string text = LogText();
+  for (const Row& r : rows) EXPECT_NE(text.find(r.logLine), std::string::npos) << r.logLine;
+}
+
+TEST_F(FormMainCommands, CacheDeletionStaysInsideTheSaveFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = dir.path() / "links" / "jv";
+  const fs::path save = root / "save";
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(save / "data" / "sub");
+  fs::create_directories(save / "cache" / "RACE");
+  fs::create_directories(save / "keep");
+  fs::create_directories(outside);
+  std::ofstream(save / "data" / "sub" / "a.txt") << "a";
+  std::ofstream(save / "cache" / "RACE" / "b.txt") << "b";
+  std::ofstream(outside / "c.txt") << "c";
+  // A link inside the cache goes; what it points at stays.
+  fs::create_directory_symlink(outside, save / "cache" / "link");
+  WritePlatformIni("[JVLink]\r\nRoot=links/jv\r\n");
+
+  dialogs->QueueAnswer(platform::MsgResult::No);
+  frm->actJVDeleteCache->trigger();
+  EXPECT_TRUE(fs::exists(save / "data" / "sub" / "a.txt"));
+
+  dialogs->ClearBoxes();
+  dialogs->QueueAnswer(platform::MsgResult::Yes);
+  frm->actJVDeleteCache->trigger();
+  EXPECT_FALSE(fs::exists(save / "data"));
+  EXPECT_FALSE(fs::exists(save / "cache"));
+  EXPECT_TRUE(fs::exists(save / "keep"));
+  EXPECT_TRUE(fs::exists(outside / "c.txt"));
+  ASSERT_EQ(dialogs->boxes().size(), 2u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？");
+  EXPECT_EQ(dialogs->boxes()[1].text, "JV-Linkキャッシュファイルの削除完了");
+  EXPECT_EQ(dialogs->boxes()[1].icon, platform::MsgIcon::Information);
+}
+
+TEST_F(FormMainCommands, CacheDeletionWithoutALinkFindsNoSaveFolder) {
+  dialogs->QueueAnswer(platform::MsgResult::Yes);
+  frm->actNVDeleteCache->trigger();
+  ASSERT_EQ(dialogs->boxes().size(), 2u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "UmaConnのキャッシュファイルを全て削除します。\r\nよろしいですか？");
+  EXPECT_EQ(dialogs->boxes()[1].text, "UmaConnキャッシュファイル保存場所が見つかりません");
+  EXPECT_EQ(dialogs->boxes()[1].icon, platform::MsgIcon::Warning);
+  delete frmNVLink;
+}
+
+// Records what would go to the browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> opened;
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+};
+
+TEST_F(FormMainCommands, OnlyWebPagesGoToTheBrowser) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+  WritePlatformIni(
+      "[Net]\r\nPartnerBaseUrl=https://partner.example/\r\nSupportPageUrl=file:///etc/passwd\r\n"
+      "InetIdPageUrl=http://ipat.example/inet\r\n");
+  frm->actBrowseChihou->trigger();
+  frm->actBrowseInetID->trigger();
+  frm->actBrowseSupport->trigger();
+  WritePlatformIni("[Net]\r\nJraVanPageUrl=\r\n");
+  frm->actBrowseJraVan->trigger();
+  frm->actBrowseChihou->trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+  EXPECT_EQ(catcher.opened,
+            (std::vector<std::string>{"https://partner.example/members/chihou/", "http://ipat.example/inet"}));
+  ASSERT_EQ(dialogs->boxes().size(), 3u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "ページのアドレスが正しくありません : file:///etc/passwd");
+  EXPECT_EQ(dialogs->boxes()[1].text, "ページのアドレスが設定されていません（platform.ini）");
+  EXPECT_EQ(dialogs->boxes()[2].text, "ページのアドレスが設定されていません（platform.ini）");
+}
+
+TEST_F(FormMainCommands, AnUncaughtExceptionIsLoggedAndTheProgramGoesOn) {
+  int after = 0;
+  const bool handled = DeliverCatchingExceptions([]() -> bool { throw std::runtime_error("壊れたレコード"); });
+  ++after;
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(DeliverCatchingExceptions([] { return true; }));
+  EXPECT_EQ(after, 1);
+  EXPECT_TRUE(dialogs->boxes().empty());
+  EXPECT_NE(LogText().find(" 壊れたレコード"), std::string::npos);
 }
 
 }  // namespace

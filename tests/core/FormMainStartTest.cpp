@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "core/FormMain.h"
 #include "core/FormMainExports.h"
 #include "core/FormProgress.h"
+#include "core/UnitDBUtility.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
@@ -490,6 +493,105 @@ TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
   frm.show();
   EXPECT_EQ(frm.size(), QSize(700, 500));
   EXPECT_FALSE(frm.isMaximized());
+}
+
+// ---- Start-up under damage ----------------------------------------------------------------------
+
+struct DamageCase {
+  const char* name;
+  // Damages the program folder before the start.
+  void (*damage)(const fs::path& home);
+  const char* box;  // a box the start shows
+};
+
+void DamagedHorseFile(const fs::path& home) {
+  fs::create_directories(home / "db");
+  WriteFile(home / "db" / "horse.mdb", std::string(4096, '\x5a'));
+}
+
+// Nothing can be written in the database folder. Root may write anywhere, so there a folder
+// stands where the race database's journal must go.
+void UnwritableDatabaseFolder(const fs::path& home) {
+  fs::create_directories(home / "db");
+  if (geteuid() == 0) {
+    CreateDatabaseFile(home / "db" / "race.mdb", DatabaseKind::Race);
+    fs::remove(home / "db" / "race.mdb-wal");
+    fs::remove(home / "db" / "race.mdb-shm");
+    fs::create_directory(home / "db" / "race.mdb-wal");
+  } else {
+    fs::permissions(home / "db", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+}
+
+void DanglingHorseLink(const fs::path& home) {
+  fs::create_directories(home / "db");
+  fs::create_symlink(home / "elsewhere" / "horse.mdb", home / "db" / "horse.mdb");
+}
+
+class FormMainDamage : public FormMainStart, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(FormMainDamage, StartsWithAClearMessageAndNoAbort) {
+  const DamageCase& c = GetParam();
+  // An installed central link, so that the start-up import opens the databases again.
+  const fs::path root = home.path() / "jv";
+  MakeLink(root, "0490");
+  WritePlatformIni(LinkSection("JVLink", root));
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  c.damage(home.path());
+
+  TfrmMain& frm = Start();
+
+  EXPECT_TRUE(frm.Started());
+  bool shown = false;
+  for (const auto& box : dialogs->boxes()) shown = shown || box.text.rfind(c.box, 0) == 0;
+  EXPECT_TRUE(shown) << c.box;
+  if (fs::is_symlink(fs::symlink_status(home.path() / "db" / "horse.mdb"))) {
+    EXPECT_FALSE(fs::exists(home.path() / "elsewhere"));  // the link was neither followed nor replaced
+  }
+  frm.close();
+  EXPECT_NE(FinishAndReadLog().find("アプリケーション終了"), std::string::npos);
+  std::error_code ec;
+  fs::permissions(home.path() / "db", fs::perms::owner_all, fs::perm_options::add, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormMainDamage,
+    ::testing::Values(DamageCase{"damagedHorse", DamagedHorseFile, "データベースファイルを開けません ： Horse"},
+                      DamageCase{"unwritableDb", UnwritableDatabaseFolder, "データベースファイル"},
+                      DamageCase{"danglingLink", DanglingHorseLink, "指定されたデータベースファイルが存在しません ： Horse"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormMainStart, AnUnreadablePlatformIniIsNamedWithItsLine) {
+  WriteFile(home.path() / "platform.ini", "[Net]\r\nOnline=online\r\nX=\x81\x7f\r\n");
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  Start();
+  ASSERT_FALSE(dialogs->boxes().empty());
+  const std::string& entry = dialogs->boxes()[0].text;
+  EXPECT_NE(entry.find("platform.ini を読めません"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("platform.ini line 3"), std::string::npos) << entry;
+}
+
+TEST_F(FormMainStart, ShutdownStoresThePlacementAndPurgesOnlyWithAutoDelete) {
+  for (const bool autoDelete : {false, true}) {
+    SCOPED_TRACE(autoDelete);
+    WriteFile(home.path() / "fenloW.ini",
+              std::string("[System]\r\nFirstTimeFlag=0\r\nAutoDelete=") + (autoDelete ? "1" : "0") +
+                  "\r\n[CurrentInformation]\r\nFormMainMaximize=0\r\n");
+    WritePlatformIni({});
+    WriteFile(home.path() / "Log" / "Log20241201.txt", "old\r\n");  // 21 days before the test's today
+    TfrmMain& frm = Start();
+    ASSERT_TRUE(frm.Started());
+    frm.show();
+    frm.resize(640, 480);
+    frm.close();
+    EXPECT_EQ(fs::exists(home.path() / "Log" / "Log20241201.txt"), !autoDelete);
+    window.reset();
+    std::string ini;
+    ASSERT_TRUE(platform::ReadWholeFile(home.path() / "fenloW.ini", ini));
+    EXPECT_NE(ini.find("FormMainHeight=480"), std::string::npos);
+    EXPECT_NE(ini.find("FormMainWidth=640"), std::string::npos);
+    EXPECT_NE(ini.find("FormMainMaximize=0"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -86,6 +87,26 @@ TEST_F(ProgramFolderTest, AMissingOrUnusableFolderIsAnError) {
   EXPECT_THROW(Resolve({"--home="}), ProgramFolderError);
   { std::ofstream(root_ / "file") << "x"; }
   EXPECT_THROW(Resolve({"--home", (root_ / "file" / "inner").string()}), ProgramFolderError);
+}
+
+TEST_F(ProgramFolderTest, AFolderThatCannotBeWrittenIsNamedOnce) {
+  // Root may write anywhere but in the process file system.
+  fs::path folder = root_ / "locked";
+  if (geteuid() == 0) {
+    folder = "/proc/self";
+  } else {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  try {
+    Resolve({"--home", folder.string()});
+    ADD_FAILURE() << "no error";
+  } catch (const ProgramFolderError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("プログラムフォルダ " + folder.string() + " を使用できません", 0), 0u) << message;
+  }
+  std::error_code ec;
+  fs::permissions(root_ / "locked", fs::perms::owner_all, fs::perm_options::add, ec);
 }
 
 TEST_F(ProgramFolderTest, ArgumentsLeaveOutTheHomeOption) {

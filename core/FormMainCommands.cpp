@@ -1,0 +1,140 @@
+// The main window's commands for the database maintenance dialogs, the data links' caches and
+// the browser pages; the exception handler and the purge of old logs.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/FormAbout.h"
+#include "core/FormBackUp.h"
+#include "core/FormDelete.h"
+#include "core/FormMain.h"
+#include "core/FormMainDatabase.h"
+#include "core/FormProgress.h"
+#include "core/UnitGeneral.h"
+#include "core/UnitLogPurge.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
+#include "platform/Clock.h"
+#include "platform/DialogService.h"
+#include "platform/PlatformIni.h"
+#include "platform/ProgramFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void LogStart(const char* text) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine("メインフォーム", text);
+}
+
+// A modal dialog made for one showing and freed afterwards, also when showing it fails.
+template <class Dialog>
+void ShowModalOnce(QWidget* owner) {
+  std::unique_ptr<Dialog> dialog = std::make_unique<Dialog>(owner);
+  dialog->exec();
+}
+
+platform::PlatformIni PlatformSettings() {
+  platform::PlatformIni ini(platform::ProgramFolder());
+  ini.Load();
+  return ini;
+}
+
+}  // namespace
+
+// ---- Database maintenance ----------------------------------------------------------------------
+
+void TfrmMain::actCompactDBExecute() { CompactDBExecute(); }
+
+void TfrmMain::actDeleteRecordExecute() {
+  LogStart("「レコード削除」起動");
+  ShowModalOnce<TfrmDelete>(this);
+}
+
+void TfrmMain::actBackUpDBExecute() {
+  LogStart("「データベースのバックアップ」起動");
+  ShowModalOnce<TfrmBackUp>(this);
+}
+
+void TfrmMain::actAboutShowExecute() {
+  LogStart("「バージョン情報」起動");
+  ShowModalOnce<TfrmAbout>(this);
+}
+
+// ---- Caches of the data links ------------------------------------------------------------------
+
+void TfrmMain::actJVDeleteCacheExecute() { DeleteLinkCache("JV-Link", true); }
+
+void TfrmMain::actNVDeleteCacheExecute() { DeleteLinkCache("UmaConn", false); }
+
+void TfrmMain::DeleteLinkCache(const char* linkName, bool central) {
+  const std::string name(linkName);
+  if (!platform::AskYesNo(name + "のキャッシュファイルを全て削除します。\r\nよろしいですか？")) return;
+  if (frmProgress != nullptr) frmProgress->Start("キャッシュファイル削除中", false, false);
+  try {
+    TfrmLinkImport* window = central ? static_cast<TfrmLinkImport*>(EnsureFrmJVLink()) : EnsureFrmNVLink();
+    const std::string savePath = window->GetSavePath();
+    if (!savePath.empty()) {
+      // Only what lies inside the save folder goes; a link inside it is removed, not followed.
+      const fs::path saveFolder(StripTrailingBackslash(platform::NormalizeSettingsPath(savePath)));
+      DeleteFolder(saveFolder / "data", saveFolder);
+      DeleteFolder(saveFolder / "cache", saveFolder);
+      if (frmProgress != nullptr) frmProgress->close();
+      platform::ShowInformation(name + "キャッシュファイルの削除完了");
+    } else {
+      if (frmProgress != nullptr) frmProgress->close();
+      platform::ShowWarning(name + "キャッシュファイル保存場所が見つかりません");
+    }
+  } catch (const std::exception&) {
+    if (frmProgress != nullptr) frmProgress->close();
+    platform::ShowWarning(name + "キャッシュファイルの削除に失敗しました");
+  }
+}
+
+// ---- Pages in the browser ----------------------------------------------------------------------
+
+void TfrmMain::actBrowseInetIDExecute() { Browse(PlatformSettings().InetIdPageUrl()); }
+
+void TfrmMain::actBrowseSupportExecute() { Browse(PlatformSettings().SupportPageUrl()); }
+
+void TfrmMain::actBrowseJraVanExecute() { Browse(PlatformSettings().JraVanPageUrl()); }
+
+void TfrmMain::actBrowseChihouExecute() { Browse(PlatformSettings().ChihouPageUrl()); }
+
+void TfrmMain::Browse(const std::string& url) {
+  if (url.empty()) {
+    platform::ShowWarning("ページのアドレスが設定されていません（platform.ini）");
+    return;
+  }
+  // The address comes from a settings file: only web pages are handed to the desktop, never a
+  // local file or another program's scheme.
+  const QUrl page(QString::fromStdString(url), QUrl::StrictMode);
+  const QString scheme = page.scheme().toLower();
+  if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      page.host().isEmpty()) {
+    platform::ShowWarning("ページのアドレスが正しくありません : " + url);
+    return;
+  }
+  if (!QDesktopServices::openUrl(page)) platform::ShowWarning("ブラウザを起動できませんでした : " + url);
+}
+
+// ---- Exceptions and old logs -------------------------------------------------------------------
+
+void TfrmMain::evtMainException(const std::string& message) {
+  QApplication::beep();
+  if (ErrorLog != nullptr) ErrorLog->AddLine(message);
+}
+
+void TfrmMain::PurgeOldLogs() {
+  if (Config == nullptr) return;
+  ::PurgeOldLogs(fs::path(Config->ProgramDir), platform::Clock::Today(), Config->LogHozonKikan,
+                 Config->SokuhoDataHozonKikan);
+}

@@ -1,0 +1,28 @@
+#include "core/FormMainEvents.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/FormMain.h"
+
+bool DeliverCatchingExceptions(const std::function<bool()>& deliver) {
+  std::string message;
+  try {
+    return deliver();
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "unknown exception";
+  }
+  if (frmMain != nullptr) {
+    frmMain->evtMainException(message);
+  } else {
+    std::fprintf(stderr, "fenlow: %s\n", message.c_str());
+  }
+  return false;
+}
+
+bool TFenlowApplication::notify(QObject* receiver, QEvent* event) {
+  return DeliverCatchingExceptions([&] { return QApplication::notify(receiver, event); });
+}
