@@ -1005,7 +1005,10 @@ TEST_F(SettingsKeyTable, FirstSaveWritesTheDefaults) {
         continue;
       }
       ++expectedLines;
-      ASSERT_TRUE(at != written.end()) << "[" << row.section << "] " << row.key << " missing";
+      if (at == written.end()) {
+        ADD_FAILURE() << "[" << row.section << "] " << row.key << " missing";
+        continue;
+      }
       EXPECT_EQ(at->second, Expand(row.def)) << "[" << row.section << "] " << row.key;
     }
     // Nothing else: a key under another name or in another section shows here.
@@ -1070,7 +1073,10 @@ TEST_F(SettingsKeyTable, EachKeyIsReadAndWrittenAsItsType) {
       for (std::size_t i = 0; i < file.rows.size(); ++i) {
         const SpecRow& row = file.rows[i];
         const auto at = written.find({row.section, row.key});
-        ASSERT_TRUE(at != written.end()) << row.key;
+        if (at == written.end()) {
+          ADD_FAILURE() << "[" << row.section << "] " << row.key << " missing";
+          continue;
+        }
         EXPECT_EQ(at->second, expected[i]) << "[" << row.section << "] " << row.key;
       }
     }
