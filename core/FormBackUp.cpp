@@ -25,6 +25,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormGetDirectory.h"
+#include "core/SettingsFile.h"
 #include "core/UnitGeneral.h"
 #include "platform/AtomicFile.h"
 #include "platform/Database.h"
@@ -361,15 +362,23 @@ void TfrmBackUp::btnStartClick() {
   running_ = false;
 }
 
-void TfrmBackUp::StoreBackUpDir(const std::string& folder) {
+bool TfrmBackUp::StoreBackUpDir(const std::string& folder) {
+  // The folder is kept in fenloW.ini, a Shift-JIS file: a name it cannot hold is refused here,
+  // and the box shows the folder that stays set.
+  if (const auto message = settings_file::UnstorableValueMessage(folder)) {
+    edtBackUpDir->setText(QString::fromStdString(Config->BackUpDir));
+    platform::ShowWarning(*message);
+    return false;
+  }
+  edtBackUpDir->setText(QString::fromStdString(folder));
   Config->BackUpDir = folder;
   Config->SaveSettings();
+  return true;
 }
 
 void TfrmBackUp::btnRefClick() {
   TfrmGetDirectory picker(this, Config->ProgramDir);
   if (picker.Execute("バックアップ先ディレクトリ", edtBackUpDir->text(), "") != QDialog::Accepted) return;
-  edtBackUpDir->setText(picker.GetPath());
   StoreBackUpDir(picker.GetPath().toStdString());
 }
 

@@ -70,7 +70,9 @@ class TfrmBackUp : public QDialog {
   // Copies the four databases, then fenloW.ini, into the folder; false when cancelled.
   // Throws on a failed copy.
   bool CopyAll(const std::filesystem::path& folder);
-  void StoreBackUpDir(const std::string& folder);
+  // Sets and saves the backup folder and shows it in the box; a name the settings file cannot
+  // hold is refused with a warning naming its characters, and the box shows the folder kept.
+  bool StoreBackUpDir(const std::string& folder);
   void SetProgress(std::int64_t bytes);
 
   std::array<std::int64_t, kDatabaseCount> sizes_{};

@@ -23,10 +23,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FrameRightEdit.h"
+#include "core/SettingsFile.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 
@@ -174,7 +176,7 @@ void TfrmOptionSetting::lstOptionClick() {
 
 // ---- OK ----------------------------------------------------------------------------------------
 
-bool TfrmOptionSetting::Refuse(const char* message, QWidget* page, QWidget* focus) {
+bool TfrmOptionSetting::Refuse(const std::string& message, QWidget* page, QWidget* focus) {
   pagOption->setCurrentWidget(page);
   platform::ShowWarning(message);
   focus->setFocus();
@@ -189,6 +191,12 @@ bool TfrmOptionSetting::ValidateInput() {
   if (!CheckKyoriKubun()) return false;
   if (!IsRaceDispJokenNNValid(Text(edtRaceDispJokenNN))) {
     return Refuse(kMsgSixtyOrLess, tabDenma1, edtRaceDispJokenNN);
+  }
+  // The boxes whose text is stored as it is, in fenloW.ini (Shift-JIS): a character the file
+  // cannot hold would never be saved. The number boxes store numbers, the account the key store.
+  const std::pair<QLineEdit*, QWidget*> textBoxes[] = {{edtRaceDispJokenNN, tabDenma1}};
+  for (const auto& [edit, page] : textBoxes) {
+    if (const auto message = settings_file::UnstorableValueMessage(Text(edit))) return Refuse(*message, page, edit);
   }
   return true;
 }

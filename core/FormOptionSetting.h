@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <array>
+#include <string>
 
 #include "core/UnitOptionSetting.h"
 
@@ -36,7 +37,8 @@ class TfrmOptionSetting : public QDialog {
   void SelectOption(int index);
 
   // The checks run by OK, in order; each refusal shows its warning, turns to the page and the
-  // box to correct and answers false.
+  // box to correct and answers false. Last comes a text box holding a character that the
+  // settings file cannot store, named in the warning.
   bool ValidateInput();
   // The distance bands; a refusal also marks the boxes concerned yellow and stays on the
   // distance page. On success every box is unmarked and the page shown before comes back.
@@ -118,7 +120,7 @@ class TfrmOptionSetting : public QDialog {
   QWidget* MakeOddsPage();
   QWidget* MakeShukeiPage();
   QWidget* MakeNinshoCodePage();
-  bool Refuse(const char* message, QWidget* page, QWidget* focus);
+  bool Refuse(const std::string& message, QWidget* page, QWidget* focus);
 };
 
 // The dialog while the main window shows it.

@@ -72,10 +72,23 @@ std::string Render(const Owner& owner, const typename SettingKey<Owner>::Field& 
       field);
 }
 
+// Records a load that stopped at key `i`: the keys after it keep their defaults, remembered so
+// that a save leaves their stored values alone.
+template <class Owner>
+void StopLoadingAt(std::size_t i, const Owner& owner, std::span<const SettingKey<Owner>> keys,
+                   SettingsLoadState& state) {
+  state.failed = true;
+  state.failedIndex = i;
+  state.failedKey = keys[i].key;
+  state.unreadDefaults.assign(keys.size(), std::nullopt);
+  for (std::size_t j = i + 1; j < keys.size(); ++j) state.unreadDefaults[j] = Render(owner, keys[j].field);
+}
+
 }  // namespace settings_detail
 
-// Reads the keys in table order. A small integer or word outside its range stops the reading
-// there (the field keeps its default) and answers false.
+// Reads the keys in table order. A small integer or word outside its range, or a value holding
+// bytes that are not Shift-JIS, stops the reading there (the field keeps its default) and
+// answers false.
 template <class Owner>
 bool LoadSettingKeys(const platform::IniFile& ini, Owner& owner, std::span<const SettingKey<Owner>> keys,
                      SettingsLoadState& state) {
@@ -83,6 +96,10 @@ bool LoadSettingKeys(const platform::IniFile& ini, Owner& owner, std::span<const
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SettingKey<Owner>& k = keys[i];
     if (!(k.access & kSettingRead)) continue;
+    if (ini.ValueError(k.section, k.key)) {
+      settings_detail::StopLoadingAt(i, owner, keys, state);
+      return false;
+    }
     bool inRange = true;
     std::visit(
         [&](auto member) {
@@ -110,31 +127,41 @@ bool LoadSettingKeys(const platform::IniFile& ini, Owner& owner, std::span<const
         },
         k.field);
     if (!inRange) {
-      state.failed = true;
-      state.failedIndex = i;
-      state.failedKey = k.key;
-      state.unreadDefaults.assign(keys.size(), std::nullopt);
-      for (std::size_t j = i + 1; j < keys.size(); ++j) {
-        state.unreadDefaults[j] = settings_detail::Render(owner, keys[j].field);
-      }
+      settings_detail::StopLoadingAt(i, owner, keys, state);
       return false;
     }
   }
   return true;
 }
 
-// Puts every written key into the ini file in memory; the caller saves the file.
+// A key whose value a Shift-JIS line cannot hold, and the characters that are the reason.
+struct UnstorableSetting {
+  std::string section;
+  std::string key;
+  std::string characters;
+};
+
+// Puts every written key into the ini file in memory; the caller saves the file. A value that
+// the file cannot hold is left out (the file keeps the key's line as it was) and answered, so
+// that it never keeps the other keys from being saved.
 template <class Owner>
-void StoreSettingKeys(platform::IniFile& ini, const Owner& owner, std::span<const SettingKey<Owner>> keys,
-                      const SettingsLoadState& state) {
+std::vector<UnstorableSetting> StoreSettingKeys(platform::IniFile& ini, const Owner& owner,
+                                                std::span<const SettingKey<Owner>> keys,
+                                                const SettingsLoadState& state) {
+  std::vector<UnstorableSetting> skipped;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SettingKey<Owner>& k = keys[i];
     if (!(k.access & kSettingWrite)) continue;
     std::string value = settings_detail::Render(owner, k.field);
+    if (std::string bad = platform::IniFile::UnstorableCharacters(value); !bad.empty()) {
+      skipped.push_back({k.section, k.key, std::move(bad)});
+      continue;
+    }
     if (state.failed && i < state.unreadDefaults.size() && state.unreadDefaults[i] &&
         *state.unreadDefaults[i] == value && ini.ValueExists(k.section, k.key)) {
       continue;  // never loaded and not changed since: the file's value is the user's
     }
     ini.WriteString(k.section, k.key, value);
   }
+  return skipped;
 }

@@ -208,6 +208,27 @@ std::string Convert(std::string_view text, Encoding from, Encoding to) {
   return out;
 }
 
+std::string UnconvertibleCharacters(std::string_view utf8, Encoding to) {
+  std::string found;
+  std::string ignored;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t bad = 0;
+    if (TryConvert(utf8.substr(pos), Encoding::Utf8, to, ignored, &bad)) break;
+    pos += bad;
+    // The UTF-8 character that starts where the conversion stopped.
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    for (std::size_t i = 1; i < width; ++i) {
+      if (pos + i >= utf8.size() || (static_cast<unsigned char>(utf8[pos + i]) & 0xC0) != 0x80) width = 0;
+    }
+    const std::string character = width == 0 ? std::string("\xEF\xBF\xBD") : std::string(utf8.substr(pos, width));
+    if (found.find(character) == std::string::npos) found += character;
+    pos += width == 0 ? 1 : width;
+  }
+  return found;
+}
+
 std::string Utf8ToMailJis(std::string_view utf8) {
   const char* const kMail = "ISO-2022-JP mail text";
   // 1. Widen half-width kana; JIS X 0208 has none.

@@ -40,6 +40,11 @@ inline std::string Utf8ToSjis(std::string_view utf8) { return Convert(utf8, Enco
 bool TryConvert(std::string_view text, Encoding from, Encoding to, std::string& out,
                 std::size_t* badOffset = nullptr);
 
+// The characters of a UTF-8 text that `to` cannot hold, each once, in the order of their first
+// appearance (empty when the whole text converts). A byte that is no UTF-8 counts as U+FFFD.
+// For telling the user which characters to change.
+std::string UnconvertibleCharacters(std::string_view utf8, Encoding to);
+
 // ISO-2022-JP for mail, as Windows writes it: half-width kana are widened first (ｶﾞ -> ガ,
 // ﾊﾟ -> パ), every character of code page 932 that has a JIS X 0208 code is written between
 // ESC $ B and ESC ( B (NEC row 13 included: ① is ESC $ B 0x2D 0x21), and the text ends in

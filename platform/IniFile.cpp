@@ -79,10 +79,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view s) {
     s.remove_prefix(1);
   }
   int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     base = 16;
     s.remove_prefix(2);
   }
@@ -239,11 +236,15 @@ bool IniFile::Load(std::string* error) {
       pos = nl + 1;
     }
     std::size_t bad = 0;
-    if (!TryConvert(piece, Encoding::Cp932, Encoding::Utf8, line.text, &bad)) {
-      return fail(path_.string() + " line " + std::to_string(lineNo) + ": the byte at column " +
-                  std::to_string(bad + 1) + " is not Shift-JIS text");
-    }
     line.raw = std::string(piece);
+    if (!TryConvert(piece, Encoding::Cp932, Encoding::Utf8, line.text, &bad)) {
+      std::string where = path_.string() + " line " + std::to_string(lineNo) + ": the byte at column " +
+                          std::to_string(bad + 1) + " is not Shift-JIS text";
+      if (!keepUndecodable_) return fail(where);
+      line.undecodable = std::move(where);
+      AddUndecodableLine(sections, std::move(line));
+      continue;
+    }
     if (auto name = HeaderName(line.text)) {
       Section s;
       s.hasHeader = true;
@@ -261,6 +262,57 @@ bool IniFile::Load(std::string* error) {
   }
   sections_ = std::move(sections);
   return true;
+}
+
+// The structure of a line that does not convert is read from its bytes: "[", "]" and "=" are
+// ASCII, and "=" (0x3D) is never the second byte of a double-byte character. A name whose bytes
+// convert is kept; the rest of the line stays unknown.
+void IniFile::AddUndecodableLine(std::vector<Section>& sections, Line line) {
+  const std::string_view raw = *line.raw;
+  line.text = std::string(raw);
+  for (char& c : line.text) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  }
+  auto decoded = [&](std::string_view part) -> std::optional<std::string> {
+    const std::size_t at = static_cast<std::size_t>(part.data() - line.text.data());
+    std::string out;
+    if (!TryConvert(raw.substr(at, part.size()), Encoding::Cp932, Encoding::Utf8, out)) return std::nullopt;
+    return out;
+  };
+  const std::string_view t = Trim(line.text);
+  if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+    Section s;
+    s.hasHeader = true;
+    const auto name = decoded(t.substr(1, t.find(']') - 1));
+    s.nameKnown = name.has_value();
+    if (name) s.name = std::string(Trim(*name));
+    s.header = std::move(line);
+    sections.push_back(std::move(s));
+    return;
+  }
+  const std::size_t eq = line.text.find('=');
+  if (!t.empty() && t.front() != ';' && eq != std::string::npos) {
+    const std::string_view name = Trim(std::string_view(line.text).substr(0, eq));
+    if (const auto key = name.empty() ? std::nullopt : decoded(name)) {
+      line.isKey = true;
+      line.key = *key;
+    }
+  }
+  sections.back().lines.push_back(std::move(line));
+}
+
+std::string IniFile::UnstorableCharacters(std::string_view value) {
+  std::string found;
+  for (const char c : {'\r', '\n', '\0'}) {
+    if (value.find(c) != std::string_view::npos) found += c;
+  }
+  return found + UnconvertibleCharacters(value, Encoding::Cp932);
+}
+
+std::optional<std::string> IniFile::ValueError(std::string_view section, std::string_view key) const {
+  const Line* l = FindKey(section, key);
+  if (!l) return std::nullopt;
+  return l->undecodable;
 }
 
 bool IniFile::Save(std::string* error) const {
@@ -314,7 +366,7 @@ bool IniFile::Save(std::string* error) const {
 
 IniFile::Section* IniFile::FindSection(std::string_view name) {
   for (Section& s : sections_) {
-    if (s.hasHeader && SameName(s.name, name)) return &s;
+    if (s.hasHeader && s.nameKnown && SameName(s.name, name)) return &s;
   }
   return nullptr;
 }
@@ -334,12 +386,12 @@ const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
   const Line* l = FindKey(section, key);
-  return l ? l->value : std::string(defaultValue);
+  return l && !l->undecodable ? l->value : std::string(defaultValue);
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
   const Line* l = FindKey(section, key);
-  if (!l) return defaultValue;
+  if (!l || l->undecodable) return defaultValue;
   return ParseInteger(l->value).value_or(defaultValue);
 }
 
@@ -349,13 +401,13 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double defaultValue) const {
   const Line* l = FindKey(section, key);
-  if (!l) return defaultValue;
+  if (!l || l->undecodable) return defaultValue;
   return ParseFloat(l->value).value_or(defaultValue);
 }
 
 Date IniFile::ReadDate(std::string_view section, std::string_view key, Date defaultValue) const {
   const Line* l = FindKey(section, key);
-  if (!l) return defaultValue;
+  if (!l || l->undecodable) return defaultValue;
   return ParseDate(l->value).value_or(defaultValue);
 }
 
@@ -442,7 +494,7 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
 std::vector<std::string> IniFile::ReadSections() const {
   std::vector<std::string> names;
   for (const Section& s : sections_) {
-    if (!s.hasHeader) continue;
+    if (!s.hasHeader || !s.nameKnown) continue;
     bool seen = false;
     for (const std::string& n : names) seen = seen || SameName(n, s.name);
     if (!seen) names.push_back(s.name);

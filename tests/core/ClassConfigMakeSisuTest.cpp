@@ -101,19 +101,29 @@ TEST_F(ConfigMakeSisuTest, CoefficientsKeepFourDecimalPlaces) {
   EXPECT_EQ(ini.ReadString("Unknown", "A", ""), "b");
 }
 
-TEST_F(ConfigMakeSisuTest, UnreadableFileIsReportedAndNeverOverwritten) {
-  const std::string bytes = "[CustomSetting]\r\nKakuninKakosoCount=3\r\nNote=\xFF\xFF\r\n";
-  WriteBytes(File(), bytes);
+// Bytes that are not Shift-JIS cost only what they touch: a foreign line is kept as it is, and
+// a value of the file's own stops the load at its key, keeping the keys read before it.
+TEST_F(ConfigMakeSisuTest, BadBytesCostOnlyTheirOwnLine) {
+  const std::string foreign = "Note=\xFF\xFF";
+  WriteBytes(File(), "[CustomSetting]\r\nKakuninKakosoCount=3\r\n" + foreign + "\r\n");
   TConfigMakeSisu config(dir_.path());
-  config.LoadSettings();
+  EXPECT_TRUE(config.LoadSettings());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(config.KakuninKakosoCount, 3);
+  config.KakoSisuRatioMAX = 30;
+  EXPECT_TRUE(config.SaveSettings());
+  EXPECT_NE(ReadBytes(File()).find("KakuninKakosoCount=3\r\n" + foreign + "\r\nUseOriginalSisu=1\r\n"),
+            std::string::npos);
+
+  WriteBytes(File(), "[Main]\r\nSeidoJokenKairi=30\r\n[CustomSetting]\r\nKakuninKakosoCount=\x82\r\n"
+                     "KonkaiSisuKisyuSeisekiKikan=120\r\n");
+  TConfigMakeSisu again(dir_.path());
+  EXPECT_FALSE(again.LoadSettings());
   ASSERT_EQ(dialogs_->boxes().size(), 1u);
   EXPECT_EQ(dialogs_->boxes()[0].text, kReadError);
-  EXPECT_EQ(config.KakuninKakosoCount, 5);
-
-  config.SaveSettings();
-  ASSERT_EQ(dialogs_->boxes().size(), 2u);
-  EXPECT_EQ(dialogs_->boxes()[1].text, kWriteError);
-  EXPECT_EQ(ReadBytes(File()), bytes);
+  EXPECT_EQ(again.SeidoJokenKairi, "30");
+  EXPECT_EQ(again.KakuninKakosoCount, 5);
+  EXPECT_EQ(again.KonkaiSisuKisyuSeisekiKikan, 90);
 }
 
 }  // namespace

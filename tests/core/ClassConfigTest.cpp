@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ClassErrorLog.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedDialogService.h"
@@ -104,6 +105,7 @@ TEST_F(ClassConfigTest, ValueForms) {
   const Case cases[] = {
       {"LogHozonKikan=abc", "System", [](const TConfig& c) { EXPECT_EQ(c.LogHozonKikan, 7); }},
       {"LogHozonKikan=0x1E", "System", [](const TConfig& c) { EXPECT_EQ(c.LogHozonKikan, 30); }},
+      {"LogHozonKikan=$1E", "System", [](const TConfig& c) { EXPECT_EQ(c.LogHozonKikan, 7); }},
       {"LogHozonKikan=", "System", [](const TConfig& c) { EXPECT_EQ(c.LogHozonKikan, 7); }},
       {"LogOutput=2", "System", [](const TConfig& c) { EXPECT_TRUE(c.LogOutput); }},
       {"LogOutput=yes", "System", [](const TConfig& c) { EXPECT_TRUE(c.LogOutput); }},
@@ -207,18 +209,80 @@ TEST_F(ClassConfigTest, LinesThisProgramDoesNotWriteStayByteForByte) {
   EXPECT_NE(bytes.find("[Other]\r\nX=\x83\x65\x83\x58\x83\x67\r\n"), std::string::npos);
 }
 
-TEST_F(ClassConfigTest, UnreadableFileIsALoadFailureAndIsNeverOverwritten) {
-  const std::string original = "[System]\r\nLogHozonKikan=3\r\nBad=\x81\r\n";  // a lone lead byte
-  WriteIni(original);
+// Bytes that are not Shift-JIS in lines the program does not own cost nothing: the file loads,
+// saves, and keeps those lines byte for byte.
+TEST_F(ClassConfigTest, ForeignLinesWithBadBytesAreKept) {
+  const std::string foreign[] = {"Bad=\x81", "Caf\xE9=1", "; \xFF\xFE", "[Other\xE9]\r\nLogHozonKikan=5"};
+  WriteIni("[System]\r\nLogHozonKikan=3\r\n" + foreign[0] + "\r\n" + foreign[1] + "\r\n" + foreign[2] +
+           "\r\n" + foreign[3] + "\r\n");
+  TConfig c(programDir_, userDir_);
+  EXPECT_TRUE(c.LoadSettings());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(c.LogHozonKikan, 3);
+  c.LogHozonKikan = 4;
+  ASSERT_TRUE(c.SaveSettings());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  const std::string bytes = ReadBytes(IniPath());
+  for (const auto& line : foreign) EXPECT_NE(bytes.find(line + "\r\n"), std::string::npos) << line;
+  EXPECT_NE(bytes.find("[System]\r\nLogHozonKikan=4\r\n"), std::string::npos);
+}
+
+// A bad byte in a value the program reads stops the load at that key, as a narrow key out of
+// range does; the keys read before it keep their values and a later save works.
+TEST_F(ClassConfigTest, BadByteInAnOwnedValueStopsTheLoadThere) {
+  WriteIni("[System]\r\nLogHozonKikan=3\r\nBackUpDir=/data/backup\xEB\r\nCloseAfterExport=0\r\n");
   TConfig c(programDir_, userDir_);
   EXPECT_FALSE(c.LoadSettings());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kLoadError});
-  EXPECT_EQ(c.LogHozonKikan, 7);
+  EXPECT_EQ(c.LogHozonKikan, 3);
+  EXPECT_EQ(c.BackUpDir, programDir_.generic_string() + "/backup");
+  EXPECT_TRUE(c.CloseAfterExport);  // after the bad key: not read
+
   dialogs_->ClearBoxes();
-  EXPECT_FALSE(c.SaveSettings());
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kSaveError});
-  EXPECT_EQ(ReadBytes(IniPath()), original);
-  EXPECT_EQ(dialogs_->waitDepth(), 0);
+  c.TOKU = "20240301000000";
+  ASSERT_TRUE(c.SaveSettings());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  TConfig again(programDir_, userDir_);
+  EXPECT_TRUE(again.LoadSettings());
+  EXPECT_EQ(again.TOKU, "20240301000000");
+  EXPECT_EQ(again.LogHozonKikan, 3);
+  EXPECT_FALSE(again.CloseAfterExport);  // the unread value was kept
+  EXPECT_EQ(again.BackUpDir, programDir_.generic_string() + "/backup");
+}
+
+// A value the file cannot hold that still reaches the save is left out with an error entry;
+// every other key, a from-time set in the same run included, is written, and so is every
+// later save.
+TEST_F(ClassConfigTest, UnstorableValueSkipsOnlyItsKey) {
+  WriteIni("[CustomSetting]\r\nRaceDispJokenNN=45\r\n");
+  fs::create_directories(programDir_ / "Log");
+  TErrorLog log(programDir_);
+  ErrorLog = &log;
+  TConfig c(programDir_, userDir_);
+  ASSERT_TRUE(c.LoadSettings());
+  c.RaceDispJokenNN = "Café";
+  c.BackUpDir = "/data/sauvegardë";
+  c.SetJVFromTime("RACE", "20240330120000");
+  EXPECT_TRUE(c.SaveSettings());
+  c.SetJVFromTime("TOKU", "20240330130000");
+  EXPECT_TRUE(c.SaveSettings());
+  ErrorLog = nullptr;
+
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 4u);  // two keys, two saves
+  EXPECT_NE(boxes[0].find("エラー : -900"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("処理 : 設定ファイル保存 - fenloW.ini"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("BackUpDir"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("「ë」"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("RaceDispJokenNN"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[1].find("「é」"), std::string::npos) << boxes[1];
+
+  const platform::IniFile ini = ReadIni();
+  EXPECT_EQ(ini.ReadString("CurrentInformation", "RACE", ""), "20240330120000");
+  EXPECT_EQ(ini.ReadString("CurrentInformation", "TOKU", ""), "20240330130000");
+  EXPECT_EQ(ini.ReadString("CustomSetting", "RaceDispJokenNN", ""), "45");
+  EXPECT_FALSE(ini.ValueExists("System", "BackUpDir"));
+  EXPECT_TRUE(ini.ValueExists("System", "LogHozonKikan"));
 }
 
 TEST_F(ClassConfigTest, SaveFailureShowsTheWriteErrorAndRestoresTheCursor) {

@@ -259,4 +259,24 @@ TEST_F(FormBackUpTest, FolderBoxLosesOneTrailingSeparatorAndIsSaved) {
   }
 }
 
+// The folder is kept in a Shift-JIS file: a name it cannot hold is refused where it is typed,
+// naming the characters, and the folder set before stays set and saved.
+TEST_F(FormBackUpTest, FolderOutsideShiftJisIsRefused) {
+  const std::string before = Config->BackUpDir;
+  const std::string fileBefore = Bytes(program_ / "fenloW.ini");
+  TfrmBackUp frm;
+  frm.edtBackUpDir->setText(QString::fromStdString((tmp_ / "sauvegardë").string()));
+  frm.edtBackUpDirExit();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Warning);
+  EXPECT_NE(dialogs_->boxes()[0].text.find("「ë」"), std::string::npos) << dialogs_->boxes()[0].text;
+  EXPECT_EQ(frm.edtBackUpDir->text().toStdString(), before);
+  EXPECT_EQ(Config->BackUpDir, before);
+  EXPECT_EQ(Bytes(program_ / "fenloW.ini"), fileBefore);
+
+  // Leaving the box again changes nothing and shows nothing more.
+  frm.edtBackUpDirExit();
+  EXPECT_EQ(dialogs_->boxes().size(), 1u);
+}
+
 }  // namespace

@@ -267,6 +267,27 @@ TEST_F(FormOptionSettingTest, MinutesUpToSixtyOrEmptyAreStoredAsTyped) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
+// A text the settings file cannot hold is refused on its page, naming the characters; nothing
+// is stored or saved and the dialog stays open.
+TEST_F(FormOptionSettingTest, TextOutsideShiftJisIsRefused) {
+  TfrmOptionSetting frm;
+  frm.edtRaceDispJokenNN->setText("Café");
+  frm.chkLogOutput->setChecked(false);
+  frm.btnOKClick();
+  EXPECT_NE(frm.result(), QDialog::Accepted);
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].icon, MsgIcon::Warning);
+  EXPECT_NE(BoxTexts()[0].find("「é」"), std::string::npos) << BoxTexts()[0];
+  EXPECT_EQ(frm.pagOption->currentWidget(), frm.tabDenma1);
+  EXPECT_TRUE(Config->LogOutput);
+  EXPECT_EQ(FileBytes(IniFile()), "<missing>");
+
+  frm.edtRaceDispJokenNN->setText("45");
+  frm.btnOKClick();
+  EXPECT_EQ(frm.result(), QDialog::Accepted);
+  EXPECT_EQ(Reloaded()->RaceDispJokenNN, "45");
+}
+
 // ---- Saving -------------------------------------------------------------------------------------------
 
 TEST_F(FormOptionSettingTest, OkStoresEveryPageInTheSettingsAndTheFile) {

@@ -47,13 +47,13 @@ class IniFileTest : public ::testing::Test {
   fs::path path_;
 };
 
-TEST_F(IniFileTest, IntegersTakeDecimalAndBothHexFormsAndDefaultOnAnythingElse) {
+TEST_F(IniFileTest, IntegersTakeDecimalAnd0xHexOnly) {
   const struct {
     const char* text;
     std::int32_t expected;
   } cases[] = {
       {"30", 30},          {"-7", -7},           {"+12", 12},         {"0x1E", 30},
-      {"0X1e", 30},        {"$1E", 30},          {"-$10", -16},       {"-0x10", -16},
+      {"0X1e", 30},        {"$1E", -99},         {"-$10", -99},       {"-0x10", -16},
       {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"2147483648", -99}, {"0x80000000", -99},
       {"99999999999999999999", -99}, {"abc", -99}, {"", -99},        {"0x", -99},
       {"$", -99},          {"12abc", -99},       {"1.5", -99},        {"\"42\"", 42},
@@ -244,6 +244,60 @@ TEST_F(IniFileTest, ABadByteFailsTheLoadNamingFileAndLineAndKeepsTheOldContents)
   EXPECT_NE(error.find(path_.string()), std::string::npos) << error;
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_EQ(ini.ReadString("A", "k", ""), "old");
+}
+
+// A settings file with a stray byte stays usable: the line is kept byte for byte, only the key
+// it holds is unreadable, and a write replaces it.
+TEST_F(IniFileTest, KeptUndecodableLinesSurviveAndOnlyTheirKeyFails) {
+  const std::string file =
+      "pre\xFF\r\n"                      // before the first section
+      "[A]\r\nk=1\r\nbad=caf\xE9\r\n"     // a Latin-1 value under a known name
+      "\xE9t\xE9=x\r\n"                   // a name that does not convert
+      "; comment \x81\r\n"
+      "[B\xFF]\r\nk=hidden\r\n"           // a section that can never be found
+      "[C]\r\nk=3\r\n";
+  WriteRaw(file);
+  IniFile ini(path_);
+  ini.SetKeepUndecodableLines(true);
+  std::string error;
+  ASSERT_TRUE(ini.Load(&error)) << error;
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("C", "k", 0), 3);
+  EXPECT_TRUE(ini.ValueExists("A", "bad"));
+  EXPECT_EQ(ini.ReadString("A", "bad", "def"), "def");
+  const auto why = ini.ValueError("A", "bad");
+  ASSERT_TRUE(why.has_value());
+  EXPECT_NE(why->find("line 4"), std::string::npos) << *why;
+  EXPECT_NE(why->find("column 8"), std::string::npos) << *why;
+  EXPECT_FALSE(ini.ValueError("A", "k").has_value());
+  EXPECT_FALSE(ini.ValueError("A", "missing").has_value());
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(ini.ReadString("B", "k", "none"), "none");
+
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadRaw(), file);
+
+  ini.WriteString("A", "bad", "fixed");
+  ini.WriteInteger("C", "k", 4);
+  ASSERT_TRUE(ini.Save());
+  std::string expected = file;
+  expected.replace(expected.find("bad=caf\xE9"), 8, "bad=fixed");
+  expected.replace(expected.find("k=3"), 3, "k=4");
+  EXPECT_EQ(ReadRaw(), expected);
+}
+
+TEST_F(IniFileTest, UnstorableCharactersAreNamedOnce) {
+  const struct {
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"C:/backup/テスト①", ""},
+      {"Café", "é"},
+      {"Café née ë", "éë"},
+      {"a\r\nb", "\r\n"},
+      {"😀x😀", "😀"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IniFile::UnstorableCharacters(c.value), c.expected) << c.value;
 }
 
 TEST_F(IniFileTest, WhatCannotBeWrittenBackFailsTheSaveAndLeavesFileAndMemory) {
