@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -62,14 +63,16 @@ T Need(FieldResult<T> field, const char* what) {
   return std::move(field.value);
 }
 
-// The race date of a key. Only a real date finds a row: a key without one would add a row that
-// no later record of the race could find.
-platform::Date RaceDate(std::string_view record) {
+// The race date of a key; none when characters 12-19 are no date. Only a real date finds a
+// row: a key without one would add a row that no later record of the race could find.
+std::optional<platform::Date> RaceDate(std::string_view record) {
   const std::string_view ymd = Need(FieldBytes(record, 12, 19), "the race date (characters 12-19)");
   platform::Date date;
-  if (!YmdToDate(ymd, date)) throw std::runtime_error("the race date (characters 12-19) is no date");
+  if (!YmdToDate(ymd, date)) return std::nullopt;
   return date;
 }
+
+constexpr const char* kNoRaceDate = "the race date (characters 12-19) is no date";
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -191,7 +194,9 @@ int TSokuhoStore::ReflectRace(const char* label, std::size_t recordLength, bool 
     if (side_ == Side::Central && (dataKubun_ == '1' || dataKubun_ == 'B')) return kOk;
     TdmdKV& dm = DataModule();
     const std::string_view record = Buffer(recordLength);
-    const platform::Date date = RaceDate(record);
+    const std::optional<platform::Date> raceDate = RaceDate(record);
+    if (!raceDate) return RefuseRecord(label, kNoRaceDate);
+    const platform::Date date = *raceDate;
     const std::string course = Need(FieldAsIs(record, 20, 21), "the racecourse code (characters 20-21)");
     TKVTable& table = runner ? dm.tblSokuhoSE : dm.tblSokuhoRA;
     bool found = false;
@@ -228,7 +233,9 @@ int TSokuhoStore::ReflectSokuhoHR() {
   try {
     TdmdKV& dm = DataModule();
     const std::string_view record = Buffer(kLengthHR);
-    const platform::Date date = RaceDate(record);
+    const std::optional<platform::Date> raceDate = RaceDate(record);
+    if (!raceDate) return RefuseRecord("ReflectHR", kNoRaceDate);
+    const platform::Date date = *raceDate;
     const std::string course = Need(FieldAsIs(record, 20, 21), "the racecourse code (characters 20-21)");
     const int race = Need(FieldStrictNumber(record, 26, 27), "the race number (characters 26-27)");
     TKVTable& table = dm.tblSokuhoHR;
@@ -302,7 +309,10 @@ int TSokuhoStore::ReflectChange(const char* label, bool courseChange) {
     TdmdKV& dm = DataModule();
     table = &dm.tblSokuhoRA;
     const std::string_view record = recordText_;
-    const platform::Date date = RaceDate(record);
+    const std::optional<platform::Date> raceDate = RaceDate(record);
+    // No race can have such a date: passed over like a race without a row, but reported.
+    if (!raceDate) return RefuseRecord(label, kNoRaceDate);
+    const platform::Date date = *raceDate;
     const std::string course = Need(FieldAsIs(record, 20, 21), "the racecourse code (characters 20-21)");
     const int race = Need(FieldNumber(record, 26, 27), "the race number (characters 26-27)");
     if (courseChange) {
@@ -453,6 +463,12 @@ int TSokuhoStore::CloseSokuhoTables(int commit) {
 }
 
 // ---- Log -------------------------------------------------------------------------------------
+
+int TSokuhoStore::RefuseRecord(const char* method, const std::string& message) const {
+  LogFailure(method, message, Detail19());
+  if (ErrorLog != nullptr) ErrorLog->AddLine(ForLog(WithoutLineEnd(recordText_)));
+  return kOk;
+}
 
 std::string TSokuhoStore::Detail19() const { return ForLog(std::string_view(recordText_).substr(0, 19)); }
 

@@ -40,6 +40,10 @@
 // writers (the SE load weight in hexadecimal and so on); central and local differ in nothing
 // else here but the rules of the Side below.
 //
+// A live record whose race date (characters 12-19) is no date belongs to no race: RA, SE, HR,
+// TC and CC refuse it alone, with an error entry and the record in the log, and answer 0, so
+// that one broken record does not roll back the whole fetch.
+//
 // Answers: 0 done; -900 failure; -902 nothing to write (WriteSokuhoText); -903 a record kind
 // that has no live handler; -907 the stored row is newer (no failure: the read loop goes on).
 // Failures of the handlers are logged in the global ErrorLog (when there is one) under
@@ -148,6 +152,10 @@ class TSokuhoStore {
   int ReflectChange(const char* label, bool courseChange);
   std::string_view Buffer(std::size_t recordLength) const;
   void LogFailure(const char* method, const std::string& message, const std::string& detail) const;
+  // A record that can belong to no race (its race date is no date): logged like a failure
+  // under `method`, with the record, but answered 0, so that the fetch keeps the records
+  // before and after it.
+  int RefuseRecord(const char* method, const std::string& message) const;
   std::string Detail19() const;
 
   Side side_;

@@ -27,6 +27,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -117,6 +118,24 @@ int ClampToInt(std::int64_t value) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// A record kind as the memo shows it: printable ASCII as it is, any other byte (a broken or
+// foreign line) as "\xNN", so that the memo never holds raw bytes.
+std::string PrintableKind(std::string_view kind) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : kind) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0x0F];
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -488,6 +507,13 @@ int TfrmLinkImport::ImportDiffData(const std::string& dataSpec) {
   FileCount = 0;
   std::string fromTime;
   GetFromTime(dataSpec, fromTime);
+  // A stored from-time the link cannot take would fail this import at every start without a
+  // word: the entry names the setting to correct.
+  if (!platform::IsLinkDateTime(fromTime)) {
+    WriteError(kImportFailure, "ImportDiffData", "取得開始日時が不正です",
+               "[CurrentInformation] " + FromTimeKey(dataSpec) + " = " + fromTime);
+    return kImportFailure;
+  }
   const int result = ImportData(dataSpec, fromTime, 1);
   if (result != kImportLinkError && result != kImportException && Config != nullptr) Config->SaveSettings();
   ReconnectDatabases();
@@ -684,7 +710,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
           const int opened = tables_->OpenTables(kind);
           ++FileCount;
           if (opened == kTablesNotHandled) {
-            Memo("> " + fileName + " (" + kind + ") スキップ");
+            Memo("> " + fileName + " (" + PrintableKind(kind) + ") スキップ");
             link_->Skip();
             addFileSize();
             continue;
@@ -699,7 +725,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
         const int reflected = tables_->ReflectRecord(record);
         if (reflected == kTablesStoredNewer) continue;
         if (reflected == kTablesNotHandled) {
-          Memo("> " + readingFile_ + " (" + kind + ") スキップ");
+          Memo("> " + readingFile_ + " (" + PrintableKind(kind) + ") スキップ");
           if (const int closed = skipRestOfFile(); closed != 0) return closed;
           addFileSize();
           continue;
@@ -732,7 +758,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
         return 0;
       } else {
         if (ErrorLog != nullptr) ErrorLog->AddLine(profile_.ReadChikusekiErrorLine + GetResultText(r));
-        Memo("> " + readingFile_ + " エラー" + std::to_string(r));
+        Memo("> " + FailingFile(fileName) + " エラー" + std::to_string(r));
         endOpenKind(false);
         return r;
       }
@@ -805,6 +831,14 @@ void TfrmLinkImport::Log(const std::string& text) const {
 }
 
 void TfrmLinkImport::Memo(const std::string& line) { memLog->appendPlainText(Q(line)); }
+
+std::string TfrmLinkImport::FailingFile(const std::string& fileName) const {
+  return fileName.empty() ? readingFile_ : fileName;
+}
+
+std::string TfrmLinkImport::FromTimeKey(const std::string& dataSpec) const {
+  return profile_.Flavour == platform::DataLinkFlavour::Local ? dataSpec + "NV" : dataSpec;
+}
 
 void TfrmLinkImport::WriteError(int code, const std::string& process, const std::string& content,
                                 const std::string& detail) const {

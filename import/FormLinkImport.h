@@ -222,6 +222,10 @@ class TfrmLinkImport : public QDialog {
   // A tagged line of this window in the error log (its caption as tag).
   void Log(const std::string& text) const;
   void Memo(const std::string& line);
+  // The file a read error is about: the one the link names, else the last one read.
+  std::string FailingFile(const std::string& fileName) const;
+  // The key of fenloW.ini that holds the from-time of a data kind ("RACE"; local "RACENV").
+  std::string FromTimeKey(const std::string& dataSpec) const;
   // Error entry -999 (or `code`) with the process prefix + `process`.
   void WriteError(int code, const std::string& process, const std::string& content, const std::string& detail) const;
   // Warning box of a slot preparation, the focus on `focus`; answers -900.

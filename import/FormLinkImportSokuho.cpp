@@ -119,7 +119,7 @@ int TfrmLinkImport::ExecReadSokuho() {
       break;
     } else {
       if (ErrorLog != nullptr) ErrorLog->AddLine(profile_.ReadSokuhoErrorLine + GetResultText(r));
-      Memo("> " + readingFile_ + " エラー" + std::to_string(r));
+      Memo("> " + FailingFile(fileName) + " エラー" + std::to_string(r));
       RunState = kRunFailed;
       break;
     }

@@ -113,6 +113,8 @@ std::int64_t Thousands(std::uint64_t bytes) { return static_cast<std::int64_t>((
 
 }  // namespace
 
+bool IsLinkDateTime(std::string_view text) { return ValidDateTime(text); }
+
 DataLink::DataLink(DataLinkFlavour flavour, std::filesystem::path root)
     : flavour_(flavour), root_(std::move(root)), faults_(kCallCount), steps_(kCallCount, 0) {
   // The version and the save path are asked for before the first Init; an unreadable link.ini
@@ -363,13 +365,15 @@ int DataLink::OpenFile(std::size_t index) {
 
 int DataLink::Read(std::string& record, std::string& fileName) {
   record.clear();
+  // Whatever the answer, it is about the file in hand: a caller reporting an error names it.
+  const bool inFile = (open_ || rtOpen_) && current_ < files_.size();
+  fileName = inFile ? files_[current_].name : std::string();
   int code = 0;
   if (Fault(Call::Read, code)) return code;
   if (!open_ && !rtOpen_) return kLinkNotOpened;
   if (current_ >= files_.size()) return kLinkOk;
 
   const File& file = files_[current_];
-  fileName = file.name;
   if (!fileLoaded_) {
     if (!file.cached) return kLinkDownloading;
     const int opened = OpenFile(current_);
@@ -383,8 +387,11 @@ int DataLink::Read(std::string& record, std::string& fileName) {
   if (offset_ < bytes_.size()) {
     const std::size_t crlf = bytes_.find("\r\n", offset_);
     const std::size_t end = crlf == std::string::npos ? bytes_.size() : crlf + 2;
-    record.assign(bytes_, offset_, end - offset_);
+    const std::size_t start = offset_;
     offset_ = end;
+    // A line that does not fit the caller's buffer is never handed over, not even in part.
+    if (end - start > kLinkReadBufferSize) return kLinkBadFileContent;
+    record.assign(bytes_, start, end - start);
     return static_cast<int>(record.size());
   }
   fileLoaded_ = false;

@@ -15,10 +15,12 @@
 // Records are Shift-JIS lines, each delivered with its CR LF, byte for byte as in the file.
 // Everything runs on the calling thread; a "download" is a copy into the cache.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -50,8 +52,16 @@ inline constexpr int kLinkNotClosed = -202;
 inline constexpr int kLinkNotOpened = -203;
 inline constexpr int kLinkBadRegistry = -211;    // no link folder
 inline constexpr int kLinkEmptyFile = -402;
+inline constexpr int kLinkBadFileContent = -403;  // read: a line longer than the read buffer
 inline constexpr int kLinkDownloadFailed = -502;
 inline constexpr int kLinkFileNotFound = -503;
+
+// The read buffer the import windows give the link: a record line (CR LF included) longer
+// than this is no record of any kind.
+inline constexpr std::size_t kLinkReadBufferSize = 110000;
+
+// "yyyymmddhhnnss" naming a real moment: the form of a from-time and of a file's time stamp.
+bool IsLinkDateTime(std::string_view text);
 
 class DataLink {
  public:
@@ -88,7 +98,10 @@ class DataLink {
   int Status();
   // The next record: its length (above 0) with the record and its file's name; -1 at the end
   // of each file; 0 after the last file; -3 when the file is not downloaded yet; -402 for an
-  // empty file; -203 when nothing is open.
+  // empty file; -403 for a line longer than kLinkReadBufferSize (passed over, the next Read
+  // goes on after it); -203 when nothing is open. `fileName` names the file the answer is
+  // about (the file being read, or the one just finished), empty when there is none, also
+  // when the answer is an error.
   int Read(std::string& record, std::string& fileName);
   // Leaves the rest of the file being read: the next Read answers the next file's first record.
   // -203 when nothing is open.

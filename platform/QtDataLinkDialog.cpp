@@ -9,6 +9,8 @@
 
 #include <climits>
 
+#include "platform/DialogService.h"
+
 namespace platform {
 
 QtDataLinkDialog::QtDataLinkDialog(DataLink& link, QWidget* parent)
@@ -51,6 +53,8 @@ QtDataLinkDialog::QtDataLinkDialog(DataLink& link, QWidget* parent)
 
 void QtDataLinkDialog::accept() {
   saveResult_ = link_.SaveSettings(savePathEdit->text().toStdString(), statusStepEdit->value());
+  // The user pressed OK believing the settings saved: a save that failed must be said.
+  if (saveResult_ != kLinkOk) ShowError(kSaveFailedMessage);
   QDialog::accept();
 }
 

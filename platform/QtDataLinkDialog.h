@@ -14,6 +14,9 @@ class QSpinBox;
 
 namespace platform {
 
+// The error box after OK could not write link.ini.
+inline constexpr const char* kSaveFailedMessage = "データリンクの設定（link.ini）を保存できませんでした。";
+
 class QtDataLinkDialog : public QDialog {
   Q_OBJECT
  public:
@@ -28,7 +31,8 @@ class QtDataLinkDialog : public QDialog {
   int SaveResult() const { return saveResult_; }
 
  public slots:
-  // OK saves, then closes whether or not the save worked; the caller reports the result.
+  // OK saves, then closes whether or not the save worked; a failed save is shown in an error
+  // box (kSaveFailedMessage) through the dialog service first.
   void accept() override;
 
  private:

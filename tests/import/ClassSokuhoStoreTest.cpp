@@ -353,7 +353,8 @@ TEST_F(SokuhoStoreTest, FailuresAreLoggedUnderTheStoresLabels) {
   EXPECT_EQ(local->ReflectSokuhoRecord(SE("7", kRaceDate, "x3")), -900);
   EXPECT_EQ(central->ReflectSokuhoRecord(SE("7", kRaceDate, "03", "12345abcde")), -900);  // the writer fails
   EXPECT_EQ(central->ReflectSokuhoRecord(RA("7", kRaceDate).substr(0, 300)), -900);     // cut record
-  EXPECT_EQ(central->ReflectSokuhoRecord(Rec("RA", 1272, {{3, "7"}, {12, "20240230"}})), -900);
+  // No race has 30 February: refused alone (answer 0), logged all the same.
+  EXPECT_EQ(central->ReflectSokuhoRecord(Rec("RA", 1272, {{3, "7"}, {12, "20240230"}})), 0);
   EXPECT_EQ(central->ReflectSokuhoRecord(TC("1540").substr(0, 30)), -900);
   EXPECT_EQ(central->CloseSokuhoTables(0), 0);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM 馬毎レース情報") + Scalar("SELECT COUNT(*) FROM レース詳細"), 0);
@@ -365,6 +366,50 @@ TEST_F(SokuhoStoreTest, FailuresAreLoggedUnderTheStoresLabels) {
   EXPECT_NE(log.find("ClassTablesJV - UpdateRA"), std::string::npos);  // the writer read past the cut
   EXPECT_NE(log.find("ClassTablesJV - ReflectRA"), std::string::npos);  // 30 February
   EXPECT_NE(log.find("ClassTablesJV - ReflectSokuhoTC"), std::string::npos);
+}
+
+// A record whose race date is no date belongs to no race: refused alone with an error entry,
+// so that the records before and after it in the same fetch are kept.
+TEST_F(SokuhoStoreTest, ARecordWithoutARaceDateIsRefusedAlone) {
+  const auto noDate = [](std::string record, std::string_view date) { return record.replace(11, 8, date); };
+  const struct {
+    std::string record;
+    const char* label;
+  } refused[] = {
+      {noDate(RA("7", kRaceDate, "05", "12"), "20240230"), "ReflectRA"},
+      {noDate(SE("7", kRaceDate, "05"), "2024O519"), "ReflectSE"},
+      {noDate(HR("1", kRaceDate, "12"), "        "), "ReflectHR"},
+      {noDate(TC("1545"), "00000000"), "ReflectSokuhoTC"},
+      {noDate(CC("1800", "24"), "20241301"), "ReflectSokuhoCC"},
+  };
+  for (const Side side : {Side::Central, Side::Local}) {
+    SCOPED_TRACE(side == Side::Central ? "central" : "local");
+    dm_->conRace.Execute("DELETE FROM レース詳細; DELETE FROM 馬毎レース情報; DELETE FROM 払戻");
+    StoreRow("レース詳細", "2");
+    auto store = MakeStore(side);
+    ASSERT_EQ(store->OpenSokuhoTables(), 0);
+    EXPECT_EQ(store->ReflectSokuhoRecord(HR("1", kRaceDate)), 0);
+    for (const auto& r : refused) EXPECT_EQ(store->ReflectSokuhoRecord(r.record), 0) << r.label;
+    EXPECT_EQ(store->ReflectSokuhoRecord(SE("7", kRaceDate, "04")), 0);
+    ASSERT_EQ(store->CloseSokuhoTables(1), 0);
+    // The records around them are kept; the refused ones wrote nothing.
+    EXPECT_EQ(Kubun("払戻"), "1");
+    EXPECT_EQ(Kubun("馬毎レース情報", 4), "7");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM 馬毎レース情報"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM 払戻"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM レース詳細"), 1);
+    EXPECT_EQ(RaceText("発走時刻"), "1530");
+    EXPECT_EQ(RaceText("距離"), "");
+  }
+  const std::string log = LogText();
+  for (const char* prefix : {"ClassTablesJV - ", "ClassTablesNV - "}) {
+    for (const auto& r : refused) {
+      EXPECT_NE(log.find(std::string("処理 : ") + prefix + r.label), std::string::npos) << prefix << r.label;
+    }
+  }
+  EXPECT_NE(log.find("the race date (characters 12-19) is no date"), std::string::npos);
+  // The whole record follows its entry.
+  EXPECT_NE(log.find(WithoutCrLf(noDate(TC("1545"), "00000000"))), std::string::npos);
 }
 
 // ---- The live transaction ------------------------------------------------------------------

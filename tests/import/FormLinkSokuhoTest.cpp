@@ -246,6 +246,49 @@ TEST_F(LinkSokuho, UnhandledKindFailsTheCentralFetchAndIsSkippedByTheLocalOne) {
   }
 }
 
+// A live race record whose race date is no date is refused alone: the fetch keeps every other
+// record of the day and answers 0, and the error entry names the record.
+TEST_F(LinkSokuho, ARecordWithoutARaceDateFailsOnlyItself) {
+  for (Side side : {Side::Central, Side::Local}) {
+    SCOPED_TRACE(Area(side));
+    const fs::path file = LiveFile(side, "0B12", Day());
+    const auto records = RecordsOf(file);
+    ASSERT_GE(records.size(), 2u);
+    std::string broken = RecordsOfKind(file, "RA").front();
+    broken.replace(11, 8, "20241232");
+    std::string bytes = records.front() + broken;
+    for (std::size_t i = 1; i < records.size(); ++i) bytes += records[i];
+    ASSERT_TRUE(platform::WriteFileAtomically(file, bytes));
+    program_->dm().conRace.Execute("DELETE FROM レース詳細");
+
+    EXPECT_EQ(Window(side).GetSokuhoRace(kToday), 0) << Memo(side);
+    EXPECT_EQ(Window(side).RunState, 0);
+    EXPECT_EQ(Count("レース詳細"), static_cast<std::int64_t>(RecordsOfKind(file, "RA").size()) - 1);
+    const std::string log = program_->LogText();
+    EXPECT_NE(log.find(std::string("処理 : ") + (side == Side::Central ? "ClassTablesJV" : "ClassTablesNV") +
+                       " - ReflectRA\r\n内容 : the race date (characters 12-19) is no date"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// A read error of a live fetch names that fetch's file, not the file an earlier fetch read.
+TEST_F(LinkSokuho, AReadErrorNamesTheFetchsOwnFile) {
+  for (Side side : {Side::Central, Side::Local}) {
+    SCOPED_TRACE(Area(side));
+    const std::string race = FinishedRace(side);
+    ASSERT_EQ(Window(side).GetSokuhoOdds(race.substr(8, 2), static_cast<std::uint8_t>(std::stoi(race.substr(10, 2))),
+                                         kToday),
+              0);
+    AddLinkFault(side, "Read=1,-403");
+    EXPECT_EQ(Window(side).GetSokuhoRace(kToday), kImportFailure);
+    RemoveLinkFaults(side);
+    const std::string memo = Memo(side);
+    EXPECT_NE(memo.find("> " + Day() + ".txt エラー-403"), std::string::npos) << memo;
+    EXPECT_EQ(memo.find("> " + race + ".txt エラー-403"), std::string::npos) << memo;
+  }
+}
+
 // ---- Per-race fetches into day files ---------------------------------------------------------
 
 TEST_F(LinkSokuho, OddsOfARaceGoToItsOddsDayFiles) {

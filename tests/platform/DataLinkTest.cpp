@@ -334,6 +334,42 @@ TEST_F(DataLinkTest, ReadDeliversRecordsFileByFileWithEndsSkipsAndEmptyFiles) {
   EXPECT_EQ(ReadOnce(link).result, kLinkOk);
 }
 
+TEST_F(DataLinkTest, ALineBeyondTheReadBufferIsRefused) {
+  // A full buffer (CR LF included) is a record; one byte more is an error naming the file,
+  // nothing of the line is handed over, and the next read goes on after it.
+  const std::string fits = "RA" + std::string(kLinkReadBufferSize - 4, 'x') + "\r\n";
+  const std::string tooLong = "RA" + std::string(kLinkReadBufferSize - 3, 'y') + "\r\n";
+  const std::string lastLine = "RA" + std::string(kLinkReadBufferSize - 1, 'z');
+  Stored("RACE", "20240101000001_RA.txt", fits + tooLong + "SE\r\n");
+  Stored("RACE", "20240101000002_RA.txt", lastLine);
+  DataLink link = Ready();
+  ASSERT_EQ(Open(link, "RACE", "20240101000000", 1).result, kLinkOk);
+  ASSERT_EQ(link.Status(), 2);
+
+  const std::string first = "20240101000001_RA.txt";
+  const std::string second = "20240101000002_RA.txt";
+  EXPECT_EQ(ReadOnce(link), (ReadStep{static_cast<int>(kLinkReadBufferSize), fits, first}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkBadFileContent, "", first}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{4, "SE\r\n", first}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkNoData, "", first}));
+  // A last line without its CR LF counts the same way.
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkBadFileContent, "", second}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkNoData, "", second}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkOk, "", ""}));
+}
+
+TEST_F(DataLinkTest, IsLinkDateTimeTakesOnlyARealMoment) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"20240615123456", true}, {"20240229235959", true},  {"20230229000000", false}, {"20241301000000", false},
+      {"20240615240000", false}, {"20240615126000", false}, {"20240615123460", false}, {"2024061512345", false},
+      {"202406151234567", false}, {"abc", false},           {"", false},               {"2024061512345x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLinkDateTime(c.text), c.valid) << c.text;
+}
+
 TEST_F(DataLinkTest, ReadWaitsForTheDownloadAndCancelStopsIt) {
   Ini("[Link]\r\nStatusStep=1\r\n");
   Stored("RACE", "20240101000001_RA.txt", "RA\r\n");
@@ -376,7 +412,8 @@ TEST_F(DataLinkTest, FaultsAnswerOnceAtTheirStepAndCountAgainAfterInit) {
   EXPECT_FALSE(fs::exists(Cache("RACE", "20240101000001_RA.txt")));
   EXPECT_EQ(link.Status(), 1);
   EXPECT_EQ(ReadOnce(link).record, "R1\r\n");
-  EXPECT_EQ(ReadOnce(link), (ReadStep{-403, "", ""}));  // and the reading stays where it was
+  // The fault names the file in hand, and the reading stays where it was.
+  EXPECT_EQ(ReadOnce(link), (ReadStep{-403, "", "20240101000001_RA.txt"}));
   EXPECT_EQ(ReadOnce(link).record, "R2\r\n");
 
   ASSERT_EQ(link.Init(kSid), kLinkOk);  // Init 2: the counts start again

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
@@ -104,6 +105,30 @@ TEST_F(QtDataLinkDialogTest, ShowAnswersZeroAfterOkOrCancelAndMinus100WhenTheSav
   });
   EXPECT_EQ(ShowDataLinkSettings(link, nullptr), kLinkBadParameter);
   EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(QtDataLinkDialogTest, AFailedSaveIsShownInAnErrorBox) {
+  ScopedScriptedDialogs dialogs;
+  DataLink link(DataLinkFlavour::Central, root_);
+  {
+    QtDataLinkDialog dialog(link);
+    dialog.statusStepEdit->setValue(3);
+    dialog.buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.SaveResult(), kLinkOk);
+  }
+  EXPECT_TRUE(dialogs->boxes().empty());
+
+  // link.ini turned into a folder: the save cannot replace it.
+  fs::remove(root_ / "link.ini");
+  fs::create_directories(root_ / "link.ini");
+  QtDataLinkDialog dialog(link);
+  dialog.statusStepEdit->setValue(9);
+  dialog.buttons->button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialog.SaveResult(), kLinkBadParameter);
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "データリンクの設定（link.ini）を保存できませんでした。");
+  EXPECT_EQ(dialogs->boxes()[0].icon, MsgIcon::Error);
+  EXPECT_EQ(link.StatusStep(), 3);
 }
 
 }  // namespace
