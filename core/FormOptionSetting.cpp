@@ -26,7 +26,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 
