@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
-
 TfrmAlarmDialog* frmAlarmDialog = nullptr;
 
 namespace {
@@ -17,7 +15,9 @@ TfrmAlarmDialog::TfrmAlarmDialog(QWidget* owner)
                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmAlarmDialog"));
   setModal(true);
-  // No layout: callers resize the dialog and its buttons themselves before showing it.
+  // No layout, and the labels do not size themselves: the client area keeps its designed size
+  // whatever the texts, and only a caller changes it (the dialog and its buttons) before showing
+  // it. A text longer than its label is cut off at the label's edge.
   resize(kClientWidth, kClientHeight);
 
   lblMsg1 = new QLabel(this);
@@ -45,25 +45,6 @@ void TfrmAlarmDialog::SetMessages(const std::string& caption, const std::string&
   lblMsg1->setText(QString::fromStdString(line1));
   lblMsg2->setText(QString::fromStdString(line2));
   btnOK->setText(QString::fromStdString(okCaption));
-  FitMessages();
-}
-
-// The labels are designed for short lines; a longer text, or one with a line break, would be
-// cut off. The dialog grows (never shrinks) so that both messages show whole, and the buttons
-// move below them; a caller that resizes afterwards still has the last word.
-void TfrmAlarmDialog::FitMessages() {
-  const int designed = kClientWidth - 32;
-  const int textWidth = std::max({designed, lblMsg1->sizeHint().width(), lblMsg2->sizeHint().width()});
-  const int height1 = std::max(20, lblMsg1->sizeHint().height());
-  const int height2 = std::max(20, lblMsg2->sizeHint().height());
-  lblMsg1->setGeometry(16, 16, textWidth, height1);
-  const int top2 = std::max(44, 16 + height1 + 8);
-  lblMsg2->setGeometry(16, top2, textWidth, height2);
-  const int buttonsTop = std::max(88, top2 + height2 + 16);
-  const int shift = (textWidth - designed) / 2;
-  btnOK->move(88 + shift, buttonsTop);
-  btnCancel->move(184 + shift, buttonsTop);
-  resize(std::max(width(), textWidth + 32), std::max(height(), buttonsTop + btnOK->height() + 15));
 }
 
 // The close box and Escape come here; they answer Cancel, never Qt's 0.

@@ -1,6 +1,7 @@
 #pragma once
 // The shared two-line question with OK and Cancel buttons whose texts the caller sets.
-// exec() answers mrOk (1) or mrCancel (2); the close box and Escape answer mrCancel.
+// exec() answers mrOk (1) or mrCancel (2); the close box and Escape answer mrCancel. Its size is
+// fixed by design; callers may resize it and its buttons before showing it.
 
 #include <QDialog>
 
@@ -27,8 +28,6 @@ class TfrmAlarmDialog : public QDialog {
 
  public slots:
   void reject() override;
- private:
-  void FitMessages();
 };
 
 extern TfrmAlarmDialog* frmAlarmDialog;

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGridLayout>
@@ -60,27 +58,16 @@ void RemoveDatabaseFiles(const fs::path& file) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);
 }
 
-// A fresh, uniquely named empty file beside the target, removed again unless Keep() is called.
+// A fresh, uniquely named empty file beside the target, with the mode of the copy it replaces or
+// that of an ordinary new file, removed again unless Keep() is called.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    std::string temp;
+    const int fd = platform::CreateFileBeside(target, temp);
     if (fd < 0) throw std::runtime_error(ErrnoText("cannot create a temporary file beside " + target.string()));
-    // mkstemp makes the file 0600: give the copy the mode of the copy it replaces, or that of an
-    // ordinary new file.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(target.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
     ::close(fd);
-    path_ = pattern;
+    path_ = temp;
   }
   ~TemporaryFile() {
     if (!kept_) RemoveDatabaseFiles(path_);

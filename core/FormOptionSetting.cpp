@@ -27,7 +27,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 #include "core/SettingsFile.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"

@@ -15,7 +15,7 @@
 
 #include "core/FormKeyFilter.h"
 #include "core/FormOptionSetting.h"
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "core/FormKeyFilter.h"
 #include "core/ProcessFormats.h"
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 #include "core/UnitKeyFilter.h"
 #include "platform/DialogService.h"
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -63,6 +64,16 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderLines(std::string_view header) {
   return list;
 }
 
+// The scheme is case-insensitive; a URL without one is fetched as plain http.
+bool IsHttpsUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 THttpEx::THttpEx() = default;
@@ -82,9 +93,11 @@ bool THttpEx::Fetch() {
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   // Only web addresses: a URL from a settings file must not read a local file or talk to
-  // another kind of server, nor may a redirect lead there.
+  // another kind of server, nor may a redirect lead there. A fetch asked for over https stays
+  // on https: a redirect to plain http fails the transfer instead of sending the request, and
+  // what comes back, in clear.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(URL) ? "https" : "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace platform {
@@ -16,36 +21,70 @@ bool Fail(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
   return false;
 }
+
+// The names only need to differ between tries: O_EXCL keeps a clash from doing harm.
+std::uint64_t Seed() {
+  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    return (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ now;
+  } catch (const std::exception&) {
+    return now ^ static_cast<std::uint64_t>(getpid());
+  }
+}
 }  // namespace
+
+int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath, unsigned mode) {
+  std::optional<mode_t> keep;
+  if (mode != 0) {
+    keep = static_cast<mode_t>(mode) & 07777;
+  } else if (struct stat old{}; stat(target.c_str(), &old) == 0) {
+    keep = old.st_mode & 07777;
+  }
+  // With no mode to keep, the file is created 0666 and the kernel applies the umask, exactly as
+  // for any new file. A mode to keep is set on a file created private, before any byte is in it.
+  const mode_t createMode = keep ? 0600 : 0666;
+
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const std::string prefix = (folder / ("." + target.filename().string() + ".")).string();
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{Seed()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (keep && fchmod(fd, *keep) != 0) {
+      const int saved = errno;
+      close(fd);
+      unlink(name.c_str());
+      errno = saved;
+      return -1;
+    }
+    tempPath = std::move(name);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
                          unsigned mode) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(tmpl.data());
+  std::string temp;
+  const int fd = CreateFileBeside(path, temp, mode);
   if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path.string());
 
   auto abandon = [&](const std::string& what) {
     const int saved = errno;
     close(fd);
-    unlink(tmpl.c_str());
+    unlink(temp.c_str());
     errno = saved;
     return Fail(error, what);
   };
-
-  // mkstemp makes the file 0600; give it the mode asked for, or what an ordinary new file gets.
-  mode_t finalMode = static_cast<mode_t>(mode);
-  if (finalMode == 0) {
-    struct stat old{};
-    if (stat(path.c_str(), &old) == 0) {
-      finalMode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      finalMode = 0666 & ~mask;
-    }
-  }
-  if (fchmod(fd, finalMode) != 0) return abandon("cannot set the mode of " + tmpl);
 
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -53,21 +92,21 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     const ssize_t n = write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return abandon("cannot write " + tmpl);
+      return abandon("cannot write " + temp);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (fsync(fd) != 0) return abandon("cannot flush " + tmpl);
+  if (fsync(fd) != 0) return abandon("cannot flush " + temp);
   if (close(fd) != 0) {
     const int saved = errno;
-    unlink(tmpl.c_str());
+    unlink(temp.c_str());
     errno = saved;
-    return Fail(error, "cannot close " + tmpl);
+    return Fail(error, "cannot close " + temp);
   }
-  if (rename(tmpl.c_str(), path.c_str()) != 0) {
+  if (rename(temp.c_str(), path.c_str()) != 0) {
     const int saved = errno;
-    unlink(tmpl.c_str());
+    unlink(temp.c_str());
     errno = saved;
     return Fail(error, "cannot replace " + path.string());
   }

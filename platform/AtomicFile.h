@@ -9,10 +9,17 @@
 namespace platform {
 
 // Writes the bytes; on failure returns false and puts the reason in *error (when given), and
-// the old file is untouched. `mode` is applied to the new file before it becomes visible
-// (0 keeps the default permissions).
+// the old file is untouched. The new file gets `mode` when one is given (secrets pass 0600),
+// else the mode of the file it replaces, else what any new file gets under the process's umask.
+// The process's umask is neither read nor changed.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr, unsigned mode = 0);
+
+// Creates a new, uniquely named empty file ".<name>.XXXXXX" beside `target`, open for reading
+// and writing, with the mode the finished file is to have (chosen as for WriteFileAtomically).
+// The file never has more permissions than that mode, not even for a moment. Returns the
+// descriptor and puts the file's path in `tempPath`; -1 with errno set on failure.
+int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath, unsigned mode = 0);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
@@ -80,22 +82,31 @@ TEST_F(FormAlarmDialogTest, CallerMayResizeBeforeShowing) {
 
 }  // namespace
 
-// The first-run question of the main window has a long first line and a two-line second one:
-// both must show whole, with the buttons below them.
-TEST_F(FormAlarmDialogTest, LongMessagesGrowTheDialogInsteadOfBeingCut) {
-  dlg.SetMessages("自動データ取得", "続けてソフト起動時に、地方競馬データを自動取得するようにしますか？",
-                  "初回は少し時間がかかります。\r\nソフト起動時に自動で地方競馬データを取得するようにしますか？", "はい");
-  for (QLabel* label : {dlg.lblMsg1, dlg.lblMsg2}) {
-    EXPECT_GE(label->width(), label->sizeHint().width());
-    EXPECT_GE(label->height(), label->sizeHint().height());
-    EXPECT_LE(label->geometry().right(), dlg.width());
-  }
-  EXPECT_GT(dlg.lblMsg2->geometry().top(), dlg.lblMsg1->geometry().bottom());
-  EXPECT_GT(dlg.btnOK->geometry().top(), dlg.lblMsg2->geometry().bottom());
-  EXPECT_LE(dlg.btnOK->geometry().bottom(), dlg.height());
+// The client area is fixed by design: long texts, line breaks included, are cut off at the
+// labels' edges and move nothing; only a caller changes the size, and new texts keep it.
+TEST_F(FormAlarmDialogTest, MessagesNeverResizeTheDialog) {
+  const std::string line1 = "続けてソフト起動時に、地方競馬データを自動取得するようにしますか？";
+  const std::string line2 = "初回は少し時間がかかります。\r\nソフト起動時に自動で地方競馬データを取得するようにしますか？";
+  QWidget* const parts[] = {dlg.lblMsg1, dlg.lblMsg2, dlg.btnOK, dlg.btnCancel};
+  std::vector<QRect> designed;
+  for (QWidget* part : parts) designed.push_back(part->geometry());
 
-  // Short texts keep the designed size.
-  TfrmAlarmDialog small(&owner);
-  small.SetMessages("確認", "削除します。", "よろしいですか？", "OK");
-  EXPECT_EQ(small.size(), QSize(346, 128));
+  dlg.SetMessages("自動データ取得", line1, line2, "はい");
+  EXPECT_EQ(dlg.lblMsg2->text().toStdString(), line2);
+  EXPECT_GT(dlg.lblMsg1->sizeHint().width(), dlg.lblMsg1->width()) << "the text is meant to be too long";
+  EXPECT_EQ(dlg.size(), QSize(346, 128));
+  for (std::size_t i = 0; i < designed.size(); ++i) EXPECT_EQ(parts[i]->geometry(), designed[i]) << i;
+  EXPECT_EQ(RunModal([this] {
+              EXPECT_EQ(dlg.size(), QSize(346, 128));
+              dlg.btnOK->click();
+            }),
+            1);
+
+  // A caller's size and button geometry outlive the next texts.
+  dlg.resize(520, 160);
+  dlg.btnOK->setGeometry(150, 120, 90, 25);
+  dlg.SetMessages("確認", line1, line2, "OK");
+  EXPECT_EQ(dlg.size(), QSize(520, 160));
+  EXPECT_EQ(dlg.btnOK->geometry(), QRect(150, 120, 90, 25));
+  EXPECT_EQ(dlg.lblMsg1->geometry(), designed[0]);
 }

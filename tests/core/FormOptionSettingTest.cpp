@@ -21,7 +21,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 #include "core/UnitOptionSetting.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataProtection.h"

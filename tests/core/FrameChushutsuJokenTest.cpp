@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
 

@@ -138,6 +138,17 @@ TEST_F(UnitInetUtility, HeaderLinesAreSentAsGiven) {
   EXPECT_NE(http_.Body.find("X-Fenlow-Two: zwei"), std::string::npos) << http_.Body;
 }
 
+// A redirect may lead to another web address only.
+TEST_F(UnitInetUtility, RedirectsLeadToWebAddressesOnly) {
+  for (const std::string target : {"file:///etc/hostname", "ftp://127.0.0.1/x", "dict://127.0.0.1/x"}) {
+    EXPECT_EQ(Get("/goto?" + target), -900) << target;
+    EXPECT_EQ(http_.Body, "") << target;
+    EXPECT_FALSE(http_.TransferError.empty()) << target;
+  }
+  ASSERT_EQ(Get("/goto?" + Url("/zeros")), 0);
+  EXPECT_EQ(http_.Body, std::string("ab\0cd\0\0ef", 9));
+}
+
 TEST(UnitInetUtilityTls, CertificateAndHostNameAreVerified) {
   TempDir certs("fenlow-tls");
   TestWebServer server({"--tls", certs.path().string()});
@@ -158,4 +169,39 @@ TEST(UnitInetUtilityTls, CertificateAndHostNameAreVerified) {
   // The certificate names 127.0.0.1 only.
   http.URL = "https://localhost:" + port + "/text";
   EXPECT_EQ(http.Get(), -900);
+}
+
+// What is fetched over https stays on https: a redirect to plain http is refused as a failed
+// transfer, whatever the letter case of the scheme; redirects within https, and from http up to
+// https, are followed.
+TEST(UnitInetUtilityTls, HttpsNeverRedirectsToHttp) {
+  TempDir certs("fenlow-tls");
+  TestWebServer secureServer({"--tls", certs.path().string()});
+  if (secureServer.FirstLine() == "NOTLS") GTEST_SKIP() << "openssl cannot make a test certificate";
+  ASSERT_NE(secureServer.Port(), 0) << "the test server did not start";
+  TestWebServer plain;
+  ASSERT_NE(plain.Port(), 0) << "the test server did not start";
+  const std::string secure = "https://127.0.0.1:" + std::to_string(secureServer.Port());
+  const std::string sjisText = platform::Utf8ToSjis("RETURN=0\r\n中央競馬\r\n");
+
+  THttpEx http;
+  http.ConnectTimeoutMs = 5'000;
+  http.TimeoutMs = 20'000;
+  http.CaFile = (certs.path() / "cert.pem").string();
+  for (const std::string& start : {secure, "HTTPS" + secure.substr(5)}) {
+    http.URL = secure + "/text";
+    ASSERT_EQ(http.Get(), 0);
+    http.URL = start + "/goto?" + plain.Url("/text");
+    EXPECT_EQ(http.Get(), -900) << http.URL;
+    EXPECT_EQ(http.Body, "") << http.URL;
+    EXPECT_EQ(http.ResponseCode, 302) << http.URL;
+    EXPECT_FALSE(http.TransferError.empty()) << http.URL;
+  }
+
+  for (const std::string& url : {secure + "/redirect", secure + "/goto?" + secure + "/text",
+                                 plain.Url("/goto?" + secure + "/text")}) {
+    http.URL = url;
+    ASSERT_EQ(http.Get(), 0) << url << ": " << http.TransferError;
+    EXPECT_EQ(http.Body, sjisText) << url;
+  }
 }

@@ -18,6 +18,7 @@ Routes:
   /empty             200 with no body
   /echo-headers      the request's header lines as the body
   /redirect          302 to /text
+  /goto?LOCATION     302 to LOCATION, taken as it stands (another server, another scheme)
   /silent            reads the request and never answers
   /trickle           a header, then one byte every 0.2 s without end
 """
@@ -66,6 +67,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.folder is not None:
             self.serve_file()
+            return
+        if self.path.startswith("/goto?"):
+            self.send_body(b"moved", 302, [("Location", self.path[len("/goto?"):])])
             return
         parts = self.path.strip("/").split("/")
         route, arg = parts[0], (parts[1] if len(parts) > 1 else "")

@@ -1,3 +1,3 @@
-#include "core/FrameRightEdit.h"
+#include "core/RightEdit.h"
 
 TRightEdit::TRightEdit(QWidget* parent) : QLineEdit(parent) { setAlignment(Qt::AlignRight | Qt::AlignVCenter); }

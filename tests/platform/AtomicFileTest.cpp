@@ -1,0 +1,128 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int> umaskCalls{0};
+}  // namespace
+
+// Every umask call of this test program passes here and is counted: writing a file must not
+// change the process's umask, not even for a moment, since other threads create files too.
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++umaskCalls;
+  return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
+
+namespace {
+
+unsigned Mode(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// Sets the process's umask for one test and puts the old one back.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) { umaskCalls = 0; }
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+std::string Read(const fs::path& p) {
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadWholeFile(p, bytes)) << p;
+  return bytes;
+}
+
+// Nothing but the written file is left in the folder.
+void ExpectOnly(const fs::path& folder, const fs::path& file) {
+  for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), file);
+}
+
+struct ModeCase {
+  mode_t umask;
+  unsigned existing;  // mode of the file replaced; 0 for none
+  unsigned asked;     // mode the caller passes; 0 for none
+  unsigned expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << std::oct << "umask 0" << c.umask << ", existing 0" << c.existing << ", asked 0" << c.asked << std::dec;
+}
+
+class AtomicFileMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(AtomicFileMode, Mode) {
+  const ModeCase& c = GetParam();
+  TempDir tmp("fenlow-atomic");
+  const fs::path file = tmp / "Config.ini";
+  if (c.existing != 0) {
+    ASSERT_TRUE(platform::WriteFileAtomically(file, "old"));
+    fs::permissions(file, static_cast<fs::perms>(c.existing));
+  }
+  ScopedUmask mask(c.umask);
+  std::string error;
+  ASSERT_TRUE(platform::WriteFileAtomically(file, "new\r\n", &error, c.asked)) << error;
+  EXPECT_EQ(Mode(file), c.expected);
+  EXPECT_EQ(Read(file), "new\r\n");
+  ExpectOnly(tmp.path(), file);
+  EXPECT_EQ(umaskCalls, 0);
+}
+
+// A new file gets what any new file gets under the umask; a replaced file keeps its mode; a mode
+// the caller passes wins over both.
+INSTANTIATE_TEST_SUITE_P(Cases, AtomicFileMode,
+                         ::testing::Values(ModeCase{022, 0, 0, 0644}, ModeCase{027, 0, 0, 0640},
+                                           ModeCase{077, 0, 0, 0600}, ModeCase{002, 0, 0, 0664},
+                                           ModeCase{022, 0640, 0, 0640}, ModeCase{077, 0664, 0, 0664},
+                                           ModeCase{022, 0604, 0, 0604}, ModeCase{022, 0, 0600, 0600},
+                                           ModeCase{022, 0644, 0600, 0600}, ModeCase{077, 0, 0644, 0644}));
+
+TEST(AtomicFile, UmaskIsNeverTouched) {
+  TempDir tmp("fenlow-atomic");
+  ScopedUmask mask(027);
+  ASSERT_TRUE(platform::WriteFileAtomically(tmp / "a.txt", "1"));
+  ASSERT_TRUE(platform::WriteFileAtomically(tmp / "a.txt", "2", nullptr, 0600));
+  std::string temp;
+  const int fd = platform::CreateFileBeside(tmp / "b.db", temp);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(Mode(temp), 0640u);
+  EXPECT_EQ(fs::path(temp).parent_path(), tmp.path());
+  EXPECT_EQ(fs::path(temp).filename().string().rfind(".b.db.", 0), 0u) << temp;
+  EXPECT_EQ(umaskCalls, 0);
+  EXPECT_EQ(::umask(027), 027u);
+}
+
+// A failure names what failed and leaves no temporary file behind (root may write anywhere, so
+// the failures are a missing folder and a folder in the file's place).
+TEST(AtomicFile, FailuresLeaveNothingBehind) {
+  TempDir tmp("fenlow-atomic");
+  std::string error;
+  EXPECT_FALSE(platform::WriteFileAtomically(tmp / "missing" / "a.ini", "new", &error));
+  EXPECT_EQ(error.rfind("cannot create a temporary file beside", 0), 0u) << error;
+
+  const fs::path folder = tmp / "Config.ini";
+  fs::create_directories(folder / "inside");
+  EXPECT_FALSE(platform::WriteFileAtomically(folder, "new", &error));
+  EXPECT_EQ(error.rfind("cannot replace", 0), 0u) << error;
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  ExpectOnly(tmp.path(), folder);
+}
+
+}  // namespace
