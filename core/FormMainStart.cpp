@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -161,7 +165,24 @@ void TfrmMain::FormCreateSteps() {
       frmAlarmDialog->SetMessages("自動データ取得", "続けてソフト起動時に、地方競馬データを自動取得するようにしますか？",
                                   "初回は少し時間がかかります。\r\nソフト起動時に自動で地方競馬データを取得するようにしますか？",
                                   "はい");
+      // Its lines are longer than the dialog's designed area: widened for this question, then
+      // given back as designed to the other callers.
+      const QSize designed = frmAlarmDialog->size();
+      const QRect line1 = frmAlarmDialog->lblMsg1->geometry();
+      const QRect line2 = frmAlarmDialog->lblMsg2->geometry();
+      const QRect ok = frmAlarmDialog->btnOK->geometry();
+      const QRect cancel = frmAlarmDialog->btnCancel->geometry();
+      frmAlarmDialog->resize(560, 156);
+      frmAlarmDialog->lblMsg1->setGeometry(16, 16, 528, 20);
+      frmAlarmDialog->lblMsg2->setGeometry(16, 44, 528, 44);
+      frmAlarmDialog->btnOK->setGeometry(195, 112, 75, 25);
+      frmAlarmDialog->btnCancel->setGeometry(291, 112, 75, 25);
       const bool yes = frmAlarmDialog->exec() == TfrmAlarmDialog::mrOk;
+      frmAlarmDialog->resize(designed);
+      frmAlarmDialog->lblMsg1->setGeometry(line1);
+      frmAlarmDialog->lblMsg2->setGeometry(line2);
+      frmAlarmDialog->btnOK->setGeometry(ok);
+      frmAlarmDialog->btnCancel->setGeometry(cancel);
       platform::ProcessMessages();
       Config->AutoGetDataNARRACE = yes;
       Config->AutoGetDataNARDIFF = yes;

@@ -209,7 +209,9 @@ TEST_F(DataModuleKVTest, OldHorseFileGetsExactlyTheMissingColumnsWithTheirDefaul
         if (found.name != name) continue;
         EXPECT_EQ(found.type, SqliteTypeOf(column.type)) << table << " " << name;
         EXPECT_EQ(found.hasDefault, column.defaultValue.has_value()) << table << " " << name;
-        if (column.defaultValue) EXPECT_EQ(found.defaultSql, std::to_string(*column.defaultValue));
+        if (column.defaultValue) {
+          EXPECT_EQ(found.defaultSql, std::to_string(*column.defaultValue));
+        }
       }
     }
     EXPECT_EQ(db.Columns(table).size(), def.columns.size()) << table;

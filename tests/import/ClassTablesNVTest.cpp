@@ -91,7 +91,8 @@ TEST_F(TablesNV, BanEiWeightsAreWholeKilogramsInHexadecimal) {
   ASSERT_EQ(store_->OpenTables("SE"), 0);
   int umaban = 0;
   for (const Case& c : cases) {
-    RecordLine r = SERecord('7', "20240601", ++umaban, "ウマ", 2019200000 + umaban, kOoi);
+    ++umaban;
+    RecordLine r = SERecord('7', "20240601", umaban, "ウマ", 2019200000 + umaban, kOoi);
     r.Put(80, c.breed).Put(289, c.digits);
     ASSERT_EQ(store_->ReflectRecord(r), 0) << c.breed << c.digits;
   }
