@@ -22,7 +22,7 @@ class ConfigMakeSisuTest : public ::testing::Test {
   platform::ScopedScriptedDialogs dialogs_;
 };
 
-TEST_F(ConfigMakeSisuTest, MissingFileGivesDefaultsAndFirstSaveWritesEveryKeyInItsSection) {
+TEST_F(ConfigMakeSisuTest, MissingFileGivesDefaultsThenWritesEveryKey) {
   TConfigMakeSisu config(dir_.path());
   config.LoadSettings();
   EXPECT_TRUE(dialogs_->boxes().empty());

@@ -164,7 +164,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 class FormOptionSettingRefusalTest : public FormOptionSettingTest,
                                      public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(FormOptionSettingRefusalTest, WarnsTurnsToTheBoxAndKeepsTheDialogOpen) {
+TEST_P(FormOptionSettingRefusalTest, WarnsAndKeepsTheDialogOpen) {
   const RefusalCase& c = GetParam();
   TfrmOptionSetting frm;
   frm.SelectOption(TfrmOptionSetting::kEntrySystem);
@@ -389,7 +389,7 @@ TEST_F(FormOptionSettingTest, TheAccountPageSavesTheAccountProtectedAndEverySett
   EXPECT_EQ(ini.find("pw-12345"), std::string::npos);
 }
 
-TEST_F(FormOptionSettingTest, AnAccountThatCannotBeStoredIsLoggedAndTheSettingsAreSavedAllTheSame) {
+TEST_F(FormOptionSettingTest, UnstorableAccountIsLoggedSettingsStillSaved) {
   log_->SetShowDialog(1);
   fs::create_directories(UserFolder().parent_path());
   std::ofstream(UserFolder()) << "not a folder";  // the key store cannot be made

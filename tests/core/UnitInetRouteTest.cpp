@@ -38,7 +38,7 @@ struct RouteCase {
 
 class SystemInternetRoute : public ::testing::TestWithParam<RouteCase> {};
 
-TEST_P(SystemInternetRoute, DefaultRouteThroughAnInterfaceThatWorks) {
+TEST_P(SystemInternetRoute, DefaultRouteOnAWorkingInterface) {
   TempDir dir;
   for (const Interface& i : kInterfaces) {
     fs::create_directories(dir / "net" / i.name);

@@ -226,7 +226,7 @@ TEST_F(TablesJVLookups, AHorseAnotherConnectionRemovedIsEnteredAgain) {
   EXPECT_EQ(Count(dm_->conHorse, "UM対象"), 1);
 }
 
-TEST_F(TablesJVLookups, AKnownHorseIsSearchedAgainWhenTheConnectionIsOpenedAgainInTheMiddle) {
+TEST_F(TablesJVLookups, KnownHorseSearchedAgainAfterReopen) {
   ASSERT_EQ(store_->OpenTables("SE"), 0);
   ASSERT_EQ(store_->ReflectRecord(SERecord('2', "20240601", 1, "ウマ", 2019100001)), 0);
   // Connected again: the work table's row went with the transaction, and its cursor is gone
