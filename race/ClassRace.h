@@ -1,0 +1,427 @@
+#pragma once
+// One race in memory (`TRace`): the header, the eight brackets, up to 24 runner entries, the
+// odds of every bet type with the sale flags and the bet-combination list. The model is read and
+// in a few places written field by field by the screens; the operations fill it.
+//
+// Indexing. Arrays indexed by a number of the racing world keep that number as their index:
+// `Member[h]` is horse number h (1 .. 24), `Waku[w]` bracket w (1 .. 8), `Hatsubai[b]` bet type
+// b (1 .. 8), `GaibuSisu[s]` slot s (1 .. 6); element 0 of these arrays is never used. The odds
+// tables are `TOddsTable`s addressed by their numbers as well (`OddsUmaren(3, 7)`), through a
+// checked lookup: a number outside a table's range never reaches memory.
+//
+// Every number that comes from a file, a record or a caller is checked before it indexes a fixed
+// array; a number out of range is refused with the operation's failure code and an error entry,
+// never read or written past an array.
+//
+// Names used by the race card, the simulation and automatic betting for the same fields:
+//   AvgRaceCountF / AvgRaceCountMF  -> KettoAvgRuns / BoKettoAvgRuns
+//   SuibunClass -> SuibunKubun; SyubetuCode -> ShubetsuCode
+//   Uma (runner entries) -> Member; KettoSeisekiF / KettoSeisekiMF -> ChichiSeiseki /
+//   HahaChichiSeiseki (RaceCount -> Runs, Ritsu1..3 -> ShoRitsu, RentaiRitsu, FukushoRitsu,
+//   TanKaiRitsu / FukuKaiRitsu -> TanKaishu / FukuKaishu)
+//   SexCode -> SeibetsuCode; TanshoNinki -> Ninki; KakuteiJyuni -> Chakujun;
+//   FHanshokuNum / MFHanshokuNum -> ChichiHanshoku / HahaChichiHanshoku; FBamei / MFBamei ->
+//   ChichiName / HahaChichiName; BreederCode / BreederName -> SeisanshaCode / SeisanshaName;
+//   CustomSisu / CustomSisuRank -> MatomeSisu / MatomeSisuRank; MingTimeRank -> DmRank;
+//   MingTaisenScore / MingTaisenRank -> TmValue / TmRank; SisuBAOTOK ... SisuQXI -> BaoTok ...
+//   Qxi; KakoSeiseki -> Kako
+//   TanshoOdds, UmarenOdds, WideOdds, UmatanOdds, SanrenpukuOdds, SanrentanOdds -> OddsTansho,
+//   OddsUmaren, OddsWide, OddsUmatan, OddsSanrenpuku, OddsSanrentan
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+
+// Status codes of the race model.
+inline constexpr int kRaceOk = 0;
+inline constexpr int kRaceFailure = -900;
+inline constexpr int kRaceNotFound = -902;
+inline constexpr int kRaceException = -999;
+
+inline constexpr int kMaxUma = 24;        // runner entries of a race (local racing)
+inline constexpr int kMaxWaku = 8;        // brackets
+inline constexpr int kUmabanPerWaku = 4;  // entries one bracket can hold
+inline constexpr int kKaimeListSize = 4897;
+
+// One bracket.
+struct _WakuInfo {
+  std::uint8_t UmaCount = 0;     // entries, scratched ones included
+  std::uint8_t ShussoCount = 0;  // runners, scratched ones excluded
+  std::array<std::uint8_t, kUmabanPerWaku> Umaban{};  // first four entries; 0 where none
+};
+
+// Result aggregate of the sire or the dam-sire of a runner.
+struct _KettoSeiseki {
+  std::uint8_t Found = 0;
+  std::string Name;
+  std::int32_t Chaku1 = 0;
+  std::int32_t Chaku2 = 0;
+  std::int32_t Chaku3 = 0;
+  std::int32_t Runs = 0;
+  double ShoRitsu = 0;
+  double RentaiRitsu = 0;
+  double FukushoRitsu = 0;
+  double TanKaishu = 0;
+  double FukuKaishu = 0;
+  double ExportScore = 0;
+};
+
+// One past run of a runner. Short texts hold at most the bytes their comment gives.
+struct _SeisekiCell {
+  std::string DataKubun;
+  platform::Date KaisaiDate{};
+  std::string DateText;  // 5 bytes, "mm/dd"
+  std::string KeibajoCode;
+  std::uint8_t RaceNo = 0;
+  std::string RaceShortName;  // 6 bytes
+  std::uint8_t Umaban = 0;
+  std::string GradeCode;
+  std::string JokenShort;  // 4 bytes
+  std::int32_t Kyori = 0;
+  std::uint8_t TrackCode = 0;
+  std::uint8_t TrackType = 0;
+  std::string TorokuTosuText;  // 2 bytes
+  std::uint8_t ShussoTosu = 0;
+  std::uint8_t BabaCode = 0;
+  double Suibun = 0;
+  std::string SisuText;  // no loader fills it
+  double Futan = 0;
+  std::string Blinker;  // 1 byte
+  std::int32_t KishuCode = 0;
+  std::string KishuName;  // 8 bytes
+  std::string Bataiju;    // 3 bytes
+  std::uint8_t Nyusen = 0;
+  std::uint8_t Chakujun = 0;
+  std::uint8_t Corner4 = 0;
+  std::string IjoShort;  // 3 bytes; no loader fills it
+  std::string ChakujunText;
+  std::string TimeSa;     // 4 bytes
+  std::int32_t Ninki = 0;
+  std::string NinkiText;  // 2 bytes
+  std::string Agari3F;
+  std::string CornerText;  // 8 bytes
+  std::array<std::uint16_t, 4> Corner{};
+  std::int32_t SohaTime = 0;
+  std::int32_t IntervalAfter = 0;
+  std::int32_t IntervalBefore = 0;
+  std::uint8_t Kyakushitsu = 0;
+};
+
+// One runner entry.
+struct _MemberInfo {
+  std::uint8_t Torikeshi = 0;
+  std::uint8_t Wakuban = 0;
+  std::int64_t KettoTorokuBango = 0;
+  std::string Bamei;
+  std::string UmaKigo;
+  std::int32_t SeibetsuCode = 0;
+  std::string SeibetsuName;
+  std::string Keiro;
+  std::uint16_t Barei = 0;
+  std::int32_t ChokyoshiCode = 0;
+  std::string ChokyoshiName;
+  std::int32_t BanushiCode = 0;
+  double Futan = 0;
+  std::string Blinker;
+  std::int32_t KishuCode = 0;
+  std::string KishuName;
+  std::uint8_t KishuChanged = 0;
+  std::int32_t Bataiju = 0;
+  std::string ZogenText;
+  std::uint8_t IjoCode = 0;
+  std::uint8_t Chakujun = 0;
+  std::int32_t SohaTime = 0;
+  std::array<std::string, 3> Chakusa;  // 3 bytes each
+  std::array<std::int32_t, 4> Corner{};
+  std::uint8_t Ninki = 0;
+  std::array<std::uint8_t, 4> UmaSelect{};  // first .. fourth pick
+  std::int64_t ChichiHanshoku = 0;
+  std::int64_t HahaHanshoku = 0;
+  std::int64_t HahaChichiHanshoku = 0;
+  std::string ChichiName;
+  std::string HahaName;
+  std::string HahaChichiName;
+  std::string KeitoId;
+  std::string KeitoName;
+  std::string BoKeitoId;
+  std::string BoKeitoName;
+  std::int32_t ChichiKettoBango = 0;
+  std::int32_t HahaChichiKettoBango = 0;
+  std::int32_t ChichiBackColor = 0;
+  std::int32_t ChichiFontColor = 0;
+  std::int32_t HahaChichiBackColor = 0;
+  std::int32_t HahaChichiFontColor = 0;
+  std::string ChichiSanchi;
+  std::string HahaChichiSanchi;
+  std::int32_t ChichiSeinen = 0;
+  std::int32_t HahaChichiSeinen = 0;
+  std::string SeisanshaCode;
+  std::string SeisanshaName;
+  _KettoSeiseki ChichiSeiseki;
+  _KettoSeiseki HahaChichiSeiseki;
+  std::string SeireiText;
+  std::vector<double> SisuValue;         // per catalogue item
+  std::vector<double> HoseiValue;        // per catalogue item
+  std::vector<std::uint8_t> SisuRank;    // per catalogue item
+  std::vector<std::int64_t> SisuRitsu;   // per catalogue item; fixed point, value x 10,000
+  double KettoSisuWork = 0;
+  double KettoSisuBase = 0;
+  double KakoSisuRatioMax = 0;
+  double KakoSisuRatioAvg = 0;
+  double KettoSisu = 0;
+  std::int32_t KettoSisuRank = 0;
+  double ExportSisu = 0;
+  double MatomeSisu = 0;
+  std::int32_t MatomeSisuRank = 0;
+  double BaoTok = 0;
+  std::int32_t BaoTokRank = 0;
+  double BaoYts = 0;
+  std::int32_t BaoYtsRank = 0;
+  double Mvn = 0;
+  std::int32_t MvnRank = 0;
+  double Zrn = 0;
+  std::int32_t ZrnRank = 0;
+  double Plx = 0;
+  std::int32_t PlxRank = 0;
+  double Qxi = 0;
+  std::int32_t QxiRank = 0;
+  double YosoSisu = 0;
+  std::int32_t YosoSisuRank = 0;
+  std::int32_t YosoMark = 0;
+  std::int32_t YosoMarked = 0;
+  std::string DmDataKubun;
+  std::string DmTime;
+  std::string DmGosaPlus;
+  std::string DmGosaMinus;
+  double DmTimeValue = 0;
+  std::int32_t DmRank = 0;
+  std::string TmText;
+  double TmValue = 0;
+  std::int32_t TmRank = 0;
+  std::array<double, 7> GaibuSisu{};            // slots 1 .. 6
+  std::array<std::int32_t, 7> GaibuSisuRank{};  // slots 1 .. 6
+  std::vector<_SeisekiCell> Kako;               // cell 0 the newest run
+};
+
+// The odds of one combination.
+struct _OddsCell {
+  std::int32_t Odds = 0;   // odds x 10; 0 when none were read
+  std::int64_t Ritsu = 0;  // hit rate in percent, fixed point x 10,000
+  std::int32_t Ninki = 0;
+};
+
+// One entry of the bet-combination list.
+struct _KaimeInfo {
+  std::uint8_t Selected = 0;
+  std::uint8_t BakenShubetsu = 0;
+  std::uint8_t Uma1 = 0;
+  std::uint8_t Uma2 = 0;
+  std::uint8_t Uma3 = 0;
+  std::int32_t Odds = 0;  // odds x 10
+  double Ritsu = 0;       // hit rate in percent
+  std::int32_t Kingaku = 0;
+};
+
+// An odds table of fixed size addressed by the numbers of its combination, each dimension d
+// covering the numbers Lo[d] .. Lo[d] + N[d] - 1. `Find` answers nullptr for a number outside
+// the table; `operator()` throws std::out_of_range then.
+template <int Lo1, int N1, int Lo2 = 0, int N2 = 1, int Lo3 = 0, int N3 = 1>
+class TOddsTable {
+ public:
+  static constexpr std::size_t kCells = static_cast<std::size_t>(N1) * N2 * N3;
+
+  _OddsCell* Find(int a, int b = Lo2, int c = Lo3) {
+    const std::size_t i = Index(a, b, c);
+    return i < kCells ? &cells_[i] : nullptr;
+  }
+  const _OddsCell* Find(int a, int b = Lo2, int c = Lo3) const {
+    const std::size_t i = Index(a, b, c);
+    return i < kCells ? &cells_[i] : nullptr;
+  }
+  _OddsCell& operator()(int a, int b = Lo2, int c = Lo3) {
+    _OddsCell* cell = Find(a, b, c);
+    if (cell == nullptr) throw std::out_of_range("odds table: number out of range");
+    return *cell;
+  }
+  const _OddsCell& operator()(int a, int b = Lo2, int c = Lo3) const {
+    const _OddsCell* cell = Find(a, b, c);
+    if (cell == nullptr) throw std::out_of_range("odds table: number out of range");
+    return *cell;
+  }
+
+  std::array<_OddsCell, kCells>& cells() { return cells_; }
+  const std::array<_OddsCell, kCells>& cells() const { return cells_; }
+
+ private:
+  static std::size_t Index(int a, int b, int c) {
+    if (a < Lo1 || a >= Lo1 + N1 || b < Lo2 || b >= Lo2 + N2 || c < Lo3 || c >= Lo3 + N3) return kCells;
+    return (static_cast<std::size_t>(a - Lo1) * N2 + static_cast<std::size_t>(b - Lo2)) * N3 +
+           static_cast<std::size_t>(c - Lo3);
+  }
+  std::array<_OddsCell, kCells> cells_{};
+};
+
+using TOddsByUma = TOddsTable<1, 24>;                          // 単勝, 複勝
+using TOddsWakuren = TOddsTable<1, 8, 1, 8>;                   // [first 1..8][second 1..8]
+using TOddsUmaPair = TOddsTable<1, 23, 2, 23>;                 // 馬連, ワイド [1..23][2..24]
+using TOddsUmatan = TOddsTable<1, 24, 1, 24>;                  // [1..24][1..24]
+using TOddsSanrenpuku = TOddsTable<1, 22, 2, 22, 3, 22>;       // [1..22][2..23][3..24]
+using TOddsSanrentan = TOddsTable<1, 24, 1, 24, 1, 24>;        // [1..24]^3
+
+class TRace {
+ public:
+  // `sisuItemCount` is the index catalogue's item count at creation: the per-item arrays get
+  // one element per item. (Floating-point exceptions are masked by default on this platform,
+  // which is what the model relies on; nothing is changed here.)
+  explicit TRace(std::uint8_t useSimCursor = 0, int sisuItemCount = 0);
+  TRace(const TRace&) = delete;
+  TRace& operator=(const TRace&) = delete;
+
+  // ---- Race key and reset ---------------------------------------------------------------
+  void ClearRace();
+  void SetRace(const std::string& keibajoCode, std::uint8_t raceNo, platform::Date kaisaiDate);
+  void SetRaceReset(const std::string& keibajoCode, std::uint8_t raceNo, platform::Date kaisaiDate,
+                    std::uint8_t resetSelect);
+
+  // ---- Odds (day files) -----------------------------------------------------------------
+  int LoadOddsJRA();
+  int LoadOddsNAR();
+  int LoadBakenOddsJRA(std::uint8_t bakenShubetsu);
+  int LoadBakenOddsNAR(std::uint8_t bakenShubetsu);
+  int ReadOddsO1(std::uint8_t bakenShubetsu, std::uint8_t isJRA);
+  int ReadOddsO2(std::uint8_t isJRA);
+  int ReadOddsO3(std::uint8_t isJRA);
+  int ReadOddsO4(std::uint8_t isJRA);
+  int ReadOddsO5(std::uint8_t isJRA);
+  int ReadOddsO6(std::uint8_t isJRA);
+  // Stores one odds item (laid out as in the day file) into its table. Answers false when the
+  // item failed (logged, and the bet type's sale flag set off); an ignored item answers true.
+  bool SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item);
+  // True when the lookup succeeded; false for a bet type outside 1 .. 8 or a number outside
+  // the table (logged; KaimeText, Odds and Ritsu are then left as they were).
+  bool GetOdds(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
+               std::string& kaimeText, double& odds, double& ritsu);
+
+  // ---- Sale, validity, brackets, popularity -----------------------------------------------
+  bool IsHatsubai(std::uint8_t bakenShubetsu) const;
+  bool IsOddsLoaded() const;
+  bool IsValidKaime(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3) const;
+  int CountShusso() const;
+  // 0, or -900 (logged) for a bracket number above 8 or a fifth entry in one bracket; the
+  // bracket table then holds what was built before the bad entry.
+  int SetWakuInfo();
+  void ClearUmaSelect();
+  void SetOddsNinki();
+  void SetOddsNinkiForce();
+  void AllocKakoSeiseki();
+  void ClearSisuSelect();
+
+  // ---- Bet-combination list ---------------------------------------------------------------
+  void ClearKaimeList(int lastIndex);
+  int AddKaime(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3);
+  int MakeKaime(std::uint8_t bakenShubetsu, std::uint8_t option);
+  void HaibunKaime(int mode, std::int32_t amount, std::int32_t& count, std::int64_t& total);
+  void SortKaimeByRitsu();
+
+  // ---- Fields -------------------------------------------------------------------------------
+  std::uint8_t UseSimCursor = 0;
+  std::string DataKubun;
+  platform::Date KaisaiDate{};
+  std::string KeibajoCode;
+  std::string KeibajoName;
+  std::uint8_t KaisaiKai = 0;
+  std::uint8_t KaisaiNichime = 0;
+  std::uint8_t RaceNo = 0;
+  std::string KyosoName;
+  std::string KyosoName10;
+  std::string KyosoName3;
+  std::string RaceTitle;
+  std::int32_t JushoKaiji = 0;
+  std::string GradeCode;
+  std::string GradeName;
+  std::int32_t ShubetsuCode = 0;
+  std::string ShubetsuName;
+  std::string KigoCode;
+  std::int32_t JuryoCode = 0;
+  std::string JuryoName;
+  std::int32_t JokenCode = 0;
+  std::string JokenName;
+  std::string JokenMeisho;
+  std::int32_t Kyori = 0;
+  std::uint8_t TrackCode = 0;
+  std::uint8_t TrackType = 0;
+  std::string CourseKubun;
+  std::array<std::int32_t, 5> Honshokin{};
+  std::string HassoJikoku;
+  std::string HassoTime;
+  std::uint8_t TorokuTosu = 0;
+  std::uint8_t ShussoTosu = 0;
+  std::int32_t TenkoCode = 0;
+  std::string TenkoName;
+  std::string ShibaBabaCode;
+  std::string DirtBabaCode;
+  std::uint8_t Surface = 0;
+  std::uint8_t BabaCode = 0;
+  std::string BabaName;
+  double Suibun = 0;
+  std::int32_t SuibunKubun = 0;
+  std::vector<std::uint8_t> SisuSelect;  // per catalogue item
+  std::uint8_t ShussoCount = 0;
+  std::array<std::uint8_t, kMaxWaku + 1> WakuSelect{};  // brackets 1 .. 8
+  std::array<_WakuInfo, kMaxWaku + 1> Waku{};           // brackets 1 .. 8
+  std::array<_MemberInfo, kMaxUma + 1> Member{};         // horse numbers 1 .. 24
+  std::array<std::uint8_t, 7> GaibuSisuLoaded{};         // slots 1 .. 6
+  std::array<std::string, 7> GaibuSisuLevel{};           // slots 1 .. 6
+  std::uint8_t ExportSisuLoaded = 0;
+  std::uint8_t MatomeSisuLoaded = 0;
+  std::uint8_t BaoTokLoaded = 0;
+  std::uint8_t BaoYtsLoaded = 0;
+  std::uint8_t MvnLoaded = 0;
+  std::uint8_t ZrnLoaded = 0;
+  std::uint8_t PlxLoaded = 0;
+  std::uint8_t QxiLoaded = 0;
+  std::vector<std::uint8_t> SisuLoaded;   // per catalogue item
+  std::vector<std::uint8_t> HoseiLoaded;  // per catalogue item
+  std::vector<double> TanshoRitsu;        // horse number - 1
+  double TanshoRitsuSum = 0;
+  double TanshoRitsuLimit = 0;
+  std::string DmDataKubun;
+  std::uint8_t DmLoaded = 0;
+  std::string TmDataKubun;
+  std::uint8_t TmLoaded = 0;
+  TOddsByUma OddsTansho;
+  TOddsByUma OddsFukusho;
+  TOddsWakuren OddsWakuren;
+  TOddsUmaPair OddsUmaren;
+  TOddsUmaPair OddsWide;
+  TOddsUmatan OddsUmatan;
+  TOddsSanrenpuku OddsSanrenpuku;
+  TOddsSanrentan OddsSanrentan;
+  std::array<std::uint8_t, 9> Hatsubai{};  // bet types 1 .. 8
+  std::string OddsDataKubun;
+  std::array<_KaimeInfo, kKaimeListSize> KaimeList{};
+  std::int32_t KaimeCount = 0;
+  double KettoAvgRuns = 0;
+  double BoKettoAvgRuns = 0;
+  std::vector<std::string> SisuLines;
+  // `NinkiSorter` (the sorted key list) is not held yet: the popularity order sorts a local
+  // table of at most 24 entries with the same rule (ascending value, ties by horse number).
+
+ private:
+  int ReadOdds(int kind, std::uint8_t bakenShubetsu, bool isJRA);
+  std::string RaceDetail() const;
+  void LogOddsFailure(int kind, const std::string& content, const std::string& extraDetail) const;
+  void LogKaimeFailure(const std::string& message, std::uint8_t bakenShubetsu, std::uint8_t uma1,
+                       std::uint8_t uma2, std::uint8_t uma3) const;
+  _OddsCell* CellOf(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3);
+  bool AppendKaime(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
+                   bool copyRitsu);
+  void SortKaimeRange(int first, int last);
+  void ApplyOddsNinki();
+};

@@ -1,0 +1,398 @@
+// Odds of a race from the odds day files (one file per odds kind and race date, one raw record
+// line per race) into the fixed odds tables, and the lookup of one combination.
+//
+// A day file is mapped, not read: the race's line is found by looking only at the race key of
+// each line and jumping to the next line end, so a 3 MB file of 36 ３連単 lines costs a scan for
+// line ends, and the items are cut from the mapped line without copying it.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/UnitGeneral.h"
+#include "race/ClassRace.h"
+
+namespace {
+
+// The odds kinds O1 .. O6: record length and the process label of their error entries.
+struct OddsKind {
+  const char* name;
+  const char* label;
+};
+constexpr std::array<OddsKind, 7> kKinds = {{
+    {"", ""},
+    {"O1", "RaceClass - 単複枠オッズ読込"},
+    {"O2", "RaceClass - 馬連オッズ読込"},
+    {"O3", "RaceClass - ワイドオッズ読込"},
+    {"O4", "RaceClass - 馬単オッズ読込"},
+    {"O5", "RaceClass - ３連複オッズ読込"},
+    {"O6", "RaceClass - ３連単オッズ読込"},
+}};
+
+// Where a bet type's items stand in its record and how one item is laid out (1-based
+// characters within the item).
+struct ItemLayout {
+  int kind;             // O1 .. O6
+  std::size_t first;    // character of the record where item 1 starts
+  std::size_t count;    // items
+  std::size_t width;    // characters per item
+  int numbers;          // horse or bracket numbers at the item's start
+  std::size_t numberWidth;
+  std::size_t oddsAt;   // lowest odds for 複勝 and ワイド
+  std::size_t oddsWidth;
+  std::size_t highAt;   // highest odds; 0 when the type has one odds field
+  std::size_t popularityAt;
+  std::size_t popularityWidth;
+  std::int32_t nines;   // what an all-zeros odds field stands for
+};
+constexpr std::array<ItemLayout, 9> kLayouts = {{
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 44, 28, 8, 1, 2, 3, 4, 0, 7, 2, 9999},           // 単勝
+    {1, 268, 28, 12, 1, 2, 3, 4, 7, 11, 2, 9999},        // 複勝
+    {1, 604, 36, 9, 2, 1, 3, 5, 0, 8, 2, 99999},         // 枠連
+    {2, 41, 153, 13, 2, 2, 5, 6, 0, 11, 3, 999999},      // 馬連
+    {3, 41, 153, 17, 2, 2, 5, 5, 10, 15, 3, 99999},      // ワイド
+    {4, 41, 306, 13, 2, 2, 5, 6, 0, 11, 3, 999999},      // 馬単
+    {5, 41, 816, 15, 3, 2, 7, 6, 0, 13, 3, 999999},      // ３連複
+    {6, 41, 4896, 17, 3, 2, 7, 7, 0, 14, 4, 9999999},    // ３連単
+}};
+
+// A text with blanks beyond its end: a line shorter than its record reads as if filled up.
+struct Padded {
+  std::string_view text;
+  char At(std::size_t pos1) const { return pos1 >= 1 && pos1 <= text.size() ? text[pos1 - 1] : ' '; }
+  std::string Cut(std::size_t pos1, std::size_t width) const {
+    std::string out(width, ' ');
+    for (std::size_t i = 0; i < width; ++i) out[i] = At(pos1 + i);
+    return out;
+  }
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+// A field read as a number: leading blanks, then digits only.
+std::optional<std::int64_t> ReadNumber(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  s.remove_prefix(i);
+  if (!AllDigits(s) || s.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+std::int64_t NumberOr0(std::string_view s) { return ReadNumber(s).value_or(0); }
+
+// A day file mapped read-only for one reader; unmapped when it goes.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  // False with a message when the file cannot be opened or mapped.
+  bool Open(const std::filesystem::path& path, std::string& message) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      message = std::string("ファイルを開けません ") + std::strerror(errno);
+      return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      message = std::string("ファイルを読めません ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ > 0) {
+      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED) {
+        message = std::string("ファイルを読めません ") + std::strerror(errno);
+        ::close(fd);
+        size_ = 0;
+        return false;
+      }
+      data_ = p;
+    }
+    ::close(fd);
+    return true;
+  }
+  std::string_view Text() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The first line whose racecourse code (characters 20-21) and race number (26-27) are the
+// race's; nothing when no line is.
+std::optional<std::string_view> FindRaceLine(std::string_view text, std::int64_t course, std::int64_t raceNo) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const Padded p{line};
+    const char cc[2] = {p.At(20), p.At(21)};
+    const char rr[2] = {p.At(26), p.At(27)};
+    if (NumberOr0({cc, 2}) == course && NumberOr0({rr, 2}) == raceNo) return line;
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TRace::LogOddsFailure(int kind, const std::string& content, const std::string& extraDetail) const {
+  if (ErrorLog == nullptr) return;
+  std::string detail = RaceDetail();
+  if (!extraDetail.empty()) detail += "\r\n" + extraDetail;
+  ErrorLog->WriteError(kRaceException, kKinds[static_cast<std::size_t>(kind)].label, content, detail);
+}
+
+_OddsCell* TRace::CellOf(std::uint8_t b, std::uint8_t u1, std::uint8_t u2, std::uint8_t u3) {
+  switch (b) {
+    case 1:
+      return OddsTansho.Find(u1);
+    case 2:
+      return OddsFukusho.Find(u1);
+    case 3: {
+      const auto [lo, hi] = SortPair(u1, u2);
+      return OddsWakuren.Find(lo, hi);
+    }
+    case 4:
+    case 5: {
+      const auto [lo, hi] = SortPair(u1, u2);
+      return b == 4 ? OddsUmaren.Find(lo, hi) : OddsWide.Find(lo, hi);
+    }
+    case 6:
+      return OddsUmatan.Find(u1, u2);
+    case 7: {
+      const auto t = SortTriple(u1, u2, u3);
+      return OddsSanrenpuku.Find(t[0], t[1], t[2]);
+    }
+    case 8:
+      return OddsSanrentan.Find(u1, u2, u3);
+    default:
+      return nullptr;
+  }
+}
+
+bool TRace::SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item) {
+  if (bakenShubetsu < 1 || bakenShubetsu > 8) return true;
+  const ItemLayout& l = kLayouts[bakenShubetsu];
+  const Padded p{item};
+  if (!IsDigit(p.At(1))) return true;
+  const std::string low = p.Cut(l.oddsAt, l.oddsWidth);
+  if (!AllDigits(low)) return true;
+
+  std::array<std::string, 3> numberText;
+  std::array<std::int64_t, 3> numbers{};
+  const std::string high = l.highAt != 0 ? p.Cut(l.highAt, l.oddsWidth) : std::string();
+  const std::string popularity = p.Cut(l.popularityAt, l.popularityWidth);
+  const auto fail = [&](const std::string& content) {
+    std::string detail;
+    for (int k = 0; k < l.numbers; ++k) detail += numberText[static_cast<std::size_t>(k)] + "\r\n";
+    detail += low + "\r\n";
+    if (l.highAt != 0) detail += high + "\r\n";
+    detail += popularity + "\r\n" + std::string(item);
+    LogOddsFailure(l.kind, content, detail);
+    Hatsubai[bakenShubetsu] = 0;
+    return false;
+  };
+
+  for (int k = 0; k < l.numbers; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    numberText[i] = p.Cut(1 + i * l.numberWidth, l.numberWidth);
+    const auto n = ReadNumber(numberText[i]);
+    if (!n) return fail("変換エラー '" + numberText[i] + "' は数値ではありません");
+    numbers[i] = *n;
+  }
+  if (bakenShubetsu == 7 && (numbers[0] == 0 || numbers[1] == 0 || numbers[2] == 0)) return true;
+
+  std::optional<std::int32_t> odds;
+  const std::int32_t lowValue = static_cast<std::int32_t>(*ReadNumber(low));
+  if (lowValue == 0) {
+    odds = l.nines;
+  } else if (l.highAt == 0) {
+    odds = lowValue;
+  } else {
+    const std::uint8_t rule = Config == nullptr ? 0
+                              : bakenShubetsu == 2 ? Config->DenmaFukushoTekiyo
+                                                   : Config->DenmaWideTekiyo;
+    if (rule == 1 || rule == 2) {
+      const auto highValue = ReadNumber(high);
+      if (!highValue) return fail("変換エラー '" + high + "' は数値ではありません");
+      odds = rule == 1 ? static_cast<std::int32_t>((lowValue + *highValue) / 2)
+                       : static_cast<std::int32_t>(*highValue);
+    } else if (rule == 0) {
+      odds = lowValue;
+    }
+  }
+  std::optional<std::int64_t> ninki;
+  if (bakenShubetsu == 1) {
+    ninki = ReadNumber(popularity);
+    if (!ninki) return fail("変換エラー '" + popularity + "' は数値ではありません");
+  }
+
+  // The numbers stand as the file gives them; one outside the table is refused whole.
+  const auto clip = [](std::int64_t n) { return static_cast<std::uint8_t>(std::min<std::int64_t>(n, 255)); };
+  _OddsCell* cell = nullptr;
+  const bool fits = numbers[0] <= 255 && numbers[1] <= 255 && numbers[2] <= 255;
+  if (fits) {
+    const std::uint8_t a = clip(numbers[0]), b = clip(numbers[1]), c = clip(numbers[2]);
+    switch (bakenShubetsu) {
+      case 1: cell = OddsTansho.Find(a); break;
+      case 2: cell = OddsFukusho.Find(a); break;
+      case 3: cell = OddsWakuren.Find(a, b); break;
+      case 4: cell = OddsUmaren.Find(a, b); break;
+      case 5: cell = OddsWide.Find(a, b); break;
+      case 6: cell = OddsUmatan.Find(a, b); break;
+      case 7: cell = OddsSanrenpuku.Find(a, b, c); break;
+      case 8: cell = OddsSanrentan.Find(a, b, c); break;
+      default: break;
+    }
+  }
+  if (cell == nullptr) return fail("範囲エラー 組番がオッズ表の範囲外です");
+  if (odds) cell->Odds = *odds;
+  if (ninki) cell->Ninki = static_cast<std::int32_t>(*ninki);
+  return true;
+}
+
+int TRace::ReadOdds(int kind, std::uint8_t bakenShubetsu, bool isJRA) {
+  // The sale flags this reader owns go off before the search.
+  if (kind == 1) {
+    Hatsubai[1] = Hatsubai[2] = Hatsubai[3] = 0;
+  } else {
+    Hatsubai[static_cast<std::size_t>(kind + 2)] = 0;
+  }
+  if (!KaisaiDate.ok()) return kRaceOk;  // no date, no day file
+
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d/%02u%02u.DAT", static_cast<int>(KaisaiDate.year()),
+                static_cast<unsigned>(KaisaiDate.month()), static_cast<unsigned>(KaisaiDate.day()));
+  const std::string dir = Config != nullptr ? Config->DatabaseDir : std::string();
+  const std::filesystem::path path =
+      dir + (isJRA ? "JRA/" : "NAR/") + kKinds[static_cast<std::size_t>(kind)].name + "/" + name;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return kRaceOk;
+
+  MappedFile file;
+  std::string message;
+  if (ec || !file.Open(path, message)) {
+    LogOddsFailure(kind, ec ? "ファイルエラー " + ec.message() : message, path.string());
+    return kRaceFailure;
+  }
+  const std::optional<std::string_view> found =
+      FindRaceLine(file.Text(), NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo));
+  if (!found) return kRaceOk;
+  const Padded line{*found};
+
+  // Items of one bet type. A failed item is logged and skipped, except for 単勝, where it
+  // ends the read: false then.
+  const auto items = [&](std::uint8_t b) {
+    const ItemLayout& l = kLayouts[b];
+    std::array<char, 17> buffer{};
+    for (std::size_t i = 0; i < l.count; ++i) {
+      const std::size_t at = l.first + i * l.width;
+      if (line.At(at) == ' ') continue;  // an empty slot
+      for (std::size_t k = 0; k < l.width; ++k) buffer[k] = line.At(at + k);
+      if (!SetOddsCell(b, std::string_view(buffer.data(), l.width)) && b == 1) return false;
+    }
+    return true;
+  };
+
+  if (kind == 1) {
+    Hatsubai[1] = line.At(40) == '7';
+    Hatsubai[2] = line.At(41) == '7';
+    Hatsubai[3] = line.At(42) == '7';
+    OddsDataKubun = std::string(1, line.At(3));
+    if (Hatsubai[1] == 0) return kRaceOk;
+    if ((bakenShubetsu == 0 || bakenShubetsu == 1) && line.At(40) == '7' && !items(1)) return kRaceFailure;
+    if ((bakenShubetsu == 0 || bakenShubetsu == 2) && line.At(41) == '7') items(2);
+    if ((bakenShubetsu == 0 || bakenShubetsu == 3) && line.At(42) == '7') items(3);
+    SetOddsNinki();
+    return kRaceOk;
+  }
+  const std::uint8_t b = static_cast<std::uint8_t>(kind + 2);
+  Hatsubai[b] = line.At(40) == '7';
+  if (Hatsubai[b] == 0) return kRaceOk;
+  items(b);
+  return kRaceOk;
+}
+
+int TRace::ReadOddsO1(std::uint8_t bakenShubetsu, std::uint8_t isJRA) {
+  return ReadOdds(1, bakenShubetsu, isJRA != 0);
+}
+int TRace::ReadOddsO2(std::uint8_t isJRA) { return ReadOdds(2, 4, isJRA != 0); }
+int TRace::ReadOddsO3(std::uint8_t isJRA) { return ReadOdds(3, 5, isJRA != 0); }
+int TRace::ReadOddsO4(std::uint8_t isJRA) { return ReadOdds(4, 6, isJRA != 0); }
+int TRace::ReadOddsO5(std::uint8_t isJRA) { return ReadOdds(5, 7, isJRA != 0); }
+int TRace::ReadOddsO6(std::uint8_t isJRA) { return ReadOdds(6, 8, isJRA != 0); }
+
+namespace {
+
+int LoadAll(TRace& race, std::uint8_t isJRA) {
+  if (race.ReadOddsO1(0, isJRA) != kRaceOk) return kRaceFailure;
+  if (!race.IsOddsLoaded()) return kRaceNotFound;
+  if (race.ReadOddsO2(isJRA) != kRaceOk || race.ReadOddsO3(isJRA) != kRaceOk || race.ReadOddsO4(isJRA) != kRaceOk ||
+      race.ReadOddsO5(isJRA) != kRaceOk || race.ReadOddsO6(isJRA) != kRaceOk)
+    return kRaceFailure;
+  return kRaceOk;
+}
+
+int LoadOne(TRace& race, std::uint8_t bakenShubetsu, std::uint8_t isJRA) {
+  switch (bakenShubetsu) {
+    case 1:
+    case 2:
+    case 3:
+      return race.ReadOddsO1(bakenShubetsu, isJRA);
+    case 4: return race.ReadOddsO2(isJRA);
+    case 5: return race.ReadOddsO3(isJRA);
+    case 6: return race.ReadOddsO4(isJRA);
+    case 7: return race.ReadOddsO5(isJRA);
+    case 8: return race.ReadOddsO6(isJRA);
+    default: return kRaceFailure;
+  }
+}
+
+}  // namespace
+
+int TRace::LoadOddsJRA() { return LoadAll(*this, 1); }
+int TRace::LoadOddsNAR() { return LoadAll(*this, 0); }
+int TRace::LoadBakenOddsJRA(std::uint8_t bakenShubetsu) { return LoadOne(*this, bakenShubetsu, 1); }
+int TRace::LoadBakenOddsNAR(std::uint8_t bakenShubetsu) { return LoadOne(*this, bakenShubetsu, 0); }
+
+bool TRace::GetOdds(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
+                    std::string& kaimeText, double& odds, double& ritsu) {
+  const _OddsCell* cell = CellOf(bakenShubetsu, uma1, uma2, uma3);
+  if (cell == nullptr) {
+    if (ErrorLog != nullptr)
+      ErrorLog->WriteError(kRaceException, "RaceClass - オッズ参照関数",
+                           bakenShubetsu < 1 || bakenShubetsu > 8 ? "賭式が範囲外です" : "組番がオッズ表の範囲外です",
+                           RaceDetail() + "\r\n賭式 = " + KakeshikiToName(bakenShubetsu) + "\r\n目 = " +
+                               std::to_string(uma1) + "," + std::to_string(uma2) + "," + std::to_string(uma3));
+    return false;
+  }
+  odds = cell->Odds / 10.0;
+  ritsu = static_cast<double>(cell->Ritsu) / 10000.0;
+  kaimeText = FormatKaime(bakenShubetsu, uma1, uma2, uma3);
+  return true;
+}
