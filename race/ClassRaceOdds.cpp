@@ -1,7 +1,8 @@
 // Odds of a race from the odds day files (one file per odds kind and race date, one raw record
 // line per race) into the fixed odds tables, and the lookup of one combination.
 //
-// A day file is mapped, not read: the race's line is found by looking only at the race key of
+// A day file is mapped with its pages populated in one call (a page fault per page costs more
+// than the scan itself), not read: the race's line is found by looking only at the race key of
 // each line and jumping to the next line end, so a 3 MB file of 36 ３連単 lines costs a scan for
 // line ends, and the items are cut from the mapped line without copying it.
 
@@ -121,7 +122,7 @@ class MappedFile {
     }
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ > 0) {
-      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (p == MAP_FAILED) {
         message = std::string("ファイルを読めません ") + std::strerror(errno);
         ::close(fd);
