@@ -3,15 +3,14 @@
 // horses (O6 alone about 3 MB), then every ３連単 combination of the 18 horses built with its
 // odds and checked for validity. Both steps for each of the 36 races in turn.
 //
-// The raw side does the same work on the same files with the least code: each day file mapped,
-// the race's line found by its key, every item cut into plain arrays, then the 4,896 ordered
+// The raw side does the same work on the same files with the least code: each day file read in
+// blocks, the race's line found by its key and copied out, every item cut into plain arrays, then the 4,896 ordered
 // triples of runners written with their odds into a plain list. Reported per race, both sides,
 // and raw ÷ model.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,36 +115,58 @@ int Digits(const char* p, int n, bool& ok) {
   return v;
 }
 
-// Maps the file, finds the race's line and calls `item` for each non-blank item.
+// Reads the file in blocks, finds the race's line and calls `item` for each non-blank item.
 template <typename F>
 void RawRead(const std::string& path, int course, int raceNo, std::size_t first, std::size_t count,
              std::size_t width, F item) {
+  static std::vector<char> buf(1 << 18);
+  static std::string line;
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return;
-  struct stat st {};
-  fstat(fd, &st);
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return;
-  const char* p = static_cast<const char*>(map);
-  const char* end = p + size;
-  while (p < end) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* lineEnd = nl != nullptr ? nl : end;
-    bool ok = true;
-    if (lineEnd - p >= 27 && Digits(p + 19, 2, ok) == course && Digits(p + 25, 2, ok) == raceNo && ok) {
-      const std::size_t length = static_cast<std::size_t>(lineEnd - p);
-      if (p[39] == '7')
-        for (std::size_t i = 0; i < count; ++i) {
-          const std::size_t at = first - 1 + i * width;
-          if (at + width <= length && p[at] != ' ') item(p + at);
+  std::size_t len = 0;
+  bool skip = false, copy = false, done = false;
+  while (!done) {
+    const ssize_t n = ::read(fd, buf.data() + len, buf.size() - len);
+    if (n > 0) len += static_cast<std::size_t>(n);
+    std::size_t p = 0;
+    while (p < len) {
+      if (copy) {
+        const char* nl = static_cast<const char*>(std::memchr(buf.data() + p, '\n', len - p));
+        const char* stop = nl != nullptr ? nl : buf.data() + len;
+        line.append(buf.data() + p, static_cast<std::size_t>(stop - (buf.data() + p)));
+        p = len;
+        if (nl != nullptr) done = true;
+        break;
+      }
+      if (skip) {
+        const char* nl = static_cast<const char*>(std::memchr(buf.data() + p, '\n', len - p));
+        if (nl == nullptr) {
+          p = len;
+          break;
         }
-      break;
+        p = static_cast<std::size_t>(nl - buf.data()) + 1;
+        skip = false;
+      }
+      if (len - p < 27 && n > 0) break;  // the key goes on in the next block
+      bool ok = true;
+      const char* k = buf.data() + p;
+      if (len - p >= 27 && Digits(k + 19, 2, ok) == course && Digits(k + 25, 2, ok) == raceNo && ok) {
+        line.clear();
+        copy = true;
+      } else {
+        skip = true;
+      }
     }
-    p = lineEnd + 1;
+    std::memmove(buf.data(), buf.data() + p, len - p);
+    len -= p;
+    if (n <= 0) break;
   }
-  munmap(map, size);
+  ::close(fd);
+  if (!copy || line.size() < 40 || line[39] != '7') return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = first - 1 + i * width;
+    if (at + width <= line.size() && line[at] != ' ') item(line.data() + at);
+  }
 }
 
 int RawRace(RawOdds& o, std::array<RawKaime, 4896>& list, const std::string& base, int course, int raceNo) {

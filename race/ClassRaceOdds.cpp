@@ -1,13 +1,11 @@
 // Odds of a race from the odds day files (one file per odds kind and race date, one raw record
 // line per race) into the fixed odds tables, and the lookup of one combination.
 //
-// A day file is mapped with its pages populated in one call (a page fault per page costs more
-// than the scan itself), not read: the race's line is found by looking only at the race key of
-// each line and jumping to the next line end, so a 3 MB file of 36 ３連単 lines costs a scan for
-// line ends, and the items are cut from the mapped line without copying it.
+// A day file is streamed through one reused block buffer: the race's line is found by looking
+// only at the race key of each line and jumping to the next line end, so a 3 MB file of 36 ３連単
+// lines costs a scan for line ends up to the race, and only the race's line is copied.
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,11 +70,6 @@ constexpr std::array<ItemLayout, 9> kLayouts = {{
 struct Padded {
   std::string_view text;
   char At(std::size_t pos1) const { return pos1 >= 1 && pos1 <= text.size() ? text[pos1 - 1] : ' '; }
-  std::string Cut(std::size_t pos1, std::size_t width) const {
-    std::string out(width, ' ');
-    for (std::size_t i = 0; i < width; ++i) out[i] = At(pos1 + i);
-    return out;
-  }
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -98,65 +91,93 @@ std::optional<std::int64_t> ReadNumber(std::string_view s) {
 
 std::int64_t NumberOr0(std::string_view s) { return ReadNumber(s).value_or(0); }
 
-// A day file mapped read-only for one reader; unmapped when it goes.
-class MappedFile {
- public:
-  MappedFile() = default;
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile() {
-    if (data_ != nullptr) munmap(data_, size_);
+// The race's line of a day file: the first line whose racecourse code (characters 20-21) and
+// race number (26-27) are the race's. The file is read in blocks into one buffer kept for the
+// thread; only the first 27 characters of each other line are looked at before the reader jumps
+// to its line end, and only the race's line is copied out. False with a message when the file
+// cannot be opened or read; `found` says whether the race has a line.
+bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::int64_t raceNo, std::string& line,
+                  bool& found, std::string& message) {
+  static thread_local std::vector<char> block(1 << 17);
+  found = false;
+  line.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    message = std::string("ファイルを開けません ") + std::strerror(errno);
+    return false;
   }
-  // False with a message when the file cannot be opened or mapped.
-  bool Open(const std::filesystem::path& path, std::string& message) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      message = std::string("ファイルを開けません ") + std::strerror(errno);
-      return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
+  constexpr std::size_t kKey = 27;
+  char key[kKey];
+  std::size_t keyLength = 0;
+  enum class State { Key, Skip, Copy } state = State::Key;
+  const auto isRace = [&](std::size_t length) {
+    const Padded p{std::string_view(key, length)};
+    const char cc[2] = {p.At(20), p.At(21)};
+    const char rr[2] = {p.At(26), p.At(27)};
+    return NumberOr0({cc, 2}) == course && NumberOr0({rr, 2}) == raceNo;
+  };
+  const auto finish = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    found = true;
+  };
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
       message = std::string("ファイルを読めません ") + std::strerror(errno);
       ::close(fd);
       return false;
     }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (p == MAP_FAILED) {
-        message = std::string("ファイルを読めません ") + std::strerror(errno);
-        ::close(fd);
-        size_ = 0;
-        return false;
+    if (n == 0) break;
+    const char* p = block.data();
+    const char* const end = p + n;
+    while (p < end) {
+      if (state == State::Copy) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        line.append(p, nl != nullptr ? nl : end);
+        if (nl != nullptr) {
+          finish();
+          ::close(fd);
+          return true;
+        }
+        p = end;
+      } else if (state == State::Skip) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (nl == nullptr) {
+          p = end;
+        } else {
+          p = nl + 1;
+          state = State::Key;
+          keyLength = 0;
+        }
+      } else {
+        while (p < end && keyLength < kKey && *p != '\n') key[keyLength++] = *p++;
+        const bool lineEnds = p < end && *p == '\n';
+        if (keyLength < kKey && !lineEnds) continue;  // the key goes on in the next block
+        if (isRace(keyLength)) {
+          line.assign(key, keyLength);
+          if (lineEnds) {
+            finish();
+            ::close(fd);
+            return true;
+          }
+          state = State::Copy;
+        } else if (lineEnds) {
+          ++p;
+          keyLength = 0;
+        } else {
+          state = State::Skip;
+        }
       }
-      data_ = p;
     }
-    ::close(fd);
-    return true;
   }
-  std::string_view Text() const { return {static_cast<const char*>(data_), size_}; }
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
-// The first line whose racecourse code (characters 20-21) and race number (26-27) are the
-// race's; nothing when no line is.
-std::optional<std::string_view> FindRaceLine(std::string_view text, std::int64_t course, std::int64_t raceNo) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find('\n', pos);
-    std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const Padded p{line};
-    const char cc[2] = {p.At(20), p.At(21)};
-    const char rr[2] = {p.At(26), p.At(27)};
-    if (NumberOr0({cc, 2}) == course && NumberOr0({rr, 2}) == raceNo) return line;
-    if (end == std::string_view::npos) break;
-    pos = end + 1;
+  ::close(fd);
+  // The last line has no line end.
+  if (state == State::Copy || (state == State::Key && keyLength > 0 && isRace(keyLength))) {
+    if (state == State::Key) line.assign(key, keyLength);
+    finish();
   }
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace
@@ -199,31 +220,36 @@ _OddsCell* TRace::CellOf(std::uint8_t b, std::uint8_t u1, std::uint8_t u2, std::
 bool TRace::SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item) {
   if (bakenShubetsu < 1 || bakenShubetsu > 8) return true;
   const ItemLayout& l = kLayouts[bakenShubetsu];
-  const Padded p{item};
-  if (!IsDigit(p.At(1))) return true;
-  const std::string low = p.Cut(l.oddsAt, l.oddsWidth);
+  // The item filled up with blanks to its width; the fields are views into it.
+  std::array<char, 17> text;
+  text.fill(' ');
+  std::copy_n(item.begin(), std::min(item.size(), l.width), text.begin());
+  const auto field = [&](std::size_t pos1, std::size_t width) { return std::string_view(text.data() + pos1 - 1, width); };
+  if (!IsDigit(text[0])) return true;
+  const std::string_view low = field(l.oddsAt, l.oddsWidth);
   if (!AllDigits(low)) return true;
 
-  std::array<std::string, 3> numberText;
+  std::array<std::string_view, 3> numberText;
   std::array<std::int64_t, 3> numbers{};
-  const std::string high = l.highAt != 0 ? p.Cut(l.highAt, l.oddsWidth) : std::string();
-  const std::string popularity = p.Cut(l.popularityAt, l.popularityWidth);
+  const std::string_view high = l.highAt != 0 ? field(l.highAt, l.oddsWidth) : std::string_view();
+  const std::string_view popularity = field(l.popularityAt, l.popularityWidth);
   const auto fail = [&](const std::string& content) {
     std::string detail;
-    for (int k = 0; k < l.numbers; ++k) detail += numberText[static_cast<std::size_t>(k)] + "\r\n";
-    detail += low + "\r\n";
-    if (l.highAt != 0) detail += high + "\r\n";
-    detail += popularity + "\r\n" + std::string(item);
+    for (int k = 0; k < l.numbers; ++k) detail.append(numberText[static_cast<std::size_t>(k)]).append("\r\n");
+    detail.append(low).append("\r\n");
+    if (l.highAt != 0) detail.append(high).append("\r\n");
+    detail.append(popularity).append("\r\n").append(item);
     LogOddsFailure(l.kind, content, detail);
     Hatsubai[bakenShubetsu] = 0;
     return false;
   };
+  const auto notNumber = [](std::string_view f) { return "変換エラー '" + std::string(f) + "' は数値ではありません"; };
 
   for (int k = 0; k < l.numbers; ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    numberText[i] = p.Cut(1 + i * l.numberWidth, l.numberWidth);
+    numberText[i] = field(1 + i * l.numberWidth, l.numberWidth);
     const auto n = ReadNumber(numberText[i]);
-    if (!n) return fail("変換エラー '" + numberText[i] + "' は数値ではありません");
+    if (!n) return fail(notNumber(numberText[i]));
     numbers[i] = *n;
   }
   if (bakenShubetsu == 7 && (numbers[0] == 0 || numbers[1] == 0 || numbers[2] == 0)) return true;
@@ -240,7 +266,7 @@ bool TRace::SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item) {
                                                    : Config->DenmaWideTekiyo;
     if (rule == 1 || rule == 2) {
       const auto highValue = ReadNumber(high);
-      if (!highValue) return fail("変換エラー '" + high + "' は数値ではありません");
+      if (!highValue) return fail(notNumber(high));
       odds = rule == 1 ? static_cast<std::int32_t>((lowValue + *highValue) / 2)
                        : static_cast<std::int32_t>(*highValue);
     } else if (rule == 0) {
@@ -250,7 +276,7 @@ bool TRace::SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item) {
   std::optional<std::int64_t> ninki;
   if (bakenShubetsu == 1) {
     ninki = ReadNumber(popularity);
-    if (!ninki) return fail("変換エラー '" + popularity + "' は数値ではありません");
+    if (!ninki) return fail(notNumber(popularity));
   }
 
   // The numbers stand as the file gives them; one outside the table is refused whole.
@@ -295,16 +321,16 @@ int TRace::ReadOdds(int kind, std::uint8_t bakenShubetsu, bool isJRA) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) return kRaceOk;
 
-  MappedFile file;
+  static thread_local std::string raceLine;
+  bool found = false;
   std::string message;
-  if (ec || !file.Open(path, message)) {
+  if (ec || !ReadRaceLine(path, NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo), raceLine, found,
+                          message)) {
     LogOddsFailure(kind, ec ? "ファイルエラー " + ec.message() : message, path.string());
     return kRaceFailure;
   }
-  const std::optional<std::string_view> found =
-      FindRaceLine(file.Text(), NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo));
   if (!found) return kRaceOk;
-  const Padded line{*found};
+  const Padded line{raceLine};
 
   // Items of one bet type. A failed item is logged and skipped, except for 単勝, where it
   // ends the read: false then.
