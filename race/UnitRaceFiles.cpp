@@ -58,10 +58,10 @@ bool IsSafePathPart(std::string_view part) {
 }
 
 std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::path& path) {
+  const fs::path relative = path.lexically_normal().lexically_relative(base.lexically_normal());
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
   std::error_code ec;
   if (fs::exists(path, ec)) return path;
-  const fs::path relative = path.lexically_relative(base);
-  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
   return Descend(base, relative.begin(), relative.end());
 }
 
