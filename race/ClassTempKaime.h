@@ -34,6 +34,9 @@ struct _TempKaimeRec {
   double Ritsu = 0;                  // hit rate, percent
   KaimeOdds Odds;
   std::int32_t Kingaku = 0;          // stake, yen
+
+  // The stake in 100-yen units, as a vote line carries it.
+  std::int32_t Units() const { return Kingaku / 100; }
 };
 
 class TTempKaime {

@@ -58,6 +58,7 @@ TEST(TempKaime, AddStoresFields) {
   EXPECT_EQ(k.Odds.Raw, 35000);  // 3.5000
   EXPECT_DOUBLE_EQ(k.Odds.Value(), 3.5);
   EXPECT_EQ(k.Kingaku, 300);
+  EXPECT_EQ(k.Units(), 3);
   EXPECT_EQ(list.KaimeCount(), 1);
   EXPECT_EQ(list.TotalKingaku(), 300);
 }
