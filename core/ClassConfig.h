@@ -153,7 +153,7 @@ class TConfig {
   // "JRA", "NAR", "BAN" or empty.
   void GetJraNarBanCode(std::string_view jyoCode, std::string& code) const;
   // "JRA", "HOK", "IWA", ... or empty.
-  void GetAreaCode(std::string_view jyoCode, std::string& area) const;
+  static void GetAreaCode(std::string_view jyoCode, std::string& area);
   // The colour (0x00BBGGRR) of a sire line: background when `choice` is 0, text otherwise.
   std::int32_t GetKeitoColor(std::string_view keitoId, std::int32_t choice) const;
   // The kind code and the name of the outside index in slot 1..6.

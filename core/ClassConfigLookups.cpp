@@ -169,7 +169,7 @@ void TConfig::GetJraNarBanCode(std::string_view jyoCode, std::string& code) cons
   code = JraNarBan(JyoCodeNumber(jyoCode));
 }
 
-void TConfig::GetAreaCode(std::string_view jyoCode, std::string& area) const {
+void TConfig::GetAreaCode(std::string_view jyoCode, std::string& area) {
   const std::int32_t jyo = JyoCodeNumber(jyoCode);
   if (jyo >= 1 && jyo <= 10) {
     area = "JRA";

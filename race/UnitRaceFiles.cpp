@@ -1,0 +1,88 @@
+#include "race/UnitRaceFiles.h"
+
+#include <algorithm>
+#include <iterator>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// The entries of `folder` whose names equal `name` ignoring case: the exact name first, the
+// others in name order.
+std::vector<fs::path> EntriesIgnoringCase(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (EqualIgnoringAsciiCase(candidate, name)) names.push_back(candidate);
+  }
+  std::sort(names.begin(), names.end(), [&name](const std::string& a, const std::string& b) {
+    return (a == name) != (b == name) ? a == name : a < b;
+  });
+  std::vector<fs::path> entries;
+  for (const std::string& n : names) entries.push_back(folder / n);
+  return entries;
+}
+
+// The first existing path below `found` that the parts from `part` on name in any case; a
+// folder that leads nowhere is left for the next candidate.
+std::optional<fs::path> Descend(const fs::path& found, fs::path::const_iterator part, fs::path::const_iterator end) {
+  if (part == end) return found;
+  const std::string name = part->string();
+  if (name == "." || name == "..") return std::nullopt;
+  for (const fs::path& entry : EntriesIgnoringCase(found, name)) {
+    if (std::optional<fs::path> path = Descend(entry, std::next(part), end)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsSafePathPart(std::string_view part) {
+  return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return IsAsciiAlnum(c) || c == '_'; });
+}
+
+std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::path& path) {
+  const fs::path relative = path.lexically_normal().lexically_relative(base.lexically_normal());
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
+  return Descend(base, relative.begin(), relative.end());
+}
+
+bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(file, bytes)) return false;
+  lines.clear();
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view line(bytes.data() + start, end - start);
+    try {
+      lines.push_back(platform::SjisToUtf8(line));
+    } catch (const platform::ConversionError& e) {
+      throw platform::ConversionError(file.string() + " line " + std::to_string(lines.size() + 1) + ": " + e.what(),
+                                      start + e.offset());
+    }
+    start = end;
+    if (start < bytes.size() && bytes[start] == '\r') ++start;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return true;
+}

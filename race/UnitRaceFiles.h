@@ -1,0 +1,30 @@
+#pragma once
+// Files of the race model that come from outside the program: the index catalogue, the index
+// and correction day files, day files written by other programs. Their names are made from
+// codes of the catalogue, the settings and condition files, so a code becomes part of a path
+// only when it is a plain name; and since such files are often copied from Windows, where
+// letter case does not count, they are found whatever the case of their names.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when the text is not empty and holds only ASCII letters, digits and "_": such a text
+// names one file or folder and can never climb out of the folder it is put in.
+bool IsSafePathPart(std::string_view part);
+
+// The existing file or folder that `path` names, when necessary with other letter case in the
+// parts of the path below `base` (ASCII letters only; the exact name is tried first, then the
+// others in name order, and a folder that leads nowhere is passed over). `path` must lie below
+// `base`; the parts of `base` itself are taken as they are.
+// Answers nullopt when nothing matches.
+std::optional<std::filesystem::path> FindPathIgnoringCase(const std::filesystem::path& base,
+                                                          const std::filesystem::path& path);
+
+// The lines of a Shift-JIS text file in UTF-8: CR LF, LF or CR end a line; a last line without
+// an end counts, an end at the very end adds no empty line. False when the file cannot be read.
+// Throws platform::ConversionError (its message names the file and the line) when a line does
+// not convert.
+bool ReadSjisLines(const std::filesystem::path& file, std::vector<std::string>& lines);
