@@ -1,15 +1,28 @@
-// A year of central racing (about 3,500 races, 48,000 runners) imported file by file through the
-// central record store as the import window does, against the same rows written by bare
-// prepared INSERT statements into fresh databases of the same schema, in the same journal mode
-// and with the same commit interval. Reported as records per second for both and their ratio.
+// A year of central racing (about 3,500 races and 48,000 runners, with the stored odds and
+// mining data of every race day) imported through the central link and record store as the
+// import window does, against the raw limit of the same work, in the same run:
 //
-// The bare side cuts the key columns from their real positions and every other column from a
-// field of its width taken in turn along the record, converted as the column's type asks: the
-// same kind and amount of cutting and converting, not the exact layout.
+//   import  the link serves the stored files (already downloaded: the copy into its cache is
+//           not timed); each record goes to the store in the window's order, committing every
+//           Config->CommitKensuJV records and at each file's end; the run ends with the sync of
+//           the commit point (SyncToDisk).
+//   raw     each stored file read and cut into records by plain code; the very rows and columns
+//           the import left in the databases (read back from them outside the timers) inserted
+//           by one prepared INSERT per table with bound values, committing every
+//           Config->CommitKensuJV rows, WAL journal and synchronous=NORMAL; the odds and mining
+//           records written plainly into their day files, one file per kind and race date; one
+//           sync at the end.
+//
+// The raw side converts no field (its rows are made already), merges no day-file line and looks
+// nothing up: it is a lower limit of what the same rows and files cost. The databases are
+// created outside both timers. raw_to_import is the raw seconds over the import seconds: 1
+// would be an import doing no more than the raw work.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +31,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -25,10 +39,9 @@
 #include "core/DataModuleKV.h"
 #include "core/UnitDBUtility.h"
 #include "import/ClassTablesJV.h"
-#include "import/RecordField.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/DatabaseValue.h"
+#include "platform/DataLink.h"
 #include "tools/Generator.h"
 
 namespace {
@@ -41,48 +54,8 @@ fs::path MakeTemp(const char* prefix) {
   return pattern;
 }
 
-// The record kinds measured and the table each goes to.
-const std::map<std::string, std::pair<std::string, DatabaseKind>> kTables = {
-    {"RA", {"レース詳細", DatabaseKind::Race}}, {"SE", {"馬毎レース情報", DatabaseKind::Race}},
-    {"HR", {"払戻", DatabaseKind::Race}},       {"UM", {"UM", DatabaseKind::Horse}},
-    {"HN", {"HN", DatabaseKind::Horse}},        {"BT", {"BT", DatabaseKind::Horse}},
-    {"KS", {"騎手マスタ", DatabaseKind::Master}}, {"BR", {"BR", DatabaseKind::Master}}};
-
-struct FileRecords {
-  std::string kind;
-  std::vector<std::string> records;
-};
-
-// The stored files of the measured kinds, in time-stamp, data-kind and name order, read into memory.
-std::vector<FileRecords> LoadFiles(const fs::path& root) {
-  std::vector<std::tuple<std::string, std::string, std::string, fs::path>> files;
-  for (const auto& dataSpec : fs::directory_iterator(root / "stored"))
-    for (const auto& file : fs::directory_iterator(dataSpec.path())) {
-      const std::string name = file.path().filename().string();
-      files.emplace_back(name.substr(0, 14), dataSpec.path().filename().string(), name, file.path());
-    }
-  std::sort(files.begin(), files.end());
-  std::vector<FileRecords> out;
-  for (const auto& f : files) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(std::get<3>(f), bytes) || bytes.size() < 2) continue;
-    FileRecords fr{bytes.substr(0, 2), {}};
-    if (!kTables.count(fr.kind)) continue;
-    for (std::size_t start = 0; start < bytes.size();) {
-      std::size_t end = bytes.find("\r\n", start);
-      end = end == std::string::npos ? bytes.size() : end + 2;
-      fr.records.push_back(bytes.substr(start, end - start));
-      start = end;
-    }
-    out.push_back(std::move(fr));
-  }
-  return out;
-}
-
 struct Generated {
   fs::path root;
-  std::vector<FileRecords> files;
-  std::size_t records = 0;
 };
 
 const Generated& Set() {
@@ -96,17 +69,17 @@ const Generated& Set() {
     o.local = false;
     o.banei = false;
     o.live = false;
-    o.oddsDays = 2;
     o.variations = false;
     gen::Generator(o).Run();
-    g.files = LoadFiles(gen::Generator::CentralRoot(g.root));
-    for (const auto& f : g.files) g.records += f.records.size();
     return g;
   }();
   return set;
 }
 
-// A program folder with fresh databases, set as the globals the store uses.
+fs::path CentralRoot() { return gen::Generator::CentralRoot(Set().root); }
+
+// A program folder with fresh databases, set as the globals the store uses, and a link whose
+// cache already holds every stored file.
 struct Program {
   fs::path home = MakeTemp("fenlow-bench-home");
   std::unique_ptr<TConfig> config;
@@ -138,42 +111,73 @@ struct Program {
   fs::path Db(const std::string& name) const { return fs::path(config->DatabaseDir + name); }
 };
 
-// (a) Through the store, in the import window's calling order. Answers the records reflected.
-std::size_t ImportThroughStore(const Generated& set) {
+constexpr const char* kDataSpecs = "RACEDIFNBLDNMING";
+
+// Opens the link on every stored file of the set-up's data kinds and lets it "download" them.
+int OpenLink(platform::DataLink& link) {
+  link.Init("UNKNOWN");
+  int readCount = 0, downloadCount = 0;
+  std::string last;
+  if (link.Open(kDataSpecs, "19860101000000", 3, readCount, downloadCount, last) != 0)
+    throw std::runtime_error("the link did not open");
+  for (int status = 0; status < downloadCount;) {
+    status = link.Status();
+    if (status < 0) throw std::runtime_error("the link did not download");
+  }
+  return readCount;
+}
+
+// (a) The import, in the window's calling order. Answers the records handed to the store.
+std::size_t Import(platform::DataLink& link) {
   TJVTables store;
   if (Config->KeitoUpdateWhenInsert) store.SetKeitoInfo();
   std::size_t n = 0;
-  for (const FileRecords& file : set.files) {
-    if (store.OpenTables(file.kind) != kTablesOk) throw std::runtime_error("OpenTables " + file.kind);
-    int since = 0;
-    for (const std::string& r : file.records) {
-      ++n;
-      const int status = store.ReflectRecord(r);
-      if (status == kTablesNotHandled) break;
-      if (status == kTablesStoredNewer) continue;
-      if (status != kTablesOk) throw std::runtime_error("ReflectRecord " + file.kind + " " + std::to_string(status));
-      if (++since == Config->CommitKensuJV) {
-        since = 0;
-        if (store.CloseTables(file.kind, true) != kTablesOk || store.OpenTables(file.kind) != kTablesOk)
-          throw std::runtime_error("commit " + file.kind);
-      }
+  std::string record, fileName, openKind;
+  int since = 0;
+  for (;;) {
+    const int r = link.Read(record, fileName);
+    if (r == 0) break;
+    if (r == platform::kLinkNoData) {
+      if (!openKind.empty() && store.CloseTables(openKind, true) != kTablesOk) throw std::runtime_error("close");
+      openKind.clear();
+      continue;
     }
-    if (store.CloseTables(file.kind, true) != kTablesOk) throw std::runtime_error("CloseTables " + file.kind);
+    if (r < 0) throw std::runtime_error("read " + std::to_string(r));
+    const std::string kind = record.substr(0, 2);
+    if (openKind.empty()) {
+      const int opened = store.OpenTables(kind);
+      if (opened == kTablesNotHandled) {
+        link.Skip();
+        continue;
+      }
+      if (opened != kTablesOk) throw std::runtime_error("OpenTables " + kind);
+      openKind = kind;
+      since = 0;
+    }
+    ++n;
+    const int status = store.ReflectRecord(record);
+    if (status == kTablesStoredNewer) continue;
+    if (status != kTablesOk) throw std::runtime_error("ReflectRecord " + kind + " " + std::to_string(status));
+    if (++since >= Config->CommitKensuJV) {
+      since = 0;
+      if (store.CloseTables(kind, true) != kTablesOk || store.OpenTables(kind) != kTablesOk)
+        throw std::runtime_error("commit " + kind);
+    }
   }
+  if (store.SyncToDisk() != kTablesOk) throw std::runtime_error("sync");
   return n;
 }
 
-// (b) Bare statements: one INSERT OR REPLACE per table naming every column.
-struct Column {
-  std::string name;
-  char type;  // 'T' text, 'I' integer, 'D' date, 'R' real
-  std::size_t first = 0, last = 0;
+// (b) The raw work. Rows of one table as the import left them.
+struct TableRows {
+  std::string insert;
+  std::vector<std::vector<sqlite3_value*>> rows;
 };
 
-struct BareTable {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* insert = nullptr;
-  std::vector<Column> columns;
+struct DatabaseRows {
+  fs::path file;  // the file name in the raw side's folder
+  DatabaseKind kind;
+  std::vector<TableRows> tables;
 };
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -181,185 +185,178 @@ void Check(int rc, sqlite3* db, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// Positions of the key columns; the rest in turn along the record. A key column that a kind
-// carries elsewhere than its own master record is taken from there: indexed columns must get
-// the same values, in the same order, as the store gives them, or the index costs differ.
-void Place(const std::string& kind, Column& c, std::size_t& at, std::size_t length) {
-  static const std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::size_t>> ofKind = {
-      {{"SE", "血統登録番号"}, {31, 40}}, {{"SE", "騎手コード"}, {297, 301}},
-      {{"UM", "生産者コード"}, {883, 890}}, {{"HN", "血統登録番号"}, {30, 39}}};
-  static const std::map<std::string, std::pair<std::size_t, std::size_t>> keys = {
-      {"開催年月日", {12, 19}}, {"競馬場コード", {20, 21}}, {"レース番号", {26, 27}}, {"馬番", {29, 30}},
-      {"血統登録番号", {12, 21}}, {"繁殖登録番号", {12, 21}}, {"騎手コード", {12, 16}}, {"生産者コード", {12, 19}}};
-  if (auto k = ofKind.find({kind, c.name}); k != ofKind.end()) {
-    c.first = k->second.first;
-    c.last = k->second.second;
-    return;
+// Every row of every table of a database file, values copied out.
+DatabaseRows ReadRows(const fs::path& file, DatabaseKind kind) {
+  DatabaseRows out{file.filename(), kind, {}};
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  std::vector<std::string> names;
+  sqlite3_stmt* list = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list, nullptr),
+        db, "list");
+  while (sqlite3_step(list) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  sqlite3_finalize(list);
+  for (const std::string& name : names) {
+    sqlite3_stmt* select = nullptr;
+    Check(sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\" ORDER BY rowid").c_str(), -1, &select, nullptr), db,
+          "select");
+    TableRows t;
+    const int columns = sqlite3_column_count(select);
+    std::string values;
+    t.insert = "INSERT OR REPLACE INTO \"" + name + "\" (";
+    for (int c = 0; c < columns; ++c) {
+      t.insert += std::string(c ? ", \"" : "\"") + sqlite3_column_name(select, c) + "\"";
+      values += c ? ", ?" : "?";
+    }
+    t.insert += ") VALUES (" + values + ")";
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      std::vector<sqlite3_value*> row;
+      for (int c = 0; c < columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+      t.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(select);
+    if (!t.rows.empty()) out.tables.push_back(std::move(t));
   }
-  if (auto k = keys.find(c.name); k != keys.end()) {
-    c.first = k->second.first;
-    c.last = k->second.second;
-    return;
-  }
-  const std::size_t width = c.type == 'D' ? 8 : c.type == 'T' ? 20 : 4;
-  if (at + width > length - 2) at = 1;
-  c.first = at;
-  c.last = at + width - 1;
-  at += width;
+  sqlite3_close(db);
+  return out;
 }
 
-std::size_t InsertBare(const Generated& set, const fs::path& home, int commitEvery) {
-  std::map<std::string, BareTable> tables;
-  std::map<DatabaseKind, sqlite3*> dbs;
-  fs::create_directories(home);
-  for (const auto& [kind, target] : kTables) {
-    const DatabaseKind dk = target.second;
-    if (!dbs.count(dk)) {
-      const fs::path file = home / ("bare" + std::to_string(static_cast<int>(dk)) + ".db");
-      CreateDatabaseFile(file, dk);
-      sqlite3* db = nullptr;
-      Check(sqlite3_open(file.c_str(), &db), db, "open");
-      Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", nullptr,
-                         nullptr, nullptr),
-            db, "pragma");
-      dbs[dk] = db;
+void FreeRows(std::vector<DatabaseRows>& dbs) {
+  for (auto& d : dbs)
+    for (auto& t : d.tables)
+      for (auto& row : t.rows)
+        for (sqlite3_value* v : row) sqlite3_value_free(v);
+  dbs.clear();
+}
+
+bool IsDayKind(std::string_view kind) {
+  return kind == "O1" || kind == "O2" || kind == "O3" || kind == "O4" || kind == "O5" || kind == "O6" ||
+         kind == "DM" || kind == "TM";
+}
+
+// Reads and cuts every stored file, writes the day files, inserts the rows. Answers the records cut.
+std::size_t RawWork(const fs::path& root, const std::vector<DatabaseRows>& dbs, const fs::path& home, int commitEvery) {
+  std::size_t records = 0;
+  // The stored files, in the link's order.
+  std::vector<std::tuple<std::string, std::string, std::string, fs::path>> files;
+  for (const auto& dataSpec : fs::directory_iterator(root / "stored"))
+    for (const auto& file : fs::directory_iterator(dataSpec.path())) {
+      const std::string name = file.path().filename().string();
+      files.emplace_back(name.substr(0, 14), dataSpec.path().filename().string(), name, file.path());
     }
-    BareTable t;
-    t.db = dbs[dk];
-    sqlite3_stmt* info = nullptr;
-    Check(sqlite3_prepare_v2(t.db, ("PRAGMA table_info(\"" + target.first + "\")").c_str(), -1, &info, nullptr), t.db,
-          "table_info");
-    std::size_t at = 28;
-    std::size_t recordLength = 0;
-    for (const auto& f : set.files)
-      if (f.kind == kind && !f.records.empty()) recordLength = f.records.front().size();
-    while (sqlite3_step(info) == SQLITE_ROW) {
-      Column c;
-      c.name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
-      std::transform(type.begin(), type.end(), type.begin(), ::toupper);
-      c.type = type.find("DATE") != std::string::npos   ? 'D'
-               : type.find("CHAR") != std::string::npos || type.find("TEXT") != std::string::npos ? 'T'
-               : type.find("REAL") != std::string::npos || type.find("DOUB") != std::string::npos ? 'R'
-                                                                                                  : 'I';
-      if (recordLength > 0) Place(kind, c, at, recordLength);
-      t.columns.push_back(c);
+  std::sort(files.begin(), files.end());
+  std::string bytes;
+  std::map<fs::path, std::string> dayFiles;  // of the file in hand
+  for (const auto& f : files) {
+    if (!platform::ReadWholeFile(std::get<3>(f), bytes)) throw std::runtime_error("read");
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", start);
+      const std::size_t next = end == std::string::npos ? bytes.size() : end + 2;
+      if (end == std::string::npos) end = bytes.size();
+      const std::string_view record(bytes.data() + start, end - start);
+      ++records;
+      if (record.size() > 19 && IsDayKind(record.substr(0, 2))) {
+        const std::string_view ymd = record.substr(11, 8);
+        std::string& day = dayFiles[home / "JRA" / std::string(record.substr(0, 2)) / std::string(ymd.substr(0, 4)) /
+                                    (std::string(ymd.substr(4, 4)) + ".DAT")];
+        day.append(record);
+        day += "\r\n";
+      }
+      start = next;
     }
-    sqlite3_finalize(info);
-    std::string sql = "INSERT OR REPLACE INTO \"" + target.first + "\" (", values;
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-      sql += (i ? ", \"" : "\"") + t.columns[i].name + "\"";
-      values += i ? ", ?" : "?";
+    for (const auto& [path, text] : dayFiles) {
+      fs::create_directories(path.parent_path());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::close(fd) != 0)
+        throw std::runtime_error("day file");
     }
-    sql += ") VALUES (" + values + ")";
-    Check(sqlite3_prepare_v2(t.db, sql.c_str(), -1, &t.insert, nullptr), t.db, "prepare");
-    tables[kind] = t;
+    dayFiles.clear();
   }
 
-  // A runner's horse goes into UM対象 once, as the store enters it, in horse.mdb's transaction.
-  sqlite3* horses = dbs[DatabaseKind::Horse];
-  sqlite3_stmt* taisho = nullptr;
-  Check(sqlite3_prepare_v2(horses, "INSERT OR IGNORE INTO \"UM対象\" (\"血統登録番号\", \"馬名\") VALUES (?, ?)", -1,
-                           &taisho, nullptr),
-        horses, "prepare");
-
-  std::size_t n = 0;
-  for (const FileRecords& file : set.files) {
-    BareTable& t = tables[file.kind];
-    const bool runners = file.kind == "SE";
-    Check(sqlite3_exec(t.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), t.db, "begin");
-    if (runners) Check(sqlite3_exec(horses, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), horses, "begin");
+  for (const DatabaseRows& d : dbs) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open((home / d.file).c_str(), &db), db, "open");
+    Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", nullptr,
+                       nullptr, nullptr),
+          db, "pragma");
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
     int since = 0;
-    for (const std::string& r : file.records) {
-      ++n;
-      if (runners) {
-        const std::int64_t ketto = FieldBigNumber(r, 31, 40).value;
-        if (ketto != 0) {
-          const auto name = FieldTrimmedWide(r, 41, 76);
-          sqlite3_bind_int64(taisho, 1, ketto);
-          sqlite3_bind_text(taisho, 2, name.value.data(), static_cast<int>(name.value.size()), SQLITE_TRANSIENT);
-          Check(sqlite3_step(taisho), horses, "insert");
-          sqlite3_reset(taisho);
+    for (const TableRows& t : d.tables) {
+      sqlite3_stmt* insert = nullptr;
+      Check(sqlite3_prepare_v2(db, t.insert.c_str(), -1, &insert, nullptr), db, "prepare");
+      for (const auto& row : t.rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(insert, static_cast<int>(c + 1), row[c]);
+        Check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+        if (++since == commitEvery) {
+          since = 0;
+          Check(sqlite3_exec(db, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "commit");
         }
       }
-      int i = 1;
-      for (const Column& c : t.columns) {
-        switch (c.type) {
-          case 'T': {
-            const auto v = FieldTrimmedWide(r, c.first, c.last);
-            sqlite3_bind_text(t.insert, i, v.value.data(), static_cast<int>(v.value.size()), SQLITE_TRANSIENT);
-            break;
-          }
-          case 'D': {
-            const auto v = FieldDate(r, c.first, c.last);
-            if (v.value) {
-              const std::string iso = platform::FormatDbDate(*v.value);
-              sqlite3_bind_text(t.insert, i, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-            } else {
-              sqlite3_bind_null(t.insert, i);
-            }
-            break;
-          }
-          case 'R':
-            sqlite3_bind_double(t.insert, i, FieldNumber(r, c.first, c.last).value / 10.0);
-            break;
-          default:
-            sqlite3_bind_int64(t.insert, i, FieldBigNumber(r, c.first, c.last).value);
-        }
-        ++i;
-      }
-      Check(sqlite3_step(t.insert), t.db, "insert");
-      sqlite3_reset(t.insert);
-      if (++since == commitEvery) {
-        since = 0;
-        Check(sqlite3_exec(t.db, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), t.db, "commit");
-        if (runners) Check(sqlite3_exec(horses, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), horses, "commit");
-      }
+      sqlite3_finalize(insert);
     }
-    Check(sqlite3_exec(t.db, "COMMIT", nullptr, nullptr, nullptr), t.db, "commit");
-    if (runners) Check(sqlite3_exec(horses, "COMMIT", nullptr, nullptr, nullptr), horses, "commit");
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
   }
-  sqlite3_finalize(taisho);
-  for (auto& [kind, t] : tables) sqlite3_finalize(t.insert);
-  for (auto& [kind, db] : dbs) sqlite3_close(db);
-  return n;
+  if (!platform::SyncFileSystemOf(home)) throw std::runtime_error("sync");
+  return records;
 }
 
 void BM_ImportYear(benchmark::State& state) {
-  const Generated& set = Set();
+  const fs::path root = CentralRoot();
   platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 12));
-  double storeSeconds = 0, bareSeconds = 0;
-  std::size_t storeRecords = 0, bareRecords = 0;
+  double importSeconds = 0, rawSeconds = 0;
+  std::size_t importRecords = 0, rawRecords = 0;
   for (auto _ : state) {
+    std::vector<DatabaseRows> rows;
+    int commit = 0;
     {
       Program program;
+      commit = Config->CommitKensuJV;
+      platform::DataLink link(platform::DataLinkFlavour::Central, root);
+      OpenLink(link);  // the download, untimed
+      link.Close();
+      OpenLink(link);
       const auto start = std::chrono::steady_clock::now();
-      storeRecords += ImportThroughStore(set);
-      storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      importRecords += Import(link);
+      importSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      link.Close();
+      for (const auto& [kind, name] : {std::pair{DatabaseKind::Horse, Config->HorseDbFile},
+                                       std::pair{DatabaseKind::Race, Config->RaceDbFile},
+                                       std::pair{DatabaseKind::Master, Config->MasterDbFile}})
+        rows.push_back(ReadRows(program.Db(name), kind));
     }
     {
-      const fs::path home = MakeTemp("fenlow-bench-bare");
-      Program settings;  // the commit interval the store used
-      const int commit = Config->CommitKensuJV;
+      const fs::path home = MakeTemp("fenlow-bench-raw");
+      for (const DatabaseRows& d : rows) CreateDatabaseFile(home / d.file, d.kind);
       const auto start = std::chrono::steady_clock::now();
-      bareRecords += InsertBare(set, home, commit);
-      bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      rawRecords += RawWork(root, rows, home, commit);
+      rawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::error_code ec;
       fs::remove_all(home, ec);
     }
+    FreeRows(rows);
   }
   platform::Clock::ReleaseForTest();
-  std::error_code ec;
-  fs::remove_all(set.root, ec);
-  const double storeRate = storeRecords / storeSeconds, bareRate = bareRecords / bareSeconds;
-  state.counters["records"] = static_cast<double>(set.records);
-  state.counters["store_rec_per_s"] = storeRate;
-  state.counters["bare_rec_per_s"] = bareRate;
-  state.counters["store_to_bare"] = storeRate / bareRate;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["records"] = static_cast<double>(importRecords) / n;
+  state.counters["raw_records"] = static_cast<double>(rawRecords) / n;
+  state.counters["import_s"] = importSeconds / n;
+  state.counters["raw_s"] = rawSeconds / n;
+  state.counters["import_rec_per_s"] = importRecords / importSeconds;
+  state.counters["raw_to_import"] = rawSeconds / importSeconds;
 }
 
-BENCHMARK(BM_ImportYear)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ImportYear)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(Set().root, ec);
+  return 0;
+}

@@ -16,6 +16,8 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailure = -900;
 constexpr std::string_view kLineEnd = "\r\n";
+// Day files written without a flush before a sync is forced.
+constexpr std::size_t kMostPending = 1000;
 
 // A field of a stored line; positions the line does not reach read as blanks, so that a line
 // cut short (or written by hand) still sorts and compares instead of failing the import.
@@ -116,6 +118,7 @@ int TDayText::ReflectTMText(std::string_view recordText) {
 void TDayText::ClearDayText() {
   currentPath_.clear();
   loadedPath_.clear();
+  loadedHeldLines_ = false;
   lines_.clear();
 }
 
@@ -130,9 +133,28 @@ void TDayText::SaveDayText() {
     bytes += kLineEnd;
   }
   std::string error;
-  if (!platform::WriteFileAtomically(loadedPath_, bytes, &error)) {
-    throw std::runtime_error("cannot write the day file " + loadedPath_.string() + ": " + error);
+  const std::string key = loadedPath_.string();
+  // Lines counted as done before (the file had them when read, and they were flushed since) are
+  // flushed before they are replaced; everything else waits for the sync of the commit point.
+  const bool deferred = deferSync_ && (!loadedHeldLines_ || pending_.count(key) > 0);
+  const bool written = deferred ? platform::ReplaceFileUnsynced(loadedPath_, bytes, &error)
+                                : platform::WriteFileAtomically(loadedPath_, bytes, &error);
+  if (!written) throw std::runtime_error("cannot write the day file " + key + ": " + error);
+  if (!deferred) {
+    pending_.erase(key);
+    return;
   }
+  pending_.insert(key);
+  // A run of many years still syncs now and then: the list of pending files stays small.
+  if (pending_.size() >= kMostPending) SyncDayText();
+}
+
+void TDayText::DeferSync(bool deferred) { deferSync_ = deferred; }
+
+void TDayText::SyncDayText() {
+  std::string error;
+  if (!platform::SyncFileSystemOf(databaseDir_, &error)) throw std::runtime_error(error);
+  pending_.clear();
 }
 
 int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
@@ -154,8 +176,9 @@ void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Da
     throw std::runtime_error("the " + std::string(kind.name) + " record is shorter than its " +
                              std::to_string(width) + " characters");
   }
-  // A line break inside would split the line in two when the file is read back.
-  if (stored.value.find_first_of("\r\n") != std::string_view::npos) {
+  // A line break inside would split the line in two when the file is read back. (Two searches
+  // for one byte each: a search for either of two bytes runs byte by byte over 83 KB records.)
+  if (stored.value.find('\r') != std::string_view::npos || stored.value.find('\n') != std::string_view::npos) {
     throw std::runtime_error("the " + std::string(kind.name) + " record holds a line break");
   }
   std::string line(stored.value);
@@ -221,6 +244,7 @@ void TDayText::LoadDayFile(const fs::path& path) {
   std::string bytes;
   if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read the day file " + path.string());
   lines_ = SplitLines(bytes);
+  loadedHeldLines_ = !lines_.empty();
   loadedPath_ = path;
 }
 

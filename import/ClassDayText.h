@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -59,7 +60,22 @@ class TDayText {
   // Writes the lines to the loaded day file, replacing it whole, when a file is loaded and at
   // least one line is held; otherwise does nothing. Throws std::runtime_error when the file
   // cannot be written; the lines and the loaded file then stay, so a later save can retry.
+  // The file is on disk when it returns, unless syncing is deferred (below).
   void SaveDayText();
+
+  // Bulk runs: with `deferred` set, a day file that nothing has counted as done yet (new,
+  // empty, or written since the last sync) is written without flushing it to disk; the caller
+  // makes it durable with SyncDayText before anything counts it as done. A day file holding
+  // lines from before is still flushed before it is replaced, so that a power loss can never
+  // cost lines a finished run had stored. Files still pending when deferral is turned off stay
+  // pending until the next SyncDayText.
+  void DeferSync(bool deferred);
+  // Flushes the day files written without a flush and everything else written to their file
+  // system before (the databases' journals included, when they live there). Throws
+  // std::runtime_error on failure; the files then stay pending.
+  void SyncDayText();
+  // Day files written since the last sync and not yet flushed.
+  std::size_t PendingSync() const { return pending_.size(); }
 
  private:
   enum class Rule {
@@ -84,4 +100,7 @@ class TDayText {
   std::filesystem::path currentPath_;  // the file the record in hand belongs to
   std::filesystem::path loadedPath_;   // the file whose lines are held; empty when none
   std::vector<std::string> lines_;
+  bool loadedHeldLines_ = false;  // the loaded file had lines when it was read
+  bool deferSync_ = false;
+  std::unordered_set<std::string> pending_;  // written without a flush since the last sync
 };

@@ -631,6 +631,8 @@ int TTablesCommon::OpenTables(std::string_view RecordKind) {
   if (!TablesOf(RecordKind, false, kind)) return kTablesNotHandled;
   if (kind.dayFile) {
     dayText_.ClearDayText();
+    // The import of stored data flushes its day files once, before it stores its from-time.
+    dayText_.DeferSync(true);
     return kTablesOk;
   }
   std::array<bool, 2> opened{};  // opened by this call
@@ -1043,7 +1045,21 @@ int TTablesCommon::ReflectO3Text() { return dayText_.ReflectO3Text(RecordText, M
 int TTablesCommon::ReflectO4Text() { return dayText_.ReflectO4Text(RecordText, MakeDate); }
 int TTablesCommon::ReflectO5Text() { return dayText_.ReflectO5Text(RecordText, MakeDate); }
 int TTablesCommon::ReflectO6Text() { return dayText_.ReflectO6Text(RecordText, MakeDate); }
-void TTablesCommon::ClearDayText() { dayText_.ClearDayText(); }
+void TTablesCommon::ClearDayText() {
+  // Live data has no later point that syncs: each of its day files is flushed when saved.
+  dayText_.DeferSync(false);
+  dayText_.ClearDayText();
+}
+
+int TTablesCommon::SyncToDisk() {
+  try {
+    dayText_.SyncDayText();
+    return kTablesOk;
+  } catch (const std::exception& e) {
+    LogFailure("SyncToDisk", e.what(), Config != nullptr ? Config->DatabaseDir : std::string(), false);
+    return kTablesFailure;
+  }
+}
 void TTablesCommon::SaveDayText() { dayText_.SaveDayText(); }
 
 // ---- Live data -----------------------------------------------------------------------------

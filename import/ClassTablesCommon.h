@@ -135,11 +135,17 @@ class TTablesCommon {
   int ReflectO4Text();
   int ReflectO5Text();
   int ReflectO6Text();
-  // Forgets the loaded day file without saving.
+  // Forgets the loaded day file without saving; the live fetchers' way in, so each day file
+  // they save is flushed at once. (The import of stored data goes through OpenTables and
+  // CloseTables, whose day files wait for SyncToDisk.)
   void ClearDayText();
   // Writes the loaded day file when it holds lines. Throws std::runtime_error when the file
   // cannot be written (the lines stay for a later try).
   void SaveDayText();
+  // The commit point of an import: the day files written since the last sync, and the rows
+  // committed to the databases beside them, are flushed to disk. Called before anything counts
+  // them as done (the from-time). 0, or -900 with a log entry.
+  int SyncToDisk();
   TDayText& DayText() { return dayText_; }
 
   // ---- Sire lines (forwarded to the store's TKeitoInfo) -----------------------------------

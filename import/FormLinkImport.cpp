@@ -555,6 +555,8 @@ int TfrmLinkImport::ImportData(const std::string& dataSpec, const std::string& f
       Memo("読込処理エラーコード = " + std::to_string(read));
       return kImportFailure;
     }
+    // The day files and rows of the run are on disk before the from-time counts them as done.
+    if (tables_->SyncToDisk() != 0) throw std::runtime_error("the imported data could not be flushed to disk");
     Memo("全件DBに反映されました");
     // A link that names no last file would leave an empty from-time behind, and the next run
     // would fetch everything again: the from-time of this run is kept instead.

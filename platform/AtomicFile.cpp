@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -71,8 +69,29 @@ int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath,
   return -1;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                         unsigned mode) {
+namespace {
+
+// The bytes, all of them, to a descriptor.
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes a temporary file beside `path` with `fill` and renames it over `path`; with `sync`
+// the file and then the rename are flushed to disk.
+template <class Fill>
+bool ReplaceThroughTemporary(const std::filesystem::path& path, std::string* error, unsigned mode, bool sync,
+                             const Fill& fill) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temp;
   const int fd = CreateFileBeside(path, temp, mode);
@@ -86,18 +105,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     return Fail(error, what);
   };
 
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon("cannot write " + temp);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0) return abandon("cannot flush " + temp);
+  if (!fill(fd)) return abandon("cannot write " + temp);
+  if (sync && fsync(fd) != 0) return abandon("cannot flush " + temp);
   if (close(fd) != 0) {
     const int saved = errno;
     unlink(temp.c_str());
@@ -110,20 +119,84 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     errno = saved;
     return Fail(error, "cannot replace " + path.string());
   }
-  // Make the rename itself durable.
-  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
+  if (sync) {
+    // Make the rename itself durable.
+    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
   }
   return true;
 }
 
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                         unsigned mode) {
+  return ReplaceThroughTemporary(path, error, mode, true, [&](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  return ReplaceThroughTemporary(path, error, 0, false, [&](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::string* error) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(error, "cannot open " + source.string());
+  const bool copied = ReplaceThroughTemporary(target, error, 0, true, [&](int fd) {
+    // In pieces: a file of any size is copied in the same small amount of memory.
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+      const ssize_t n = read(in, buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
+    }
+  });
+  close(in);
+  return copied;
+}
+
+bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, "cannot open " + path.string());
+  const int rc = syncfs(fd);
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return rc == 0 || Fail(error, "cannot flush the file system of " + path.string());
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  // The size is a first guess only: the file may grow or shrink while it is read.
+  const std::size_t guess = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  bytes.resize(guess + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      close(fd);
+      errno = saved;
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(have);
+  return true;
 }
 
 }  // namespace platform

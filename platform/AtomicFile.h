@@ -21,6 +21,21 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // descriptor and puts the file's path in `tempPath`; -1 with errno set on failure.
 int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath, unsigned mode = 0);
 
+// As WriteFileAtomically, without flushing anything to disk: a crash of the program still
+// leaves the old or the new file, a power loss may leave an empty one. For bulk runs that
+// call SyncFileSystemOf before anything counts the file as done, and only for files whose old
+// contents nothing has counted as done yet.
+bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// Copies `source` over `target` as WriteFileAtomically writes, in small pieces whatever the
+// size of the file; the target gets the mode of the file it replaces or the umask's.
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::string* error = nullptr);
+
+// Flushes everything written to the file system that holds `path` (a file or a folder): one
+// call makes any number of files written before it durable, and their renames with them.
+bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error = nullptr);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 

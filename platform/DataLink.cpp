@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -218,9 +219,31 @@ void DataLink::ResetOpen() {
   toDownload_.clear();
   downloaded_ = 0;
   current_ = 0;
+  CloseCurrentFile();
+}
+
+void DataLink::CloseCurrentFile() {
   bytes_.clear();
+  bytes_.shrink_to_fit();
   offset_ = 0;
   fileLoaded_ = false;
+  atEnd_ = false;
+  if (in_.is_open()) in_.close();
+  in_.clear();
+}
+
+bool DataLink::FillBuffer() {
+  // What was handed out already goes, so the buffer never holds more than a piece and a line.
+  bytes_.erase(0, offset_);
+  offset_ = 0;
+  const std::size_t have = bytes_.size();
+  bytes_.resize(have + kReadPiece);
+  in_.read(bytes_.data() + have, static_cast<std::streamsize>(kReadPiece));
+  const auto got = static_cast<std::size_t>(in_.gcount());
+  bytes_.resize(have + got);
+  if (in_.bad()) return false;
+  if (in_.eof()) atEnd_ = true;
+  return true;
 }
 
 std::filesystem::path DataLink::CachePath(const File& file) const {
@@ -236,14 +259,12 @@ bool DataLink::Downloaded(const File& file) const {
 }
 
 bool DataLink::Download(const File& file) {
-  std::string bytes;
-  if (!ReadWholeFile(file.source, bytes)) return false;
   const fs::path target = CachePath(file);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return false;
   // Through a temporary file, so that a broken copy never counts as downloaded.
-  return WriteFileAtomically(target, bytes);
+  return CopyFileAtomically(file.source, target);
 }
 
 int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
@@ -352,14 +373,20 @@ int DataLink::Status() {
 }
 
 int DataLink::OpenFile(std::size_t index) {
+  CloseCurrentFile();
   const File& file = files_[index];
   const fs::path path = file.live ? file.source : CachePath(file);
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return kLinkFileNotFound;
-  bytes_ = std::move(bytes);
-  offset_ = 0;
+  // Read in pieces: a file of any size (the horse master of many years) takes the same memory.
+  in_.open(path, std::ios::binary);
+  if (!in_.is_open()) return kLinkFileNotFound;
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!FillBuffer()) {
+    CloseCurrentFile();
+    return kLinkFileNotFound;
+  }
   fileLoaded_ = true;
-  currentReadFileSize_ = static_cast<std::int64_t>(bytes_.size());
+  currentReadFileSize_ = ec ? 0 : static_cast<std::int64_t>(size);
   return kLinkOk;
 }
 
@@ -378,24 +405,37 @@ int DataLink::Read(std::string& record, std::string& fileName) {
     if (!file.cached) return kLinkDownloading;
     const int opened = OpenFile(current_);
     if (opened != kLinkOk) return opened;
-    if (bytes_.empty()) {
-      fileLoaded_ = false;
+    if (bytes_.empty() && atEnd_) {
+      CloseCurrentFile();
       ++current_;
       return kLinkEmptyFile;
     }
   }
+  // A line is taken whole; one longer than the caller's buffer is passed over, its bytes
+  // dropped as they come, and never handed over, not even in part.
+  bool tooLong = false;
+  std::size_t crlf = bytes_.find("\r\n", offset_);
+  while (crlf == std::string::npos && !atEnd_) {
+    if (bytes_.size() - offset_ > kLinkReadBufferSize) {
+      tooLong = true;
+      offset_ = bytes_.size() - 1;  // a CR at the end may begin the line's CR LF
+    }
+    if (!FillBuffer()) {
+      CloseCurrentFile();
+      ++current_;
+      return kLinkFileNotFound;
+    }
+    crlf = bytes_.find("\r\n", offset_);
+  }
   if (offset_ < bytes_.size()) {
-    const std::size_t crlf = bytes_.find("\r\n", offset_);
     const std::size_t end = crlf == std::string::npos ? bytes_.size() : crlf + 2;
     const std::size_t start = offset_;
     offset_ = end;
-    // A line that does not fit the caller's buffer is never handed over, not even in part.
-    if (end - start > kLinkReadBufferSize) return kLinkBadFileContent;
+    if (tooLong || end - start > kLinkReadBufferSize) return kLinkBadFileContent;
     record.assign(bytes_, start, end - start);
     return static_cast<int>(record.size());
   }
-  fileLoaded_ = false;
-  bytes_.clear();
+  CloseCurrentFile();
   ++current_;
   return kLinkNoData;
 }
@@ -406,8 +446,7 @@ int DataLink::Skip() {
   if (!open_ && !rtOpen_) return kLinkNotOpened;
   // Between files there is nothing to leave: the next Read starts the next file anyway.
   if (fileLoaded_) {
-    fileLoaded_ = false;
-    bytes_.clear();
+    CloseCurrentFile();
     ++current_;
   }
   return kLinkOk;

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -160,7 +161,13 @@ class DataLink {
   bool Downloaded(const File& file) const;
   bool Download(const File& file);
   int OpenFile(std::size_t index);
+  void CloseCurrentFile();
+  // Appends the next piece of the file in hand to bytes_ (dropping what was handed out);
+  // false on a read error.
+  bool FillBuffer();
   void ResetOpen();
+
+  static constexpr std::size_t kReadPiece = 1 << 20;
 
   DataLinkFlavour flavour_;
   std::filesystem::path root_;
@@ -179,9 +186,11 @@ class DataLink {
   std::vector<std::size_t> toDownload_;  // indexes into files_
   std::size_t downloaded_ = 0;
   std::size_t current_ = 0;  // file being read
-  std::string bytes_;        // its contents
+  std::ifstream in_;         // the file being read
+  std::string bytes_;        // the part of it read and not yet handed out
   std::size_t offset_ = 0;   // next record in bytes_
   bool fileLoaded_ = false;
+  bool atEnd_ = false;       // the whole file is in bytes_
   std::int64_t totalReadFileSize_ = 0;
   std::int64_t currentReadFileSize_ = 0;
 };

@@ -455,3 +455,36 @@ TEST_F(DayText, FailuresWithoutALogStillAnswerFailure) {
   EXPECT_EQ(Write(days, Rec{.date = "2024xx01"}), -900);
   EXPECT_EQ(days.ReflectTMText("TM1"), -900);
 }
+
+TEST_F(DayText, DeferredSavesWaitForTheSyncButOldLinesDoNot) {
+  const fs::path held = DayFile("JRA", "O1", "2024", "0603");
+  Put(held, {Rec{.date = "20240603", .race = "09"}.Line()});  // lines of a finished run
+  TDayText days(Db(), Side::Central);
+  days.DeferSync(true);
+  days.ClearDayText();
+  ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = "01"}), 0);
+  ASSERT_EQ(Write(days, Rec{.date = "20240602", .race = "01"}), 0);
+  ASSERT_EQ(Write(days, Rec{.date = "20240603", .race = "01"}), 0);  // saves 0602: a new file
+  ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = "02"}), 0);  // saves 0603 flushed
+  days.SaveDayText();  // 0601 again: written since the last sync, so it waits again
+  EXPECT_EQ(days.PendingSync(), 2u);
+  // Every file is in place at once; only the flush waits.
+  EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0601")), (std::vector<std::string>{"0501a", "0502a"}));
+  EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0602")), std::vector<std::string>{"0501a"});
+  EXPECT_EQ(Tags(held), (std::vector<std::string>{"0501a", "0509a"}));
+  days.SyncDayText();
+  EXPECT_EQ(days.PendingSync(), 0u);
+
+  // After the sync the files hold lines counted as done: they are flushed when replaced.
+  days.ClearDayText();
+  ASSERT_EQ(Write(days, Rec{.date = "20240602", .race = "03"}), 0);
+  days.SaveDayText();
+  EXPECT_EQ(days.PendingSync(), 0u);
+  // Without deferral every save is flushed, a new file too.
+  days.DeferSync(false);
+  days.ClearDayText();
+  ASSERT_EQ(Write(days, Rec{.date = "20240604", .race = "01"}), 0);
+  days.SaveDayText();
+  EXPECT_EQ(days.PendingSync(), 0u);
+  EXPECT_EQ(AllFiles().size(), 4u);  // no temporary file left behind
+}

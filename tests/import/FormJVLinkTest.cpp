@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -225,6 +226,34 @@ TEST_F(JVLinkWindow, AStopOrAFaultInsideAFileKeepsTheCommitsAndARerunCompletes) 
     EXPECT_TRUE(inst.Dump() == whole) << "the rerun ended elsewhere";
     EXPECT_EQ(FromTime("RACE"), LastStamp(kCentral, "RACE"));
   }
+}
+
+// Notes, each time a from-time is stored, how many day files still wait for their flush.
+class SyncWatchJV : public TfrmJVLink {
+ public:
+  std::vector<std::size_t> pendingAtFromTime;
+
+ protected:
+  void SetFromTime(const std::string& dataSpec, const std::string& fromTime) override {
+    pendingAtFromTime.push_back(Tables().DayText().PendingSync());
+    TfrmJVLink::SetFromTime(dataSpec, fromTime);
+  }
+};
+
+// The mining day files are written without a flush while their data kind is read, and are all
+// on disk before the from-time that covers them is stored.
+TEST_F(JVLinkWindow, DayFilesAreFlushedBeforeTheFromTime) {
+  Installation inst;
+  SyncWatchJV window;
+  std::size_t mostPending = 0;
+  dialogs_->SetOnProcessMessages(
+      [&] { mostPending = std::max(mostPending, window.Tables().DayText().PendingSync()); });
+  ASSERT_EQ(window.ImportDiffData("MING"), 0);
+  dialogs_->SetOnProcessMessages(nullptr);
+  EXPECT_GT(mostPending, 0u);
+  EXPECT_EQ(window.pendingAtFromTime, std::vector<std::size_t>{0});
+  EXPECT_EQ(FromTime("MING"), LastStamp(kCentral, "MING"));
+  EXPECT_EQ(inst.DayFileLines("JRA", "DM"), Set().manifest.Count("central", "DM"));
 }
 
 // The stop button during the download: the poll answers -901, which ends that data kind as a

@@ -125,4 +125,42 @@ TEST(AtomicFile, FailuresLeaveNothingBehind) {
   ExpectOnly(tmp.path(), folder);
 }
 
+// The ways to replace a file whole give the same bytes and leave nothing else behind; the
+// copy reads a file bigger than its pieces.
+TEST(AtomicFile, EveryWayOfReplacingLeavesTheNewBytes) {
+  TempDir tmp("fenlow-atomic");
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const fs::path source = tmp / "source.bin";
+  ASSERT_TRUE(platform::WriteFileAtomically(source, big));
+  EXPECT_EQ(Read(source), big);
+
+  const fs::path unsynced = tmp / "unsynced.DAT";
+  ASSERT_TRUE(platform::WriteFileAtomically(unsynced, "old"));
+  ASSERT_TRUE(platform::ReplaceFileUnsynced(unsynced, "new\r\n"));
+  EXPECT_EQ(Read(unsynced), "new\r\n");
+
+  const fs::path copy = tmp / "copy.bin";
+  ASSERT_TRUE(platform::WriteFileAtomically(copy, "old"));
+  ASSERT_TRUE(platform::CopyFileAtomically(source, copy));
+  EXPECT_EQ(Read(copy), big);
+  std::string error;
+  EXPECT_FALSE(platform::CopyFileAtomically(tmp / "missing.bin", copy, &error));
+  EXPECT_EQ(error.rfind("cannot open", 0), 0u) << error;
+  EXPECT_EQ(Read(copy), big);
+
+  EXPECT_TRUE(platform::SyncFileSystemOf(tmp.path()));
+  EXPECT_FALSE(platform::SyncFileSystemOf(tmp / "missing", &error));
+
+  const fs::path empty = tmp / "empty";
+  ASSERT_TRUE(platform::WriteFileAtomically(empty, ""));
+  std::string bytes = "stale";
+  EXPECT_TRUE(platform::ReadWholeFile(empty, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(platform::ReadWholeFile(tmp / "missing", bytes));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path())) ++files;
+  EXPECT_EQ(files, 4u);
+}
+
 }  // namespace

@@ -358,6 +358,31 @@ TEST_F(DataLinkTest, ALineBeyondTheReadBufferIsRefused) {
   EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkOk, "", ""}));
 }
 
+TEST_F(DataLinkTest, BigFilesAreReadWholeInPieces) {
+  // Files are read a megabyte at a time: records cross the pieces, one record's CR LF is split
+  // between two pieces (the first record makes the CR the last byte of the first megabyte), and a
+  // line of several megabytes is passed over in pieces.
+  std::vector<std::string> records = {"RA" + std::string(48577 - 4, 'a') + "\r\n"};
+  for (int i = 0; i < 30; ++i) records.push_back("RA" + std::string(100000 - 4, static_cast<char>('b' + i % 20)) + "\r\n");
+  const std::string huge = "RA" + std::string(3000000, 'h') + "\r\n";
+  std::string bytes;
+  for (const auto& r : records) bytes += r;
+  bytes += huge + "SE\r\n";
+  Stored("RACE", "20240101000001_RA.txt", bytes);
+  DataLink link = Ready();
+  ASSERT_EQ(Open(link, "RACE", "20240101000000", 1).result, kLinkOk);
+  ASSERT_EQ(link.Status(), 1);
+  const std::string file = "20240101000001_RA.txt";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(ReadOnce(link), (ReadStep{static_cast<int>(records[i].size()), records[i], file})) << i;
+  }
+  EXPECT_EQ(link.CurrentReadFileSize(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkBadFileContent, "", file}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{4, "SE\r\n", file}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkNoData, "", file}));
+  EXPECT_EQ(ReadOnce(link), (ReadStep{kLinkOk, "", ""}));
+}
+
 TEST_F(DataLinkTest, IsLinkDateTimeTakesOnlyARealMoment) {
   const struct {
     const char* text;
