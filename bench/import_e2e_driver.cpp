@@ -261,7 +261,8 @@ int RunRaw(const Options& o) {
     std::string create = "CREATE TABLE " + QuoteIdentifier(def->name) + "(";
     std::string insert = "INSERT INTO " + QuoteIdentifier(def->name) + " VALUES(";
     for (int i = 0; i < t.columns; ++i) {
-      create += (i ? "," : "") + QuoteIdentifier(def->columns[static_cast<std::size_t>(i)].name);
+      if (i > 0) create += ',';
+      create += QuoteIdentifier(def->columns[static_cast<std::size_t>(i)].name);
       insert += i ? ",?" : "?";
     }
     Exec(t.db->db, create + ")");
