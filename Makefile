@@ -23,7 +23,9 @@ test: deps
 	cmake --build build-test -j $(JOBS)
 	scripts/run-tests.sh build-test
 
-bench: deps
+# FENLOW_E2E=1 (or "1 10") adds the end-to-end import benchmark, which needs a virtual display.
+bench:
+	@scripts/install-deps.sh $(if $(FENLOW_E2E),run)
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENLOW_TESTS=OFF -DFENLOW_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	scripts/run-bench.sh build-bench

@@ -39,6 +39,7 @@
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RunPace.h"
 
 namespace {
 
@@ -662,6 +663,10 @@ int TfrmLinkImport::ExecReadChikuseki() {
   txtTotalReadCount->setText(QStringLiteral("0"));
   txtReadingCount->setText(QStringLiteral("0"));
   readingFile_.clear();
+  // The count of the file in hand is shown on the clock; it stays on the box after the file's
+  // end until the next file starts.
+  int shownReading = 0;
+  platform::RunPace pace([&] { txtReadingCount->setText(QString::number(shownReading)); });
 
   // The kind whose tables are open, with its transaction; empty between files.
   std::string openKind;
@@ -688,7 +693,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
     std::string record;
     std::string fileName;
     for (;;) {
-      platform::ProcessMessages();
+      pace.Tick();
       if (RunState == kRunStopped) {
         Memo("> 読込処理 キャンセル");
         endOpenKind(false);
@@ -704,7 +709,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
         }
         if (fileRecordCount == 0) {
           staBarPanels[2]->setText(Q(fileName));
-          txtReadingCount->setText(QStringLiteral("0"));
+          shownReading = 0;
           if (FileCount > kFilesPerConnection) {
             ReconnectDatabases();
             FileCount = 0;
@@ -723,7 +728,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
           sinceCommit = 0;
         }
         ++fileRecordCount;
-        txtReadingCount->setText(QString::number(fileRecordCount));
+        shownReading = fileRecordCount;
         const int reflected = tables_->ReflectRecord(record);
         if (reflected == kTablesStoredNewer) continue;
         if (reflected == kTablesNotHandled) {
@@ -749,6 +754,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
       } else if (r == platform::kLinkNoData) {
         totalCount += fileRecordCount;
         txtTotalReadCount->setText(QString::number(totalCount));
+        pace.Show();
         addFileSize();
         // The file's records count as read only once they are committed.
         if (const int closed = endOpenKind(true); closed != 0) return closed;
@@ -757,6 +763,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
       } else if (r == 0) {
         barRead->setValue(barRead->maximum());
         Memo("> 読込処理終了");
+        pace.Flush();
         return 0;
       } else {
         if (ErrorLog != nullptr) ErrorLog->AddLine(profile_.ReadChikusekiErrorLine + GetResultText(r));

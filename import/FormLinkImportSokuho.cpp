@@ -18,7 +18,7 @@
 #include "core/ProcessFormats.h"
 #include "import/ClassTablesCommon.h"
 #include "import/FormLinkImport.h"
-#include "platform/DialogService.h"
+#include "platform/RunPace.h"
 
 namespace {
 
@@ -82,10 +82,12 @@ int TfrmLinkImport::ExecReadSokuho() {
   int totalCount = 0;
   std::int64_t cumulativeSize = 0;
   txtTotalReadCount->setText(QStringLiteral("0"));
+  // The count is shown on the clock, and exactly when the read leaves.
+  platform::RunPace pace([&] { txtTotalReadCount->setText(QString::number(totalCount)); });
   std::string record;
   std::string fileName;
   for (;;) {
-    platform::ProcessMessages();
+    pace.Tick();
     if (RunState == kRunStopped) {
       Memo("> 読込処理 キャンセル");
       break;
@@ -108,8 +110,8 @@ int TfrmLinkImport::ExecReadSokuho() {
       }
       ++fileCount;
       ++totalCount;
-      txtTotalReadCount->setText(QString::number(totalCount));
     } else if (r == -1) {
+      pace.Show();
       cumulativeSize += link_->CurrentReadFileSize();
       barRead->setValue(static_cast<int>(cumulativeSize / 1000));
       Memo("> " + readingFile_ + " " + std::to_string(fileCount) + "件");

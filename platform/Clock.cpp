@@ -6,6 +6,7 @@
 namespace platform {
 namespace {
 std::optional<DateTime> g_testNow;
+std::chrono::milliseconds g_testStep{0};
 }
 
 DateTime Clock::Now() {
@@ -20,11 +21,23 @@ DateTime Clock::Now() {
 
 Date Clock::Today() { return DateOf(Now()); }
 
+std::chrono::milliseconds Clock::Elapsed() {
+  if (g_testNow) {
+    *g_testNow += g_testStep;
+    return g_testNow->time_since_epoch();
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void Clock::SetNowForTest(DateTime now) { g_testNow = now; }
 void Clock::AdvanceForTest(std::chrono::milliseconds by) {
   if (g_testNow) *g_testNow += by;
 }
-void Clock::ReleaseForTest() { g_testNow.reset(); }
+void Clock::ReleaseForTest() {
+  g_testNow.reset();
+  g_testStep = std::chrono::milliseconds(0);
+}
+void Clock::SetStepForTest(std::chrono::milliseconds step) { g_testStep = step; }
 bool Clock::IsSetForTest() { return g_testNow.has_value(); }
 
 DateTime MakeDateTime(int year, unsigned month, unsigned day, int hour, int minute, int second,

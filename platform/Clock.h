@@ -16,12 +16,19 @@ class Clock {
   // The current local time, or the time a test set.
   static DateTime Now();
   static Date Today();
+  // A reading that only moves forward, for measuring how long something took (paces of long
+  // runs); only the difference of two readings means anything. Setting the wall clock does not
+  // move it; in tests it follows the test time.
+  static std::chrono::milliseconds Elapsed();
 
   // Fixes the time for tests; every later Now() answers it until it is advanced or released.
   static void SetNowForTest(DateTime now);
   static void AdvanceForTest(std::chrono::milliseconds by);
   static void ReleaseForTest();
   static bool IsSetForTest();
+  // While the time is set for a test: every Elapsed() reading first advances it by `step`, as if
+  // the work between two readings took that long (0 stops it). Released with the test time.
+  static void SetStepForTest(std::chrono::milliseconds step);
 };
 
 // Building blocks for dates and times.

@@ -25,6 +25,7 @@
 
 #include "core/UnitGeneralForms.h"
 #include "import/FormJVLink.h"
+#include "platform/RunPace.h"
 #include "tests/import/LinkImportTestSupport.h"
 
 namespace {
@@ -200,6 +201,9 @@ TEST_F(JVLinkWindow, AStopOrAFaultInsideAFileKeepsTheCommitsAndARerunCompletes) 
     StepsJV window;
     bool stopped = false;
     if (stop) {
+      // Each record takes the window's whole repaint interval, so the stop button is read
+      // after every one.
+      platform::Clock::SetStepForTest(platform::RunPace::kInterval);
       dialogs_->SetOnProcessMessages([&] {
         if (!stopped && window.txtReadingCount->text() == QStringLiteral("10") &&
             window.staBarPanels[2]->text().toStdString() == raceFile) {
@@ -211,6 +215,7 @@ TEST_F(JVLinkWindow, AStopOrAFaultInsideAFileKeepsTheCommitsAndARerunCompletes) 
     ASSERT_EQ(window.ExecOpen("RACE", Installation::kFromTime, 1), 0);
     EXPECT_EQ(window.ExecReadChikuseki(), stop ? kImportStopped : -403);
     dialogs_->SetOnProcessMessages(nullptr);
+    platform::Clock::SetStepForTest(std::chrono::milliseconds(0));
     // Nothing is left in a transaction: what the connection sees is what is committed.
     EXPECT_FALSE(inst.dm().conRace.InTransaction());
     EXPECT_FALSE(inst.dm().conHorse.InTransaction());
@@ -287,6 +292,102 @@ TEST_F(JVLinkWindow, AStopDuringTheDownloadEndsOnlyThatSpec) {
   EXPECT_EQ(FromTime("DIFN"), LastStamp(kCentral, "DIFN"));
   // The 500 ms waits between the polls went by on the test clock.
   EXPECT_GE(platform::Clock::Now() - started, std::chrono::milliseconds(500));
+}
+
+// What a stored read leaves on the window: its memo, both count boxes, the bar and the file
+// panel.
+std::vector<std::string> ReadScreen(const TfrmLinkImport& window) {
+  std::vector<std::string> screen = MemoLines(window);
+  screen.push_back("reading " + window.txtReadingCount->text().toStdString());
+  screen.push_back("total " + window.txtTotalReadCount->text().toStdString());
+  screen.push_back("bar " + std::to_string(window.barRead->value()) + "/" + std::to_string(window.barRead->maximum()));
+  screen.push_back("file " + window.staBarPanels[2]->text().toStdString());
+  return screen;
+}
+
+// The read of RACE with every record taking `step` on the test clock: messages are let through
+// at most once per repaint interval of work, plus the first and the end of the read, and the
+// window ends with the same texts, counts and rows as when it let them through for every record.
+TEST_F(JVLinkWindow, RepaintsOnTheClockAndEndsTheSame) {
+  using std::chrono::milliseconds;
+  const std::size_t files = StoredFiles(kCentral, "RACE").size();
+  std::vector<std::string> everyRecordScreen;
+  std::string everyRecordRows;
+  for (const milliseconds step : {platform::RunPace::kInterval, milliseconds(10), milliseconds(0)}) {
+    SCOPED_TRACE(step.count());
+    Installation inst;
+    StepsJV window;
+    ASSERT_EQ(window.ExecOpen("RACE", Installation::kFromTime, 1), 0);
+    platform::Clock::SetStepForTest(step);
+    const int before = dialogs_->processCount();
+    ASSERT_EQ(window.ExecReadChikuseki(), 0);
+    const int passes = dialogs_->processCount() - before;
+    platform::Clock::SetStepForTest(milliseconds(0));
+    EXPECT_EQ(window.ExecClose(), 0);
+
+    // One turn of the loop a record, a file's end and the end of the data.
+    const int loops = window.txtTotalReadCount->text().toInt() + static_cast<int>(files) + 1;
+    ASSERT_GT(loops, 100);
+    if (step == platform::RunPace::kInterval) {
+      EXPECT_EQ(passes, loops + 1) << "a record that takes the whole interval is shown";
+      everyRecordScreen = ReadScreen(window);
+      everyRecordRows = inst.Dump();
+      continue;
+    }
+    EXPECT_LE(passes, loops * step / platform::RunPace::kInterval + 2);
+    if (step.count() == 0) EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
+    EXPECT_EQ(ReadScreen(window), everyRecordScreen);
+    EXPECT_TRUE(inst.Dump() == everyRecordRows) << "the rows differ";
+  }
+}
+
+// A stop pressed in the middle of the longest file is read at the next pass of the clock: the
+// read ends there with the count the user saw, and no pass was ever more than one interval of
+// work away.
+TEST_F(JVLinkWindow, AStopMidFileIsReadOnTheClock) {
+  using std::chrono::milliseconds;
+  const fs::path root = Set().manifest.Root("central");
+  std::string longest;
+  std::size_t longestRecords = 0;
+  for (const std::string& file : StoredFiles(kCentral, "RACE")) {
+    const std::size_t records = RecordsOf(root / file).size();
+    if (records > longestRecords) {
+      longestRecords = records;
+      longest = fs::path(file).filename().string();
+    }
+  }
+  ASSERT_GT(longestRecords, 100u);
+
+  Installation inst;
+  StepsJV window;
+  ASSERT_EQ(window.ExecOpen("RACE", Installation::kFromTime, 1), 0);
+  const milliseconds step(10);
+  const int recordsPerPass = static_cast<int>(platform::RunPace::kInterval / step);
+  std::vector<int> seen;
+  int stoppedAt = -1;
+  dialogs_->SetOnProcessMessages([&] {
+    if (stoppedAt >= 0 || window.staBarPanels[2]->text().toStdString() != longest) return;
+    seen.push_back(window.txtReadingCount->text().toInt());
+    if (seen.back() >= static_cast<int>(longestRecords / 2)) {
+      stoppedAt = seen.back();
+      window.btnStop->click();
+    }
+  });
+  platform::Clock::SetStepForTest(step);
+  EXPECT_EQ(window.ExecReadChikuseki(), kImportStopped);
+  platform::Clock::SetStepForTest(milliseconds(0));
+  dialogs_->SetOnProcessMessages(nullptr);
+
+  ASSERT_GT(stoppedAt, 0);
+  EXPECT_EQ(window.txtReadingCount->text().toInt(), stoppedAt) << "no record was read after the stop";
+  ASSERT_GE(seen.size(), 3u);
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i] - seen[i - 1], recordsPerPass - 1) << "passes come at the clock's rate, not per record";
+    EXPECT_LE(seen[i] - seen[i - 1], recordsPerPass) << "no pass is more than an interval of work away";
+  }
+  EXPECT_TRUE(HasLine(MemoLines(window), "> 読込処理 キャンセル"));
+  EXPECT_FALSE(inst.dm().conRace.InTransaction());
+  EXPECT_EQ(window.ExecClose(), 0);
 }
 
 // Three horses, a race record, a fourth horse: a file the DIFN rule leaves in its middle.

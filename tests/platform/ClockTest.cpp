@@ -25,3 +25,31 @@ TEST(Clock, RealTimeIsLocalWallClock) {
   const Date expected{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / day{unsigned(local.tm_mday)}};
   EXPECT_TRUE(today == expected || today == Date{local_days{expected} + days{1}});
 }
+
+TEST(Clock, ElapsedFollowsTheTestTime) {
+  Clock::SetNowForTest(MakeDateTime(2024, 12, 22, 12));
+  const milliseconds start = Clock::Elapsed();
+  Clock::AdvanceForTest(milliseconds(250));
+  EXPECT_EQ(Clock::Elapsed() - start, milliseconds(250));
+  // A step makes every reading a stretch of work: the wall time moves with it.
+  Clock::SetStepForTest(milliseconds(10));
+  const milliseconds a = Clock::Elapsed();
+  const milliseconds b = Clock::Elapsed();
+  EXPECT_EQ(b - a, milliseconds(10));
+  EXPECT_EQ(Clock::Now(), MakeDateTime(2024, 12, 22, 12, 0, 0, 270));
+  // Releasing the test time forgets the step too.
+  Clock::ReleaseForTest();
+  Clock::SetNowForTest(MakeDateTime(2024, 12, 22, 12));
+  EXPECT_EQ(Clock::Elapsed(), Clock::Elapsed());
+  Clock::ReleaseForTest();
+}
+
+TEST(Clock, RealElapsedNeverGoesBack) {
+  Clock::ReleaseForTest();
+  milliseconds last = Clock::Elapsed();
+  for (int i = 0; i < 1000; ++i) {
+    const milliseconds now = Clock::Elapsed();
+    EXPECT_GE(now, last);
+    last = now;
+  }
+}
