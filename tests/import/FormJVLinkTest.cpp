@@ -335,7 +335,9 @@ TEST_F(JVLinkWindow, RepaintsOnTheClockAndEndsTheSame) {
       continue;
     }
     EXPECT_LE(passes, loops * step / platform::RunPace::kInterval + 2);
-    if (step.count() == 0) EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
+    if (step.count() == 0) {
+      EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
+    }
     EXPECT_EQ(ReadScreen(window), everyRecordScreen);
     EXPECT_TRUE(inst.Dump() == everyRecordRows) << "the rows differ";
   }
