@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "race/ClassRaceSearch.h"
 
 // Status codes of the race model.
 inline constexpr int kRaceOk = 0;
@@ -328,6 +329,14 @@ class TRace {
   int MakeKaime(std::uint8_t bakenShubetsu, std::uint8_t option);
   void HaibunKaime(int mode, std::int32_t amount, std::int32_t& count, std::int64_t& total);
   void SortKaimeByRitsu();
+
+  // ---- Whether an aggregation row's key fits this race (the rules are TRaceJoken's) ----------
+  TRaceJoken Joken() const { return {KeibajoCode, TrackCode, Kyori, BabaCode, SuibunKubun}; }
+  bool MatchKeibajo(std::int32_t level, std::string_view code) const { return Joken().MatchKeibajo(level, code); }
+  bool MatchTrack(std::int32_t level, std::int32_t value) const { return Joken().MatchTrack(level, value); }
+  bool MatchKyori(std::int32_t level, std::int32_t value) const { return Joken().MatchKyori(level, value); }
+  bool MatchBaba(std::int32_t key) const { return Joken().MatchBaba(key); }
+  bool MatchSuibun(std::int32_t key) const { return Joken().MatchSuibun(key); }
 
   // ---- Fields -------------------------------------------------------------------------------
   std::uint8_t UseSimCursor = 0;

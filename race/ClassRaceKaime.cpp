@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
+#include "race/ClassHaibun.h"
 #include "race/ClassRace.h"
 
 namespace {
@@ -33,64 +35,6 @@ int ClearLimit(std::uint8_t bakenShubetsu, int entries) {
   return std::min(count, kKaimeListSize - 1);
 }
 
-// Equal-payout allocation of a budget in 100-yen units over bets by their odds (x 10 works:
-// only the ratios count, and the payout comparison of the last step). It stands in for the
-// stake allocator `THaibun` of the bet work list until that class is part of the library, and
-// follows the same steps: a bet without odds (0 or less) is not selected and gets nothing. The
-// budget is floored to whole 100s first, so that no more than the budget is ever staked.
-// False (logged) when no bet is selected or the budget is below 100 per selected bet.
-bool AllocateEqualPayout(const std::vector<double>& odds, std::int64_t budget, std::vector<std::int32_t>& stakes) {
-  const std::size_t count = odds.size();
-  stakes.assign(count, 0);
-  budget = budget / 100 * 100;
-  std::int64_t n = 0;
-  for (double o : odds)
-    if (o > 0) ++n;
-  const auto refuse = [](const char* content) {
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-900, "資金配分クラス - 均等払戻配分", content, "");
-    return false;
-  };
-  if (n == 0) return refuse("配分すべき買い目がありません");
-  if (budget < 100 * n) return refuse("配分資金不足です");
-  std::vector<double> share(count, 0);
-  for (std::size_t i = 0; i < count; ++i)
-    if (odds[i] > 0) stakes[i] = 100;
-  if (budget == 100 * n) return true;
-  double t = 0;
-  for (double o : odds)
-    if (o > 0) t += 1 / o;
-  double s = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!(odds[i] > 0)) continue;
-    share[i] = (1 / odds[i]) / t - 100.0 / static_cast<double>(budget);
-    if (share[i] > 0) s += 1 / odds[i];
-  }
-  const std::int64_t spare = budget - 100 * n;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (share[i] <= 0) continue;
-    share[i] = (1 / odds[i]) / s;
-    stakes[i] = static_cast<std::int32_t>(
-        100 + 100 * static_cast<std::int64_t>(std::floor(static_cast<double>(spare) * share[i] / 100)));
-  }
-  std::int64_t rest = budget;
-  for (std::int32_t stake : stakes) rest -= stake;
-  while (rest > 0) {
-    std::size_t best = count;
-    std::int64_t bestPayout = 999999999999;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (share[i] <= 0) continue;
-      const std::int64_t payout = CalcHaraimodoshi(odds[i], stakes[i] + 100);
-      if (payout < bestPayout) {
-        bestPayout = payout;
-        best = i;
-      }
-    }
-    if (best == count) break;
-    stakes[best] += 100;
-    rest -= 100;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -319,13 +263,13 @@ void TRace::HaibunKaime(int mode, std::int32_t amount, std::int32_t& count, std:
         total = budget;
         return;
       }
-      std::vector<double> odds(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) odds[static_cast<std::size_t>(i)] = entry(i).Odds;
-      std::vector<std::int32_t> stakes;
-      if (!AllocateEqualPayout(odds, budget, stakes)) return;
+      THaibun haibun;
+      haibun.SetKaimeCount(n);
+      for (int i = 0; i < n; ++i) haibun.SetKaime(i, true, entry(i).Odds);
+      if (haibun.AllocateEqualPayout(static_cast<std::int32_t>(std::min<std::int64_t>(budget, INT32_MAX))) != 0) return;
       std::int64_t sum = 0;
       for (int i = 0; i < n; ++i) {
-        entry(i).Kingaku = stakes[static_cast<std::size_t>(i)];
+        entry(i).Kingaku = haibun.GetKingaku(i);
         sum += entry(i).Kingaku;
       }
       count = n;

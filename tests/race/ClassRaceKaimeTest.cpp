@@ -349,4 +349,27 @@ TEST_F(RaceKaime, SortByRateIsDescending) {
     ASSERT_GE(race_->KaimeList[static_cast<std::size_t>(i - 1)].Ritsu, race_->KaimeList[static_cast<std::size_t>(i)].Ritsu);
 }
 
+// The race's own values feed the aggregation-key rules.
+TEST(RaceMatch, KeysAgainstTheRaceValues) {
+  TRace race;
+  race.KeibajoCode = "05";
+  race.TrackCode = 11;
+  race.Kyori = 1600;
+  race.BabaCode = 2;
+  race.SuibunKubun = 3;
+  EXPECT_TRUE(race.MatchKeibajo(0, "05"));
+  EXPECT_FALSE(race.MatchKeibajo(1, "06"));
+  EXPECT_TRUE(race.MatchKeibajo(2, "71"));
+  EXPECT_FALSE(race.MatchKeibajo(2, "72"));
+  EXPECT_TRUE(race.MatchTrack(0, 11));
+  EXPECT_TRUE(race.MatchTrack(1, 71));
+  EXPECT_FALSE(race.MatchTrack(1, 72));
+  EXPECT_TRUE(race.MatchKyori(0, 1600));
+  EXPECT_TRUE(race.MatchBaba(6));
+  EXPECT_FALSE(race.MatchBaba(8));
+  EXPECT_TRUE(race.MatchSuibun(3));
+  EXPECT_TRUE(race.MatchSuibun(5));
+  EXPECT_FALSE(race.MatchSuibun(4));
+}
+
 }  // namespace
