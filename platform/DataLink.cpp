@@ -1,9 +1,12 @@
 #include "platform/DataLink.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -246,6 +249,23 @@ bool DataLink::FillBuffer() {
   return true;
 }
 
+namespace {
+
+// Gives `source` the further name `target`, replacing what is there; the name appears whole or
+// not at all. False when the file system does not allow it (nothing changed then).
+bool LinkFileAtomically(const fs::path& source, const fs::path& target) {
+  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".link");
+  unlink(temporary.c_str());  // a leftover of an interrupted run
+  if (link(source.c_str(), temporary.c_str()) != 0) return false;
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::filesystem::path DataLink::CachePath(const File& file) const {
   return savePath_ / "cache" / file.dataSpec / file.name;
 }
@@ -263,8 +283,10 @@ bool DataLink::Download(const File& file) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return false;
-  // Through a temporary file, so that a broken copy never counts as downloaded.
-  return CopyFileAtomically(file.source, target);
+  // A stored file never changes: a second name for it is a whole "download" at once, with no
+  // bytes to copy or flush. Another file system, or one without links, gets a copy, through a
+  // temporary file, so that a broken copy never counts as downloaded.
+  return LinkFileAtomically(file.source, target) || CopyFileAtomically(file.source, target);
 }
 
 int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,

@@ -294,6 +294,11 @@ TEST_F(DataLinkTest, DownloadsCountWhatTheCacheLacksAndStatusCopiesStepByStep) {
   for (const auto& name : names) EXPECT_EQ(ReadBytes(Cache("RACE", name)), name + "\r\n") << name;
   // No temporary files stay behind in the cache.
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "save" / "cache" / "RACE"), fs::directory_iterator()), 5);
+  // On the stored files' own file system a download is a second name of the file, never a copy
+  // of its bytes; the broken earlier copy was replaced by it.
+  for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+    EXPECT_TRUE(fs::equivalent(Cache("RACE", names[i]), root_ / "stored" / "RACE" / names[i])) << names[i];
+  }
   link.Close();
 
   EXPECT_EQ(Open(link, "RACE", "20240101000000", 1).downloadCount, 0);
