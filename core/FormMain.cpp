@@ -28,6 +28,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/QtDataLinkDialog.h"
+#include "race/ClassSisu.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -419,6 +420,8 @@ void TfrmMain::FreeSharedObjects() {
   delete frmJVLink;
   delete frmNVLink;
   delete frmProgress;
+  if (Sisu == sisu_.get()) Sisu = nullptr;
+  sisu_.reset();
   delete frmAlarmDialog;
   frmAlarmDialog = nullptr;
   if (ErrorLog == errorLog_.get()) ErrorLog = nullptr;

@@ -33,6 +33,7 @@ class TConfigShukei;
 class TConfigSimulation;
 class TErrorLog;
 class TfrmLinkImport;
+class TSisu;
 
 class TfrmMain : public QMainWindow, public TMainFrame {
   Q_OBJECT
@@ -256,6 +257,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   std::unique_ptr<TConfigMakeSisu> configMakeSisu_;
   std::unique_ptr<TConfigSimulation> configSimulation_;
   std::unique_ptr<TConfigShukei> configShukei_;
+  std::unique_ptr<TSisu> sisu_;
   std::unique_ptr<TErrorLog> errorLog_;
   bool createRan_ = false;
   bool started_ = false;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "core/ClassConfig.h"
@@ -14,6 +15,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/DialogService.h"
+#include "race/ClassSisu.h"
 
 namespace {
 
@@ -88,8 +90,14 @@ bool TfrmMain::StartupDataFetch() {
                                     });
     if (!goOn) return false;
   }
-  // The index catalogue is created and loaded here once the race model's index management
-  // exists.
+  // The index catalogue lives for the whole run; a bad line keeps the items before it.
+  sisu_ = std::make_unique<TSisu>(Config->ProgramDir);
+  Sisu = sisu_.get();
+  try {
+    Sisu->LoadSisuItem();
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "メインフォーム - 指数項目読込", e.what(), "");
+  }
   return true;
 }
 

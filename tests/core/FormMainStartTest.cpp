@@ -29,6 +29,7 @@
 #include "core/FormMainExports.h"
 #include "core/FormProgress.h"
 #include "core/UnitDBUtility.h"
+#include "race/ClassSisu.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
@@ -592,6 +593,20 @@ TEST_F(FormMainStart, ShutdownStoresThePlacementAndPurgesOnlyWithAutoDelete) {
     EXPECT_NE(ini.find("FormMainWidth=640"), std::string::npos);
     EXPECT_NE(ini.find("FormMainMaximize=0"), std::string::npos);
   }
+}
+
+TEST_F(FormMainStart, IndexCatalogueLoadsAfterTheImports) {
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  WritePlatformIni({});
+  WriteFile(home.path() / "Data" / "item.dat", platform::Utf8ToSjis("指数一,AAA01,0,a,b\r\n指数二,BBB01,0,c,d\r\n短い,CCC\r\n"));
+  TfrmMain& frm = Start();
+  ASSERT_TRUE(frm.Started());
+  ASSERT_NE(Sisu, nullptr);
+  EXPECT_EQ(Sisu->SisuCount(), 2);
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  EXPECT_NE(dialogs->boxes()[0].text.find("メインフォーム - 指数項目読込"), std::string::npos);
+  window.reset();
+  EXPECT_EQ(Sisu, nullptr);
 }
 
 }  // namespace
