@@ -42,7 +42,7 @@
 #include "core/ClassConfig.h"
 #include "core/DataModuleKV.h"
 #include "core/DatabaseSchema.h"
-#include "core/FormMain.h"
+#include "core/FormMainEntry.h"
 #include "core/FormMainEvents.h"
 #include "import/FormJVLink.h"
 #include "platform/ProgramFolder.h"
@@ -82,20 +82,20 @@ void WriteText(const fs::path& file, const std::string& text) {
 }
 
 // The data kinds of the stored folders the modes read: the start-up's, or all the set-up's.
-std::vector<std::string> SpecsOf(const std::string& mode) {
+std::vector<std::string> KindsOf(const std::string& mode) {
   if (mode == "startup") return {"RACE", "DIFN", "MING"};
   return {"RACE", "DIFN", "BLDN", "MING"};
 }
 
-// Records and bytes of the stored files of `specs` (counted after the timer).
-void CountInput(const fs::path& stored, const std::vector<std::string>& specs, std::int64_t& records,
+// Records and bytes of the stored files of `kinds` (counted after the timer).
+void CountInput(const fs::path& stored, const std::vector<std::string>& kinds, std::int64_t& records,
                 std::int64_t& bytes) {
   records = 0;
   bytes = 0;
   std::vector<char> buffer(1 << 20);
-  for (const std::string& spec : specs) {
-    if (!fs::is_directory(stored / spec)) continue;
-    for (const auto& entry : fs::directory_iterator(stored / spec)) {
+  for (const std::string& kind : kinds) {
+    if (!fs::is_directory(stored / kind)) continue;
+    for (const auto& entry : fs::directory_iterator(stored / kind)) {
       std::FILE* f = std::fopen(entry.path().c_str(), "rb");
       if (f == nullptr) continue;
       std::size_t n = 0;
@@ -160,18 +160,17 @@ int RunProgram(const Options& o, int argc, char** argv) {
     TdmdKV dataModule;
     dmdKV = &dataModule;
     {
-      TfrmMain mainWindow;
       const auto t0 = std::chrono::steady_clock::now();
       const double c0 = CpuSeconds();
-      mainWindow.FormCreate(std::string());
+      TStartedProgram program = StartProgram(std::string());
       if (startup) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu = CpuSeconds() - c0;
         // Every data kind of the start-up advanced to its last file.
-        ok = mainWindow.Started() && Config->RACE != "19860101000000" && Config->DIFN != "19860101000000" &&
+        ok = program.started && Config->RACE != "19860101000000" && Config->DIFN != "19860101000000" &&
              Config->MING != "19860101000000";
-      } else if (mainWindow.Started()) {
-        mainWindow.show();
+      } else if (program.started) {
+        program.window->show();
         QApplication::processEvents();
         // The link is set up now; the window reads its folder when it is made.
         WritePlatformIni(o, true);
@@ -196,7 +195,7 @@ int RunProgram(const Options& o, int argc, char** argv) {
   platform::InstallDialogService(nullptr);
   std::int64_t records = 0;
   std::int64_t bytes = 0;
-  CountInput(o.links / "jv" / "stored", SpecsOf(o.mode), records, bytes);
+  CountInput(o.links / "jv" / "stored", KindsOf(o.mode), records, bytes);
   std::printf("%s seconds=%.3f cpu=%.3f records=%lld bytes=%lld maxrss_kb=%ld ok=%d boxes=%d\n", o.mode.c_str(),
               seconds, cpu, static_cast<long long>(records), static_cast<long long>(bytes), MaxRssKb(), ok ? 1 : 0,
               dialogs.boxes);
@@ -276,9 +275,9 @@ int RunRaw(const Options& o) {
   std::int64_t bytes = 0;
   const fs::path stored = o.links / "jv" / "stored";
   std::vector<fs::path> files;
-  for (const std::string& spec : SpecsOf("setup")) {
-    if (!fs::is_directory(stored / spec)) continue;
-    for (const auto& entry : fs::directory_iterator(stored / spec)) files.push_back(entry.path());
+  for (const std::string& kind : KindsOf("setup")) {
+    if (!fs::is_directory(stored / kind)) continue;
+    for (const auto& entry : fs::directory_iterator(stored / kind)) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   std::string text;

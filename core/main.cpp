@@ -6,7 +6,7 @@
 
 #include "core/ApplicationTitle.h"
 #include "core/DataModuleKV.h"
-#include "core/FormMain.h"
+#include "core/FormMainEntry.h"
 #include "core/FormMainEvents.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
@@ -39,11 +39,10 @@ int main(int argc, char* argv[]) {
     TdmdKV dataModule;
     dmdKV = &dataModule;
     {
-      TfrmMain mainWindow;
-      mainWindow.FormCreate(arguments.empty() ? std::string() : arguments.front());
+      TStartedProgram program = StartProgram(arguments.empty() ? std::string() : arguments.front());
       // A start-up that ended the program leaves the window unshown.
-      if (mainWindow.Started() && !mainWindow.Terminated()) {
-        mainWindow.show();
+      if (program.started && !program.terminated) {
+        program.window->show();
         rc = QApplication::exec();
       }
     }
