@@ -39,10 +39,6 @@ constexpr const char* kItemEnabled = "itemEnabled";
 constexpr const char* kItemAction = "itemAction";
 constexpr int kToolButtonHeight = 25;
 
-void LogStart(const char* text) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kMainFormTag, text);
-}
-
 // A menu item shows its own switch and its action's together.
 void SyncItem(QAction* item) {
   const auto* action = qobject_cast<const QAction*>(item->property(kItemAction).value<QObject*>());
@@ -153,6 +149,10 @@ QAction* TfrmMain::AddItem(QMenu* menu, const char* name, QAction* action) {
   connect(item, &QAction::triggered, action, [action] { action->trigger(); });
   menu->addAction(item);
   return item;
+}
+
+void TfrmMain::LogStart(const char* text) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kMainFormTag, text);
 }
 
 void TfrmMain::SetItemEnabled(QAction* item, bool enabled) {

@@ -250,6 +250,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void FreeSharedObjects();
   // One data link's cache deletion; `linkName` is the link's name in the texts.
   void DeleteLinkCache(const char* linkName, bool central);
+  // The tagged log line "メインフォーム" a command writes before it opens its tool or dialog.
+  static void LogStart(const char* text);
   void Browse(const std::string& url);
 
   QMdiArea* mdiArea_;

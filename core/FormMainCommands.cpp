@@ -31,21 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void LogStart(const char* text) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine("メインフォーム", text);
-}
-
 // A modal dialog made for one showing and freed afterwards, also when showing it fails.
 template <class Dialog>
 void ShowModalOnce(QWidget* owner) {
   std::unique_ptr<Dialog> dialog = std::make_unique<Dialog>(owner);
   dialog->exec();
-}
-
-platform::PlatformIni PlatformSettings() {
-  platform::PlatformIni ini(platform::ProgramFolder());
-  ini.Load();
-  return ini;
 }
 
 }  // namespace
@@ -79,35 +69,44 @@ void TfrmMain::DeleteLinkCache(const char* linkName, bool central) {
   const std::string name(linkName);
   if (!platform::AskYesNo(name + "のキャッシュファイルを全て削除します。\r\nよろしいですか？")) return;
   if (frmProgress != nullptr) frmProgress->Start("キャッシュファイル削除中", false, false);
+  enum class Outcome { Deleted, NoFolder, Failed } outcome = Outcome::Deleted;
   try {
     TfrmLinkImport* window = central ? static_cast<TfrmLinkImport*>(EnsureFrmJVLink()) : EnsureFrmNVLink();
     const std::string savePath = window->GetSavePath();
-    if (!savePath.empty()) {
+    if (savePath.empty()) {
+      outcome = Outcome::NoFolder;
+    } else {
       // Only what lies inside the save folder goes; a link inside it is removed, not followed.
       const fs::path saveFolder(StripTrailingBackslash(platform::NormalizeSettingsPath(savePath)));
       DeleteFolder(saveFolder / "data", saveFolder);
       DeleteFolder(saveFolder / "cache", saveFolder);
-      if (frmProgress != nullptr) frmProgress->close();
-      platform::ShowInformation(name + "キャッシュファイルの削除完了");
-    } else {
-      if (frmProgress != nullptr) frmProgress->close();
-      platform::ShowWarning(name + "キャッシュファイル保存場所が見つかりません");
     }
   } catch (const std::exception&) {
-    if (frmProgress != nullptr) frmProgress->close();
-    platform::ShowWarning(name + "キャッシュファイルの削除に失敗しました");
+    outcome = Outcome::Failed;
+  }
+  if (frmProgress != nullptr) frmProgress->close();
+  switch (outcome) {
+    case Outcome::Deleted:
+      platform::ShowInformation(name + "キャッシュファイルの削除完了");
+      break;
+    case Outcome::NoFolder:
+      platform::ShowWarning(name + "キャッシュファイル保存場所が見つかりません");
+      break;
+    case Outcome::Failed:
+      platform::ShowWarning(name + "キャッシュファイルの削除に失敗しました");
+      break;
   }
 }
 
 // ---- Pages in the browser ----------------------------------------------------------------------
 
-void TfrmMain::actBrowseInetIDExecute() { Browse(PlatformSettings().InetIdPageUrl()); }
+void TfrmMain::actBrowseInetIDExecute() { Browse(platform::PlatformIni::Current().InetIdPageUrl()); }
 
-void TfrmMain::actBrowseSupportExecute() { Browse(PlatformSettings().SupportPageUrl()); }
+void TfrmMain::actBrowseSupportExecute() { Browse(platform::PlatformIni::Current().SupportPageUrl()); }
 
-void TfrmMain::actBrowseJraVanExecute() { Browse(PlatformSettings().JraVanPageUrl()); }
+void TfrmMain::actBrowseJraVanExecute() { Browse(platform::PlatformIni::Current().JraVanPageUrl()); }
 
-void TfrmMain::actBrowseChihouExecute() { Browse(PlatformSettings().ChihouPageUrl()); }
+void TfrmMain::actBrowseChihouExecute() { Browse(platform::PlatformIni::Current().ChihouPageUrl()); }
 
 void TfrmMain::Browse(const std::string& url) {
   if (url.empty()) {

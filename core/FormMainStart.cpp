@@ -41,29 +41,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEndVersionFile = "EndVerFenlow.txt";
 // The version file is a few bytes; a server that does not answer must not hold up the start.
 constexpr long kDownloadConnectTimeoutMs = 3'000;
 constexpr long kDownloadTimeoutMs = 10'000;
 constexpr std::size_t kDownloadMaxBody = 1024 * 1024;
 
-platform::PlatformIni LoadPlatformIni() {
-  platform::PlatformIni ini(platform::ProgramFolder());
-  ini.Load();
-  return ini;
-}
-
 // A box without an icon, as the plain messages of the start-up are.
 void ShowMessage(const std::string& text) {
   platform::Dialogs().MessageBox(text, {}, platform::MsgIcon::None, platform::MsgButtons::Ok,
                                  platform::MsgResult::Ok);
-}
-
-std::string EndVersionUrl(const std::string& base) {
-  if (base.empty()) return {};
-  std::string url = base;
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url + "/" + kEndVersionFile;
 }
 
 // The first line of a text file's bytes as a list of lines sees it: lines end at CR LF, LF or
@@ -219,7 +205,7 @@ void TfrmMain::ApplyMenuState() {
 }
 
 bool TfrmMain::IsInternetConnected() const {
-  switch (LoadPlatformIni().Online()) {
+  switch (platform::PlatformIni::Current().Online()) {
     case platform::OnlineMode::Online:
       return true;
     case platform::OnlineMode::Offline:
@@ -237,7 +223,7 @@ int TfrmMain::FetchEndVersion() {
     DownloadTarget = (fs::path(Config->ProgramDir) / "Temp" / "VerInfo.txt").string();
     DeleteFilesInFolder(fs::path(Config->ProgramDir) / "Temp");
     // Without a maker's server the file is simply missing.
-    const std::string url = EndVersionUrl(LoadPlatformIni().MakerBaseUrl());
+    const std::string url = platform::PlatformIni::Current().EndVersionUrl();
     if (!url.empty()) DownloadToFile(url);
     platform::ProcessMessages();
     return 0;
@@ -282,7 +268,7 @@ int TfrmMain::DownloadToFile(const std::string& url) {
     http.ConnectTimeoutMs = kDownloadConnectTimeoutMs;
     http.TimeoutMs = kDownloadTimeoutMs;
     http.MaxBodySize = kDownloadMaxBody;
-    http.CaFile = LoadPlatformIni().NetCaFile().string();
+    http.CaFile = platform::PlatformIni::Current().NetCaFile().string();
     http.Fetch();
     if (!http.TransferError.empty()) throw std::runtime_error(http.TransferError + ": " + url);
     if (http.ResponseCode == 401) return 401;

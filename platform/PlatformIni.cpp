@@ -21,6 +21,12 @@ bool SameAscii(std::string_view a, std::string_view b) {
 PlatformIni::PlatformIni(std::filesystem::path programFolder)
     : programFolder_(std::move(programFolder)), file_(programFolder_ / kFileName) {}
 
+PlatformIni PlatformIni::Current() {
+  PlatformIni ini(ProgramFolder());
+  ini.Load();
+  return ini;
+}
+
 bool PlatformIni::Load(std::string* error) {
   IniFile loaded(file_.Path());
   if (!loaded.Load(error)) return false;
@@ -63,6 +69,8 @@ std::string UnderBase(std::string base, const char* path) {
   return base + path;
 }
 }  // namespace
+
+std::string PlatformIni::EndVersionUrl() const { return UnderBase(MakerBaseUrl(), "/EndVerFenlow.txt"); }
 
 std::string PlatformIni::InetIdPageUrl() const {
   return file_.ReadString("Net", "InetIdPageUrl", "https://www.ipat.jra.go.jp/");

@@ -18,6 +18,8 @@ class PlatformIni {
   static constexpr const char* kFileName = "platform.ini";
 
   explicit PlatformIni(std::filesystem::path programFolder);
+  // The program folder's settings, read now; a file that cannot be read leaves every default.
+  static PlatformIni Current();
 
   // Reads the file; a missing file is no failure. On failure every key keeps its default.
   bool Load(std::string* error = nullptr);
@@ -32,6 +34,8 @@ class PlatformIni {
   OnlineMode Online() const;
   std::string MakerBaseUrl() const;
   std::string PartnerBaseUrl() const;
+  // The maker's end-of-version file; empty without a maker's server.
+  std::string EndVersionUrl() const;
   // Pages the help and tool menus open in the browser.
   std::string InetIdPageUrl() const;
   std::string SupportPageUrl() const;
