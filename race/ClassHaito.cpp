@@ -1,0 +1,230 @@
+#include "race/ClassHaito.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/ProcessFormats.h"
+#include "platform/Database.h"
+
+namespace {
+
+constexpr const char* kProcessSeek = "払戻クラス - 払戻データ検索";
+constexpr const char* kProcessGet = "払戻クラス - 払戻金取得";
+constexpr const char* kProcessText = "払戻クラス - 払戻情報本文作成";
+
+// Per bet type: the column families, the characters of one horse or bracket number in the
+// combination, how many numbers it holds, the mail label of its first place, the blanks of the
+// later places' labels, and the joint of its numbers in the mail.
+struct BetColumns {
+  const char* kumiban;
+  const char* haraimodoshi;
+  int width;
+  int count;
+  const char* label;
+  const char* blanks;
+  const char* joint;
+};
+constexpr BetColumns kBets[9] = {
+    {},
+    {"単勝払戻馬番", "単勝払戻払戻金", 2, 1, "単勝", "    ", ""},
+    {"複勝払戻馬番", "複勝払戻払戻金", 2, 1, "複勝", "    ", ""},
+    {"枠連払戻組番", "枠連払戻払戻金", 1, 2, "枠連", "    ", "-"},
+    {"馬連払戻組番", "馬連払戻払戻金", 2, 2, "馬連", "    ", "-"},
+    {"ワイド払戻組番", "ワイド払戻払戻金", 2, 2, "ワイド", "      ", "-"},
+    {"馬単払戻組番", "馬単払戻払戻金", 2, 2, "馬単", "    ", ">"},
+    {"3連複払戻組番", "3連複払戻払戻金", 2, 3, "３連複", "      ", "-"},
+    {"3連単払戻組番", "3連単払戻払戻金", 2, 3, "３連単", "      ", ">"},
+};
+
+bool IsBakenShubetsu(std::uint8_t b) { return b >= 1 && b <= 8; }
+
+std::string BuildSelect() {
+  std::string sql = "SELECT \"出走頭数\"";
+  for (int b = 1; b <= 8; ++b) {
+    for (int n = 1; n <= kHaitoPlaces[b]; ++n) {
+      sql += ", \"" + std::string(kBets[b].kumiban) + std::to_string(n) + "\", \"" + kBets[b].haraimodoshi +
+             std::to_string(n) + "\"";
+    }
+  }
+  return sql + " FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?";
+}
+
+const std::string& SelectSql() {
+  static const std::string sql = BuildSelect();
+  return sql;
+}
+
+// Digits only, at least one, at most a horse number's worth.
+std::optional<int> SmallNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The numbers of a stored combination: the whole text for 単勝 and 複勝, else the fixed-width
+// parts; nullopt for a part that is missing or no number.
+std::optional<std::array<int, 3>> SplitKumiban(std::uint8_t b, const std::string& kumiban) {
+  std::array<int, 3> numbers{};
+  const BetColumns& bet = kBets[b];
+  if (bet.count == 1) {
+    const auto n = SmallNumber(kumiban);
+    if (!n) return std::nullopt;
+    numbers[0] = *n;
+    return numbers;
+  }
+  for (int i = 0; i < bet.count; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i * bet.width);
+    if (kumiban.size() < at + static_cast<std::size_t>(bet.width)) return std::nullopt;
+    const auto n = SmallNumber(std::string_view(kumiban).substr(at, static_cast<std::size_t>(bet.width)));
+    if (!n) return std::nullopt;
+    numbers[static_cast<std::size_t>(i)] = *n;
+  }
+  return numbers;
+}
+
+THaitoReportHook& ReportHook() {
+  static THaitoReportHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetHaitoReportHook(THaitoReportHook hook) { ReportHook() = std::move(hook); }
+
+THaito::THaito() = default;
+THaito::THaito(platform::Database& connection) : connection_(&connection) {}
+THaito::~THaito() = default;
+
+platform::Database* THaito::Connection() const {
+  if (connection_ != nullptr) return connection_;
+  return dmdKV != nullptr ? &dmdKV->conRace : nullptr;
+}
+
+void THaito::PrepareFor(platform::Database& connection) {
+  // A statement made before the connection was closed and opened again cannot be used.
+  if (statement_.IsValid() && preparedSerial_ == connection.OpenSerial()) return;
+  statement_ = platform::DbStatement();
+  statement_ = connection.Prepare(SelectSql());
+  preparedSerial_ = connection.OpenSerial();
+}
+
+std::string THaito::RaceDetail() const {
+  return "開催日 = " + FormatShortDate(kaisaiDate_) + "\r\n競馬場 = " + keibajoCode_ + "\r\nレース番号 = " +
+         std::to_string(raceNo_);
+}
+
+void THaito::LogFailure(const std::string& process, const std::string& content, const std::string& detail) const {
+  // Lookups run in loops over many races: the entry is written, never shown in a box.
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, content, detail);
+}
+
+int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo, platform::Date kaisaiDate) {
+  keibajoCode_ = keibajoCode;
+  raceNo_ = raceNo;
+  kaisaiDate_ = kaisaiDate;
+  hasRow_ = false;
+  try {
+    platform::Database* connection = Connection();
+    if (connection == nullptr) throw std::logic_error("the payout lookup has no database connection");
+    PrepareFor(*connection);
+    statement_.Reset();
+    statement_.Bind(1, platform::DbValue(kaisaiDate)).Bind(2, keibajoCode).Bind(3, static_cast<int>(raceNo));
+    if (!statement_.Step()) return -902;
+    Row row{};
+    const std::int32_t shusso = statement_.GetInt32(0);
+    int column = 1;
+    for (int b = 1; b <= 8; ++b) {
+      for (int n = 0; n < kHaitoPlaces[b]; ++n) {
+        Place& place = row[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
+        place.Kumiban = statement_.GetText(column++);
+        place.Yen = statement_.GetInt32(column++);
+      }
+    }
+    statement_.Reset();
+    row_ = std::move(row);
+    shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
+    hasRow_ = true;
+    return 0;
+  } catch (const std::exception& e) {
+    if (statement_.IsValid()) statement_.Reset();
+    LogFailure(kProcessSeek, e.what(), RaceDetail());
+    return -999;
+  }
+}
+
+std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1,
+                                                       std::uint8_t uma2, std::uint8_t uma3) {
+  const auto fail = [&](const std::string& content) -> std::optional<std::int32_t> {
+    LogFailure(kProcessGet, content,
+               RaceDetail() + "\r\n式別 = " + std::to_string(bakenShubetsu) + "\r\n馬番 = " + std::to_string(uma1) + "," +
+                   std::to_string(uma2) + "," + std::to_string(uma3));
+    return std::nullopt;
+  };
+  if (!IsBakenShubetsu(bakenShubetsu)) return fail("式別が正しくありません");
+  if (!hasRow_) return fail("払戻データが検索されていません");
+  const std::array<int, 3> wanted{uma1, uma2, uma3};
+  const int count = kBets[bakenShubetsu].count;
+  for (const Place& place : row_[bakenShubetsu]) {
+    if (place.Yen == 0) break;
+    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
+    // A combination that is no number matches no bet (not even one of horse 0).
+    if (!numbers) continue;
+    bool same = true;
+    for (int i = 0; i < count; ++i) same = same && (*numbers)[static_cast<std::size_t>(i)] == wanted[static_cast<std::size_t>(i)];
+    if (same) return place.Yen;
+  }
+  return 0;
+}
+
+std::int32_t THaito::GetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2,
+                                     std::uint8_t uma3) {
+  return TryGetHaraimodoshi(bakenShubetsu, uma1, uma2, uma3).value_or(0);
+}
+
+int THaito::MakeHaraimodoshiText(std::uint8_t bakenShubetsu, std::string& text) {
+  if (bakenShubetsu != kHaitoAllBakenShubetsu && !IsBakenShubetsu(bakenShubetsu)) {
+    text.clear();
+    return 0;
+  }
+  try {
+    if (!hasRow_) throw std::runtime_error("払戻データが検索されていません");
+    std::string out = bakenShubetsu == kHaitoAllBakenShubetsu ? "[払戻金]" : "";
+    for (std::uint8_t b = 1; b <= 8; ++b) {
+      if (bakenShubetsu != kHaitoAllBakenShubetsu && b != bakenShubetsu) continue;
+      const BetColumns& bet = kBets[b];
+      for (int n = 0; n < kHaitoPlaces[b]; ++n) {
+        const Place& place = row_[b][static_cast<std::size_t>(n)];
+        if (place.Yen == 0) break;
+        const auto numbers = SplitKumiban(b, place.Kumiban);
+        if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+        out += "\r\n";
+        out += n == 0 ? bet.label : bet.blanks;
+        out += ' ';
+        for (int i = 0; i < bet.count; ++i) {
+          if (i > 0) out += bet.joint;
+          out += std::to_string((*numbers)[static_cast<std::size_t>(i)]);
+        }
+        out += ' ';
+        out += FormatThousands(place.Yen);
+        out += "円";
+      }
+    }
+    text = std::move(out);
+    return 0;
+  } catch (const std::exception& e) {
+    text.clear();
+    LogFailure(kProcessText, e.what(), RaceDetail());
+    const std::string line = std::string("本文構成（払戻情報）処理時エラー（") + e.what() + "）";
+    if (ReportHook()) ReportHook()(line);
+    return -999;
+  }
+}

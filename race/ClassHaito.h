@@ -1,0 +1,113 @@
+#pragma once
+// The payout lookup (`THaito`): what a bet paid, from the payout table 払戻 of the race
+// database. Every user makes its own, seeks a race and asks any number of questions:
+//
+//   THaito haito;
+//   if (haito.SeekHaraimodoshi(course, raceNo, date) == 0) {
+//     const std::int32_t yen = haito.GetHaraimodoshi(4, 3, 5, 0);  // 馬連 3-5, per 100 yen
+//     const std::uint8_t runners = haito.GetShussoTosu();
+//   }
+//
+// A seek reads the race's whole payout row into the instance, through a statement that belongs
+// to that instance alone: any number of lookups may be alive at once, and freeing one never
+// disturbs another. After a seek that found no row (or failed) no row is current, so a later
+// question can never read another race's payouts.
+//
+// Combinations are given as the row stores them: 単勝 and 複勝 one horse (Uma2 = Uma3 = 0);
+// 枠連, 馬連 and ワイド the two numbers ascending; 馬単 first and second; ３連複 the three
+// ascending; ３連単 in finishing order; 0 where the bet type has fewer numbers.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/DatabaseStatement.h"
+
+namespace platform {
+class Database;
+}
+
+// Bet types 1 .. 8: 単勝, 複勝, 枠連, 馬連, ワイド, 馬単, ３連複, ３連単; 99 asks the payout
+// text for all of them.
+inline constexpr std::uint8_t kHaitoAllBakenShubetsu = 99;
+// Places of the payout row per bet type (index = bet type; element 0 unused).
+inline constexpr int kHaitoPlaces[9] = {0, 3, 5, 3, 3, 7, 6, 3, 6};
+inline constexpr int kHaitoMaxPlaces = 7;
+
+class THaito {
+ public:
+  // Reads through the race connection of the data module (`dmdKV->conRace`), as it is at the
+  // time of each seek (automatic betting closes and reopens it between races).
+  THaito();
+  // Reads through `connection`, which must outlive the lookup.
+  explicit THaito(platform::Database& connection);
+  ~THaito();
+  THaito(const THaito&) = delete;
+  THaito& operator=(const THaito&) = delete;
+
+  // Stores the key and reads the race's payout row: 0 when found (its 出走頭数 is kept), -902
+  // when the race has no payout row (nothing logged: the callers decide), -999 when the table
+  // could not be read (logged). Unless found, no row is current afterwards and the runner count
+  // of the last race found stays.
+  int SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo, platform::Date kaisaiDate);
+
+  // Yen per 100-yen ticket of the combination in the current row; 0 when it did not pay. A
+  // failure (a bet type outside 1 .. 8, no current row, a payout that is no number) also
+  // answers 0, and is logged; callers that must tell it from "did not pay" ask
+  // TryGetHaraimodoshi.
+  std::int32_t GetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2,
+                               std::uint8_t uma3);
+  // The same, with a failure as nullopt (logged as well).
+  std::optional<std::int32_t> TryGetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1,
+                                                 std::uint8_t uma2, std::uint8_t uma3);
+
+  // The payout lines of the current row for the result mail: bet type 1 .. 8 that type's
+  // lines, 99 every type after the head "[払戻金]"; any other value an empty text. Each line is
+  // "\r\n" + label + " " + numbers + " " + amount with thousands separators + "円". `text`
+  // receives the result only at the end: 0; on a failure (no current row, a combination that is
+  // no number) `text` becomes empty, the failure is logged and reported to the report hook
+  // below, and the answer is -999.
+  int MakeHaraimodoshiText(std::uint8_t bakenShubetsu, std::string& text);
+
+  // The 出走頭数 of the last race found (0 before any).
+  std::uint8_t GetShussoTosu() const { return shussoTosu_; }
+
+  // The key of the last seek.
+  const std::string& KeibajoCode() const { return keibajoCode_; }
+  std::uint8_t RaceNo() const { return raceNo_; }
+  platform::Date KaisaiDate() const { return kaisaiDate_; }
+  // True while a payout row is current (the last seek found one).
+  bool HasRow() const { return hasRow_; }
+
+ private:
+  struct Place {
+    std::string Kumiban;     // the combination as stored
+    std::int32_t Yen = 0;    // payout per 100 yen; 0 marks the first empty place
+  };
+  using Row = std::array<std::array<Place, kHaitoMaxPlaces>, 9>;  // [bet type][place - 1]
+
+  platform::Database* Connection() const;
+  void PrepareFor(platform::Database& connection);
+  std::string RaceDetail() const;
+  void LogFailure(const std::string& process, const std::string& content, const std::string& detail) const;
+
+  platform::Database* connection_ = nullptr;  // nullptr: the data module's race connection
+  platform::DbStatement statement_;           // this instance's own
+  std::uint64_t preparedSerial_ = 0;          // the connection's opening it was prepared on
+  std::string keibajoCode_;
+  std::uint8_t raceNo_ = 0;
+  platform::Date kaisaiDate_{};
+  std::uint8_t shussoTosu_ = 0;
+  bool hasRow_ = false;
+  Row row_{};
+};
+
+// Where a failed payout text is reported besides the error log: the automatic-betting window
+// sets a hook while it is open (it adds the line to its run log with the time and saves the
+// log) and sets an empty one when it closes. The line is "本文構成（払戻情報）処理時エラー（" +
+// the failure's message + "）".
+using THaitoReportHook = std::function<void(const std::string& line)>;
+void SetHaitoReportHook(THaitoReportHook hook);

@@ -1,0 +1,281 @@
+// The payout lookup against payout rows of a real race database.
+
+#include "race/ClassHaito.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/ScriptedDialogService.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestInstallation.h"
+
+namespace {
+
+using Date = platform::Date;
+
+Date Day(int d) { return Date{std::chrono::year{2024}, std::chrono::June, std::chrono::day{static_cast<unsigned>(d)}}; }
+
+// One filled place of a payout row: bet type, place n, combination as stored, yen.
+struct Paid {
+  int bet;
+  int place;
+  const char* kumiban;
+  int yen;
+};
+
+const char* const kKumiban[9] = {"", "単勝払戻馬番", "複勝払戻馬番", "枠連払戻組番", "馬連払戻組番",
+                                 "ワイド払戻組番", "馬単払戻組番", "3連複払戻組番", "3連単払戻組番"};
+const char* const kYen[9] = {"", "単勝払戻払戻金", "複勝払戻払戻金", "枠連払戻払戻金", "馬連払戻払戻金",
+                             "ワイド払戻払戻金", "馬単払戻払戻金", "3連複払戻払戻金", "3連単払戻払戻金"};
+
+// A race with dead heats: two horses share third (複勝 and ワイド have extra places, ３連単
+// and ３連複 two combinations each) and 3連単 holds four places.
+const std::vector<Paid> kDeadHeatRace = {
+    {1, 1, "05", 1230},
+    {2, 1, "05", 150},     {2, 2, "12", 210},     {2, 3, "03", 330},    {2, 4, "07", 290},
+    {3, 1, "36", 840},
+    {4, 1, "0512", 2350},
+    {5, 1, "0512", 700},   {5, 2, "0305", 480},   {5, 3, "0507", 520},  {5, 4, "0312", 1100},
+    {5, 5, "0712", 1210},
+    {6, 1, "0512", 4010},
+    {7, 1, "030512", 5600}, {7, 2, "050712", 6120},
+    {8, 1, "051203", 20550}, {8, 2, "051207", 23990}, {8, 3, "120503", 31000}, {8, 4, "120507", 123450},
+};
+
+class HaitoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 10, 0, 0));
+    MakeTestInstallation(tmp_.path(), config_, log_, dm_);
+  }
+  void TearDown() override {
+    dmdKV = nullptr;
+    ErrorLog = nullptr;
+    Config = nullptr;
+    SetHaitoReportHook({});
+    platform::Clock::ReleaseForTest();
+  }
+
+  void InsertRow(Date date, const std::string& course, int raceNo, int shusso, const std::vector<Paid>& paid) {
+    std::string columns = "\"開催年月日\", \"競馬場コード\", \"レース番号\", \"出走頭数\"";
+    std::string marks = "?, ?, ?, ?";
+    for (const Paid& p : paid) {
+      columns += ", \"" + std::string(kKumiban[p.bet]) + std::to_string(p.place) + "\", \"" + kYen[p.bet] +
+                 std::to_string(p.place) + "\"";
+      marks += ", ?, ?";
+    }
+    platform::DbStatement s =
+        dm_->conRace.Prepare("INSERT INTO \"払戻\" (" + columns + ") VALUES (" + marks + ")");
+    s.Bind(1, platform::DbValue(date)).Bind(2, course).Bind(3, raceNo).Bind(4, shusso);
+    int i = 5;
+    for (const Paid& p : paid) {
+      s.Bind(i, p.kumiban).Bind(i + 1, p.yen);
+      i += 2;
+    }
+    s.Run();
+  }
+
+  std::string LogText() {
+    const auto path = log_->GetLogFileName();
+    ErrorLog = nullptr;
+    log_.reset();
+    std::string bytes;
+    platform::ReadWholeFile(path, bytes);
+    return platform::SjisToUtf8(bytes);
+  }
+
+  platform::ScopedScriptedDialogs dialogs_;
+  TempDir tmp_{"fenlow-haito"};
+  std::unique_ptr<TConfig> config_;
+  std::unique_ptr<TErrorLog> log_;
+  std::unique_ptr<TdmdKV> dm_;
+};
+
+TEST_F(HaitoTest, PaysTheStoredCombination) {
+  InsertRow(Day(1), "05", 11, 16, kDeadHeatRace);
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetShussoTosu(), 16);
+  struct Case {
+    int bet, uma1, uma2, uma3, yen;
+  };
+  const Case cases[] = {
+      {1, 5, 0, 0, 1230},  {1, 12, 0, 0, 0},
+      {2, 5, 0, 0, 150},   {2, 12, 0, 0, 210},  {2, 3, 0, 0, 330},  {2, 7, 0, 0, 290},  {2, 1, 0, 0, 0},
+      {3, 3, 6, 0, 840},   {3, 6, 3, 0, 0},
+      {4, 5, 12, 0, 2350}, {4, 12, 5, 0, 0},
+      {5, 3, 5, 0, 480},   {5, 5, 3, 0, 0},     {5, 7, 12, 0, 1210}, {5, 3, 7, 0, 0},
+      {6, 5, 12, 0, 4010}, {6, 12, 5, 0, 0},
+      {7, 3, 5, 12, 5600}, {7, 5, 7, 12, 6120}, {7, 12, 5, 3, 0},
+      {8, 5, 12, 3, 20550}, {8, 12, 5, 7, 123450}, {8, 3, 5, 12, 0},
+      // Horse 0 never matches a place, filled or empty.
+      {1, 0, 0, 0, 0},     {2, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bet) + ":" + std::to_string(c.uma1) + "," + std::to_string(c.uma2) + "," +
+                 std::to_string(c.uma3));
+    const auto yen = haito.TryGetHaraimodoshi(static_cast<std::uint8_t>(c.bet), static_cast<std::uint8_t>(c.uma1),
+                                              static_cast<std::uint8_t>(c.uma2), static_cast<std::uint8_t>(c.uma3));
+    ASSERT_TRUE(yen.has_value());
+    EXPECT_EQ(*yen, c.yen);
+  }
+}
+
+TEST_F(HaitoTest, EmptyPlaceEndsTheSearch) {
+  // A payout of 0 marks the end, even when a later place holds a combination.
+  InsertRow(Day(1), "05", 1, 8, {{2, 1, "01", 110}, {2, 2, "02", 120}, {2, 3, "03", 0}, {2, 4, "04", 400}});
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 2, 0, 0), 120);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 4, 0, 0), 0);
+  std::string text;
+  ASSERT_EQ(haito.MakeHaraimodoshiText(2, text), 0);
+  EXPECT_EQ(text, "\r\n複勝 1 110円\r\n     2 120円");
+}
+
+TEST_F(HaitoTest, MailTextPerBetType) {
+  InsertRow(Day(1), "05", 11, 16, kDeadHeatRace);
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  const std::pair<int, std::string> cases[] = {
+      {1, "\r\n単勝 5 1,230円"},
+      {2, "\r\n複勝 5 150円\r\n     12 210円\r\n     3 330円\r\n     7 290円"},
+      {3, "\r\n枠連 3-6 840円"},
+      {4, "\r\n馬連 5-12 2,350円"},
+      {5, "\r\nワイド 5-12 700円\r\n       3-5 480円\r\n       5-7 520円\r\n       3-12 1,100円"
+          "\r\n       7-12 1,210円"},
+      {6, "\r\n馬単 5>12 4,010円"},
+      {7, "\r\n３連複 3-5-12 5,600円\r\n       5-7-12 6,120円"},
+      {8, "\r\n３連単 5>12>3 20,550円\r\n       5>12>7 23,990円\r\n       12>5>3 31,000円"
+          "\r\n       12>5>7 123,450円"},
+      {0, ""},
+      {9, ""},
+      {98, ""},
+  };
+  std::string all = "[払戻金]";
+  for (const auto& [bet, want] : cases) {
+    SCOPED_TRACE(bet);
+    std::string text = "old";
+    EXPECT_EQ(haito.MakeHaraimodoshiText(static_cast<std::uint8_t>(bet), text), 0);
+    EXPECT_EQ(text, want);
+    all += want;
+  }
+  std::string text;
+  ASSERT_EQ(haito.MakeHaraimodoshiText(99, text), 0);
+  EXPECT_EQ(text, all);
+}
+
+TEST_F(HaitoTest, MissingRaceIsNotFound) {
+  InsertRow(Day(1), "05", 1, 12, {{1, 1, "04", 380}});
+  THaito haito;
+  EXPECT_EQ(haito.GetShussoTosu(), 0);
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  // The same race number on another day, another course, another race: no row.
+  const std::tuple<std::string, int, int> missing[] = {{"05", 1, 2}, {"06", 1, 1}, {"05", 2, 1}};
+  for (const auto& [course, raceNo, day] : missing) {
+    SCOPED_TRACE(course + "/" + std::to_string(raceNo) + "/" + std::to_string(day));
+    EXPECT_EQ(haito.SeekHaraimodoshi(course, static_cast<std::uint8_t>(raceNo), Day(day)), -902);
+    EXPECT_FALSE(haito.HasRow());
+    EXPECT_EQ(haito.GetShussoTosu(), 12);  // the last race found
+  }
+  EXPECT_EQ(haito.KeibajoCode(), "05");
+  EXPECT_EQ(haito.RaceNo(), 2);
+  EXPECT_EQ(haito.KaisaiDate(), Day(1));
+  // Nothing is logged for a race without payouts.
+  EXPECT_EQ(LogText().find("エラー"), std::string::npos);
+}
+
+TEST_F(HaitoTest, FailureToldApartFromNoPay) {
+  InsertRow(Day(1), "05", 1, 12, {{1, 1, "04", 380}});
+  THaito haito;
+  // Before any seek, and after a seek that found nothing, no row is current: the earlier
+  // race's row is never read.
+  EXPECT_EQ(haito.TryGetHaraimodoshi(1, 4, 0, 0), std::nullopt);
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(1, 4, 0, 0), 380);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(1, 5, 0, 0), 0);  // did not pay
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 2, Day(1)), -902);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(1, 4, 0, 0), std::nullopt);
+  EXPECT_EQ(haito.GetHaraimodoshi(1, 4, 0, 0), 0);
+  std::string text = "old";
+  EXPECT_EQ(haito.MakeHaraimodoshiText(99, text), -999);
+  EXPECT_EQ(text, "");
+  // A bet type outside 1 .. 8 is a failure too.
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(0, 4, 0, 0), std::nullopt);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(9, 4, 0, 0), std::nullopt);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("払戻クラス - 払戻金取得"), std::string::npos);
+  EXPECT_NE(log.find("払戻データが検索されていません"), std::string::npos);
+  EXPECT_NE(log.find("式別が正しくありません"), std::string::npos);
+}
+
+TEST_F(HaitoTest, UnreadableTableFails) {
+  dm_->conRace.Execute("DROP TABLE \"払戻\"");
+  THaito haito;
+  EXPECT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), -999);
+  EXPECT_EQ(haito.TryGetHaraimodoshi(1, 4, 0, 0), std::nullopt);
+  EXPECT_NE(LogText().find("払戻クラス - 払戻データ検索"), std::string::npos);
+}
+
+TEST_F(HaitoTest, BadCombinationEmptiesText) {
+  InsertRow(Day(1), "05", 1, 12, {{1, 1, "04", 380}, {4, 1, "04**", 1200}});
+  std::vector<std::string> reported;
+  SetHaitoReportHook([&](const std::string& line) { reported.push_back(line); });
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  std::string text = "old";
+  EXPECT_EQ(haito.MakeHaraimodoshiText(99, text), -999);
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], "本文構成（払戻情報）処理時エラー（組番が数値ではありません（04**））");
+  // The lookup itself passes over such a place.
+  EXPECT_EQ(haito.TryGetHaraimodoshi(4, 4, 0, 0), 0);
+  EXPECT_EQ(haito.MakeHaraimodoshiText(1, text), 0);
+  EXPECT_EQ(text, "\r\n単勝 4 380円");
+}
+
+TEST_F(HaitoTest, TwoLookupsAliveAtOnce) {
+  InsertRow(Day(1), "05", 1, 10, {{1, 1, "01", 210}});
+  InsertRow(Day(1), "05", 2, 14, {{1, 1, "02", 990}});
+  auto first = std::make_unique<THaito>();
+  auto second = std::make_unique<THaito>();
+  ASSERT_EQ(first->SeekHaraimodoshi("05", 1, Day(1)), 0);
+  ASSERT_EQ(second->SeekHaraimodoshi("05", 2, Day(1)), 0);
+  EXPECT_EQ(first->GetHaraimodoshi(1, 1, 0, 0), 210);
+  EXPECT_EQ(second->GetHaraimodoshi(1, 2, 0, 0), 990);
+  EXPECT_EQ(first->GetShussoTosu(), 10);
+  EXPECT_EQ(second->GetShussoTosu(), 14);
+  // Freeing one leaves the other able to seek and read.
+  first.reset();
+  ASSERT_EQ(second->SeekHaraimodoshi("05", 1, Day(1)), 0);
+  EXPECT_EQ(second->GetHaraimodoshi(1, 1, 0, 0), 210);
+  THaito third;
+  ASSERT_EQ(third.SeekHaraimodoshi("05", 2, Day(1)), 0);
+  ASSERT_EQ(second->SeekHaraimodoshi("05", 2, Day(1)), 0);
+  EXPECT_EQ(third.GetHaraimodoshi(1, 2, 0, 0), 990);
+}
+
+TEST_F(HaitoTest, SurvivesReconnect) {
+  InsertRow(Day(1), "05", 1, 10, {{1, 1, "01", 210}});
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  dm_->CloseRaceConnection();
+  EXPECT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), -999);
+  dm_->OpenRaceConnection();
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(1, 1, 0, 0), 210);
+}
+
+}  // namespace
