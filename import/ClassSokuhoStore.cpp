@@ -92,12 +92,6 @@ std::string ForLog(std::string_view sjis) {
   return utf8;
 }
 
-// Ascending order of the whole line, letter case not counted.
-bool CaseBlindLess(const std::string& a, const std::string& b) {
-  const auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [&](char x, char y) { return fold(x) < fold(y); });
-}
 
 // The file a live line goes to. The line passed the checks of AddSokuhoText; they are made
 // again here because the name becomes a path.
@@ -136,6 +130,12 @@ void CancelQuietly(platform::DbTable& row) noexcept {
 }
 
 }  // namespace
+
+bool SokuhoLineLess(const std::string& a, const std::string& b) {
+  const auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return fold(x) < fold(y); });
+}
 
 TSokuhoStore::TSokuhoStore(Side side, fs::path programDir, TDayText& dayText, ColumnWriters writers)
     : side_(side), programDir_(std::move(programDir)), dayText_(dayText), writers_(std::move(writers)) {}
@@ -384,7 +384,7 @@ int TSokuhoStore::WriteSokuhoText(platform::Date raceDate) {
     fs::create_directories(folder);
     // Central and local files alike: the folder holds what the last fetch of either side gave.
     DeleteFilesInFolder(folder);
-    std::stable_sort(sokuhoLines_.begin(), sokuhoLines_.end(), CaseBlindLess);
+    std::stable_sort(sokuhoLines_.begin(), sokuhoLines_.end(), SokuhoLineLess);
 
     // Each file whole, its lines in the order of the sorted buffer.
     std::vector<std::pair<std::string, std::string>> files;

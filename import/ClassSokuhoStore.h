@@ -73,6 +73,10 @@
 #include "platform/Clock.h"
 #include "platform/DatabaseTable.h"
 
+// The order of the lines in a live file, and of the list its readers keep: ascending order of
+// the whole line, letter case not counted.
+bool SokuhoLineLess(const std::string& a, const std::string& b);
+
 class TSokuhoStore {
  public:
   using Side = TDayText::Side;

@@ -433,4 +433,22 @@ class TRace {
                    bool copyRitsu);
   void SortKaimeRange(int first, int last);
   void ApplyOddsNinki();
+
+  // ---- Live data (速報) laid over a loaded race (ClassRaceSokuho.cpp) ----------------------
+ public:
+  // The announced weather and going of the meeting up to the start time, from the WE file of
+  // the live day folder: 0; -999 (logged) after a failure, the lines before it applied.
+  int LoadSokuhoTenkoBaba();
+  // Scratches (AV), horse weights (WH, first line) and jockey changes (JC, a later line for the
+  // same horse wins) of the race: 0; -999 (logged) when a line fails (a horse number outside
+  // 1 .. 24 or no number, a scratch mark, jockey code, burden weight or weight change that is
+  // no number, a name that does not convert), the lines before it applied; -900 when the
+  // brackets could not be rebuilt after the scratches.
+  int LoadSokuhoUma();
+
+ private:
+  // The lines of one live file of the race's day ("WE" per course, else per race), sorted as
+  // the writer stores them and each cut or filled with blanks to `width` bytes; empty when the
+  // file is missing. Throws when the file cannot be read.
+  std::vector<std::string> ReadSokuhoLines(std::string_view kind, std::size_t width) const;
 };

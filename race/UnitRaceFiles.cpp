@@ -65,7 +65,7 @@ std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::pat
   return Descend(base, relative.begin(), relative.end());
 }
 
-bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
+bool ReadRawLines(const fs::path& file, std::vector<std::string>& lines) {
   std::string bytes;
   if (!platform::ReadWholeFile(file, bytes)) return false;
   lines.clear();
@@ -73,16 +73,23 @@ bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
   while (start < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string::npos) end = bytes.size();
-    const std::string_view line(bytes.data() + start, end - start);
-    try {
-      lines.push_back(platform::SjisToUtf8(line));
-    } catch (const platform::ConversionError& e) {
-      throw platform::ConversionError(file.string() + " line " + std::to_string(lines.size() + 1) + ": " + e.what(),
-                                      start + e.offset());
-    }
+    lines.emplace_back(bytes, start, end - start);
     start = end;
     if (start < bytes.size() && bytes[start] == '\r') ++start;
     if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return true;
+}
+
+bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
+  if (!ReadRawLines(file, lines)) return false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    try {
+      lines[i] = platform::SjisToUtf8(lines[i]);
+    } catch (const platform::ConversionError& e) {
+      lines.clear();
+      throw platform::ConversionError(file.string() + " line " + std::to_string(i + 1) + ": " + e.what(), e.offset());
+    }
   }
   return true;
 }

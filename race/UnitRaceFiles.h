@@ -23,6 +23,11 @@ bool IsSafePathPart(std::string_view part);
 std::optional<std::filesystem::path> FindPathIgnoringCase(const std::filesystem::path& base,
                                                           const std::filesystem::path& path);
 
+// The lines of a file as they are, bytes unconverted (records cut by byte positions): CR LF, LF
+// or CR end a line; a last line without an end counts, an end at the very end adds no empty
+// line. False when the file cannot be read.
+bool ReadRawLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+
 // The lines of a Shift-JIS text file in UTF-8: CR LF, LF or CR end a line; a last line without
 // an end counts, an end at the very end adds no empty line. False when the file cannot be read.
 // Throws platform::ConversionError (its message names the file and the line) when a line does
