@@ -13,11 +13,13 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
+#include "tests/import/TablesTestSupport.h"
 #include "tests/support/TestInstallation.h"
 
 namespace {
@@ -276,6 +278,23 @@ TEST_F(HaitoTest, SurvivesReconnect) {
   dm_->OpenRaceConnection();
   ASSERT_EQ(haito.SeekHaraimodoshi("05", 1, Day(1)), 0);
   EXPECT_EQ(haito.GetHaraimodoshi(1, 1, 0, 0), 210);
+}
+
+TEST_F(HaitoTest, ReadsRowTheImportWrote) {
+  tables_test::RecordLine r = tables_test::HRRecord('2', "20240601", 11, 230);
+  r.Put(699, "010203").PutNumber(705, 9, 1234560);
+  TJVTables store;
+  ASSERT_EQ(store.OpenTables("HR"), 0);
+  ASSERT_EQ(store.ReflectRecord(r), 0);
+  ASSERT_EQ(store.CloseTables("HR", true), 0);
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetShussoTosu(), 16);
+  EXPECT_EQ(haito.GetHaraimodoshi(1, 7, 0, 0), 230);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 1, 2, 3), 0);  // places 1 to 5 are empty: the search ends
+  std::string text;
+  ASSERT_EQ(haito.MakeHaraimodoshiText(1, text), 0);
+  EXPECT_EQ(text, "\r\n単勝 7 230円");
 }
 
 }  // namespace
