@@ -36,11 +36,16 @@ inline platform::Date Ymd(int y, unsigned m, unsigned d) {
 }
 
 // Every stored file of a data-link root (<root>/stored/<data kind>/<file>) through `store`,
-// in the order of their names' time stamps, one transaction per file.
-inline std::vector<std::string> ImportStored(TTablesCommon& store, const fs::path& root) {
+// in the order of their names' time stamps, one transaction per file; `only` (when given)
+// keeps the folder of that data kind, `except` passes it over.
+inline std::vector<std::string> ImportStored(TTablesCommon& store, const fs::path& root, const std::string& only = {},
+                                             const std::string& except = {}) {
   std::vector<fs::path> files;
-  for (const auto& kind : fs::directory_iterator(root / "stored"))
+  for (const auto& kind : fs::directory_iterator(root / "stored")) {
+    const std::string name = kind.path().filename().string();
+    if ((!only.empty() && name != only) || name == except) continue;
     for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
+  }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
     return a.filename().string().substr(0, 14) + a.string() < b.filename().string().substr(0, 14) + b.string();
   });
