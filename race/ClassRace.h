@@ -451,4 +451,39 @@ class TRace {
   // the writer stores them and each cut or filled with blanks to `width` bytes; empty when the
   // file is missing. Throws when the file cannot be read.
   std::vector<std::string> ReadSokuhoLines(std::string_view kind, std::size_t width) const;
+
+  // ---- Loading a race, mining loads, past index and small race queries --------------------
+  // Database loads read through the data module's reference cursors (`dmdKV`); each answers
+  // 0 or a status code and writes its failures to the error log.
+ public:
+  int LoadRaceInfo();
+  int LoadDenma();
+  int LoadDenmaLite();
+  int LoadUmaInfoJRA();
+  int LoadUmaInfoNAR();
+  int LoadHanshokuInfo();
+  // Runs per runner; below 1 means 5.
+  int LoadKakoSeiseki(int count);
+  void ClearKakoSeiseki();
+  int LoadMiningTime();
+  int LoadMiningTaisen();
+  void CalcKettoSisu();
+  void CalcKakoSisu();
+  void CalcKakoSisuMax();
+  void CalcKakoSisuAvg();
+  // Nothing for an index outside the catalogue arrays.
+  void StoreSisuValue(int sisuIndex);
+  void MakeRaceTitle(std::string& title) const;
+  int GetLastRaceNo();
+  void GetPointKakaku(std::uint8_t option, std::string& text);
+  // Entries in use: `TorokuTosu`, never more than the 24 elements of `Member`.
+  int EntryCount() const { return TorokuTosu < kMaxUma ? TorokuTosu : kMaxUma; }
+
+ private:
+  int LoadDenmaRows(bool lite);
+  int LoadUmaInfo(bool central);
+  int LoadMining(bool time);
+  void LogLoadFailure(int code, const char* process, const std::string& message,
+                      const std::string& extraContent = {}) const;
+  // ---- end of loading a race ----------------------------------------------------------------
 };

@@ -1,0 +1,244 @@
+// Loading every race of a generated central set as the race card does: header, entries, past
+// runs (5 per runner), horses, sires and dam-sires, all odds and both mining types. One
+// benchmark iteration loads every race once; reported: races per second and the median and
+// 99th percentile of one race's load.
+//
+// The raw side reads the same rows with the least code: prepared statements for the race row,
+// its runners, each runner's five newest earlier runs with their race rows (joined), the horse
+// row and the two breeding rows; it does no file reading, so it is compared with the model's
+// database part (BM_RaceLoadDb) as raw / model.
+//
+//   FENLOW_RACE_BENCH_DIR  folder for the set and its databases (kept between runs; default
+//                          bench-data/race-load under the working folder)
+//   FENLOW_RACE_BENCH_DAYS race days of the set (default 96, one year of three meetings a day)
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/DatabaseSchema.h"
+#include "core/UnitDBUtility.h"
+#include "import/ClassTablesJV.h"
+#include "platform/AtomicFile.h"
+#include "race/ClassRace.h"
+#include "tools/Generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RaceKey {
+  platform::Date date;
+  std::string course;
+  int number;
+};
+
+struct Installation {
+  fs::path dir;
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+  std::vector<RaceKey> races;
+};
+
+void ImportFolder(TTablesCommon& store, const fs::path& root, bool breeding) {
+  std::vector<fs::path> files;
+  for (const auto& kind : fs::directory_iterator(root / "stored")) {
+    if ((kind.path().filename() == "BLDN") != breeding) continue;
+    for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
+  }
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  for (const fs::path& path : files) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 2) continue;
+    const std::string kind = bytes.substr(0, 2);
+    if (store.OpenTables(kind) != kTablesOk) continue;
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", start);
+      end = end == std::string::npos ? bytes.size() : end + 2;
+      if (store.ReflectRecord(std::string_view(bytes).substr(start, end - start)) == kTablesNotHandled) break;
+      start = end;
+    }
+    store.CloseTables(kind, true);
+  }
+}
+
+Installation& Setup() {
+  static Installation in = [] {
+    Installation i;
+    const char* dir = std::getenv("FENLOW_RACE_BENCH_DIR");
+    const char* days = std::getenv("FENLOW_RACE_BENCH_DAYS");
+    const int dayCount = days != nullptr ? std::atoi(days) : 96;
+    i.dir = fs::absolute(dir != nullptr ? fs::path(dir) : fs::path("bench-data") / ("race-load-" + std::to_string(dayCount)));
+    const fs::path program = i.dir / "program";
+    const bool fresh = !fs::exists(i.dir / "ready");
+    if (fresh) {
+      fs::remove_all(i.dir);
+      fs::create_directories(program / "Log");
+      gen::GeneratorOptions o;
+      o.root = i.dir / "links";
+      o.seed = 11;
+      o.days = dayCount;
+      o.centralCourses = 3;
+      o.local = false;
+      o.live = false;
+      o.variations = false;
+      gen::Generator(o).Run();
+    }
+    i.config = std::make_unique<TConfig>(program, program / "user");
+    Config = i.config.get();
+    i.log = std::make_unique<TErrorLog>(program);
+    i.log->SetShowDialog(0);
+    ErrorLog = i.log.get();
+    i.dm = std::make_unique<TdmdKV>();
+    dmdKV = i.dm.get();
+    const auto db = [&](const std::string& name) { return fs::path(Config->DatabaseDir + name); };
+    const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
+                                                          {DatabaseKind::Race, Config->RaceDbFile},
+                                                          {DatabaseKind::Master, Config->MasterDbFile},
+                                                          {DatabaseKind::Code, Config->CodeDbFile}};
+    for (const auto& [kind, name] : files)
+      if (!fs::exists(db(name))) CreateDatabaseFile(db(name), kind);
+    i.dm->conHorse.Open(db(Config->HorseDbFile));
+    i.dm->conRace.Open(db(Config->RaceDbFile));
+    i.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
+    i.dm->conMaster.Open(db(Config->MasterDbFile));
+    i.dm->conCode.Open(db(Config->CodeDbFile));
+    if (fresh) {
+      const fs::path root = gen::Generator::CentralRoot(i.dir / "links");
+      {
+        TJVTables store;
+        ImportFolder(store, root, true);
+      }
+      TJVTables store;
+      store.SetKeitoInfo();
+      ImportFolder(store, root, false);
+      platform::WriteFileAtomically(i.dir / "ready", "1");
+    }
+    platform::DbStatement keys = i.dm->conRace.Prepare(
+        "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
+    while (keys.Step()) {
+      i.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
+    }
+    return i;
+  }();
+  return in;
+}
+
+void Report(benchmark::State& state, std::vector<double>& ms, double seconds) {
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  state.counters["races"] = static_cast<double>(ms.size());
+  state.counters["races_per_s"] = static_cast<double>(ms.size()) / seconds;
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void LoadRaces(benchmark::State& state, bool withFiles) {
+  Installation& in = Setup();
+  TRace race(0, 0);
+  std::vector<double> ms;
+  double seconds = 0;
+  for (auto _ : state) {
+    ms.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    for (const RaceKey& k : in.races) {
+      const auto t0 = std::chrono::steady_clock::now();
+      race.SetRaceReset(k.course, static_cast<std::uint8_t>(k.number), k.date, 1);
+      int status = race.LoadRaceInfo();
+      status |= race.LoadDenma();
+      status |= race.LoadKakoSeiseki(5);
+      status |= race.LoadUmaInfoJRA();
+      status |= race.LoadHanshokuInfo();
+      if (withFiles) {
+        race.LoadOddsJRA();
+        race.LoadMiningTime();
+        race.LoadMiningTaisen();
+      }
+      // Index rankings and index files join here once they are in the model.
+      benchmark::DoNotOptimize(status);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  Report(state, ms, seconds);
+}
+
+void BM_RaceLoad(benchmark::State& state) { LoadRaces(state, true); }
+void BM_RaceLoadDb(benchmark::State& state) { LoadRaces(state, false); }
+
+void BM_RaceLoadRaw(benchmark::State& state) {
+  Installation& in = Setup();
+  platform::Database& race = in.dm->conRace;
+  platform::Database& horse = in.dm->conHorse;
+  platform::DbStatement header = race.Prepare("SELECT * FROM レース詳細 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=?");
+  platform::DbStatement runners = race.Prepare(
+      "SELECT 血統登録番号, * FROM 馬毎レース情報 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=? ORDER BY 馬番");
+  platform::DbStatement past = race.Prepare(
+      "SELECT s.*, r.* FROM 馬毎レース情報 s JOIN レース詳細 r ON r.開催年月日=s.開催年月日 AND r.競馬場コード=s.競馬場コード "
+      "AND r.レース番号=s.レース番号 WHERE s.血統登録番号=? AND s.開催年月日<? AND s.データ区分 IN ('7','A','B') "
+      "ORDER BY s.開催年月日 DESC LIMIT 5");
+  platform::DbStatement um = horse.Prepare("SELECT 繁殖登録番号父, 繁殖登録番号母父, * FROM UM WHERE 血統登録番号=?");
+  platform::DbStatement hn = horse.Prepare("SELECT * FROM HN WHERE 繁殖登録番号=?");
+  std::vector<double> ms;
+  double seconds = 0;
+  std::int64_t columns = 0;
+  for (auto _ : state) {
+    ms.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    for (const RaceKey& k : in.races) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const platform::DbValue date(k.date);
+      header.Reset();
+      header.Bind(1, date);
+      header.Bind(2, k.course);
+      header.Bind(3, k.number);
+      while (header.Step()) columns += header.GetValue(0).AsText().size();
+      runners.Reset();
+      runners.Bind(1, date);
+      runners.Bind(2, k.course);
+      runners.Bind(3, k.number);
+      while (runners.Step()) {
+        const std::int64_t ketto = runners.GetValue(0).AsInt64();
+        past.Reset();
+        past.Bind(1, ketto);
+        past.Bind(2, date);
+        while (past.Step()) columns += past.GetValue(0).AsText().size();
+        um.Reset();
+        um.Bind(1, ketto);
+        if (um.Step()) {
+          const std::int64_t sire = um.GetValue(0).AsInt64();
+          const std::int64_t damSire = um.GetValue(1).AsInt64();
+          for (const std::int64_t b : {sire, damSire}) {
+            hn.Reset();
+            hn.Bind(1, b);
+            while (hn.Step()) columns += hn.GetValue(0).AsText().size();
+          }
+        }
+      }
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  benchmark::DoNotOptimize(columns);
+  Report(state, ms, seconds);
+}
+
+BENCHMARK(BM_RaceLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RaceLoadDb)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RaceLoadRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,226 @@
+// Loading a race, the horses: pedigree data from UM (central) or NU (local), the sires' and
+// dam-sires' data from HN, and every runner's past runs through the index SeisekiKey.
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/ClassErrorLog.h"
+#include "core/UnitGeneral.h"
+#include "core/jString.h"
+#include "race/ClassRace.h"
+#include "race/ClassRaceLoadSupport.h"
+#include "race/UnitRaceQuery.h"
+
+using race_load::Number;
+
+namespace {
+
+constexpr const char* kProcessUma = "RaceClass - 競走馬情報読込";
+constexpr const char* kProcessHanshoku = "RaceClass - ＨＮ";
+constexpr const char* kProcessKako = "RaceClass - 過去成績情報読込";
+
+int DaysBetween(platform::Date from, platform::Date to) {
+  return static_cast<int>((std::chrono::sys_days(to) - std::chrono::sys_days(from)).count());
+}
+
+std::string Printf(const char* format, double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string Printf(const char* format, int value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// A value for a byte field of the display; 0 when it does not fit one.
+std::uint8_t ByteOr0(int value) { return static_cast<std::uint8_t>(value >= 0 && value <= 255 ? value : 0); }
+
+// Closes a cursor when the loader leaves, however it leaves.
+struct CloseOnExit {
+  TKVTable& table;
+  ~CloseOnExit() { table.Close(); }
+};
+
+}  // namespace
+
+int TRace::LoadUmaInfoJRA() { return LoadUmaInfo(true); }
+
+int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
+
+int TRace::LoadUmaInfo(bool central) {
+  try {
+    TKVTable& t = race_load::Cursors(central ? &TdmdKV::tblRefUM : &TdmdKV::tblRefNU);
+    t.Open();
+    CloseOnExit closer{t};
+    for (int h = 1; h <= EntryCount(); ++h) {
+      _MemberInfo& m = Member[static_cast<std::size_t>(h)];
+      if (m.KettoTorokuBango == 0 || !t.Seek({platform::DbValue(m.KettoTorokuBango)})) continue;
+      m.ChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号父");
+      m.HahaHanshoku = race_load::Int64Or0(t, "繁殖登録番号母");
+      m.HahaChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号母父");
+      m.ChichiName = TrimText(t.GetText("馬名父"));
+      m.HahaName = TrimText(t.GetText("馬名母"));
+      m.HahaChichiName = TrimText(t.GetText("馬名母父"));
+      if (central) {
+        m.ChichiSeiseki.Name = m.ChichiName;
+        m.HahaChichiSeiseki.Name = m.HahaChichiName;
+      }
+      m.KeitoId = TrimText(t.GetText("系統ID"));
+      m.KeitoName = TrimText(t.GetText("系統名"));
+      m.BoKeitoId = TrimText(t.GetText("母父系統ID"));
+      m.BoKeitoName = TrimText(t.GetText("母父系統名"));
+      m.ChichiBackColor = t.GetInt32("父背景色");
+      m.ChichiFontColor = t.GetInt32("父文字色");
+      m.HahaChichiBackColor = t.GetInt32("母父背景色");
+      m.HahaChichiFontColor = t.GetInt32("母父文字色");
+      m.SeisanshaCode = Printf("%.8d", t.GetInt32("生産者コード"));
+      m.SeisanshaName = t.GetText("生産者名法人格無");
+    }
+    return kRaceOk;
+  } catch (const std::exception& e) {
+    LogLoadFailure(kRaceException, kProcessUma, e.what());
+    return kRaceFailure;
+  }
+}
+
+int TRace::LoadHanshokuInfo() {
+  try {
+    TKVTable& t = race_load::Cursors(&TdmdKV::tblRefHN);
+    t.Open();
+    CloseOnExit closer{t};
+    for (int h = 1; h <= EntryCount(); ++h) {
+      _MemberInfo& m = Member[static_cast<std::size_t>(h)];
+      if (m.ChichiHanshoku != 0 && t.Seek({platform::DbValue(m.ChichiHanshoku)})) {
+        m.ChichiKettoBango = t.GetInt32("血統登録番号");
+        m.ChichiSeinen = t.GetInt32("生年");
+        m.ChichiSanchi = TrimText(t.GetText("産地名"));
+      }
+      if (m.HahaChichiHanshoku != 0 && t.Seek({platform::DbValue(m.HahaChichiHanshoku)})) {
+        m.HahaChichiKettoBango = t.GetInt32("血統登録番号");
+        m.HahaChichiSeinen = t.GetInt32("生年");
+        m.HahaChichiSanchi = TrimText(t.GetText("産地名"));
+      }
+    }
+    return kRaceOk;
+  } catch (const std::exception& e) {
+    LogLoadFailure(kRaceException, kProcessHanshoku, e.what());
+    return kRaceFailure;
+  }
+}
+
+void TRace::ClearKakoSeiseki() {
+  for (int h = 1; h <= EntryCount(); ++h) {
+    for (_SeisekiCell& cell : Member[static_cast<std::size_t>(h)].Kako) {
+      cell = _SeisekiCell{};
+      cell.IntervalBefore = -1;
+    }
+  }
+}
+
+int TRace::LoadKakoSeiseki(int count) {
+  const int cells = count < 1 ? 5 : count;
+  for (_MemberInfo& m : Member) {
+    m.Kako.clear();
+    m.Kako.resize(static_cast<std::size_t>(cells));
+  }
+  ClearKakoSeiseki();
+  int h = 0;
+  int k = 0;
+  try {
+    TKVTable& runs = race_load::Cursors(&TdmdKV::tblRefSeiseki);
+    TKVTable& races = race_load::Cursors(&TdmdKV::tblRefRace);
+    if (runs.IndexName() != "SeisekiKey") runs.SetIndexName("SeisekiKey");
+    runs.Open();
+    CloseOnExit closer{runs};
+    races.Open();
+    for (h = 1; h <= EntryCount(); ++h) {
+      _MemberInfo& m = Member[static_cast<std::size_t>(h)];
+      // A horse without a registration number has no runs of its own to look up.
+      if (m.KettoTorokuBango == 0) continue;
+      k = 0;
+      bool more = runs.SeekAfter({platform::DbValue(m.KettoTorokuBango), platform::DbValue(KaisaiDate)});
+      for (; more && k < cells; more = runs.MoveNext()) {
+        if (runs.GetInt64("血統登録番号") != m.KettoTorokuBango) break;
+        const std::string kind = runs.GetText("データ区分");
+        if (kind != "7" && kind != "A" && kind != "B") continue;
+        const std::optional<platform::Date> date = runs.GetDate("開催年月日");
+        const std::string course = runs.GetText("競馬場コード");
+        const std::uint8_t raceNo = Number<std::uint8_t>(runs, "レース番号");
+        if (!date || !races.Seek({platform::DbValue(*date), platform::DbValue(course), platform::DbValue(raceNo)}))
+          continue;
+        _SeisekiCell& c = m.Kako[static_cast<std::size_t>(k)];
+        const platform::Date newer = k == 0 ? KaisaiDate : m.Kako[static_cast<std::size_t>(k - 1)].KaisaiDate;
+        c.IntervalAfter = DaysBetween(*date, newer);
+        if (k >= 1) m.Kako[static_cast<std::size_t>(k - 1)].IntervalBefore = c.IntervalAfter;
+        c.DataKubun = kind;
+        c.KaisaiDate = *date;
+        c.DateText = Printf("%.2d", static_cast<int>(static_cast<unsigned>(date->month()))) + "/" +
+                     Printf("%.2d", static_cast<int>(static_cast<unsigned>(date->day())));
+        c.KeibajoCode = course;
+        c.RaceNo = raceNo;
+        c.Umaban = Number<std::uint8_t>(runs, "馬番");
+
+        c.Kyori = races.GetInt32("距離");
+        c.TrackCode = Number<std::uint8_t>(races, "トラックコード");
+        c.TrackType = static_cast<std::uint8_t>(TrackCodeToTrackType(c.TrackCode));
+        c.TorokuTosuText = CutSjisBytes(Printf("%.2d", races.GetInt32("登録頭数")), 2);
+        c.ShussoTosu = Number<std::uint8_t>(races, "出走頭数");
+        c.GradeCode = races.GetText("グレードコード");
+        const int joken = races.GetInt32("競走条件コード最若年条件");
+        c.JokenShort = CutSjisBytes(JokenCodeToShortName(joken), 4);
+        const std::string name3 = races.GetText("競走名略称3文字");
+        std::string shortName;
+        if (DecimalTextOr0(course) >= 11) shortName = !name3.empty() ? name3 : CutSjisBytes(races.GetText("競走条件名称"), 6);
+        else shortName = joken != 999 ? JokenCodeToShortName(joken) : name3;
+        c.RaceShortName = CutSjisBytes(shortName, 6);
+        const std::string turf = races.GetText("芝馬場状態コード");
+        const std::string dirt = races.GetText("ダート馬場状態コード");
+        if (c.Kyori == 200) {
+          c.Suibun = HexTextOr0(turf + dirt) / 10.0;
+          c.BabaCode = 0;
+        } else {
+          const int surface = TrackCodeToSurface(c.TrackCode);
+          const int going = surface == 1 ? DecimalTextOr0(turf) : surface == 2 ? DecimalTextOr0(dirt) : 0;
+          c.BabaCode = ByteOr0(going);
+          c.Suibun = 0;
+        }
+
+        c.Nyusen = Number<std::uint8_t>(runs, "入線順位");
+        c.Chakujun = Number<std::uint8_t>(runs, "確定着順");
+        static constexpr const char* kCorner[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
+                                                  "コーナーでの順位4"};
+        for (std::size_t i = 0; i < 4; ++i) c.Corner[i] = Number<std::uint16_t>(runs, kCorner[i]);
+        c.Corner4 = ByteOr0(c.Corner[3]);
+        c.ChakujunText = ChakujunText(c.Chakujun, Number<std::uint8_t>(runs, "異常区分コード"));
+        c.TimeSa = CutSjisBytes(Printf("%4.1f", runs.GetInt32("タイム差") / 10.0), 4);
+        c.Ninki = runs.GetInt32("単勝人気順");
+        c.NinkiText = UmabanToCircled(ByteOr0(c.Ninki));
+        const std::string agari = Printf("%.3d", runs.GetInt32("後３ハロンタイム"));
+        c.Agari3F = agari == "000" ? "---" : agari;
+        c.Blinker = BlinkerToMark(Number<std::uint8_t>(runs, "ブリンカー使用区分"));
+        c.KishuCode = runs.GetInt32("騎手コード");
+        c.KishuName = CutSjisBytes(runs.GetText("騎手名略称"), 6);
+        c.Futan = runs.GetDouble("負担重量");
+        c.Bataiju = CutSjisBytes(runs.GetText("馬体重"), 3);
+        c.CornerText.clear();
+        for (std::size_t i = 0; i < 4; ++i)
+          c.CornerText += UmabanToCircled(ByteOr0(c.Corner[i]));
+        c.CornerText = CutSjisBytes(c.CornerText, 8);
+        c.SohaTime = runs.GetInt32("走破タイム");
+        c.Kyakushitsu = GetKyakushitsuByCorner(c.ShussoTosu, ByteOr0(c.Corner[0]), ByteOr0(c.Corner[1]),
+                                               ByteOr0(c.Corner[2]), c.Corner4);
+        ++k;
+      }
+    }
+    return kRaceOk;
+  } catch (const std::exception& e) {
+    LogLoadFailure(kRaceException, kProcessKako, e.what(),
+                   "\r\n馬番 = " + std::to_string(h) + "\r\n" + std::to_string(k) + "前走");
+    return kRaceFailure;
+  }
+}

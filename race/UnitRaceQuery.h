@@ -1,0 +1,35 @@
+#pragma once
+// Small text and number rules of the race loaders: byte-width cuts of texts that the screens
+// show in fixed Shift-JIS widths, the lenient number readings of stored texts, and the grade
+// letter behind a race's point price.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Bytes the character of code point `cp` takes in Shift-JIS: 1 for ASCII and half-width
+// katakana, 2 for every other character.
+constexpr std::size_t SjisCharWidth(char32_t cp) { return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) ? 1 : 2; }
+
+// The longest head of a UTF-8 text whose Shift-JIS form fits in `bytes`: a double-byte
+// character that would straddle the limit is left out whole, never split.
+std::string CutSjisBytes(std::string_view utf8, std::size_t bytes);
+
+// The characters of a UTF-8 text that lie wholly within Shift-JIS bytes `first` (1-based) to
+// `last`; a double-byte character across either end is left out.
+std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t last);
+
+// A stored text read as a hexadecimal number ("3F2" is 1010); 0 when it is empty, holds
+// anything but hexadecimal digits, or exceeds 32 bits.
+std::int32_t HexTextOr0(std::string_view text);
+
+// A stored text read as a decimal 32-bit integer (blanks around it allowed); 0 otherwise.
+std::int32_t DecimalTextOr0(std::string_view text);
+
+// The grade letter "A" .. "D" of a racecourse (and, on central courses, its track type 1 turf,
+// 2 dirt, other) for the point price; 0 when the course has none.
+char PointKakakuGrade(int keibajoCode, int trackType);
+
+// The price that a grade letter stands for; 100 without a letter.
+int PointKakakuOfGrade(char grade);
