@@ -1,0 +1,170 @@
+#pragma once
+// The one Qt view of the grid store (Grid.h): a table model over the store, a table view that
+// owns its store, and one delegate that paints check boxes and opens the cell editors. The
+// fixed rows are rows of the table painted like a header, so that the screens address them as
+// rows 0 .. FixedRows() - 1 as they do in the store; merged cells are spans; a row of height 0
+// and a column of width 0 are hidden.
+//
+// The screens' handlers are plain std::function members named after the grid events; each is
+// called with the column first and then the row. A change that the program makes never fires
+// an event; only the user's clicks, keys and edits do.
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Grid.h"
+
+namespace platform {
+
+// The cell editors the screens ask for.
+enum class GridEditor { Text, PositiveNumber, Number };
+
+// Role under which the model answers a cell's check box: -1 none, 0 unticked, 1 ticked.
+inline constexpr int kGridCheckRole = Qt::UserRole + 1;
+
+class QtGrid;
+
+class QtGridModel : public QAbstractTableModel, public GridListener {
+  Q_OBJECT
+ public:
+  QtGridModel(Grid& grid, QtGrid& view);
+  ~QtGridModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  void GridCellsChanged(int col1, int row1, int col2, int row2) override;
+  void GridStructureAboutToChange() override;
+  void GridStructureChanged() override;
+  void GridRowSizesChanged(int first, int last) override;
+  void GridColSizesChanged(int first, int last) override;
+
+  // Sends the cell changes collected since the last flush (they are sent once the event loop
+  // runs, so that many single changes repaint once).
+  void FlushCellChanges();
+
+ signals:
+  void rowSizesChanged(int first, int last);
+  void colSizesChanged(int first, int last);
+
+ private:
+  Grid& grid_;
+  QtGrid& view_;
+  // The counts the view knows; they change only when a reset ends.
+  int rows_ = 0;
+  int cols_ = 0;
+  bool resetting_ = false;
+  bool flushQueued_ = false;
+  int dirtyCol1_ = 0, dirtyRow1_ = 0, dirtyCol2_ = -1, dirtyRow2_ = -1;
+};
+
+class QtGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  explicit QtGridDelegate(QtGrid& view);
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  QtGrid& view_;
+  // The text the cell-validate event accepted when Enter was pressed, so that the commit that
+  // follows writes it without asking again.
+  mutable std::optional<std::pair<QString, std::string>> validated_;
+  mutable QModelIndex editing_;
+};
+
+class QtGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit QtGrid(QWidget* parent = nullptr);
+  ~QtGrid() override;
+
+  Grid& store() { return grid_; }
+  const Grid& store() const { return grid_; }
+  QtGridModel& gridModel() { return *model_; }
+
+  // Events. Without a can-edit handler, `Editing` decides for every cell; fixed cells are never
+  // edited. A check box changes only in a cell that can be edited.
+  bool Editing = false;
+  std::function<bool(int col, int row)> OnCanEditCell;
+  std::function<GridEditor(int col, int row)> OnGetEditorType;
+  // After the user changed a check box; `checked` is its new state.
+  std::function<void(int col, int row, bool checked)> OnCheckBoxClick;
+  // Before a typed value is written: answer false to refuse it (the editor stays open after
+  // Enter); the handler may change the value.
+  std::function<bool(int col, int row, std::string& value)> OnCellValidate;
+  // Before the user moves to a cell: answer false to stay.
+  std::function<bool(int col, int row)> OnSelectCell;
+  // After the user moved the selection (whole rows: left and right are the first and last
+  // normal columns).
+  std::function<void(int left, int top, int right, int bottom)> OnSelectionChanged;
+  std::function<void(int col, int row)> OnClickCell;
+  std::function<void(int col, int row)> OnDblClickCell;
+  std::function<void(int col, int row)> OnRightClickCell;
+  // After a header click sorted the rows (store().SortOnHeaderClick on).
+  std::function<void(int col)> OnClickSort;
+
+  // Whole rows selected instead of single cells.
+  void SetRowSelect(bool on);
+  // The current cell (-1 when none); setting it fires no event.
+  int Row() const;
+  int Col() const;
+  void SetCurrentCell(int col, int row);
+  void SelectRow(int row) { SetCurrentCell(std::max(Col(), grid_.FixedCols()), row); }
+
+  // Whether a cell editor is open.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+  // What the user's actions do, also for the delegate and the tests.
+  bool CanEdit(int col, int row) const;
+  GridEditor EditorType(int col, int row) const;
+  // The user's click on a check box: refused where the cell cannot be edited; otherwise the
+  // box flips and OnCheckBoxClick fires. Answers whether it flipped.
+  bool ClickCheckBox(int col, int row);
+  // The value typed into a cell: OnCellValidate first; answers the value to write, or nothing
+  // when refused.
+  std::optional<std::string> ValidateEdit(int col, int row, std::string value);
+  // Writes a typed value that passed ValidateEdit.
+  void WriteEdit(int col, int row, std::string value);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  bool IsFixed(int col, int row) const { return row < grid_.FixedRows() || col < grid_.FixedCols(); }
+  void SyncRows(int first, int last);
+  void SyncCols(int first, int last);
+  void SyncAll();
+
+  Grid grid_;
+  QtGridModel* model_;
+  QtGridDelegate* delegate_;
+  bool quiet_ = false;  // the program, not the user, is moving the current cell
+  bool syncing_ = false;
+  QPersistentModelIndex pressedFixed_;
+  QModelIndex pressed_;
+  int savedRow_ = -1, savedCol_ = -1;
+};
+
+}  // namespace platform

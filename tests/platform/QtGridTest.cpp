@@ -1,0 +1,284 @@
+#include "platform/QtGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/QtApp.h"
+
+using namespace platform;
+
+namespace {
+
+// A shown grid of 4 columns, a header row and 5 data rows whose events are written down.
+class QtGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    Grid& g = grid_.store();
+    g.SetColCount(4);
+    g.SetRowCount(6);
+    for (int c = 0; c < 4; ++c) {
+      g.SetColWidths(c, 80);
+      g.SetCells(c, 0, "h" + std::to_string(c));
+      for (int r = 1; r < 6; ++r) g.SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
+    }
+    auto note = [this](const char* name) {
+      return [this, name](int col, int row) {
+        events_.push_back(std::string(name) + " " + std::to_string(col) + "," + std::to_string(row));
+      };
+    };
+    grid_.OnClickCell = note("click");
+    grid_.OnDblClickCell = note("dbl");
+    grid_.OnRightClickCell = note("right");
+    grid_.OnSelectionChanged = [this](int left, int top, int right, int bottom) {
+      events_.push_back("select " + std::to_string(left) + "," + std::to_string(top) + "-" +
+                        std::to_string(right) + "," + std::to_string(bottom));
+    };
+    grid_.OnCheckBoxClick = [this](int col, int row, bool checked) {
+      events_.push_back("check " + std::to_string(col) + "," + std::to_string(row) + "=" +
+                        (checked ? "1" : "0"));
+    };
+    grid_.OnClickSort = [this](int col) { events_.push_back("sort " + std::to_string(col)); };
+    grid_.resize(400, 300);
+    grid_.show();
+    QApplication::processEvents();
+  }
+
+  QPoint Centre(int col, int row) { return grid_.visualRect(grid_.model()->index(row, col)).center(); }
+  void Send(QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    QMouseEvent event(type, at, grid_.viewport()->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QApplication::sendEvent(grid_.viewport(), &event);
+  }
+  void Click(int col, int row, Qt::MouseButton button = Qt::LeftButton) {
+    Send(QEvent::MouseButtonPress, button, Centre(col, row));
+    Send(QEvent::MouseButtonRelease, button, Centre(col, row));
+  }
+  void DoubleClick(int col, int row) {
+    Click(col, row);
+    Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Centre(col, row));
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Centre(col, row));
+  }
+  static void Key(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+  }
+  QLineEdit* Editor() { return grid_.viewport()->findChild<QLineEdit*>(); }
+
+  QtGrid grid_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(QtGridTest, ClicksFireWithTheirColumnAndRow) {
+  struct Case {
+    const char* name;
+    int col, row;
+    Qt::MouseButton button;
+    bool doubleClick;
+    std::vector<std::string> expected;
+    int currentRow;  // after the click
+  };
+  const Case cases[] = {
+      {"data cell", 2, 3, Qt::LeftButton, false, {"select 2,3-2,3", "click 2,3"}, 3},
+      {"same cell again", 2, 3, Qt::LeftButton, false, {"click 2,3"}, 3},
+      {"header cell", 1, 0, Qt::LeftButton, false, {"click 1,0"}, 3},
+      {"right click", 3, 5, Qt::RightButton, false, {"right 3,5"}, 3},
+      {"double click", 0, 1, Qt::LeftButton, true, {"select 0,1-0,1", "click 0,1", "dbl 0,1"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    if (c.doubleClick) DoubleClick(c.col, c.row);
+    else Click(c.col, c.row, c.button);
+    EXPECT_EQ(events_, c.expected);
+    EXPECT_EQ(grid_.Row(), c.currentRow);
+  }
+  // Whole-row selection reports the row from the first normal column to the last.
+  grid_.SetRowSelect(true);
+  events_.clear();
+  Click(1, 4);
+  EXPECT_EQ(events_, (std::vector<std::string>{"select 0,4-3,4", "click 1,4"}));
+  // The program moving the current cell fires nothing.
+  events_.clear();
+  grid_.SetCurrentCell(2, 2);
+  EXPECT_EQ(grid_.Row(), 2);
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(QtGridTest, SelectCellCanRefuseTheMove) {
+  grid_.SetCurrentCell(0, 1);
+  grid_.OnSelectCell = [](int col, int row) { return row != 4; };
+  Click(0, 4);
+  EXPECT_EQ(grid_.Row(), 1);
+  Click(0, 5);
+  EXPECT_EQ(grid_.Row(), 5);
+}
+
+TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
+  Grid& g = grid_.store();
+  g.AddCheckBox(1, 2);
+  g.AddCheckBox(1, 3, true);
+  grid_.OnCanEditCell = [](int col, int row) { return row != 3; };  // row 3 as a scratched runner
+  Click(1, 2);
+  EXPECT_TRUE(g.GetCheckBoxState(1, 2));
+  Click(1, 2);
+  EXPECT_FALSE(g.GetCheckBoxState(1, 2));
+  Click(1, 3);
+  EXPECT_TRUE(g.GetCheckBoxState(1, 3));
+  EXPECT_EQ(events_, (std::vector<std::string>{"select 1,2-1,2", "check 1,2=1", "click 1,2", "check 1,2=0",
+                                               "click 1,2", "select 1,3-1,3", "click 1,3"}));
+  EXPECT_EQ(grid_.model()->index(2, 1).data(kGridCheckRole).toInt(), 0);
+  EXPECT_EQ(grid_.model()->index(3, 1).data(kGridCheckRole).toInt(), 1);
+  EXPECT_EQ(grid_.model()->index(2, 2).data(kGridCheckRole).toInt(), -1);
+}
+
+TEST_F(QtGridTest, WholeNumberEditorRefusesNonDigits) {
+  struct Case {
+    GridEditor kind;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {GridEditor::PositiveNumber, "12a-3", "123"},
+      {GridEditor::Number, "-12a3", "-123"},
+      {GridEditor::Text, "12a", "12a"},
+  };
+  grid_.Editing = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    grid_.OnGetEditorType = [&c](int, int) { return c.kind; };
+    grid_.edit(grid_.model()->index(2, 2));
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    for (QChar ch : QString(c.typed)) Key(editor, 0, QString(ch));
+    EXPECT_EQ(editor->text(), c.shown);
+    Key(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(QtGridTest, CellValidateRefusesAndTheEditorStays) {
+  grid_.Editing = true;
+  grid_.OnGetEditorType = [](int, int) { return GridEditor::PositiveNumber; };
+  int asked = 0;
+  grid_.OnCellValidate = [&asked](int col, int row, std::string& value) {
+    ++asked;
+    if (col != 3 || row != 2) return false;
+    return !value.empty() && std::stoi(value) % 100 == 0;
+  };
+  grid_.edit(grid_.model()->index(2, 3));
+  QLineEdit* editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("150");
+  Key(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(grid_.IsEditing());
+  EXPECT_EQ(grid_.store().Cells(3, 2), "3:2");
+  editor->setText("300");
+  Key(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid_.IsEditing());
+  EXPECT_EQ(grid_.store().Cells(3, 2), "300");
+  EXPECT_EQ(asked, 2);  // once per Enter, not again on the commit
+  // Fixed cells and cells the handler refuses never open an editor.
+  grid_.OnCanEditCell = [](int col, int row) { return col == 3; };
+  EXPECT_FALSE(grid_.model()->flags(grid_.model()->index(0, 3)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(grid_.model()->flags(grid_.model()->index(2, 2)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(grid_.model()->flags(grid_.model()->index(2, 3)) & Qt::ItemIsEditable);
+}
+
+TEST_F(QtGridTest, HeaderClickSortsAndShowsTheMark) {
+  Grid& g = grid_.store();
+  const char* values[] = {"30", "4", "100", "4", "7"};
+  for (int r = 1; r < 6; ++r) g.SetCells(1, r, values[r - 1]);
+  Click(1, 0);
+  EXPECT_EQ(g.Cells(1, 1), "30");  // sorting on header clicks is off
+  g.SortOnHeaderClick = true;
+  events_.clear();
+  Click(1, 0);
+  EXPECT_EQ(events_, (std::vector<std::string>{"click 1,0", "sort 1"}));
+  std::vector<std::string> column;
+  for (int r = 1; r < 6; ++r) column.push_back(g.Cells(1, r) + "|" + g.Cells(0, r));
+  EXPECT_EQ(column, (std::vector<std::string>{"4|0:2", "4|0:4", "7|0:5", "30|0:1", "100|0:3"}));
+  EXPECT_EQ(grid_.model()->index(0, 1).data().toString(), "h1 ▲");
+  EXPECT_EQ(g.Cells(1, 0), "h1");
+  Click(1, 0);
+  EXPECT_EQ(g.Cells(1, 1), "100");
+  EXPECT_EQ(grid_.model()->index(0, 1).data().toString(), "h1 ▼");
+}
+
+TEST_F(QtGridTest, SpansHiddenRowsAndSizesFollowTheStore) {
+  Grid& g = grid_.store();
+  g.MergeCells(0, 1, 1, 2);
+  g.HideRow(4);
+  g.HideColumn(2);
+  g.SetColWidths(3, 112);
+  g.SetRowHeights(5, 30);
+  EXPECT_EQ(grid_.rowSpan(1, 0), 2);
+  EXPECT_TRUE(grid_.isRowHidden(4));
+  EXPECT_TRUE(grid_.isColumnHidden(2));
+  EXPECT_EQ(grid_.columnWidth(3), 112);
+  EXPECT_EQ(grid_.rowHeight(5), 30);
+  // A reset (new rows) keeps all of it.
+  g.AddRow();
+  EXPECT_EQ(grid_.model()->rowCount(), 7);
+  EXPECT_EQ(grid_.rowSpan(1, 0), 2);
+  EXPECT_TRUE(grid_.isRowHidden(4));
+  EXPECT_TRUE(grid_.isColumnHidden(2));
+  g.UnHideRow(4);
+  g.UnHideColumn(2);
+  EXPECT_FALSE(grid_.isRowHidden(4));
+  EXPECT_EQ(grid_.columnWidth(2), 80);
+  EXPECT_EQ(grid_.model()->index(4, 2).data().toString(), "2:4");
+  // Colours and alignment reach the view.
+  g.SetColors(1, 1, GridRgb(255, 153, 0));
+  g.SetColAlignment(1, GridAlign::Right);
+  EXPECT_EQ(grid_.model()->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 153, 0));
+  EXPECT_EQ(grid_.model()->index(1, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_EQ(grid_.model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0xF0, 0xF0, 0xF0));
+}
+
+TEST_F(QtGridTest, BulkFillIsOneResetAndSingleChangesCoalesce) {
+  int resets = 0;
+  std::vector<std::pair<QModelIndex, QModelIndex>> changes;
+  QObject::connect(grid_.model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+  QObject::connect(grid_.model(), &QAbstractItemModel::dataChanged,
+                   [&changes](const QModelIndex& a, const QModelIndex& b) { changes.emplace_back(a, b); });
+  QApplication::processEvents();
+  changes.clear();
+  Grid& g = grid_.store();
+  {
+    GridUpdate update(g);
+    g.SetColCount(20);
+    g.SetRowCount(1001);
+    for (int r = 1; r < 1001; ++r) {
+      for (int c = 0; c < 20; ++c) g.SetCells(c, r, std::to_string(r * c));
+      if (r % 7 == 0) g.HideRow(r);
+    }
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(resets, 1);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(grid_.model()->rowCount(), 1001);
+  EXPECT_TRUE(grid_.isRowHidden(700));
+  EXPECT_FALSE(grid_.isRowHidden(701));
+
+  g.SetCells(1, 5, "a");
+  g.SetCells(3, 9, "b");
+  g.SetCheckBoxState(0, 0, true);
+  QApplication::processEvents();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].first, grid_.model()->index(5, 1));
+  EXPECT_EQ(changes[0].second, grid_.model()->index(9, 3));
+}
+
+}  // namespace
