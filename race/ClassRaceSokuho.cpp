@@ -24,6 +24,7 @@
 #include "platform/CodePage.h"
 #include "race/ClassRace.h"
 #include "race/UnitRaceFiles.h"
+#include "race/UnitRaceQuery.h"
 
 namespace fs = std::filesystem;
 
@@ -75,18 +76,6 @@ std::size_t Umaban(std::string_view text) {
   const int value = Number(text, "馬番");
   if (value < 1 || value > kMaxUma) throw std::out_of_range("馬番が範囲外です（" + std::string(text) + "）");
   return static_cast<std::size_t>(value);
-}
-
-// The first `bytes` bytes of a Shift-JIS text, one byte less where the last would split a
-// double-byte character.
-std::string_view SjisLeft(std::string_view sjis, std::size_t bytes) {
-  std::size_t at = 0;
-  while (at < sjis.size()) {
-    const std::size_t next = at + (IsDbcsLead(sjis, at) ? 2 : 1);
-    if (next > bytes) break;
-    at = next;
-  }
-  return sjis.substr(0, at);
 }
 
 std::string TwoDigits(int n) {
@@ -199,7 +188,7 @@ int TRace::LoadSokuhoUma() {
       const std::size_t h = Umaban(Chars(line, 36, 37));
       const int kishuCode = Number(Chars(line, 77, 81), "騎手コード");
       const int futan = Number(Chars(line, 74, 76), "負担重量", banei);
-      const std::string kishuName = platform::SjisToUtf8(SjisLeft(Chars(line, 82, 115), kKishuNameBytes));
+      const std::string kishuName = CutSjisBytes(platform::SjisToUtf8(Chars(line, 82, 115)), kKishuNameBytes);
       _MemberInfo& m = Member[h];
       m.KishuCode = kishuCode;
       m.KishuName = kishuName;
