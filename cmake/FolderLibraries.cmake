@@ -11,6 +11,16 @@ function(fenlow_folder_libraries name)
   file(GLOB ui CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/Form*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Frame*.cpp)
+  # A folder below may have no library of that side yet.
+  foreach(side PLAIN_LINKS UI_LINKS)
+    set(kept "")
+    foreach(lib ${ARG_${side}})
+      if(TARGET ${lib} OR NOT lib MATCHES "^fenlow_")
+        list(APPEND kept ${lib})
+      endif()
+    endforeach()
+    set(ARG_${side} ${kept})
+  endforeach()
   if(plain)
     add_library(fenlow_${name} STATIC ${plain})
     target_link_libraries(fenlow_${name} PUBLIC ${ARG_PLAIN_LINKS})
