@@ -474,11 +474,14 @@ class TRace {
   void SortKaimeRange(int first, int last);
   void ApplyOddsNinki();
   // Index files and rankings.
-  struct SisuLayout;
-  struct SisuTarget;
-  int ReadSisuDayFile(const std::string& folderOrPath, bool isPath, const SisuLayout& layout, bool lastLineWins,
-                      bool letMessagesThrough, const std::string*& line);
-  int LoadFixedSisu(const std::string& folder, const SisuLayout& layout, const SisuTarget& target);
+  std::string FindSisuDayFile(const std::string& folder) const;
+  // `layout` is 'A', 'B' or 'C', the line layouts of the day files.
+  int ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line);
+  int LoadFixedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                    bool lastLineWins = false);
+  int LoadRankedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                     void (TRace::*rank)());
+  std::string PartnerFolder(const char* kind) const;
   int LoadSlotSisu(const std::string& code, std::uint8_t slot, bool mvnFormat);
   int LoadOwnSisu(std::int32_t sisuIndex, bool hosei);
   template <typename Check, typename Value, typename Store>
