@@ -314,4 +314,21 @@ TEST_F(IndexFixture, OwnItemResults) {
   EXPECT_EQ(Count(log, "レース番号 = 11\r\n詳細 : range error"), 2u);
 }
 
+// An entry count above 24 (a damaged header) never indexes past the 24 entries: the loaders,
+// the estimate and the rankings work on horses 1 .. 24.
+TEST_F(IndexFixture, TorokuTosu99) {
+  race_->TorokuTosu = 99;
+  WriteDay("BAOTOK", {LineA("05", "11", std::vector<std::string>(18, "6"))});
+  WriteDay("OWNJRA", {LineC("05", "11", std::vector<std::string>(18, "60"))});
+  EXPECT_EQ(race_->LoadSisuBAOTOK(), kRaceOk);
+  EXPECT_EQ(race_->LoadSisuFile(5), kRaceOk);
+  EXPECT_EQ(race_->TanshoRitsu.size(), static_cast<std::size_t>(kMaxUma));
+  EXPECT_EQ(race_->ShussoTosu, kMaxUma - 1);
+  EXPECT_EQ(race_->Member[24].BaoTokRank, 23);
+  EXPECT_EQ(race_->Member[18].BaoTokRank, 17);
+  EXPECT_EQ(race_->Member[2].BaoTokRank, 0);
+  race_->RankYosoSisu();
+  EXPECT_EQ(race_->Member[24].YosoSisuRank, 23);
+}
+
 }  // namespace
