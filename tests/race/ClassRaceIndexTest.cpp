@@ -128,7 +128,9 @@ TEST_P(FixedIndexTest, ReadsRaceLine) {
   EXPECT_EQ((*race_).*c.loaded, 1);
   for (int h = 1; h <= 8; ++h) {
     EXPECT_DOUBLE_EQ(race_->Member[static_cast<std::size_t>(h)].*c.value, kMixedRead[h - 1]) << h;
-    if (c.rank != nullptr) EXPECT_EQ(race_->Member[static_cast<std::size_t>(h)].*c.rank, kMixedRank[h - 1]) << h;
+    if (c.rank != nullptr) {
+      EXPECT_EQ(race_->Member[static_cast<std::size_t>(h)].*c.rank, kMixedRank[h - 1]) << h;
+    }
   }
   EXPECT_DOUBLE_EQ(race_->Member[9].*c.value, 5);
   EXPECT_EQ(Count(LogText(), "エラー"), 0u);

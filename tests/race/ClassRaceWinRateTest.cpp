@@ -54,7 +54,9 @@ TEST_P(WinRateTest, Rates) {
   ASSERT_EQ(race_->TanshoRitsu.size(), c.rates.size());
   for (std::size_t i = 0; i < c.rates.size(); ++i)
     EXPECT_DOUBLE_EQ(race_->TanshoRitsu[i], c.rates[i]) << "horse " << i + 1;
-  if (c.sum != kUnchecked) EXPECT_DOUBLE_EQ(race_->TanshoRitsuSum, c.sum);
+  if (c.sum != kUnchecked) {
+    EXPECT_DOUBLE_EQ(race_->TanshoRitsuSum, c.sum);
+  }
   EXPECT_DOUBLE_EQ(race_->TanshoRitsuLimit, c.floor);
   EXPECT_EQ(race_->ShussoTosu, c.values.size() - c.scratched.size());
   EXPECT_EQ(Count(LogText(), "エラー"), 0u);
