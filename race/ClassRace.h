@@ -338,6 +338,46 @@ class TRace {
   bool MatchBaba(std::int32_t key) const { return Joken().MatchBaba(key); }
   bool MatchSuibun(std::int32_t key) const { return Joken().MatchSuibun(key); }
 
+  // ---- Index files, the win-rate estimate and index rankings ------------------------------
+  // Index day files (Data/<folder>/<yyyy>/<mmdd>.DAT) of the race's key: 0 when the race's line
+  // was found, kRaceNotFound when the file or (where stated) the line is missing; the catching
+  // loaders answer kRaceFailure after logging a failure. All need the race key, TorokuTosu and
+  // the entries' Torikeshi; they fill horses 1 .. 18 (later ones get 0).
+  int LoadGaibuSisu();
+  int LoadGaibuSisuSlot(const std::string& code, std::uint8_t slot);
+  int SubLoadSisuMVNFormat(const std::string& code, std::uint8_t slot);
+  int LoadExportSisu(const std::string& code);
+  int LoadSisuFWS();
+  int LoadSisuBAOTOK();
+  int LoadSisuBAOYTS();
+  int LoadSisuMVN();
+  int LoadSisuZRN();
+  int LoadSisuPLX();
+  int LoadSisuQXI();
+  int LoadSisuFile(std::int32_t sisuIndex);
+  int LoadHoseiFile(std::int32_t sisuIndex);
+  // The estimated win rate of every entry from an own index line (one of SisuLines) or from one
+  // value text per entry, horse 1 first: 0, kRaceNotFound (no runner or no usable value) or
+  // kRaceException (logged).
+  int CalcTanshoRitsuFromLine(const std::string& line);
+  int CalcTanshoRitsu(const std::vector<std::string>& values);
+  int AdjustTanshoRitsu();
+  // Ranks 1 .. for the runners by value, highest first (ties in horse-number order), 0 for the
+  // scratched. A bad index or slot is logged and changes no rank.
+  void RankSisu(std::int32_t sisuIndex);
+  void RankKettoSisu();
+  void RankTimeGata();
+  void RankTaisenGata();
+  void RankGaibuSisu(std::uint8_t slot);
+  void RankSisuBAOTOK();
+  void RankSisuBAOYTS();
+  void RankSisuMVN();
+  void RankSisuZRN();
+  void RankSisuPLX();
+  void RankSisuQXI();
+  void RankYosoSisu();
+  void RankMatomeSisu();
+
   // ---- Fields -------------------------------------------------------------------------------
   std::uint8_t UseSimCursor = 0;
   std::string DataKubun;
@@ -486,4 +526,18 @@ class TRace {
   void LogLoadFailure(int code, const char* process, const std::string& message,
                       const std::string& extraContent = {}) const;
   // ---- end of loading a race ----------------------------------------------------------------
+
+  // Index files and rankings.
+  std::string FindSisuDayFile(const std::string& folder) const;
+  // `layout` is 'A', 'B' or 'C', the line layouts of the day files.
+  int ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line);
+  int LoadFixedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                    bool lastLineWins = false);
+  int LoadRankedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                     void (TRace::*rank)());
+  std::string PartnerFolder(const char* kind) const;
+  int LoadSlotSisu(const std::string& code, std::uint8_t slot, bool mvnFormat);
+  int LoadOwnSisu(std::int32_t sisuIndex, bool hosei);
+  template <typename Check, typename Value, typename Store>
+  void RankBy(const char* label, const std::string& indexDetail, Check check, Value value, Store store);
 };

@@ -58,9 +58,11 @@ int TRace::LoadMining(bool time) {
     const int course = DecimalTextOr0(KeibajoCode);
     // The model runs without windows: the lines are read in one go, without letting
     // messages through between them.
+    bool found = false;
     for (const std::string& line : SisuLines) {
       const std::string head = line.substr(0, time ? 301 : 139);
       if (DecimalTextOr0(Item(head, 20, 2)) != course || DecimalTextOr0(Item(head, 26, 2)) != RaceNo) continue;
+      found = true;
       if (EntryCount() > kMiningItems)
         throw std::out_of_range("登録頭数 " + std::to_string(TorokuTosu) + " はマイニングの18頭を超えています");
       const std::string kind = head.size() >= 3 ? head.substr(2, 1) : std::string();
@@ -84,8 +86,8 @@ int TRace::LoadMining(bool time) {
       }
       break;
     }
-    // The order by predicted time (RankTimeGata) or by score (RankTaisenGata) follows here
-    // once the index rankings are in the model.
+    if (time && DmLoaded) RankTimeGata();
+    if (!time && found) RankTaisenGata();
     return kRaceOk;
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr)

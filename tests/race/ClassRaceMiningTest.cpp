@@ -56,6 +56,9 @@ TEST_F(RaceMining, TimeType) {
   EXPECT_EQ(race_->Member[3].DmTime, "");
   EXPECT_DOUBLE_EQ(race_->Member[3].DmTimeValue, 0);
   EXPECT_EQ(race_->Member[3].DmDataKubun, "2");
+  // The faster predicted time ranks first.
+  EXPECT_GT(race_->Member[1].DmRank, 0);
+  EXPECT_LT(race_->Member[1].DmRank, race_->Member[2].DmRank);
 
   Key("05", 3);
   Runners(3);
@@ -73,6 +76,7 @@ TEST_F(RaceMining, MatchType) {
   EXPECT_DOUBLE_EQ(race_->Member[2].TmValue, 0);
   EXPECT_EQ(race_->Member[1].TmText, "2");
   EXPECT_EQ(race_->TmLoaded, 1);
+  EXPECT_EQ(race_->Member[1].TmRank, 1);
 }
 
 TEST_F(RaceMining, MoreThan18EntriesFails) {

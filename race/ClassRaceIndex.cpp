@@ -1,0 +1,274 @@
+// Index values of a race from the index day files: one text file per index kind and meeting day
+// under Data/<folder>/<yyyy>/<mmdd>.DAT, one line per race, one value per horse. The outside
+// indices of the six slots, the fixed outside indices, the summary index, the index chosen for
+// the export, and the program's own index items with their correction inputs.
+//
+// A file is read whole into SisuLines and walked for the race's line; only that line is cut into
+// values. Files written on Windows are found whatever the letter case of their names.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/ProcessFormats.h"
+#include "platform/DialogService.h"
+#include "race/ClassRace.h"
+#include "race/ClassSisu.h"
+#include "race/UnitRaceFiles.h"
+#include "race/UnitRaceNumber.h"
+#include "race/UnitSisuLine.h"
+
+namespace {
+
+const SisuLineLayout& LayoutOf(char layout) {
+  switch (layout) {
+    case 'A': return kSisuLayoutA;
+    case 'B': return kSisuLayoutB;
+    case 'C': return kSisuLayoutC;
+    default: throw std::invalid_argument("unknown index line layout");
+  }
+}
+
+const TConfig& Settings() {
+  if (Config == nullptr) throw std::logic_error("設定が読み込まれていません");
+  return *Config;
+}
+
+// Stores horse h's value of the line into every entry 1 .. TorokuTosu (0 past the line's
+// horses, and for a scratched entry when `zeroScratched`); true when a value above 0 was stored.
+template <typename Store>
+bool StoreLineValues(TRace& race, const std::string& line, char layout, bool zeroScratched, Store store) {
+  std::string buffer;
+  const std::string_view bytes = SisuLineBytes(line, buffer);
+  const SisuLineLayout& l = LayoutOf(layout);
+  const int n = std::min<int>(race.TorokuTosu, kMaxUma);
+  bool any = false;
+  for (int h = 1; h <= n; ++h) {
+    _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+    double value = SisuHorseValue(bytes, l, h);
+    if (zeroScratched && m.Torikeshi != 0) value = 0;
+    store(m, h, value);
+    if (value > 0) any = true;
+  }
+  return any;
+}
+
+// The year folder and the file name (without ".DAT") of a meeting date's day files.
+void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd) {
+  const std::string text = FormatShortDate(date);  // yyyy/MM/dd
+  yyyy = text.substr(0, 4);
+  mmdd = text.size() >= 10 ? text.substr(5, 2) + text.substr(8, 2) : std::string();
+}
+
+// The level character at position 1 of a layout-B line; a blank for an empty line.
+std::string LevelOf(const std::string& line) {
+  if (line.empty()) return " ";
+  const auto lead = static_cast<unsigned char>(line[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return line.substr(0, length);
+}
+
+}  // namespace
+
+std::string TRace::FindSisuDayFile(const std::string& folder) const {
+  std::string yyyy, mmdd;
+  DayFileParts(KaisaiDate, yyyy, mmdd);
+  // The folder comes from the catalogue or the settings: only a plain name becomes a path.
+  if (!IsSafePathPart(folder) || !IsSafePathPart(yyyy) || !IsSafePathPart(mmdd)) return {};
+  const std::filesystem::path base(Settings().ProgramDir);
+  const std::optional<std::filesystem::path> found =
+      FindPathIgnoringCase(base, base / "Data" / folder / yyyy / (mmdd + ".DAT"));
+  std::error_code ec;
+  return found && std::filesystem::is_regular_file(*found, ec) ? found->string() : std::string();
+}
+
+// Loads `file` into SisuLines and finds the race's line: the first, or the last when
+// `lastLineWins`. kRaceNotFound when there is no file (SisuLines then unchanged); a file that
+// exists but cannot be read or converted throws.
+int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line) {
+  line = nullptr;
+  if (file.empty()) return kRaceNotFound;
+  SisuLines.clear();
+  if (!ReadSjisLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  // Window messages are let through once per file rather than per line: a walk over a few
+  // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
+  if (!lastLineWins) platform::ProcessMessages();
+  const SisuLineLayout& l = LayoutOf(layout);
+  const std::int32_t course = SisuNumberOf(KeibajoCode);
+  std::string buffer;
+  for (const std::string& candidate : SisuLines) {
+    const std::string_view bytes = SisuLineBytes(candidate, buffer);
+    if (SisuNumberOf(SisuLineField(bytes, l.coursePos, 2)) != course ||
+        SisuNumberOf(SisuLineField(bytes, l.racePos, 2)) != RaceNo)
+      continue;
+    line = &candidate;
+    if (!lastLineWins) break;
+  }
+  return kRaceOk;
+}
+
+// The loaders of one fixed kind: its flag is 0 before the search and 1 when the race's line gave
+// a runner a value above 0; scratched entries get 0.
+int TRace::LoadFixedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                         bool lastLineWins) {
+  const std::string* line = nullptr;
+  if (const int r = ReadSisuDayFile(FindSisuDayFile(folder), layout, lastLineWins, line); r != kRaceOk) return r;
+  loaded = 0;
+  if (line != nullptr)
+    loaded = StoreLineValues(*this, *line, layout, true, [value](_MemberInfo& m, int, double v) { m.*value = v; }) ? 1 : 0;
+  return kRaceOk;
+}
+
+// The fixed outside indices are ranked when the race's line gave a value.
+int TRace::LoadRankedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
+                          void (TRace::*rank)()) {
+  const int r = LoadFixedSisu(folder, layout, value, loaded);
+  if (r == kRaceOk && loaded == 1) (this->*rank)();
+  return r;
+}
+
+// The partner services' folders: the kind and "JRA", "NAR" or "BAN" of the racecourse.
+std::string TRace::PartnerFolder(const char* kind) const {
+  std::string area;
+  Settings().GetJraNarBanCode(KeibajoCode, area);
+  return kind + area;
+}
+
+int TRace::LoadSisuBAOTOK() {
+  return LoadRankedSisu("BAOTOK", 'A', &_MemberInfo::BaoTok, BaoTokLoaded, &TRace::RankSisuBAOTOK);
+}
+int TRace::LoadSisuBAOYTS() {
+  return LoadRankedSisu("BAOYTS", 'A', &_MemberInfo::BaoYts, BaoYtsLoaded, &TRace::RankSisuBAOYTS);
+}
+int TRace::LoadSisuMVN() {
+  return LoadRankedSisu(PartnerFolder("MVN"), 'B', &_MemberInfo::Mvn, MvnLoaded, &TRace::RankSisuMVN);
+}
+int TRace::LoadSisuZRN() {
+  return LoadRankedSisu(PartnerFolder("ZRN"), 'A', &_MemberInfo::Zrn, ZrnLoaded, &TRace::RankSisuZRN);
+}
+int TRace::LoadSisuPLX() {
+  return LoadRankedSisu(PartnerFolder("PLX"), 'A', &_MemberInfo::Plx, PlxLoaded, &TRace::RankSisuPLX);
+}
+int TRace::LoadSisuQXI() {
+  return LoadRankedSisu(PartnerFolder("QXI"), 'A', &_MemberInfo::Qxi, QxiLoaded, &TRace::RankSisuQXI);
+}
+
+// Several lines may hold the race: the last one wins. The ranks are made also when none did.
+int TRace::LoadSisuFWS() {
+  std::string area;
+  TConfig::GetAreaCode(KeibajoCode, area);
+  const int r = LoadFixedSisu("FWS" + area, 'A', &_MemberInfo::MatomeSisu, MatomeSisuLoaded, true);
+  if (r == kRaceOk) RankMatomeSisu();
+  return r;
+}
+
+int TRace::LoadExportSisu(const std::string& code) {
+  std::string folder = code;
+  if (code != "BAOTOK" && code != "BAOYTS") folder += SisuNumberOf(KeibajoCode) <= 10 ? "JRA" : "NAR";
+  return LoadFixedSisu(folder, 'A', &_MemberInfo::ExportSisu, ExportSisuLoaded);
+}
+
+int TRace::LoadSlotSisu(const std::string& code, std::uint8_t slot, bool mvnFormat) {
+  const char layout = mvnFormat ? 'B' : 'A';
+  try {
+    if (slot < 1 || slot > 6) throw std::out_of_range("range error: slot " + std::to_string(slot));
+    const std::string* line = nullptr;
+    if (const int r = ReadSisuDayFile(FindSisuDayFile(code), layout, false, line); r != kRaceOk) return r;
+    if (line == nullptr) return kRaceNotFound;
+    const bool loaded =
+        StoreLineValues(*this, *line, layout, true, [slot](_MemberInfo& m, int, double v) { m.GaibuSisu[slot] = v; });
+    GaibuSisuLoaded[slot] = loaded ? 1 : 0;
+    if (loaded) GaibuSisuLevel[slot] = mvnFormat ? LevelOf(*line) : "3";
+    return kRaceOk;
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr)
+      ErrorLog->WriteError(kRaceException,
+                           mvnFormat ? "RaceClass - SubLoadSisuMVNFormatの指数ファイル読込"
+                                     : "RaceClass - 補正入力系の指数ファイル読込",
+                           RaceDetail(), e.what());
+    return kRaceFailure;
+  }
+}
+
+int TRace::LoadGaibuSisuSlot(const std::string& code, std::uint8_t slot) { return LoadSlotSisu(code, slot, false); }
+
+int TRace::SubLoadSisuMVNFormat(const std::string& code, std::uint8_t slot) { return LoadSlotSisu(code, slot, true); }
+
+// Every catalogue item whose code or kind is a slot's kind is read into that slot, in catalogue
+// order: the last item whose file holds the race decides the slot.
+int TRace::LoadGaibuSisu() {
+  std::array<std::string, 7> kinds;
+  for (std::uint8_t s = 1; s <= 6; ++s) Settings().GetGaibuSisuKubun(s, kinds[s]);
+  const std::int32_t items = Sisu != nullptr ? Sisu->SisuCount() : 0;
+  std::string code;
+  for (std::int32_t i = 0; i < items; ++i) {
+    platform::ProcessMessages();
+    Sisu->GetSisuCode(i, code);
+    const std::string kind = code.substr(0, 3);
+    const bool layoutA = code == "BAOTOK" || code == "BAOYTS" || kind == "KAT" || kind == "ALG" || kind == "ZRN" ||
+                         kind == "PLX" || kind == "QXI";
+    const bool layoutB = kind == "MVN";
+    if (!layoutA && !layoutB) continue;
+    for (std::uint8_t s = 1; s <= 6; ++s) {
+      if (kinds[s].empty() || (kind != kinds[s] && code != kinds[s])) continue;
+      LoadSlotSisu(code, s, layoutB);
+    }
+  }
+  for (std::uint8_t s = 1; s <= 6; ++s)
+    if (!kinds[s].empty()) RankGaibuSisu(s);
+  return kRaceOk;
+}
+
+int TRace::LoadOwnSisu(std::int32_t sisuIndex, bool hosei) {
+  try {
+    if (Sisu == nullptr) throw std::logic_error("指数カタログが読み込まれていません");
+    // An item added to the catalogue after this race object was made has no element here.
+    if (sisuIndex < 0 || static_cast<std::size_t>(sisuIndex) >= SisuLoaded.size())
+      throw std::out_of_range("range error: index " + std::to_string(sisuIndex));
+    const std::size_t item = static_cast<std::size_t>(sisuIndex);
+    std::string yyyy, mmdd;
+    DayFileParts(KaisaiDate, yyyy, mmdd);
+    std::string path;
+    if (hosei)
+      Sisu->GetHoseiPath(sisuIndex, yyyy, mmdd, path);
+    else
+      Sisu->GetSisuPath(sisuIndex, yyyy, mmdd, path);
+    const char layout = hosei ? 'A' : 'C';
+    const std::string* line = nullptr;
+    if (const int r = ReadSisuDayFile(Sisu->FindSisuFile(path), layout, false, line); r != kRaceOk) return r;
+    if (line == nullptr) return kRaceNotFound;
+    if (hosei) {
+      StoreLineValues(*this, *line, layout, false, [item](_MemberInfo& m, int, double v) {
+        m.HoseiValue.at(item) = v;
+        m.SisuValue.at(item) = v;
+      });
+      HoseiLoaded[item] = 1;
+    } else {
+      // The estimate's result is not acted on: the rates are stored as they stand.
+      CalcTanshoRitsuFromLine(*line);
+      StoreLineValues(*this, *line, layout, false, [this, item](_MemberInfo& m, int h, double v) {
+        m.SisuValue.at(item) = v;
+        const std::size_t i = static_cast<std::size_t>(h - 1);
+        const double rate = i < TanshoRitsu.size() ? TanshoRitsu[i] : 0.0;
+        m.SisuRitsu.at(item) = RoundToInt32Or(rate * 10000.0, 0);
+      });
+      SisuLoaded[item] = 1;
+    }
+    return kRaceOk;
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr)
+      ErrorLog->WriteError(kRaceException,
+                           hosei ? "RaceClass - 補正入力ファイル読込　インデックス指定" : "RaceClass - 指数ファイル読込",
+                           RaceDetail(), e.what());
+    return kRaceFailure;
+  }
+}
+
+int TRace::LoadSisuFile(std::int32_t sisuIndex) { return LoadOwnSisu(sisuIndex, false); }
+
+int TRace::LoadHoseiFile(std::int32_t sisuIndex) { return LoadOwnSisu(sisuIndex, true); }

@@ -1,0 +1,42 @@
+#include "race/UnitSisuLine.h"
+
+#include <algorithm>
+
+#include "core/ProcessFormats.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string_view SisuLineField(std::string_view line, std::size_t pos1, std::size_t width) {
+  if (pos1 < 1 || pos1 > line.size()) return {};
+  return line.substr(pos1 - 1, width);
+}
+
+double SisuValueOf(std::string_view field) { return TryStrToFloat(TrimBlanks(field)).value_or(0); }
+
+std::int32_t SisuNumberOf(std::string_view field) { return TryStrToInt(TrimBlanks(field)).value_or(0); }
+
+std::string_view SisuLineBytes(const std::string& utf8, std::string& buffer) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8;
+  buffer = platform::Utf8ToSjis(utf8);
+  return buffer;
+}
+
+std::string_view SisuHorseText(std::string_view line, const SisuLineLayout& layout, int h) {
+  if (h < 1 || h > layout.horses) return {};
+  return SisuLineField(line, layout.valuePos + layout.valueWidth * static_cast<std::size_t>(h - 1),
+                       layout.valueWidth);
+}
+
+double SisuHorseValue(std::string_view line, const SisuLineLayout& layout, int h) {
+  return SisuValueOf(SisuHorseText(line, layout, h));
+}
