@@ -93,7 +93,7 @@ class ScriptedBettingService : public platform::BettingService {
       votes.pop_front();
     }
     const std::size_t lines = text.size() / length;
-    if (answer.message.empty() && answer.code == 0) answer.message.assign(lines, '0');
+    if (answer.message.empty()) answer.message.assign(lines, '0');
     std::int64_t amount = 0;
     for (std::size_t k = 0; k < lines && k < answer.message.size(); ++k) {
       if (answer.message[k] == '0') amount += std::stoll(text.substr(k * length + unitsPos, 5)) * 100;
