@@ -117,8 +117,8 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute},
       {&TfrmMain::actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", &TfrmMain::actBackUpDBExecute},
       {&TfrmMain::actAboutShow, "actAboutShow", "バージョン情報(&V)...", &TfrmMain::actAboutShowExecute},
-      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", nullptr},
-      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", nullptr},
+      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", &TfrmMain::actSokuPatNyukinExecute},
+      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", &TfrmMain::actRakutenNyukinExecute},
       {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", nullptr},
       {&TfrmMain::actCompactDB, "actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute},
       {&TfrmMain::actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute},
@@ -389,7 +389,9 @@ void TfrmMain::FormClose() {
   if (ConfigSimulation != nullptr) ConfigSimulation->SaveSettings();
   if (ConfigShukei != nullptr) ConfigShukei->SaveSettings();
   if (Config != nullptr) Config->SaveSettings();
+  const bool rakutenLoginDone = Config != nullptr && Config->RakutenLoginDone;
   delete frmJVLink;
+  if (frmNVLink != nullptr && rakutenLoginDone) frmNVLink->RakutenLogout();
   delete frmNVLink;
   if (dmdKV != nullptr) {
     dmdKV->conHorse.Close();

@@ -200,6 +200,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actDeleteRecordExecute();
   void actBackUpDBExecute();
   void actAboutShowExecute();
+  // The deposit orders of the betting services; their results are not shown.
+  void actSokuPatNyukinExecute();
+  void actRakutenNyukinExecute();
   // Deletes the data link's downloaded files (the "data" and "cache" folders of its save
   // folder), after asking.
   void actJVDeleteCacheExecute();

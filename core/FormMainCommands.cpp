@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "autobet/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormAbout.h"
@@ -57,6 +58,18 @@ void TfrmMain::actBackUpDBExecute() {
 void TfrmMain::actAboutShowExecute() {
   LogStart("「バージョン情報」起動");
   ShowModalOnce<TfrmAbout>(this);
+}
+
+// ---- Deposits -------------------------------------------------------------------------------------
+
+void TfrmMain::actSokuPatNyukinExecute() {
+  LogStart("「即PAT入金」起動");
+  IpatSokuPatNyukin();
+}
+
+void TfrmMain::actRakutenNyukinExecute() {
+  LogStart("「楽天入金」起動");
+  EnsureFrmNVLink()->RakutenNyukin();
 }
 
 // ---- Caches of the data links ------------------------------------------------------------------

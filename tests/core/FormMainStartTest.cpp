@@ -38,6 +38,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/LocalServer.h"
+#include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tools/Generator.h"
@@ -592,6 +593,25 @@ TEST_F(FormMainStart, ShutdownStoresThePlacementAndPurgesOnlyWithAutoDelete) {
     EXPECT_NE(ini.find("FormMainHeight=480"), std::string::npos);
     EXPECT_NE(ini.find("FormMainWidth=640"), std::string::npos);
     EXPECT_NE(ini.find("FormMainMaximize=0"), std::string::npos);
+  }
+}
+
+TEST_F(FormMainStart, ShutdownLogsOutOfRakutenOnlyAfterALogin) {
+  for (const bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn);
+    WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+    WritePlatformIni({});
+    TfrmMain& frm = Start();
+    ASSERT_TRUE(frm.Started());
+    ScriptedBettingService service;
+    platform::SetBettingService(&service);
+    EnsureFrmNVLink();
+    Config->RakutenLoginDone = loggedIn;
+    frm.close();
+    platform::SetBettingService(nullptr);
+    EXPECT_EQ(service.Count("LogOut"), loggedIn ? 1 : 0);
+    EXPECT_EQ(frmNVLink, nullptr);
+    window.reset();
   }
 }
 
