@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "autobet/FormIpatNinshoCode.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormAbout.h"
@@ -22,6 +23,7 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "platform/BettingService.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
@@ -57,6 +59,25 @@ void TfrmMain::actBackUpDBExecute() {
 void TfrmMain::actAboutShowExecute() {
   LogStart("「バージョン情報」起動");
   ShowModalOnce<TfrmAbout>(this);
+}
+
+// ---- Betting accounts -----------------------------------------------------------------------------
+
+void TfrmMain::actIpatNinshoCodeShowExecute() {
+  LogStart("「IPAT認証コード」起動");
+  ShowModalOnce<TfrmIpatNinshoCode>(this);
+}
+
+void TfrmMain::actRakutenAccountChangeExecute() {
+  EnsureFrmNVLink();
+  platform::BettingService* service = platform::CurrentBettingService();
+  if (service == nullptr) return;
+  // The pair ("show", "form") opens the service's own account form; a login that is open
+  // already is ended first. The answer is not shown.
+  if (service->RakutenLogIn("show", "form") == -202) {
+    service->RakutenLogOut();
+    service->RakutenLogIn("show", "form");
+  }
 }
 
 // ---- Caches of the data links ------------------------------------------------------------------

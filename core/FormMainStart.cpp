@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigMakeSisu.h"
@@ -35,6 +36,8 @@
 #include "platform/DataLink.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
+#include "platform/PracticeBetting.h"
+#include "platform/QtRakutenAccountDialog.h"
 #include "platform/ProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +120,11 @@ void TfrmMain::FormCreateSteps() {
   AutoSisuExport = FirstParameter == "autose";
   AutoBaoExport = FirstParameter == "autobe";
   Config->UmaConnInstalled = platform::DataLink::IsInstalled(ini.NVLinkRoot());
+  // Every vote of the program goes to the practice betting service.
+  betting_ = std::make_unique<platform::PracticeBetting>(
+      ini.BettingFolder(), std::vector<fs::path>{fs::path(Config->DatabaseDir) / Config->RaceDbFile});
+  betting_->SetAccountForm(platform::QtRakutenAccountForm(this));
+  platform::SetBettingService(betting_.get());
   platform::ProcessMessages();
 
   ConnectDatabases();
