@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "core/UnitGeneralCodes.h"
 #include "statistics/ClassShukeiBanei.h"
 #include "tests/statistics/ShukeiTestSupport.h"
+#include "tests/statistics/ShukeiWorldDb.h"
+#include "tools/GeneratorPedigree.h"
 
 namespace {
 
@@ -251,6 +254,86 @@ TEST_F(ShukeiAllTest, BaneiByNameAndMoisture) {
   ASSERT_EQ(banei.KettoF().size(), 1u);
   EXPECT_EQ(banei.KettoF()[0].BabaKey, 5);
   EXPECT_EQ(banei.KettoF()[0].RaceCount, 3);
+}
+
+}  // namespace
+
+// ---- A generated set against sums computed here from the generator's world ---------------------
+
+namespace {
+
+struct Sums {
+  int runs = 0, wins = 0;
+  double placeSum = 0;
+  std::int64_t tan = 0, fuku = 0;
+  bool operator==(const Sums&) const = default;
+};
+
+TEST_F(ShukeiAllTest, GeneratedSetMatchesWorld) {
+  gen::GeneratorOptions o;
+  o.seed = 7;
+  o.days = 6;
+  o.centralCourses = 2;
+  o.local = false;
+  o.banei = false;
+  o.live = false;
+  o.variations = false;
+  const gen::World world = gen::BuildWorld(o);
+  shukei_world::Write(dm_->conRace, dm_->conHorse, world);
+
+  const gen::Pedigree& p = world.pedigree;
+  std::map<std::int64_t, Sums> bySire, byDamSire;
+  std::map<std::string, Sums> byLine;
+  int runners = 0;
+  for (std::size_t i = 0; i < world.central.races.size(); ++i) {
+    const gen::Race& race = world.central.races[i];
+    if (!shukei_world::Counted(race)) continue;
+    for (const gen::Runner& r : race.runners) {
+      ++runners;
+      int place = r.abnormal == 4 ? race.Starters() : r.finish;
+      if (r.abnormal >= 1 && r.abnormal <= 3) place = 0;
+      if (place == 0) continue;
+      const gen::Horse& h = world.central.horses[static_cast<std::size_t>(r.horse)];
+      const bool paid = !shukei_world::WithoutPayout(i);
+      const auto add = [&](Sums& s) {
+        ++s.runs;
+        s.wins += place == 1;
+        s.placeSum += place;
+        s.tan += paid ? shukei_world::TanOf(r) : 0;
+        s.fuku += paid ? shukei_world::FukuOf(r) : 0;
+      };
+      add(bySire[p.Number(h.sire)]);
+      add(byDamSire[p.Number(p.Father(h.dam))]);
+      const int ff = p.Father(h.sire);
+      const int line = gen::ExpectedLine(p, {h.sire, ff, p.Father(ff)});
+      if (line >= 0) add(byLine[p.lines[static_cast<std::size_t>(line)].id]);
+    }
+  }
+  ASSERT_GT(runners, 100);
+
+  for (int method = 0; method <= 2; ++method) {
+    TShukeiCondition c = Cond(method);
+    c.From = Ymd(2000, 1, 1);
+    c.To = Ymd(2030, 1, 1);
+    c.Keito = true;
+    ASSERT_EQ(shukei_.Run(c, progress_), TShukeiAll::kDone);
+    EXPECT_EQ(shukei_.RowCount(), runners);
+    std::map<std::int64_t, Sums> f, mf;
+    std::map<std::string, Sums> k;
+    const auto take = [](Sums& s, const _ShukeiCounts& r) {
+      s.runs += r.RaceCount;
+      s.wins += r.Chaku[0];
+      s.placeSum += r.ChakuSum;
+      s.tan += r.TanHaraimodoshi;
+      s.fuku += r.FukuHaraimodoshi;
+    };
+    for (const auto& r : shukei_.KettoF()) take(f[r.HanshokuNo], r);
+    for (const auto& r : shukei_.KettoMF()) take(mf[r.HanshokuNo], r);
+    for (const auto& r : shukei_.KeitoF()) take(k[r.KeitoID], r);
+    EXPECT_EQ(f, bySire) << method;
+    EXPECT_EQ(mf, byDamSire) << method;
+    EXPECT_EQ(k, byLine) << method;
+  }
 }
 
 }  // namespace
