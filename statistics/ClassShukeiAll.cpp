@@ -1,3 +1,4 @@
+#include "race/UnitRaceQuery.h"
 #include "statistics/ClassShukeiAll.h"
 
 #include <charconv>
@@ -71,11 +72,13 @@ std::size_t TShukeiAll::TripleHash::operator()(const Triple& t) const noexcept {
 }
 
 std::string TShukeiAll::PaddedName(const std::string& name) {
+  std::string cut = CutSjisBytes(name, 18);
   std::string sjis;
-  if (!platform::TryConvert(name, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis)) sjis.clear();
-  sjis = CutSjisBytes(sjis, 18);
-  sjis.resize(18, ' ');
-  return platform::SjisToUtf8(sjis);
+  if (!platform::TryConvert(cut, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis)) {
+    cut.clear();
+    sjis.clear();
+  }
+  return cut + std::string(sjis.size() < 18 ? 18 - sjis.size() : 0, ' ');
 }
 
 void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {

@@ -122,16 +122,6 @@ std::string ShukeiDayLine(platform::Date date, const std::string& course) {
   return std::string(buffer) + "　" + CourseCodeToName(course);
 }
 
-std::string CutSjisBytes(std::string_view sjis, std::size_t bytes) {
-  std::size_t at = 0;
-  while (at < sjis.size()) {
-    const std::size_t width = IsDbcsLead(sjis, at) ? 2 : 1;
-    if (at + width > bytes) break;
-    at += width;
-  }
-  return std::string(sjis.substr(0, at));
-}
-
 void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place) {
   if (ErrorLog == nullptr) return;
   char buffer[64];

@@ -83,8 +83,6 @@ class TShukeiPayouts {
 // "2009年05月03日　" + the course name: the progress line of a runner's race.
 std::string ShukeiDayLine(platform::Date date, const std::string& course);
 
-// The first bytes of a Shift-JIS text, at most `bytes`, never half a double-byte character.
-std::string CutSjisBytes(std::string_view sjis, std::size_t bytes);
 
 // A place above 18 has no column: the run counts out of the places, and the log says so.
 void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place);

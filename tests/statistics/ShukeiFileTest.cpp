@@ -12,6 +12,7 @@
 #include "core/ClassConfig.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "statistics/ClassShukeiAll.h"
 #include "statistics/UnitShukeiRun.h"
 #include "tests/support/TempDir.h"
 
@@ -190,12 +191,11 @@ TEST_F(ShukeiFileTest, BaneiSumIsWhole) {
   EXPECT_DOUBLE_EQ(back[0].ChakuSum, 17);
 }
 
-TEST(ShukeiCut, CutsOnCharacterBoundary) {
-  const std::string sjis = platform::Utf8ToSjis("アイウエオカキクケ");  // 18 bytes
-  EXPECT_EQ(CutSjisBytes(sjis, 18), sjis);
-  EXPECT_EQ(CutSjisBytes(sjis, 17), sjis.substr(0, 16));
-  const std::string mixed = "A" + platform::Utf8ToSjis("アイウエオカキクケ");  // 19 bytes
-  EXPECT_EQ(CutSjisBytes(mixed, 18), mixed.substr(0, 17));
+TEST(ShukeiCut, NamesCutOnCharacterBoundaryAndPadded) {
+  // 18 bytes fit whole; one more half-width byte in front drops the last double-byte character.
+  EXPECT_EQ(TShukeiAll::PaddedName("アイウエオカキクケ"), "アイウエオカキクケ");
+  EXPECT_EQ(TShukeiAll::PaddedName("Aアイウエオカキクケ"), "Aアイウエオカキク ");
+  EXPECT_EQ(TShukeiAll::PaddedName("ab"), "ab" + std::string(16, ' '));
 }
 
 }  // namespace
