@@ -195,10 +195,11 @@ TEST_F(VoteE2E, LostReplyIsBoughtOnce) {
   struct Row {
     bool ipat;
     int lines;
+    int noUnits;  // a line of 0 units, which no service buys (-1: none)
   };
-  const Row rows[] = {{true, 3}, {true, 53}, {false, 53}};
+  const Row rows[] = {{true, 3, -1}, {true, 53, -1}, {false, 53, -1}, {true, 3, 1}, {false, 3, 1}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(Name(r.ipat)) + " " + std::to_string(r.lines));
+    SCOPED_TRACE(std::string(Name(r.ipat)) + " " + std::to_string(r.lines) + " " + std::to_string(r.noUnits));
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
     Config->AutoZandakaKanri = true;
@@ -206,16 +207,25 @@ TEST_F(VoteE2E, LostReplyIsBoughtOnce) {
     Config->NARLatestKanriDate = platform::Clock::Today();
     Config->IpatLatestKonyuKingaku = Config->NARLatestKonyuKingaku = 0;
     Faults("LoseReply=1\r\n");
-    const auto lines = Lines(r.ipat, r.lines);
+    auto lines = Lines(r.ipat, r.lines);
     const auto n = static_cast<std::size_t>(r.lines);
+    std::string message(std::min<std::size_t>(n, 50), '0');
+    auto bought = BetKeys(lines, 0, n);
+    if (r.noUnits >= 0) {
+      const auto k = static_cast<std::size_t>(r.noUnits);
+      bought.erase(bought.find(BetKey(lines[k])));
+      lines[k] = r.ipat ? MakeIpatKaimeLine(kRaceDay, "05", 11, 1, 9, 0, 0, 0)
+                        : MakeRakutenKaimeLine(kRaceDay, "42", 3, 1, 9, 0, 0, 0);
+      message[k] = '1';
+    }
     Vote(r.ipat, lines);
     // The lost block counts as bought; the next block went as usual.
     const _TohyoKekkaWork& first = t_.TohyoKekka[0];
     EXPECT_EQ(first.Code, Code(17, 898));
     EXPECT_EQ(first.KonyuKingaku, Amount(lines, 0, std::min<std::size_t>(n, 50)));
-    EXPECT_EQ(first.Message, std::string(std::min<std::size_t>(n, 50), '0'));
-    EXPECT_EQ(LedgerKeys(), BetKeys(lines, 0, n));
-    EXPECT_EQ(LogKeys(), BetKeys(lines, 0, n));
+    EXPECT_EQ(first.Message, message);
+    EXPECT_EQ(LedgerKeys(), bought);
+    EXPECT_EQ(LogKeys(), bought);
     // The day's bookkeeping holds each purchase once as well.
     EXPECT_EQ(r.ipat ? Config->IpatLatestKonyuKingaku : Config->NARLatestKonyuKingaku, Amount(lines, 0, n));
     EXPECT_NE(ProgramLog().find("応答なし 残高で購入を確認"), std::string::npos);
@@ -238,6 +248,35 @@ TEST_F(VoteE2E, LostReplyBoughtInPartStops) {
   EXPECT_TRUE(LogRecords().empty());
   EXPECT_NE(ProgramLog().find("一部の買い目だけが購入されました"), std::string::npos);
   EXPECT_TRUE(dialogs_->boxes().empty());
+}
+
+TEST_F(VoteE2E, LostReplyOfMergedLines) {
+  for (bool ipat : {true, false}) {
+    SCOPED_TRACE(Name(ipat));
+    std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    // 馬連 1-2, 1-3, 1-5 and ３連単 1>2>3, 1>2>4 merge into two formation lines of three and two
+    // bets; a 単勝 stays as it is.
+    const std::array<std::uint8_t, 4> singles[] = {{4, 1, 2, 0}, {4, 1, 3, 0}, {4, 1, 5, 0},
+                                                   {8, 1, 2, 3}, {8, 1, 2, 4}, {1, 7, 0, 0}};
+    t_.InitMergeKaime(ipat ? 2700 : 3000);
+    for (const auto& s : singles) {
+      const std::string line = ipat ? MakeIpatKaimeLine(kRaceDay, "05", 11, s[0], s[1], s[2], s[3], 3)
+                                    : MakeRakutenKaimeLine(kRaceDay, "42", 3, s[0], s[1], s[2], s[3], 3);
+      ASSERT_EQ(ipat ? t_.MergeKaimeJRA(line) : t_.MergeKaimeNAR(line), 0);
+    }
+    const std::vector<std::string> lines = t_.MergeKaime;
+    ASSERT_TRUE(lines[3].empty());
+    Faults("LoseReply=1\r\n");
+    Vote(ipat, lines);
+    EXPECT_EQ(t_.TohyoKekka[0].KonyuKingaku, 6 * 300);
+    EXPECT_EQ(t_.TohyoKekka[0].Message, "000");
+    EXPECT_EQ(Ledger().size(), 3u);
+    const auto records = LogRecords();
+    ASSERT_EQ(records.size(), 3u);
+    const char* methods[] = {"3", "6", "0"};
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].at(9), methods[i]) << i;
+  }
 }
 
 TEST_F(VoteE2E, RefusedBlockAndRetry) {
