@@ -28,6 +28,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/BettingService.h"
 #include "platform/DialogService.h"
+#include "platform/PracticeBetting.h"
 
 namespace fs = std::filesystem;
 
@@ -89,15 +90,27 @@ constexpr Layout kRakuten{kRakutenLineLength, 9, 10, kRakutenFlagLength, 11, 83,
 
 std::size_t FlagPos(const Layout& l, int place) { return l.firstFlag + l.flagLength * static_cast<std::size_t>(place); }
 
-// The amount a block of single-combination lines costs; nullopt when a line is a formation,
-// whose cost depends on its combinations.
-std::optional<std::int64_t> BlockAmount(const std::vector<std::string>& block, const Layout& l) {
-  std::int64_t sum = 0;
+// What a block costs when every line of it that can be bought is: each line's combinations
+// times its units, with the status a service answers for each line ('0' for a line it can buy,
+// '1' for a line without units or combinations, which no service buys). Nullopt when a line
+// cannot be read at all.
+struct BlockCost {
+  std::int64_t amount = 0;
+  std::string message;
+};
+std::optional<BlockCost> CostOf(const std::vector<std::string>& block, const Layout& l) {
+  const platform::Date today = platform::Clock::Today();
+  BlockCost cost;
   for (const std::string& line : block) {
-    if (line.size() != l.length || line[l.methodPos] != '0') return std::nullopt;
-    sum += std::int64_t{l.length == kIpatLineLength ? IpatLineKuchisu(line) : RakutenLineKuchisu(line)} * 100;
+    const auto ticket = l.length == kIpatLineLength ? platform::practice::ReadIpatLine(line, today)
+                                                    : platform::practice::ReadRakutenLine(line, today);
+    if (!ticket) return std::nullopt;
+    const auto combinations = static_cast<std::int64_t>(platform::practice::ExpandTicket(*ticket).size());
+    const std::int64_t yen = combinations * ticket->units * 100;
+    cost.amount += yen;
+    cost.message += yen > 0 ? '0' : '1';
   }
-  return sum;
+  return cost;
 }
 
 bool HasValidLine(const std::vector<std::string>& block, const Layout& l) {
@@ -171,9 +184,9 @@ LostReply SettleLostReply(_TohyoKekkaWork& r, const std::vector<std::string>& bl
   r.KonyuKingaku = ClampYen(grown);
   r.Gendogaku = after.Gendogaku;
   r.KonyuKanouKensu = after.KonyuKanouKensu;
-  const std::optional<std::int64_t> amount = BlockAmount(block, l);
-  if (amount && *amount == grown) {
-    r.Message.assign(block.size(), '0');
+  const std::optional<BlockCost> cost = CostOf(block, l);
+  if (cost && cost->amount == grown) {
+    r.Message = cost->message;
     return LostReply::Bought;
   }
   return LostReply::PartlyBought;
