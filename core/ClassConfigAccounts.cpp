@@ -150,10 +150,16 @@ void TConfig::ReadIpatCodeSets() {
   if (!store.OpenKey(false)) return;
   platform::DataProtection protection(userFolder_);
   for (int n = 1; n <= IpatAccounts.Count(); ++n) {
-    const auto text = protection.ReadProtectedOrPlain(store.ReadString(IpatCodeName(n)));
+    const std::string stored = store.ReadString(IpatCodeName(n));
+    const auto text = protection.ReadProtectedOrPlain(stored);
     if (!text) continue;  // protected for another user or damaged: a free set
     const std::vector<std::string> items = SplitCommaText(*text);
     if (items.size() < 6) continue;
+    // A set an earlier installation kept in plain text holds a PIN: it is stored protected at
+    // once, not only when the account dialog is next confirmed.
+    if (!platform::DataProtection::IsProtected(stored)) {
+      store.WriteString(IpatCodeName(n), protection.Protect(*text));
+    }
     if (items[0] == "1") {
       SelectedInetID = items[2];
       SelectedKanyushaNo = items[3];

@@ -1,3 +1,4 @@
+#include "autobet/UnitIpatUtility.h"
 #include "core/FormMain.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include "core/FormProgress.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "platform/PracticeBetting.h"
 #include "platform/QtDataLinkDialog.h"
 #include "race/ClassSisu.h"
 
@@ -113,13 +115,13 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute},
       {&TfrmMain::actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", &TfrmMain::actNVDeleteCacheExecute},
       {&TfrmMain::actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", &TfrmMain::actOptionSettingShowExecute},
-      {&TfrmMain::actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", nullptr},
+      {&TfrmMain::actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", &TfrmMain::actIpatNinshoCodeShowExecute},
       {&TfrmMain::actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute},
       {&TfrmMain::actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", &TfrmMain::actBackUpDBExecute},
       {&TfrmMain::actAboutShow, "actAboutShow", "バージョン情報(&V)...", &TfrmMain::actAboutShowExecute},
-      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", nullptr},
-      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", nullptr},
-      {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", nullptr},
+      {&TfrmMain::actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", &TfrmMain::actSokuPatNyukinExecute},
+      {&TfrmMain::actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", &TfrmMain::actRakutenNyukinExecute},
+      {&TfrmMain::actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", &TfrmMain::actRakutenAccountChangeExecute},
       {&TfrmMain::actCompactDB, "actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute},
       {&TfrmMain::actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute},
       {&TfrmMain::actBroadcastDataImport, "actBroadcastDataImport", "", &TfrmMain::actBroadcastDataImportExecute},
@@ -389,7 +391,9 @@ void TfrmMain::FormClose() {
   if (ConfigSimulation != nullptr) ConfigSimulation->SaveSettings();
   if (ConfigShukei != nullptr) ConfigShukei->SaveSettings();
   if (Config != nullptr) Config->SaveSettings();
+  const bool rakutenLoginDone = Config != nullptr && Config->RakutenLoginDone;
   delete frmJVLink;
+  if (frmNVLink != nullptr && rakutenLoginDone) frmNVLink->RakutenLogout();
   delete frmNVLink;
   if (dmdKV != nullptr) {
     dmdKV->conHorse.Close();
@@ -419,6 +423,9 @@ void TfrmMain::FreeSharedObjects() {
   // The import windows log while they go, so they go before the log.
   delete frmJVLink;
   delete frmNVLink;
+  SetIpatCodeDialog(nullptr);
+  if (platform::CurrentBettingService() == betting_.get()) platform::SetBettingService(nullptr);
+  betting_.reset();
   delete frmProgress;
   if (Sisu == sisu_.get()) Sisu = nullptr;
   sisu_.reset();

@@ -34,6 +34,9 @@ class TConfigSimulation;
 class TErrorLog;
 class TfrmLinkImport;
 class TSisu;
+namespace platform {
+class PracticeBetting;
+}
 
 class TfrmMain : public QMainWindow, public TMainFrame {
   Q_OBJECT
@@ -200,6 +203,13 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actDeleteRecordExecute();
   void actBackUpDBExecute();
   void actAboutShowExecute();
+  // The deposit orders of the betting services; their results are not shown.
+  void actSokuPatNyukinExecute();
+  void actRakutenNyukinExecute();
+  // The IPAT account-code dialog, modal.
+  void actIpatNinshoCodeShowExecute();
+  // The betting service's own Rakuten account form.
+  void actRakutenAccountChangeExecute();
   // Deletes the data link's downloaded files (the "data" and "cache" folders of its save
   // folder), after asking.
   void actJVDeleteCacheExecute();
@@ -261,6 +271,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   std::unique_ptr<TConfigShukei> configShukei_;
   std::unique_ptr<TSisu> sisu_;
   std::unique_ptr<TErrorLog> errorLog_;
+  // The practice betting service the program's votes reach, from the start-up to the end.
+  std::unique_ptr<platform::PracticeBetting> betting_;
   bool createRan_ = false;
   bool started_ = false;
   bool terminated_ = false;

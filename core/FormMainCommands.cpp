@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "autobet/UnitIpatUtility.h"
+#include "autobet/FormIpatNinshoCode.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormAbout.h"
@@ -22,6 +24,7 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "platform/BettingService.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
@@ -57,6 +60,30 @@ void TfrmMain::actBackUpDBExecute() {
 void TfrmMain::actAboutShowExecute() {
   LogStart("「バージョン情報」起動");
   ShowModalOnce<TfrmAbout>(this);
+}
+
+// ---- Deposits -------------------------------------------------------------------------------------
+
+void TfrmMain::actSokuPatNyukinExecute() {
+  LogStart("「即PAT入金」起動");
+  IpatSokuPatNyukin();
+}
+
+void TfrmMain::actRakutenNyukinExecute() {
+  LogStart("「楽天入金」起動");
+  EnsureFrmNVLink()->RakutenNyukin();
+}
+
+// ---- Betting accounts -----------------------------------------------------------------------------
+
+void TfrmMain::actIpatNinshoCodeShowExecute() {
+  LogStart("「IPAT認証コード」起動");
+  ShowModalOnce<TfrmIpatNinshoCode>(this);
+}
+
+void TfrmMain::actRakutenAccountChangeExecute() {
+  // The pair ("show", "form") opens the service's own account form; the answer is not shown.
+  EnsureFrmNVLink()->RakutenLoginWith("show", "form");
 }
 
 // ---- Caches of the data links ------------------------------------------------------------------

@@ -16,7 +16,10 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "autobet/FormIpatNinshoCode.h"
+#include "autobet/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigMakeSisu.h"
 #include "core/ClassConfigShukei.h"
@@ -35,6 +38,8 @@
 #include "platform/DataLink.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
+#include "platform/PracticeBetting.h"
+#include "platform/QtRakutenAccountDialog.h"
 #include "platform/ProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +122,13 @@ void TfrmMain::FormCreateSteps() {
   AutoSisuExport = FirstParameter == "autose";
   AutoBaoExport = FirstParameter == "autobe";
   Config->UmaConnInstalled = platform::DataLink::IsInstalled(ini.NVLinkRoot());
+  // Every vote of the program goes to the practice betting service.
+  betting_ = std::make_unique<platform::PracticeBetting>(
+      ini.BettingFolder(), std::vector<fs::path>{fs::path(Config->DatabaseDir) / Config->RaceDbFile});
+  betting_->SetAccountForm(platform::QtRakutenAccountForm(this));
+  platform::SetBettingService(betting_.get());
+  // The balance and deposit calls ask for the account codes when none are held.
+  SetIpatCodeDialog([this] { return TfrmIpatNinshoCode(this).exec() == QDialog::Accepted; });
   platform::ProcessMessages();
 
   ConnectDatabases();

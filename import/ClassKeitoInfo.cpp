@@ -44,15 +44,6 @@ std::int64_t TextToInt64(std::string_view text) {
   return value;
 }
 
-// The name of the exception's class as the error entries show it ("platform::DbError").
-std::string ExceptionClassName(const std::exception& e) {
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
-  return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
-}
-
 void WriteException(const char* process, const std::exception& e) {
   if (ErrorLog == nullptr) return;
   ErrorLog->WriteError(-999, process, ExceptionClassName(e) + " " + e.what(), "");
@@ -70,6 +61,14 @@ std::string_view FirstLine(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string ExceptionClassName(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
 
 void TKeitoInfo::SetKeitoInfo() {
   try {

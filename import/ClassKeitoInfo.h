@@ -40,11 +40,16 @@
 // the time of the call. Runs on the user-interface thread, like the stores.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// The name of an exception's class as the error entries show it ("platform::DbError"); the
+// aggregation's entries show it the same way.
+std::string ExceptionClassName(const std::exception& e);
 
 // One sire line: the stallion that founds it, its ID and its name.
 struct _BTInfo {

@@ -5,6 +5,7 @@
 // window keeps this window for the whole run. Shared steps: FormLinkImport.h (ExecNVOpen there
 // is ExecOpen, ImportNVData is ImportData, and so on).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,19 @@ class TfrmNVLink : public TfrmLinkImport {
   // Does nothing (0) when the data kind's stored from-time starts with yesterday's date.
   int ImportDiffData(const std::string& dataSpec) override;
   int RequestSokuhoInfo(platform::Date meetingDate) override;
+
+  // The Rakuten betting calls of the link (FormNVLinkRakuten.cpp; the work is in
+  // UnitNVLinkRakuten.h, which the plain vote code calls as well).
+  int RakutenLogin();
+  int RakutenLoginWith(const std::string& id, const std::string& password);
+  int RakutenLogout();
+  int RakutenTohyo(const std::string& voteText, std::int32_t& konyuKingaku, std::int32_t& konyuKanouKensu,
+                   std::int32_t& gendogaku, std::string& message);
+  int RakutenTohyoAuto(const std::string& pin, const std::string& voteText, std::int32_t& konyuKingaku,
+                       std::int32_t& konyuKanouKensu, std::int32_t& gendogaku, std::string& message);
+  int RakutenGetZandaka(std::int32_t& gendogaku, std::int32_t& konyuKingaku, std::int32_t& haraimodoshiKingaku,
+                        std::int32_t& konyuKanouKensu);
+  int RakutenNyukin();
 
  protected:
   std::unique_ptr<TTablesCommon> CreateTables() override;

@@ -161,6 +161,21 @@ TEST_F(ClassConfigAccountsTest, LegacyPlainCodesAreStoredProtectedWhenWrittenAga
   EXPECT_THROW(c.WriteIpatCodeSet(6, plain), std::out_of_range);
 }
 
+TEST_F(ClassConfigAccountsTest, LegacyPlainSetIsProtectedOnRead) {
+  PutString("IPATCODE2", "1,legacy,A1234567,K7654321,9876,P555");
+  PutString("IPATCODE4", "0,,,,,");
+  TConfig c(programDir_, userDir_);
+  c.ReadIpatCodeSets();
+  EXPECT_EQ(c.SelectedAnshoNo, "9876");
+  for (const char* name : {"IPATCODE2", "IPATCODE4"}) {
+    EXPECT_TRUE(platform::DataProtection::IsProtected(StoredString(name))) << name;
+  }
+  EXPECT_EQ(ReadBytes(userDir_ / platform::UserKeyStore::kFileName).find("9876"), std::string::npos);
+  TConfig back(programDir_, userDir_);
+  back.ReadIpatCodeSets();
+  EXPECT_EQ(back.IpatAccounts[2].ParsNo, "P555");
+}
+
 TEST_F(ClassConfigAccountsTest, PuttingCodesIntoUseDeletesTheServiceSettingsOnChange) {
   PutString("IPATCODE1", "0,one,A1,K1,1111,P1");
   PutString("IPATCODE2", "1,two,A2,K2,2222,P2");

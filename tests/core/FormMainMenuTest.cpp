@@ -40,6 +40,7 @@
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
@@ -93,13 +94,13 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actJVDeleteCache, "actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", true},
       {frm.actNVDeleteCache, "actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", true},
       {frm.actOptionSettingShow, "actOptionSettingShow", "環境設定(&O)...", true},
-      {frm.actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
+      {frm.actIpatNinshoCodeShow, "actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
       {frm.actDeleteRecord, "actDeleteRecord", "レコード削除(&D)", true},
       {frm.actBackUpDB, "actBackUpDB", "データベースのバックアップ(&B)", true},
       {frm.actAboutShow, "actAboutShow", "バージョン情報(&V)...", true},
-      {frm.actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", false},
-      {frm.actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", false},
-      {frm.actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+      {frm.actSokuPatNyukin, "actSokuPatNyukin", "即PAT入金(&N)", true},
+      {frm.actRakutenNyukin, "actRakutenNyukin", "楽天入金(&A)", true},
+      {frm.actRakutenAccountChange, "actRakutenAccountChange", "楽天アカウント変更(&R)", true},
       {frm.actCompactDB, "actCompactDB", "データベース最適化(&C)", true},
       {frm.actBroadcastConfigChange, "actBroadcastConfigChange", "設定変更の即時反映", true},
       {frm.actBroadcastDataImport, "actBroadcastDataImport", "", true},
@@ -235,8 +236,8 @@ TEST_F(FormMainCommands, MenuStateFollowsTheInstalledLinks) {
   frm->actBroadcastConfigChange->trigger();
   EXPECT_FALSE(frm->mnuJVImport->isEnabled());
   EXPECT_TRUE(frm->mnuNVImport->isEnabled());
-  // The item is switched on, but its command does not work yet.
-  EXPECT_FALSE(frm->mnuRakutenNyukin->isEnabled());
+  // The Rakuten deposit follows the local link.
+  EXPECT_TRUE(frm->mnuRakutenNyukin->isEnabled());
   // A disabled action keeps its item disabled until it is enabled again.
   frm->actNvImport->setEnabled(false);
   EXPECT_FALSE(frm->mnuNVImport->isEnabled());
@@ -427,3 +428,19 @@ TEST_F(FormMainCommands, AnUncaughtExceptionIsLoggedAndTheProgramGoesOn) {
 }  // namespace
 
 #include "FormMainMenuTest.moc"
+
+TEST_F(FormMainCommands, DepositsGoToTheBettingService) {
+  ScriptedBettingService service;
+  platform::SetBettingService(&service);
+  Config->SelectedInetID = "INET1";
+  frm->actSokuPatNyukin->trigger();
+  frm->actRakutenNyukin->trigger();
+  platform::SetBettingService(nullptr);
+  EXPECT_EQ(service.Ops(), (std::vector<std::string>{"SokuPat", "LogIn", "Deposit", "LogOut"}));
+  EXPECT_EQ(service.calls[0].inetId, "INET1");
+  EXPECT_NE(frmNVLink, nullptr);
+  delete frmNVLink;
+  const std::string text = LogText();
+  EXPECT_NE(text.find("[メインフォーム] 「即PAT入金」起動"), std::string::npos);
+  EXPECT_NE(text.find("[メインフォーム] 「楽天入金」起動"), std::string::npos);
+}

@@ -26,6 +26,7 @@
 #include "core/DataModuleKV.h"
 #include "core/FormAlarmDialog.h"
 #include "core/FormMain.h"
+#include "platform/PracticeBetting.h"
 #include "core/FormMainExports.h"
 #include "core/FormProgress.h"
 #include "core/UnitDBUtility.h"
@@ -38,6 +39,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/LocalServer.h"
+#include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tools/Generator.h"
@@ -383,6 +385,38 @@ TEST_F(FormMainStart, LaterRunsAskNothing) {
   EXPECT_TRUE(dialogs->boxes().empty());
 }
 
+TEST_F(FormMainStart, BettingServiceFromStartToEnd) {
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  WritePlatformIni("[Betting]\r\nFolder=practice\r\n");
+  ASSERT_TRUE(Start().Started());
+  auto* service = dynamic_cast<platform::PracticeBetting*>(platform::CurrentBettingService());
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->Folder(), home.path() / "practice");
+  window.reset();
+  EXPECT_EQ(platform::CurrentBettingService(), nullptr);
+}
+
+TEST_F(FormMainStart, RakutenAccountChangeOpensTheServiceForm) {
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  WritePlatformIni({});
+  WriteFile(home.path() / "Betting" / "accounts.ini", "[Rakuten2]\r\nId=r2\r\nPassword=p\r\nPin=1234\r\n");
+  TfrmMain& frm = Start();
+  ASSERT_TRUE(frm.Started());
+  auto* service = dynamic_cast<platform::PracticeBetting*>(platform::CurrentBettingService());
+  ASSERT_NE(service, nullptr);
+  int shown = 0;
+  service->SetAccountForm([&](const std::vector<platform::RakutenAccountChoice>& accounts, int) {
+    ++shown;
+    return std::optional<int>(accounts.at(0).number);
+  });
+  frm.actRakutenAccountChange->trigger();
+  EXPECT_EQ(service->RakutenLoggedIn(), 2);
+  // With the login still open the form comes again after a logout.
+  frm.actRakutenAccountChange->trigger();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(service->RakutenLoggedIn(), 2);
+}
+
 // ---- Unattended exports ------------------------------------------------------------------------
 
 struct ExportCase {
@@ -592,6 +626,25 @@ TEST_F(FormMainStart, ShutdownStoresThePlacementAndPurgesOnlyWithAutoDelete) {
     EXPECT_NE(ini.find("FormMainHeight=480"), std::string::npos);
     EXPECT_NE(ini.find("FormMainWidth=640"), std::string::npos);
     EXPECT_NE(ini.find("FormMainMaximize=0"), std::string::npos);
+  }
+}
+
+TEST_F(FormMainStart, ShutdownLogsOutOfRakutenOnlyAfterALogin) {
+  for (const bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn);
+    WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+    WritePlatformIni({});
+    TfrmMain& frm = Start();
+    ASSERT_TRUE(frm.Started());
+    ScriptedBettingService service;
+    platform::SetBettingService(&service);
+    EnsureFrmNVLink();
+    Config->RakutenLoginDone = loggedIn;
+    frm.close();
+    platform::SetBettingService(nullptr);
+    EXPECT_EQ(service.Count("LogOut"), loggedIn ? 1 : 0);
+    EXPECT_EQ(frmNVLink, nullptr);
+    window.reset();
   }
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// The bets to be bought for one race, with their running totals, plus the two work arrays of
+// voting: the merged vote lines of the automatic run and the results of the vote calls. The
+// block-wise votes of the race card send the lines in blocks of 50 and log every accepted bet
+// in a raw vote log (TohyoLog/ipat<yymmddhhnnss>.log, TohyoLog/nar<yymmddhhnnss>.log).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+
+// One bet.
+struct _TohyoKaimeInfo {
+  std::uint8_t BakenShubetsu = 0;  // 1 単勝 .. 8 ３連単
+  std::uint8_t Uma1 = 0;
+  std::uint8_t Uma2 = 0;
+  std::uint8_t Uma3 = 0;
+  std::int32_t Kuchisu = 0;  // 100-yen units
+  std::int32_t Kingaku = 0;  // yen
+};
+
+// One vote call.
+struct _TohyoKekkaWork {
+  std::int32_t Code = 0;
+  std::int32_t KonyuKingaku = 0;
+  std::int32_t KonyuKanouKensu = 0;
+  std::int32_t Yobi = 0;
+  std::int32_t Gendogaku = 0;
+  std::string Message;  // character n: status of line n of the block, '0' accepted
+};
+
+class TTohyoKaime {
+ public:
+  static constexpr std::int32_t kMaxKaime = 5000;
+  static constexpr std::size_t kBlockLines = 50;
+  static constexpr std::int32_t kIpatBlocks = 54;
+  static constexpr std::int32_t kRakutenBlocks = 60;
+  // AddKaime on a full table; a merge that found no free element.
+  static constexpr std::int32_t kTableFull = -906;
+  // A vote refused before anything was sent (no line of at least one unit).
+  static constexpr std::int32_t kNoValidKaime = -900;
+
+  std::vector<_TohyoKekkaWork> TohyoKekka;
+  std::array<_TohyoKaimeInfo, kMaxKaime + 1> Kaime{};  // the last slot is never written
+  std::int32_t KaimeCount = 0;
+  std::int64_t TotalKingaku = 0;
+  double TotalTekichuRitsu = 0;
+  double TotalKitaichi = 0;
+  std::vector<std::string> MergeKaime;  // an empty string ends the used part
+  // Lines the merge had to drop since InitMergeKaime because MergeKaime was full; a race with
+  // any is not to be voted, its bets would be bought only in part.
+  std::int32_t MergeDropCount = 0;
+
+  void Clear();
+  // 0, or kTableFull when 5,000 bets are held already (nothing changes then).
+  std::int32_t AddKaime(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
+                        std::int32_t kingaku, double tekichuRitsu);
+  std::int32_t AddKitaichi(std::int32_t kingaku, double tekichuRitsu, double odds);
+  void InitMergeKaime(std::int32_t n);
+  void SetResultCount(std::int32_t n);
+
+  // Adds one single-combination line to MergeKaime, joining it to a formation line of the same
+  // bet type, fixed horses and units where the combination is new there. 0 when placed or
+  // merged; kTableFull when MergeKaime had no free element (counted in MergeDropCount and
+  // logged); -900 for a bet type the layout does not merge (the line is dropped).
+  std::int32_t MergeKaimeJRA(const std::string& line);
+  std::int32_t MergeKaimeNAR(const std::string& line);
+
+  // The race card's votes: the lines up to the first empty one, in blocks of 50, with the
+  // selected account. A block that bought nothing ends the vote; the results stay in
+  // TohyoKekka, one element per block.
+  void ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
+  void ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
+  // Append the accepted lines of block `blockNo` to a raw vote log.
+  void WriteIpatLog(std::uint8_t blockNo, const std::vector<std::string>& lines, platform::Date raceDate);
+  void WriteNARLog(std::uint8_t blockNo, const std::vector<std::string>& lines, platform::Date raceDate);
+
+ private:
+  enum class Channel { Ipat, Rakuten };
+  std::int32_t Merge(const std::string& line, Channel channel);
+  void WriteVoteLog(Channel channel, std::uint8_t blockNo, const std::vector<std::string>& lines,
+                    platform::Date raceDate);
+};
+
+// The lines of block `blockNo` (50 per block), ending at the first empty line of `lines`.
+std::vector<std::string> TohyoBlockLines(const std::vector<std::string>& lines, std::size_t blockNo);

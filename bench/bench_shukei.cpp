@@ -1,0 +1,167 @@
+// The aggregation of results over generated central sets of 1 and 10 years, in all three
+// methods, against one SQLite scan of the same joined rows (the raw side: the same query, every
+// column read, nothing else). Prints seconds per method, runner rows per second, peak memory
+// and t(10 y) / t(1 y).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "platform/ScriptedDialogService.h"
+#include "statistics/ClassShukeiAll.h"
+#include "statistics/UnitShukeiRun.h"
+#include "tests/statistics/ShukeiWorldDb.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestInstallation.h"
+#include "tools/GeneratorWorld.h"
+
+namespace {
+
+class QuietProgress : public TShukeiProgress {
+ public:
+  void Start(const std::string&, bool, bool) override {}
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+  void SetMessage1(const std::string&) override {}
+  void SetMessage2(const std::string&) override {}
+  void HideCancel() override {}
+  bool IsCanceled() override { return false; }
+  void Close() override {}
+  void AddMemo(const std::string&) override {}
+};
+
+struct Installation {
+  TempDir dir{"fenlow-bench-shukei"};
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+  int years = 0;
+};
+
+platform::ScopedScriptedDialogs* dialogs = nullptr;
+std::map<int, std::unique_ptr<Installation>> installations;
+std::map<std::string, double> seconds;  // "shukei/<years>/<method>", "raw/<years>"
+
+Installation& Use(int years) {
+  auto& slot = installations[years];
+  if (!slot) {
+    slot = std::make_unique<Installation>();
+    slot->years = years;
+    MakeTestInstallation(slot->dir.path(), slot->config, slot->log, slot->dm);
+    gen::GeneratorOptions o;
+    o.seed = 11;
+    o.days = 104 * years;  // two race days a week
+    o.centralCourses = 3;
+    o.local = o.banei = o.live = o.variations = false;
+    const gen::World world = gen::BuildWorld(o);
+    shukei_world::Write(slot->dm->conRace, slot->dm->conHorse, world);
+  }
+  Config = slot->config.get();
+  ErrorLog = slot->log.get();
+  dmdKV = slot->dm.get();
+  return *slot;
+}
+
+TShukeiCondition Condition(int method) {
+  TShukeiCondition c;
+  c.Method = method;
+  c.Keito = true;
+  c.BabaBetsu = true;
+  c.From = platform::Date{std::chrono::year{1990}, std::chrono::January, std::chrono::day{1}};
+  c.To = platform::Date{std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}};
+  return c;
+}
+
+void BM_Shukei(benchmark::State& state) {
+  const int years = static_cast<int>(state.range(0));
+  const int method = static_cast<int>(state.range(1));
+  Use(years);
+  QuietProgress progress;
+  TShukeiAll shukei;
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (shukei.Run(Condition(method), progress) != TShukeiAll::kDone) state.SkipWithError("run failed");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double each = total / static_cast<double>(state.iterations());
+  seconds["shukei/" + std::to_string(years) + "/" + std::to_string(method)] = each;
+  state.counters["rows"] = shukei.RowCount();
+  state.counters["rows/s"] = shukei.RowCount() / each;
+}
+
+// The raw side: the same joined rows in the same order, each column read once.
+void BM_RawScan(benchmark::State& state) {
+  const int years = static_cast<int>(state.range(0));
+  Installation& inst = Use(years);
+  const std::string sql = TShukeiRunnerQuery::ScanSql(TShukeiRunnerQuery::Area::Central);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, "1990-01-01", -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 2, "2030-01-01", -1, SQLITE_STATIC);
+  double total = 0;
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    rows = 0;
+    std::int64_t sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < 13; ++c) sink += sqlite3_column_bytes(stmt, c) + sqlite3_column_int(stmt, c);
+    }
+    sqlite3_reset(stmt);
+    benchmark::DoNotOptimize(sink);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  const double each = total / static_cast<double>(state.iterations());
+  seconds["raw/" + std::to_string(years)] = each;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["rows/s"] = rows / each;
+}
+
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawScan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Shukei)->ArgsProduct({{1, 10}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+  platform::ScopedScriptedDialogs scripted;
+  dialogs = &scripted;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (int m = 0; m <= 2; ++m) {
+    const std::string one = "shukei/1/" + std::to_string(m), ten = "shukei/10/" + std::to_string(m);
+    if (seconds.count(one) && seconds.count(ten) && seconds.count("raw/10")) {
+      std::printf("method %d: 1y %.3f s, 10y %.3f s, t(10y)/t(1y) %.2f, 10y / raw scan %.2f\n", m, seconds[one],
+                  seconds[ten], seconds[ten] / seconds[one], seconds[ten] / seconds["raw/10"]);
+    }
+  }
+  std::printf("peak memory %ld KiB\n", PeakKiB());
+  installations.clear();
+  dmdKV = nullptr;
+  ErrorLog = nullptr;
+  Config = nullptr;
+  return 0;
+}

@@ -1,0 +1,269 @@
+#include "race/UnitRaceQuery.h"
+#include "statistics/ClassShukeiAll.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/UnitGeneral.h"
+#include "platform/CodePage.h"
+#include "platform/DialogService.h"
+#include "platform/RunPace.h"
+#include "statistics/UnitShukeiRun.h"
+
+namespace {
+
+constexpr const char* kUMQuery =
+    "SELECT 血統登録番号, 馬名, 繁殖登録番号父, 繁殖登録番号父父, 繁殖登録番号母父, 繁殖登録番号父父父, "
+    "繁殖登録番号母父父, 馬名父, 馬名母父, 系統ID, 系統名 FROM UM";
+constexpr const char* kNUQuery =
+    "SELECT 血統登録番号, 馬名, 繁殖登録番号父, 繁殖登録番号父父, 繁殖登録番号母父, 繁殖登録番号父父父, "
+    "繁殖登録番号母父父, 馬名父, 馬名母父 FROM NU";
+
+std::int64_t ToInt64(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+std::string TwoDigits(int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%.2d", n);
+  return buffer;
+}
+
+}  // namespace
+
+// ---- Stage timer -----------------------------------------------------------------------------
+
+void TShukeiStageTimer::Reset() {
+  totals_.fill(std::chrono::nanoseconds{0});
+  stage_ = 0;
+  started_ = {};
+}
+
+void TShukeiStageTimer::Start(int stage) {
+  if (stage < 0 || stage >= kStages) throw std::out_of_range("range error");
+  stage_ = stage;
+  started_ = std::chrono::steady_clock::now();
+}
+
+void TShukeiStageTimer::Stop() { totals_[static_cast<std::size_t>(stage_)] += std::chrono::steady_clock::now() - started_; }
+
+std::string TShukeiStageTimer::Format(std::chrono::nanoseconds d) {
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2lld:%.2lld.%.3lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+  return buffer;
+}
+
+// ---- The run ---------------------------------------------------------------------------------
+
+std::size_t TShukeiAll::TripleHash::operator()(const Triple& t) const noexcept {
+  std::size_t h = std::hash<std::int64_t>{}(t.a);
+  h ^= std::hash<std::int64_t>{}(t.b) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h ^= std::hash<std::int64_t>{}(t.c) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::string TShukeiAll::PaddedName(const std::string& name) {
+  std::string cut = CutSjisBytes(name, 18);
+  std::string sjis;
+  if (!platform::TryConvert(cut, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis)) {
+    cut.clear();
+    sjis.clear();
+  }
+  return cut + std::string(sjis.size() < 18 ? 18 - sjis.size() : 0, ' ');
+}
+
+void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
+  const char* process = central ? "SelectUMInfo" : "SetKettoInfoNAR";
+  try {
+    platform::DbStatement q = dmdKV->qryHorse.Prepare(central ? kUMQuery : kNUQuery);
+    while (q.Step()) {
+      _KyosobaMasterInfo h;
+      h.KettoTorokuNo = q.GetInt32(0);
+      h.Bamei = q.GetText(1);
+      h.HanshokuNoF = ToInt64(q.GetText(2));
+      h.HanshokuNoFF = ToInt64(q.GetText(3));
+      h.HanshokuNoMF = ToInt64(q.GetText(4));
+      h.HanshokuNoFFF = ToInt64(q.GetText(5));
+      h.HanshokuNoMFF = ToInt64(q.GetText(6));
+      h.BameiF = q.GetText(7);
+      h.BameiMF = q.GetText(8);
+      if (central) {
+        h.KeitoID = q.GetText(9);
+        h.KeitoName = q.GetText(10);
+      }
+      horseIndex_.try_emplace(h.KettoTorokuNo, horses_.size());
+      horses_.push_back(std::move(h));
+    }
+  } catch (const std::exception& e) {
+    // The cache keeps what was read; the run goes on.
+    progress.Close();
+    platform::ProcessMessages();
+    LogShukeiFailure(process, e);
+  }
+}
+
+void TShukeiAll::SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t fff, Lineage& out) {
+  // A sire's line depends on these three numbers only (and on BT and HN, fixed for the run).
+  auto [it, added] = lineMemo_.try_emplace(Triple{f, ff, fff});
+  if (added) {
+    keito_.SetUMKeitoInfo(f, ff, fff);
+    it->second = {keito_.KeitoID, keito_.KeitoName};
+  }
+  out.KeitoID = it->second.first;
+  out.KeitoName = it->second.second;
+}
+
+void TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out) {
+  out = Lineage{};
+  const auto it = horseIndex_.find(kettoNo);
+  if (it == horseIndex_.end()) return;
+  const _KyosobaMasterInfo& h = horses_[it->second];
+  out.F = h.HanshokuNoF;
+  out.NameF = h.BameiF;
+  out.MF = h.HanshokuNoMF;
+  out.NameMF = h.BameiMF;
+  if (!keito) return;
+  timer_.Start(kStageKeito);
+  if (central && !h.KeitoID.empty()) {
+    out.KeitoID = h.KeitoID;
+    out.KeitoName = h.KeitoName;
+  } else {
+    SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, out);
+  }
+  timer_.Stop();
+}
+
+int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
+  const auto started = std::chrono::steady_clock::now();
+  debug_.clear();
+  kettoF_.Clear();
+  kettoMF_.Clear();
+  keitoF_.Clear();
+  horses_.clear();
+  horseIndex_.clear();
+  lineMemo_.clear();
+  keito_.BTCache.clear();
+  timer_.Reset();
+  canceled_ = false;
+  rowCount_ = rowsRead_ = 0;
+
+  progress.Start("検索を開始します", true, true);
+  if (c.Keito) {
+    timer_.Start(kStageKeitoCache);
+    keito_.SetKeitoInfo();  // logs its own failure ("SetKeitoInfo") and keeps what it read
+    timer_.Stop();
+  }
+  timer_.Start(kStageHorseCache);
+  LoadHorses(c.Central, progress);
+  timer_.Stop();
+
+  const int result = Scan(c, progress);
+  runTime_ = std::chrono::steady_clock::now() - started;
+  return result;
+}
+
+int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
+  try {
+    TShukeiRunnerQuery query(c.Central ? TShukeiRunnerQuery::Area::Central : TShukeiRunnerQuery::Area::Local, c.From,
+                             c.To);
+    rowCount_ = query.Count();
+    progress.Start("処理中です", true, true);
+    progress.SetMax(rowCount_);
+    progress.SetPosition(0);
+    progress.AddMemo("対象頭数：" + std::to_string(rowCount_));
+
+    std::string line2;
+    platform::RunPace pace([&] {
+      progress.SetPosition(rowsRead_);
+      progress.SetMessage2(line2);
+    });
+    TShukeiPayouts payouts;
+    ShukeiKey key;
+    Lineage lineage;
+    TShukeiRunnerRow row;
+    const bool operatorMode = c.OperatorMode;
+
+    timer_.Start(kStageNextRow);
+    bool more = query.Next(row);
+    timer_.Stop();
+    for (; more;) {
+      if (progress.IsCanceled()) {
+        canceled_ = true;
+        platform::ShowInformation("集計をキャンセルします。");
+        progress.HideCancel();
+        progress.SetMessage1("集計した分の表示処理中");
+        break;
+      }
+      if (row.newRace) {
+        line2 = ShukeiDayLine(row.date, row.course);
+        key = MakeShukeiKey(*Config, c.Method, c.BabaBetsu, row.course, row.track, row.kyori, row.BabaCode());
+      }
+      ++rowsRead_;
+      pace.Tick();
+      const int place = row.Place();
+      if (place >= 0) {
+        if (row.kettoNo == 0) {
+          progress.AddMemo("血統番号なし！" + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番");
+        }
+        const bool centralHorse = ToInt64(row.course) <= 10;
+        if (!c.Keito) timer_.Start(kStageLineage);
+        FindKetto(row.kettoNo, centralHorse, c.Keito, lineage);
+        if (!c.Keito) timer_.Stop();
+        const auto debugLine = [&](const char* head) {
+          return std::string(head) + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番／血番：" +
+                 std::to_string(row.kettoNo) + "／馬名：" + PaddedName(query.Bamei()) + "／父番号：" +
+                 std::to_string(lineage.F) + "／母父番号：" + std::to_string(lineage.MF) + "／";
+        };
+        if (lineage.F == 0 && lineage.MF == 0) {
+          debug_.push_back(debugLine("血統情報なし："));
+        } else {
+          timer_.Start(kStagePayout);
+          payouts.For(row);
+          const std::int32_t tan = payouts.Tan(row.umaban);
+          const std::int32_t fuku = payouts.Fuku(row.umaban);
+          timer_.Stop();
+          const double value = operatorMode ? NormalizeChakujun(place, row.runners) : place;
+          if (place > 0) {
+            if (place > 18) LogPlaceOutOfRange(line2, row.raceNo, row.umaban, place);
+            timer_.Start(kStageAddF);
+            kettoF_.Find(key, lineage.F, lineage.NameF).AddRun(place, value, tan, fuku);
+            timer_.Stop();
+            timer_.Start(kStageAddMF);
+            kettoMF_.Find(key, lineage.MF, lineage.NameMF).AddRun(place, value, tan, fuku);
+            timer_.Stop();
+          }
+          if (c.Keito) {
+            if (lineage.KeitoID.empty()) {
+              debug_.push_back(debugLine("系統情報なし："));
+            } else if (place > 0) {
+              timer_.Start(kStageAddKeito);
+              keitoF_.Find(key, lineage.KeitoID, lineage.KeitoName).AddRun(place, value, tan, fuku);
+              timer_.Stop();
+            }
+          }
+        }
+      }
+      timer_.Start(kStageNextRow);
+      more = query.Next(row);
+      timer_.Stop();
+    }
+    pace.Flush();
+    progress.AddMemo("");
+    progress.AddMemo("集計処理が終わりました。");
+    return kDone;
+  } catch (const std::exception& e) {
+    progress.Close();
+    platform::ProcessMessages();
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", ExceptionClassName(e) + " " + e.what(), "");
+    return kFailed;
+  }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The aggregation files: the results of past races summed by sire, dam-sire or sire line under
+// a key of course, track, distance and going. One line per row, 28 comma-separated fields,
+// Shift-JIS with CR LF, no header. The aggregation writes them whole (through a temporary file
+// and a rename); the race card, the simulation, automatic betting and the index export read
+// them back and find a row by its key columns.
+//
+//   col 1 course key, 2 track key, 3 distance key, 4 breeding number (sire-line files: the
+//   sire-line ID), 5 name, 6 going key, 7..24 the counts of places 1..18, 25 runs, 26 place sum
+//   ("%.2f"; Ban'ei files: a whole number), 27 win payout total, 28 複勝 payout total.
+//
+// The key rules of the aggregation methods (0 fine, 1 normal, 2 rough) are here too, so that
+// every writer and reader forms the keys one way.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TConfig;
+
+// The counts of one row: how many runs finished in each place, the runs, the place sum and the
+// two payout totals (yen per 100-yen ticket).
+struct _ShukeiCounts {
+  std::array<std::int32_t, 18> Chaku{};  // places 1 .. 18
+  std::int32_t Chakugai = 0;             // 4th or worse (not stored; places 4 .. 18 on reading)
+  std::int32_t RaceCount = 0;
+  double ChakuSum = 0;
+  std::int32_t TanHaraimodoshi = 0;
+  std::int32_t FukuHaraimodoshi = 0;
+
+  // One counted run. A place above 18 has no column: the run counts as out of the places.
+  void AddRun(int place, double placeValue, std::int32_t tan, std::int32_t fuku);
+};
+
+// A sire or dam-sire row.
+struct _ShukeiKetto : _ShukeiCounts {
+  std::string CourseKey;
+  std::int32_t TrackKey = 0;
+  std::int32_t KyoriKey = 0;
+  std::int64_t HanshokuNo = 0;
+  std::string Name;
+  std::int32_t BabaKey = 0;
+};
+
+// A sire-line row.
+struct _ShukeiKeito : _ShukeiCounts {
+  std::string CourseKey;
+  std::int32_t TrackKey = 0;
+  std::int32_t KyoriKey = 0;
+  std::string KeitoID;
+  std::string KeitoName;
+  std::int32_t BabaKey = 0;
+};
+
+// How column 26 is written and read: "%.2f" (central and local files) or a whole number
+// (Ban'ei files).
+enum class ShukeiSumForm { Decimal2, Integer };
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+// The four key values of a run under an aggregation method and going split (going code 1 良 ..
+// 4 不良 of the race's surface). Reads the distance bands and BabaTypeIndex of `config`.
+struct ShukeiKey {
+  std::string CourseKey;
+  std::int32_t TrackKey = 0;
+  std::int32_t KyoriKey = 0;
+  std::int32_t BabaKey = 0;
+};
+ShukeiKey MakeShukeiKey(const TConfig& config, int method, bool babaBetsu, std::string_view courseCode,
+                        int trackCode, int kyori, int babaCode);
+
+// ---- Lines -----------------------------------------------------------------------------------
+
+std::string ShukeiKettoLine(const _ShukeiKetto& row, ShukeiSumForm form = ShukeiSumForm::Decimal2);
+std::string ShukeiKeitoLine(const _ShukeiKeito& row);
+// A line (without its line end) as a row; false when it has fewer than 28 fields. A field that
+// is not a number reads 0; the out-of-places count is the sum of places 4 .. 18.
+bool ParseShukeiKettoLine(std::string_view line, _ShukeiKetto& row, ShukeiSumForm form = ShukeiSumForm::Decimal2);
+bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row);
+
+// ---- Files -----------------------------------------------------------------------------------
+
+// Replace the file whole with the rows in order, also when there are none. Throws
+// std::runtime_error naming the file when it cannot be written or a name has no Shift-JIS form;
+// the earlier file then stays as it was.
+void SaveShukeiKetto(const std::filesystem::path& path, const std::vector<_ShukeiKetto>& rows,
+                     ShukeiSumForm form = ShukeiSumForm::Decimal2);
+// The sire-line file is written only when there is a row; answers whether it was.
+bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_ShukeiKeito>& rows);
+
+// Empty `rows` and fill them from the file; a missing file leaves them empty. A line with
+// fewer than 28 fields is left out; answers how many were. Throws std::runtime_error naming
+// the file and line when the file cannot be read or a line is no Shift-JIS text.
+int LoadShukeiKetto(const std::filesystem::path& path, std::vector<_ShukeiKetto>& rows,
+                    ShukeiSumForm form = ShukeiSumForm::Decimal2);
+int LoadShukeiKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows);
+
+// Program folder + the path rules of the settings: area "JRA", "NAR" or "BAN", kind "F" or
+// "MF".
+std::filesystem::path ShukeiKettoFile(const TConfig& config, std::string_view area, std::string_view kind, int method);
+std::filesystem::path ShukeiKeitoFile(const TConfig& config, bool central, int method);

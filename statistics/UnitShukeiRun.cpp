@@ -1,0 +1,135 @@
+#include "statistics/UnitShukeiRun.h"
+
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/UnitGeneralCodes.h"
+#include "core/jString.h"
+#include "import/ClassKeitoInfo.h"
+#include "platform/DatabaseValue.h"
+
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT RA.開催年月日, RA.競馬場コード, RA.レース番号, SE.馬番, RA.トラックコード, RA.距離, "
+    "RA.芝馬場状態コード, RA.ダート馬場状態コード, SE.血統登録番号, SE.確定着順, SE.異常区分コード, "
+    "RA.出走頭数, SE.馬名 ";
+constexpr const char* kFrom =
+    "FROM レース詳細 AS RA INNER JOIN 馬毎レース情報 AS SE ON RA.開催年月日 = SE.開催年月日 "
+    "AND RA.競馬場コード = SE.競馬場コード AND RA.レース番号 = SE.レース番号 "
+    "WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= :開催年月日2 ";
+
+const char* AreaCondition(TShukeiRunnerQuery::Area area) {
+  switch (area) {
+    case TShukeiRunnerQuery::Area::Central: return "AND RA.競馬場コード <= '10' ";
+    case TShukeiRunnerQuery::Area::Local: return "AND RA.競馬場コード >= '11' AND RA.競馬場コード <= '60' ";
+    case TShukeiRunnerQuery::Area::Banei: return "AND RA.競馬場コード = '83' AND SE.異常区分コード <= 0 ";
+  }
+  return "";
+}
+
+int IntOf(std::string_view text, int base = 10) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return ec == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+void BindPeriod(platform::DbStatement& s, platform::Date from, platform::Date to) {
+  s.Bind(":開催年月日1", platform::DbValue(from)).Bind(":開催年月日2", platform::DbValue(to));
+}
+
+}  // namespace
+
+int TShukeiRunnerRow::Place() const {
+  if (ijoKubun >= 1 && ijoKubun <= 3) return -1;
+  if (ijoKubun == 4) return runners;
+  return kakuteiChakujun;
+}
+
+int TShukeiRunnerRow::BabaCode() const {
+  return IntOf(TrackCodeToTrackType(static_cast<std::uint8_t>(track)) == 2 ? dirtGoing : turfGoing);
+}
+
+double TShukeiRunnerRow::Suibun() const { return IntOf(turfGoing + dirtGoing, 16) / 10.0; }
+
+std::string TShukeiRunnerQuery::ScanSql(Area area) {
+  const char* order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
+                                          : "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, "
+                                            "RA.レース番号, SE.馬番";
+  return std::string(kColumns) + kFrom + AreaCondition(area) + order;
+}
+
+TShukeiRunnerQuery::TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to)
+    : area_(area), from_(from), to_(to), scan_(dmdKV->conRace.Prepare(ScanSql(area))) {
+  BindPeriod(scan_, from, to);
+}
+
+int TShukeiRunnerQuery::Count() {
+  platform::DbStatement count =
+      dmdKV->conRace.Prepare(std::string("SELECT COUNT(*) ") + kFrom + AreaCondition(area_));
+  BindPeriod(count, from_, to_);
+  return count.Step() ? count.GetInt32(0) : 0;
+}
+
+bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
+  if (!scan_.Step()) return false;
+  std::string dateText = scan_.GetText(0);
+  std::string course = scan_.GetText(1);
+  const int raceNo = scan_.GetInt32(2);
+  row.newRace = row.raceSerial == 0 || raceNo != row.raceNo || course != row.course || dateText != row.dateText;
+  if (row.newRace) {
+    ++row.raceSerial;
+    row.date = scan_.GetDate(0).value_or(platform::Date{});
+    row.dateText = std::move(dateText);
+    row.course = std::move(course);
+    row.raceNo = raceNo;
+    row.track = scan_.GetInt32(4);
+    row.kyori = scan_.GetInt32(5);
+    row.turfGoing = scan_.GetText(6);
+    row.dirtGoing = scan_.GetText(7);
+    row.runners = scan_.GetInt32(11);
+  }
+  row.umaban = scan_.GetInt32(3);
+  row.kettoNo = scan_.GetInt32(8);
+  row.kakuteiChakujun = scan_.GetInt32(9);
+  row.ijoKubun = scan_.GetInt32(10);
+  return true;
+}
+
+std::string TShukeiRunnerQuery::Bamei() const { return scan_.GetText(12); }
+
+void TShukeiPayouts::For(const TShukeiRunnerRow& row) {
+  if (row.raceSerial == serial_) return;
+  serial_ = row.raceSerial;
+  found_ = haito_.SeekHaraimodoshi(row.course, static_cast<std::uint8_t>(row.raceNo), row.date) == 0;
+}
+
+std::int32_t TShukeiPayouts::Tan(int umaban) {
+  return found_ ? haito_.GetHaraimodoshi(1, static_cast<std::uint8_t>(umaban), 0, 0) : 0;
+}
+
+std::int32_t TShukeiPayouts::Fuku(int umaban) {
+  return found_ ? haito_.GetHaraimodoshi(2, static_cast<std::uint8_t>(umaban), 0, 0) : 0;
+}
+
+std::string ShukeiDayLine(platform::Date date, const std::string& course) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%d年%.2u月%.2u日", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return std::string(buffer) + "　" + CourseCodeToName(course);
+}
+
+void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place) {
+  if (ErrorLog == nullptr) return;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2dR %.2d番", raceNo, umaban);
+  ErrorLog->WriteErrorQuiet(-999, "一括集計",
+                            "着順" + std::to_string(place) + "は着外として集計しました：" + dayLine + buffer, "");
+}
+
+void LogShukeiFailure(const char* process, const std::exception& e) {
+  if (ErrorLog != nullptr) ErrorLog->WriteError(-999, process, ExceptionClassName(e) + " " + e.what(), "");
+}

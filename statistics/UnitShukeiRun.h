@@ -1,0 +1,91 @@
+#pragma once
+// The pieces the aggregation runs share (central and local, Ban'ei): the runner query over the
+// final results, the payouts read once per race, the progress line of a race day, and the
+// handling of a place that has no column.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/DatabaseStatement.h"
+#include "race/ClassHaito.h"
+
+// One runner row of the final results, with what the run needs of its race.
+struct TShukeiRunnerRow {
+  platform::Date date{};
+  std::string dateText;  // as stored, to tell races apart without parsing
+  std::string course;
+  int raceNo = 0;
+  int umaban = 0;
+  int track = 0;
+  int kyori = 0;
+  std::string turfGoing;  // 芝馬場状態コード
+  std::string dirtGoing;  // ダート馬場状態コード
+  std::int32_t kettoNo = 0;
+  int kakuteiChakujun = 0;
+  int ijoKubun = 0;
+  int runners = 0;  // 出走頭数
+  bool newRace = false;     // the first row of its race
+  std::uint64_t raceSerial = 0;  // counts the races met
+
+  // The place that counts: -1 for a scratch or exclusion (codes 1 .. 3, counted nowhere), the
+  // number of runners for a horse that did not finish (code 4), else the final place.
+  int Place() const;
+  // The going code of the race's surface: the dirt going on dirt tracks, else the turf going.
+  int BabaCode() const;
+  // The Ban'ei moisture in percent: the turf and dirt going codes read together as one
+  // hexadecimal number, divided by 10 (0 when they are no number).
+  double Suibun() const;
+};
+
+// The runners of the final results of one area in a period, both dates included. Central and
+// local rows come ordered by course, track and distance (then date, race and horse number, so
+// that the rows of a race stand together); Ban'ei rows (course "83", no scratches) by date and
+// race.
+class TShukeiRunnerQuery {
+ public:
+  enum class Area { Central, Local, Banei };
+  // Prepares on dmdKV->conRace; throws platform::DbError.
+  TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to);
+  // The number of rows the scan will give.
+  int Count();
+  // The next row; false at the end.
+  bool Next(TShukeiRunnerRow& row);
+  // The horse name of the current row.
+  std::string Bamei() const;
+
+  // The SQL of the scan, for the benchmark's raw side.
+  static std::string ScanSql(Area area);
+
+ private:
+  Area area_;
+  platform::Date from_, to_;
+  platform::DbStatement scan_;
+};
+
+// The 単勝 and 複勝 payouts of the runners of a race, read once per race: a race without a
+// payout row pays 0 to every runner.
+class TShukeiPayouts {
+ public:
+  // Seeks the race of `row` when it is not the race of the last seek.
+  void For(const TShukeiRunnerRow& row);
+  std::int32_t Tan(int umaban);
+  std::int32_t Fuku(int umaban);
+
+ private:
+  THaito haito_;
+  std::uint64_t serial_ = 0;
+  bool found_ = false;
+};
+
+// "2009年05月03日　" + the course name: the progress line of a runner's race.
+std::string ShukeiDayLine(platform::Date date, const std::string& course);
+
+
+// A place above 18 has no column: the run counts out of the places, and the log says so.
+void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place);
+
+// The error entry of a failure while a cache is loaded (process: the operation's name).
+void LogShukeiFailure(const char* process, const std::exception& e);
