@@ -23,6 +23,20 @@ std::string Lower(std::string text) {
 
 double Percent(double part, std::int32_t runs) { return runs > 0 ? part / runs * 100.0 : 0.0; }
 
+// Fills the block of every entry whose sire (dam-sire) is the row's, by breeding number or by
+// name, and counts each match for the mean run count.
+void FillMatches(TRace& race, const _ShukeiKetto& row, bool damSire, bool byName, double& sum, int& count) {
+  for (int h = 1; h <= race.EntryCount(); ++h) {
+    _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+    const bool same = byName ? (damSire ? m.HahaChichiName : m.ChichiName) == row.Name
+                             : (damSire ? m.HahaChichiHanshoku : m.ChichiHanshoku) == row.HanshokuNo;
+    if (!same) continue;
+    FillKettoSeiseki(row, damSire ? m.HahaChichiSeiseki : m.ChichiSeiseki);
+    sum += row.RaceCount;
+    ++count;
+  }
+}
+
 }  // namespace
 
 void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block) {
@@ -99,14 +113,7 @@ void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire) con
     if (!race.MatchKeibajo(level, row.CourseKey) || !race.MatchTrack(level, row.TrackKey) ||
         !race.MatchKyori(level, row.KyoriKey))
       break;
-    if (!race.MatchBaba(row.BabaKey)) continue;
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
-      if ((damSire ? m.HahaChichiHanshoku : m.ChichiHanshoku) != row.HanshokuNo) continue;
-      FillKettoSeiseki(row, damSire ? m.HahaChichiSeiseki : m.ChichiSeiseki);
-      sum += row.RaceCount;
-      ++count;
-    }
+    if (race.MatchBaba(row.BabaKey)) FillMatches(race, row, damSire, false, sum, count);
   }
   if (count > 0) (damSire ? race.BoKettoAvgRuns : race.KettoAvgRuns) = sum / count;
 }
@@ -115,14 +122,7 @@ void TSimulationKetto::LookupBan(TRace& race, bool damSire) const {
   double sum = 0;
   int count = 0;
   for (const _ShukeiKetto& row : damSire ? rowsMF_ : rowsF_) {
-    if (!race.MatchSuibun(row.BabaKey)) continue;
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
-      if ((damSire ? m.HahaChichiName : m.ChichiName) != row.Name) continue;
-      FillKettoSeiseki(row, damSire ? m.HahaChichiSeiseki : m.ChichiSeiseki);
-      sum += row.RaceCount;
-      ++count;
-    }
+    if (race.MatchSuibun(row.BabaKey)) FillMatches(race, row, damSire, true, sum, count);
   }
   if (count > 0) (damSire ? race.BoKettoAvgRuns : race.KettoAvgRuns) = sum / count;
 }
