@@ -11,10 +11,10 @@
 #include "core/SettingsCatalogue.h"
 #include "platform/ProgramFolder.h"
 
-// Every key of configSimulation.ini, in file order, as X(type, name, default). All of them lie
-// in the section "CustomSetting". The list declares the fields and builds the key table, so a
-// field is always stored under its own name.
-#define FENLOW_CONFIG_SIMULATION_KEYS(X)              \
+// Every key of a stored simulation condition (.sim), in file order, as X(type, name, default):
+// the condition record and the screen's last conditions are both declared and read from it, so
+// a field is always stored under its own name and both agree on types and reading defaults.
+#define FENLOW_SIM_JOKEN_KEYS(X)                      \
   /* race conditions */                                \
   X(std::string, SimJokenYYYY1, "")                    \
   X(std::string, SimJokenMM1, "")                      \
@@ -280,7 +280,12 @@
   X(std::uint8_t, SimJokenKingakuHaibunIndex, 0)       \
   X(std::string, SimJokenHaibunKingaku, "100")         \
   X(std::uint8_t, SimJokenShukeiTanniIndex, 3)         \
-  X(std::int32_t, SimJokenByebyeTorigamiIndex, 0)      \
+  X(std::int32_t, SimJokenByebyeTorigamiIndex, 0)
+
+// Every key of configSimulation.ini, in file order: those of a condition file, then the
+// screen's own four. All of them lie in the section "CustomSetting".
+#define FENLOW_CONFIG_SIMULATION_KEYS(X)               \
+  FENLOW_SIM_JOKEN_KEYS(X)                             \
   X(bool, SimJokenExecShukei, true)                    \
   X(std::uint8_t, SimJokenShukeiKey1Index, 0)          \
   X(std::uint8_t, SimJokenShukeiKey2Index, 0)          \

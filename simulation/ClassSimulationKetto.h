@@ -1,0 +1,59 @@
+#pragma once
+// The sire and dam-sire results of a simulated race's runners, from the aggregation files: the
+// file of the race's area is loaded when the run reaches a race of another area, and for every
+// race each runner's result blocks and the race's mean run count are filled from the rows of
+// the race's key (central and local racing) or by name (Ban'ei).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "race/ClassRace.h"
+#include "statistics/ClassShukeiFile.h"
+
+class TConfig;
+
+class TSimulationKetto {
+ public:
+  explicit TSimulationKetto(const TConfig& config) : config_(config) {}
+
+  // Loads the sire (dam-sire) file of the course's area at the level into the table, its rows
+  // in the ascending order of their lines. A missing file leaves the table empty. Throws
+  // std::runtime_error when a line has fewer than 28 fields or the file cannot be read: the
+  // run ends on it.
+  void LoadKettoShukeiF(std::string_view keibajoCode, std::int32_t level);
+  void LoadKettoShukeiMF(std::string_view keibajoCode, std::int32_t level);
+
+  // Central and local races: the rows of the race's key at the level.
+  void LookupKettoSeisekiF(TRace& race, std::int32_t level) const;
+  void LookupKettoSeisekiMF(TRace& race, std::int32_t level) const;
+  // Ban'ei: every row whose moisture key fits, by the sire's (dam-sire's) name.
+  void LookupKettoSeisekiBanF(TRace& race) const;
+  void LookupKettoSeisekiBanMF(TRace& race) const;
+
+  // The first row of the key (course key, "%.2d" track key, "%.4d" distance key); -1 for none.
+  int FindShukeiKeyF(std::string_view key) const { return FindKey(rowsF_, key); }
+  int FindShukeiKeyMF(std::string_view key) const { return FindKey(rowsMF_, key); }
+
+  // The key of a race at the level.
+  std::string RaceKey(const TRace& race, std::int32_t level) const;
+  static std::string RowKey(const _ShukeiKetto& row);
+
+  const std::vector<_ShukeiKetto>& RowsF() const { return rowsF_; }
+  const std::vector<_ShukeiKetto>& RowsMF() const { return rowsMF_; }
+
+ private:
+  void Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level, std::vector<_ShukeiKetto>& rows);
+  void Lookup(TRace& race, std::int32_t level, bool damSire) const;
+  void LookupBan(TRace& race, bool damSire) const;
+  static int FindKey(const std::vector<_ShukeiKetto>& rows, std::string_view key);
+
+  const TConfig& config_;
+  std::vector<_ShukeiKetto> rowsF_;
+  std::vector<_ShukeiKetto> rowsMF_;
+};
+
+// A result block from a row: counts, rates in percent and return rates. A row without runs
+// gives rates of 0.
+void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block);
