@@ -200,6 +200,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actDeleteRecordExecute();
   void actBackUpDBExecute();
   void actAboutShowExecute();
+  void actDenmaExecute();
   // Deletes the data link's downloaded files (the "data" and "cache" folders of its save
   // folder), after asking.
   void actJVDeleteCacheExecute();

@@ -26,6 +26,7 @@
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
+#include "racecard/FormDenma.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,10 @@ void TfrmMain::actAboutShowExecute() {
   LogStart("「バージョン情報」起動");
   ShowModalOnce<TfrmAbout>(this);
 }
+
+// ---- Tools ------------------------------------------------------------------------------------
+
+void TfrmMain::actDenmaExecute() { ShowFrmDenma(); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 
