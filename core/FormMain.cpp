@@ -94,7 +94,7 @@ void TfrmMain::BuildActions() {
   // Tools whose windows the program does not have yet have no command and stay disabled.
   static const Definition kActions[] = {
       {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute},
-      {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", nullptr},
+      {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", &TfrmMain::actDenmaExecute},
       {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", nullptr},
       {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", nullptr},
       {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},

@@ -210,6 +210,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actIpatNinshoCodeShowExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
+  void actDenmaExecute();
   // Deletes the data link's downloaded files (the "data" and "cache" folders of its save
   // folder), after asking.
   void actJVDeleteCacheExecute();

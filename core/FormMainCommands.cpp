@@ -29,6 +29,7 @@
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
+#include "racecard/FormDenma.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,10 @@ void TfrmMain::actRakutenAccountChangeExecute() {
   // The pair ("show", "form") opens the service's own account form; the answer is not shown.
   EnsureFrmNVLink()->RakutenLoginWith("show", "form");
 }
+
+// ---- Tools ------------------------------------------------------------------------------------
+
+void TfrmMain::actDenmaExecute() { ShowFrmDenma(); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

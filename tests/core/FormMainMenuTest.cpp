@@ -73,7 +73,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
   };
   const Row rows[] = {
       {frm.actTerminate, "actTerminate", "終了(&X)", true},
-      {frm.actDenma, "actDenma", "出馬表(&M)", false},
+      {frm.actDenma, "actDenma", "出馬表(&M)", true},
       {frm.actTrend, "actTrend", "本日の傾向(&K)", false},
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", false},
       {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},

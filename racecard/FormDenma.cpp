@@ -1,0 +1,774 @@
+// The race card window: its controls, its life, the meeting-date and race lists and the race
+// switch. The views it fills are in FormDenmaViews.cpp.
+
+#include "racecard/FormDenma.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <exception>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/FormProgress.h"
+#include "core/FormSetColorOne.h"
+#include "core/FrameChushutsuJoken.h"
+#include "core/ProcessFormats.h"
+#include "core/UnitMainFrame.h"
+#include "platform/DialogService.h"
+#include "platform/PlatformIni.h"
+#include "race/ClassRace.h"
+#include "race/ClassSisu.h"
+
+TfrmDenma* frmDenma = nullptr;
+
+namespace {
+
+constexpr const char* kCaption = "出馬表";
+constexpr const char* kNoRace = "レース情報が見つかりませんでした";
+
+platform::QtGrid* MakeGrid(QWidget* parent, const char* name, int cols, int rows = 1) {
+  auto* grid = new platform::QtGrid(parent);
+  grid->setObjectName(QString::fromUtf8(name));
+  grid->store().SetColCount(cols);
+  grid->store().SetRowCount(rows);
+  grid->SetRowSelect(false);
+  return grid;
+}
+
+QWidget* Page(QTabWidget* tabs, QWidget* content, const char* caption) {
+  auto* page = new QWidget(tabs);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  content->setParent(page);
+  layout->addWidget(content);
+  tabs->addTab(page, QString::fromUtf8(caption));
+  return page;
+}
+
+void Log(const std::string& text) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, text);
+}
+
+}  // namespace
+
+TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent) {
+  setObjectName("frmDenma");
+  setWindowTitle(QString::fromUtf8(kCaption));
+  BuildControls();
+}
+
+TfrmDenma::~TfrmDenma() {
+  if (frmDenma == this) frmDenma = nullptr;
+}
+
+void TfrmDenma::BuildControls() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  auto* body = new QHBoxLayout();
+  root->addLayout(body, 1);
+
+  // Left: dates, races and their filters.
+  pnlLeft = new QWidget(this);
+  pnlLeft->setObjectName("pnlLeft");
+  pnlLeft->setFixedWidth(216);
+  auto* left = new QVBoxLayout(pnlLeft);
+  left->setContentsMargins(2, 2, 2, 2);
+  grdKaisaibiInfo = MakeGrid(pnlLeft, "grdKaisaibiInfo", 4);
+  grdKaisaibiInfo->SetRowSelect(true);
+  // Short texts in narrow columns (dates, post times, horse numbers) show whole, never as "…".
+  grdKaisaibiInfo->setTextElideMode(Qt::ElideNone);
+  grdRaceList = MakeGrid(pnlLeft, "grdRaceList", kRaceListCols);
+  grdRaceList->SetRowSelect(true);
+  grdRaceList->setTextElideMode(Qt::ElideNone);
+  const auto check = [&](const char* name, const char* caption, bool on) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), pnlLeft);
+    box->setObjectName(name);
+    box->setChecked(on);
+    return box;
+  };
+  chkDispRaceJRA = check("chkDispRaceJRA", "中央競馬のレースだけを表示", true);
+  chkDispRaceNAR = check("chkDispRaceNAR", "地方競馬のレースだけを表示", true);
+  chkDispRaceJusho = check("chkDispRaceJusho", "重賞だけを表示", false);
+  chkHideRaceIchiran = check("chkHideRaceIchiran", "発走後しばらくしたら非表示", false);
+  btnChangeWidth = new QPushButton(QString::fromUtf8("レース一覧の幅を広げる"), pnlLeft);
+  btnChangeWidth->setObjectName("btnChangeWidth");
+  left->addWidget(grdKaisaibiInfo, 1);
+  left->addWidget(grdRaceList, 3);
+  for (QWidget* w : {static_cast<QWidget*>(chkDispRaceJRA), static_cast<QWidget*>(chkDispRaceNAR),
+                     static_cast<QWidget*>(chkDispRaceJusho), static_cast<QWidget*>(chkHideRaceIchiran),
+                     static_cast<QWidget*>(btnChangeWidth)})
+    left->addWidget(w);
+  body->addWidget(pnlLeft);
+
+  // Right: header, buttons, the card and the views.
+  pnlRight = new QWidget(this);
+  pnlRight->setObjectName("pnlRight");
+  auto* right = new QVBoxLayout(pnlRight);
+  right->setContentsMargins(2, 2, 2, 2);
+  auto* header = new QHBoxLayout();
+  lblRaceUP1 = new QLabel(pnlRight);
+  lblRaceUP1->setObjectName("lblRaceUP1");
+  txtRaceNo = new QLabel(pnlRight);
+  txtRaceNo->setObjectName("txtRaceNo");
+  lblRaceUP2 = new QLabel(pnlRight);
+  lblRaceUP2->setObjectName("lblRaceUP2");
+  QFont big = lblRaceUP2->font();
+  big.setPointSize(big.pointSize() + 3);
+  big.setBold(true);
+  for (QLabel* l : {lblRaceUP1, txtRaceNo, lblRaceUP2}) {
+    l->setFont(big);
+    header->addWidget(l);
+  }
+  header->addStretch(1);
+  right->addLayout(header);
+  lblRaceDown1 = new QLabel(pnlRight);
+  lblRaceDown1->setObjectName("lblRaceDown1");
+  right->addWidget(lblRaceDown1);
+
+  auto* buttons = new QHBoxLayout();
+  const auto button = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), pnlRight);
+    b->setObjectName(name);
+    buttons->addWidget(b);
+    return b;
+  };
+  cboKakeshiki = new QComboBox(pnlRight);
+  cboKakeshiki->setObjectName("cboKakeshiki");
+  for (const char* k : {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"})
+    cboKakeshiki->addItem(QString::fromUtf8(k));
+  buttons->addWidget(cboKakeshiki);
+  chkZorome = new QCheckBox(QString::fromUtf8("ゾロ目"), pnlRight);
+  chkZorome->setObjectName("chkZorome");
+  buttons->addWidget(chkZorome);
+  cboDispShukeiHoho = new QComboBox(pnlRight);
+  cboDispShukeiHoho->setObjectName("cboDispShukeiHoho");
+  for (const char* k : {"こまかい集計（コースごと）", "ふつうの集計（競馬場、芝ダート障害、距離区分ごと）",
+                        "ざっくり集計（芝ダート障害、距離区分ごと）"})
+    cboDispShukeiHoho->addItem(QString::fromUtf8(k));
+  buttons->addWidget(cboDispShukeiHoho);
+  btnOddsGet = button("btnOddsGet", "オッズ取得");
+  btnSokuhoGet = button("btnSokuhoGet", "速報取得");
+  btnChushutsuSet = button("btnChushutsuSet", "抽出設定を開く");
+  btnYosoOutput = button("btnYosoOutput", "予想出力");
+  btnUpload = button("btnUpload", "アップロード");
+  buttons->addStretch(1);
+  btnClose = button("btnClose", "閉じる");
+  right->addLayout(buttons);
+
+  // Extraction thresholds: three pages of sire and dam-sire boxes, closed at first.
+  pnlUmaChushutsu = new QWidget(pnlRight);
+  pnlUmaChushutsu->setObjectName("pnlUmaChushutsu");
+  pnlUmaChushutsu->setFixedHeight(0);
+  auto* chushutsu = new QVBoxLayout(pnlUmaChushutsu);
+  chushutsu->setContentsMargins(0, 0, 0, 0);
+  pagUmaChushutsu = new QTabWidget(pnlUmaChushutsu);
+  pagUmaChushutsu->setObjectName("pagUmaChushutsu");
+  chushutsu->addWidget(pagUmaChushutsu);
+  for (int p = 0; p < 3; ++p) {
+    auto* page = new QWidget(pagUmaChushutsu);
+    auto* row = new QHBoxLayout(page);
+    for (int k = 0; k < 14; ++k) {
+      const int i = p * 14 + k;
+      auto* edit = new QLineEdit(page);
+      edit->setObjectName(QString::fromStdString(DenmaUmaBoxName(i)));
+      edit->setMaximumWidth(48);
+      row->addWidget(edit);
+      edtUma[static_cast<std::size_t>(i)] = edit;
+    }
+    static constexpr const char* kPages[] = {"１着馬", "２着馬", "３着馬"};
+    pagUmaChushutsu->addTab(page, QString::fromUtf8(kPages[p]));
+  }
+  right->addWidget(pnlUmaChushutsu);
+
+  auto* split = new QSplitter(Qt::Horizontal, pnlRight);
+  split->setObjectName("splDenma");
+  pagDenma = new QTabWidget(split);
+  pagDenma->setObjectName("pagDenma");
+  grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
+  grdDenmaMain->setTextElideMode(Qt::ElideNone);
+  Page(pagDenma, grdDenmaMain, "出馬表");
+  pagSubInfo = new QTabWidget(split);
+  pagSubInfo->setObjectName("pagSubInfo");
+  grdShukeiKettoF = MakeGrid(pagSubInfo, "grdShukeiKettoF", 19);
+  grdShukeiKettoMF = MakeGrid(pagSubInfo, "grdShukeiKettoMF", 19);
+  grdZenso = MakeGrid(pagSubInfo, "grdZenso", 5);
+  grdKettoFMF = MakeGrid(pagSubInfo, "grdKettoFMF", 9);
+  grdMing = MakeGrid(pagSubInfo, "grdMing", 9);
+  grdGaibuSisu = MakeGrid(pagSubInfo, "grdGaibuSisu", 19);
+  grdCustomSisu = MakeGrid(pagSubInfo, "grdCustomSisu", 3);
+  grdSeiseki = MakeGrid(pagSubInfo, "grdSeiseki", 14);
+  grdHaito1 = MakeGrid(pagSubInfo, "grdHaito1", 4, 36);
+  grdHaito1->store().SetFixedRows(0);
+  Page(pagSubInfo, grdShukeiKettoF, "父の成績");
+  Page(pagSubInfo, grdShukeiKettoMF, "母父の成績");
+  Page(pagSubInfo, grdZenso, "前走");
+  Page(pagSubInfo, grdKettoFMF, "父と母父");
+  tabMining = Page(pagSubInfo, grdMing, "マイニング");
+  Page(pagSubInfo, grdGaibuSisu, "外部指数");
+  Page(pagSubInfo, grdCustomSisu, "カスタム指数");
+  tabSeiseki = Page(pagSubInfo, grdSeiseki, "レース結果");
+  tabHaito = Page(pagSubInfo, grdHaito1, "配当");
+  split->addWidget(pagDenma);
+  split->addWidget(pagSubInfo);
+  split->setStretchFactor(1, 1);
+  right->addWidget(split, 1);
+
+  // Bottom: the bet navigator and the stake inputs.
+  auto* navi = new QHBoxLayout();
+  grdNavi = MakeGrid(pnlRight, "grdNavi", 15);
+  grdNavi->setMaximumHeight(120);
+  navi->addWidget(grdNavi, 1);
+  fraChushutsuJoken = new TfraChushutsuJoken(pnlRight);
+  fraChushutsuJoken->setObjectName("fraChushutsuJoken");
+  navi->addWidget(fraChushutsuJoken);
+  radHaibunKinto = new QRadioButton(QString::fromUtf8("均等"), pnlRight);
+  radHaibunKinto->setObjectName("radHaibunKinto");
+  radHaibunKinto->setChecked(true);
+  radHaibunHaraimodoshi = new QRadioButton(QString::fromUtf8("払戻均等"), pnlRight);
+  radHaibunHaraimodoshi->setObjectName("radHaibunHaraimodoshi");
+  edtHaibunTanka = new QLineEdit(pnlRight);
+  edtHaibunTanka->setObjectName("edtHaibunTanka");
+  edtHaibunTotalKingaku = new QLineEdit(pnlRight);
+  edtHaibunTotalKingaku->setObjectName("edtHaibunTotalKingaku");
+  for (QWidget* w : {static_cast<QWidget*>(radHaibunKinto), static_cast<QWidget*>(edtHaibunTanka),
+                     static_cast<QWidget*>(radHaibunHaraimodoshi), static_cast<QWidget*>(edtHaibunTotalKingaku)})
+    navi->addWidget(w);
+  right->addLayout(navi);
+  body->addWidget(pnlRight, 1);
+
+  stbDenma = new QStatusBar(this);
+  stbDenma->setObjectName("stbDenma");
+  stbDenma->setSizeGripEnabled(false);
+  for (std::size_t i = 0; i < stbPanels.size(); ++i) {
+    stbPanels[i] = new QLabel(stbDenma);
+    stbDenma->addWidget(stbPanels[i], i == 2 ? 1 : 0);
+  }
+  root->addWidget(stbDenma);
+
+  popMarkHorse = new QMenu(this);
+  popMarkHorse->setObjectName("popMarkHorse");
+  pmnSetFMFColor = popMarkHorse->addAction(QString::fromUtf8("色を設定"));
+  pmnSetFMFColor->setObjectName("pmnSetFMFColor");
+
+  // Events.
+  grdKaisaibiInfo->OnClickCell = [this](int, int row) {
+    if (row >= 1) grdKaisaibiInfoClick();
+  };
+  grdRaceList->OnClickCell = [this](int, int row) {
+    if (row >= 1) grdRaceListClick();
+  };
+  grdKaisaibiInfo->store().OnGetAlignment = [](int, int row, platform::GridAlign& a) {
+    a = row == 0 ? platform::GridAlign::Center : platform::GridAlign::Left;
+  };
+  grdRaceList->store().OnGetAlignment = [](int col, int row, platform::GridAlign& a) {
+    if (row == 0 || col == 4) a = platform::GridAlign::Center;
+    else if (col == 3 || col == 7 || col == 8) a = platform::GridAlign::Right;
+    else a = platform::GridAlign::Left;
+  };
+  for (QCheckBox* box : {chkDispRaceJRA, chkDispRaceNAR, chkDispRaceJusho, chkHideRaceIchiran})
+    connect(box, &QCheckBox::clicked, this, [this] { FilterClick(); });
+  grdDenmaMain->OnClickCell = [this](int c, int r) { grdDenmaMainClickCell(c, r); };
+  grdDenmaMain->OnDblClickCell = [this](int c, int r) { grdDenmaMainDblClickCell(c, r); };
+  grdDenmaMain->OnCanEditCell = [this](int c, int r) { return grdDenmaMainCanEditCell(c, r); };
+  grdKettoFMF->OnClickCell = [this](int c, int r) { grdKettoFMFClickCell(c, r); };
+  grdKettoFMF->OnDblClickCell = [this](int c, int r) { grdKettoFMFDblClickCell(c, r); };
+  grdShukeiKettoF->OnDblClickCell = [this](int c, int r) { grdShukeiKettoDblClickCell(true, c, r); };
+  grdShukeiKettoMF->OnDblClickCell = [this](int c, int r) { grdShukeiKettoDblClickCell(false, c, r); };
+  grdShukeiKettoF->OnRightClickCell = [this](int c, int r) { ColorMenuRightClick(grdShukeiKettoF, true, c, r); };
+  grdShukeiKettoMF->OnRightClickCell = [this](int c, int r) { ColorMenuRightClick(grdShukeiKettoMF, false, c, r); };
+  grdKettoFMF->OnRightClickCell = [this](int c, int r) { ColorMenuRightClick(grdKettoFMF, c <= 4, c, r); };
+  connect(pmnSetFMFColor, &QAction::triggered, this, [this] { pmnSetFMFColorClick(); });
+  connect(btnChangeWidth, &QPushButton::clicked, this, [this] { btnChangeWidthClick(); });
+  connect(btnChushutsuSet, &QPushButton::clicked, this, [this] { btnChushutsuSetClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  connect(cboKakeshiki, &QComboBox::activated, this, [this](int index) { SetSelectColumns(index + 1); });
+  connect(cboDispShukeiHoho, &QComboBox::activated, this, [](int index) {
+    if (Config != nullptr) Config->DenmaDispShukeiHohoIndex = index;
+  });
+}
+
+std::string TfrmDenma::Caption() const { return windowTitle().toStdString(); }
+
+QWidget* TfrmDenma::TopWindow() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  return sub != nullptr ? static_cast<QWidget*>(sub) : this;
+}
+
+std::vector<platform::QtGrid*> TfrmDenma::HorseGrids() const {
+  return {grdDenmaMain, grdShukeiKettoF, grdShukeiKettoMF, grdZenso, grdMing, grdKettoFMF, grdGaibuSisu, grdCustomSisu};
+}
+
+// ---- Life -------------------------------------------------------------------------------------
+
+void TfrmDenma::FormCreate() {
+  Log("生成");
+  Ready = false;
+  PhaseTimes.fill(std::chrono::milliseconds{0});
+  // Sized for the index catalogue loaded at start (none in a program without indices).
+  Race = std::make_unique<TRace>(0, Sisu != nullptr ? Sisu->SisuCount() : 0);
+  if (frmProgress != nullptr) {
+    frmProgress->Start("表示準備中", false, false);
+    frmProgress->lblMessage2->setVisible(false);
+  }
+  HideRight(true);
+  StartPhase(0);
+  const int loaded = LoadKaisaiList();
+  EndPhase();
+  if (loaded == 0) {
+    StartPhase(1);
+    ShowKaisaiList();
+    EndPhase();
+    StartPhase(2);
+    SelectKaisaiDate();
+    EndPhase();
+    grdKaisaibiInfoClick();
+  }
+  // Without a date no race opens, so nothing else would close the progress window.
+  if (frmProgress != nullptr && frmProgress->isVisible()) frmProgress->close();
+  frmSetColorOne = new TfrmSetColorOne(this);
+  TMainFrame* frame = MainFrame();
+  const bool operatorMode = frame != nullptr && frame->IsOperatorMode();
+  btnYosoOutput->setVisible(operatorMode);
+  btnUpload->setVisible(operatorMode);
+}
+
+void TfrmDenma::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  Log("終了");
+  if (Config != nullptr) {
+    QWidget* top = TopWindow();
+    const bool maximized = top->isMaximized();
+    if (!maximized && !top->isMinimized()) {
+      Config->FormDenmaHeight = top->height();
+      Config->FormDenmaWidth = top->width();
+    }
+    Config->ChildFormMaximize = maximized;
+    Config->DenmaWidth = pagDenma->width();
+    SaveScreenSettings();
+    Config->SaveSettings();
+  }
+  Race.reset();
+  delete frmSetColorOne;
+  frmSetColorOne = nullptr;
+}
+
+void TfrmDenma::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TfrmDenma::btnCloseClick() {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(Caption(), "「閉じる」ボタン");
+  TopWindow()->close();
+}
+
+// ---- Phases -----------------------------------------------------------------------------------
+
+void TfrmDenma::StartPhase(int phase) {
+  phaseNo_ = phase >= 0 && phase < static_cast<int>(PhaseTimes.size()) ? phase : 0;
+  phaseStart_ = platform::Clock::Elapsed();
+}
+
+void TfrmDenma::EndPhase() {
+  PhaseTimes[static_cast<std::size_t>(phaseNo_)] += platform::Clock::Elapsed() - phaseStart_;
+}
+
+// ---- Meeting dates ----------------------------------------------------------------------------
+
+platform::Date TfrmDenma::GetLatestKaisaiDate() {
+  const platform::Date today = platform::Clock::Today();
+  const std::optional<platform::Date> newest = QueryLatestKaisaiDate(dmdKV->conRace, today);
+  if (newest) return *newest;
+  platform::ShowWarning(kNoRace);
+  return platform::Date{std::chrono::sys_days{today} - std::chrono::days{1}};
+}
+
+int TfrmDenma::LoadKaisaiList() {
+  const platform::Date base = KaisaiBaseDate(GetLatestKaisaiDate(), platform::Clock::Today());
+  KaisaiList = QueryKaisaiList(dmdKV->conRace, base, Config != nullptr ? Config->KaisaiFromDate : 30);
+  if (KaisaiList.empty()) {
+    platform::ShowWarning(kNoRace);
+    return kRaceNotFound;
+  }
+  return 0;
+}
+
+void TfrmDenma::ShowKaisaiList() {
+  platform::Grid& g = grdKaisaibiInfo->store();
+  platform::GridUpdate guard(g);
+  g.ClearToHeader();
+  g.SetCells(0, 0, "開催日");
+  g.SetCells(1, 0, "重賞");
+  g.SetRowCount(static_cast<int>(KaisaiList.size()) + 1);
+  for (std::size_t i = 0; i < KaisaiList.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    g.SetCells(0, row, FormatKaisaiDate(KaisaiList[i].KaisaiDate));
+    g.SetCells(1, row, KaisaiList[i].JushoNames);
+    g.SetCells(2, row, KaisaiList[i].KeibajoCodes);
+    g.SetCells(3, row, FormatShortDate(KaisaiList[i].KaisaiDate));
+  }
+  const int widths[] = {80, 200, 0, 0};
+  for (int c = 0; c < 4; ++c) g.SetColWidths(c, widths[c]);
+}
+
+void TfrmDenma::SelectKaisaiDate() {
+  if (KaisaiList.empty()) return;
+  grdKaisaibiInfo->SelectRow(SelectKaisaiIndex(KaisaiList, platform::Clock::Today()) + 1);
+}
+
+void TfrmDenma::grdKaisaibiInfoClick() {
+  grdKaisaibiInfo->setEnabled(false);
+  struct Enable {
+    QWidget* w;
+    ~Enable() { w->setEnabled(true); }
+  } enable{grdKaisaibiInfo};
+  if (Ready) SaveScreenSettings();
+  KaisaiIndex = grdKaisaibiInfo->Row();
+  if (grdKaisaibiInfo->store().RowCount() <= 1 || KaisaiIndex < 1 ||
+      KaisaiIndex > static_cast<int>(KaisaiList.size()))
+    return;
+  const platform::Date date = KaisaiList[static_cast<std::size_t>(KaisaiIndex - 1)].KaisaiDate;
+  StartPhase(3);
+  LoadRaceList(date);
+  EndPhase();
+  StartPhase(4);
+  ShowRaceList();
+  EndPhase();
+  HideRight(true);
+  if (Config != nullptr) Config->LastSokuhoGetTime = platform::StartOf(date);
+  SelectRaceRow();
+  if (grdRaceList->store().RowCount() > 1) grdRaceListClick();
+}
+
+// ---- Races ------------------------------------------------------------------------------------
+
+int TfrmDenma::LoadRaceList(platform::Date date) {
+  RaceList = QueryRaceList(dmdKV->conRace, date, Config != nullptr ? Config->RaceDispOrderIndex : 0);
+  if (RaceList.empty()) {
+    platform::ShowWarning(kNoRace);
+    return kRaceNotFound;
+  }
+  return 0;
+}
+
+void TfrmDenma::ShowRaceList() {
+  platform::Grid& g = grdRaceList->store();
+  platform::GridUpdate guard(g);
+  g.ClearToHeader();
+  static constexpr const char* kHeaders[kRaceListCols] = {"日付", "場", "場", "R", "発走", "レース名", "",
+                                                          "距離", "頭", "種別", "", "", "条件"};
+  for (int c = 0; c < kRaceListCols; ++c) {
+    g.SetCells(c, 0, kHeaders[c]);
+    g.SetColWidths(c, kRaceListWidths[static_cast<std::size_t>(c)]);
+  }
+  RaceListFilter filter;
+  filter.showJRA = chkDispRaceJRA->isChecked();
+  filter.showNAR = chkDispRaceNAR->isChecked();
+  filter.jushoOnly = chkDispRaceJusho->isChecked();
+  filter.hideAfter = chkHideRaceIchiran->isChecked();
+  filter.jokenNN = Config != nullptr ? Config->RaceDispJokenNN : "30";
+  filter.now = platform::Clock::Now();
+  for (const RaceListItem& item : RaceList) {
+    if (!IsRaceListed(item, filter)) continue;
+    const int row = g.AddRow();
+    const auto cells = RaceListRow(item);
+    for (int c = 0; c < kRaceListCols; ++c) g.SetCells(c, row, cells[static_cast<std::size_t>(c)]);
+  }
+}
+
+void TfrmDenma::SelectRaceRow() {
+  const platform::Grid& g = grdRaceList->store();
+  if (g.RowCount() <= 1) return;
+  const platform::Date today = platform::Clock::Today();
+  bool racingDay = false;
+  for (const RaceListItem& item : RaceList) racingDay = racingDay || item.KaisaiDate == today;
+  std::vector<std::string> postTimes;
+  for (int r = 1; r < g.RowCount(); ++r) postTimes.push_back(g.Cells(4, r));
+  const auto tod = std::chrono::duration_cast<std::chrono::minutes>(platform::TimeOfDay(platform::Clock::Now()));
+  char now[8];
+  std::snprintf(now, sizeof now, "%.2d%.2d", static_cast<int>(tod.count() / 60), static_cast<int>(tod.count() % 60));
+  RaceIndex = SelectRaceRowIndex(postTimes, racingDay, now);
+  grdRaceList->SelectRow(RaceIndex);
+}
+
+void TfrmDenma::FilterClick() {
+  ShowRaceList();
+  HideRight(true);
+  SelectRaceRow();
+  if (grdRaceList->store().RowCount() > 1) grdRaceListClick();
+}
+
+void TfrmDenma::grdRaceListClick() {
+  grdKaisaibiInfo->setEnabled(false);
+  grdRaceList->setEnabled(false);
+  struct Enable {
+    TfrmDenma* f;
+    ~Enable() {
+      f->grdKaisaibiInfo->setEnabled(true);
+      f->grdRaceList->setEnabled(true);
+    }
+  } enable{this};
+  if (Ready) SaveScreenSettings();
+  const platform::Grid& g = grdRaceList->store();
+  const int row = grdRaceList->Row();
+  if (row < 1 || row >= g.RowCount()) return;
+  RaceIndex = row;
+  const std::optional<platform::Date> date = TryStrToDate(g.Cells(0, row));
+  if (!date) return;
+  const std::optional<std::int32_t> number = TryStrToInt(g.Cells(3, row));
+  RaceChange(g.Cells(1, row), number ? *number : 1, *date);
+  // Horse extraction (phase 10) and the silent stake distribution (phase 11) come with the
+  // extraction and navigator views.
+}
+
+void TfrmDenma::HideRight(bool hide) { pnlRight->setVisible(!hide); }
+
+// ---- Screen lock ------------------------------------------------------------------------------
+
+void TfrmDenma::LockScreen() {
+  TopWindow()->setEnabled(false);
+  if (QWidget* frame = MainFrameWindow()) frame->setEnabled(false);
+  platform::ProcessMessages();
+}
+
+void TfrmDenma::UnlockScreen() {
+  TopWindow()->setEnabled(true);
+  if (QWidget* frame = MainFrameWindow()) frame->setEnabled(true);
+  platform::ProcessMessages();
+}
+
+// ---- The race switch --------------------------------------------------------------------------
+
+void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform::Date date) {
+  // Whatever happens below, the window and the frame end unlocked and usable.
+  struct Restore {
+    TfrmDenma* f;
+    bool cursor = false;
+    ~Restore() {
+      try {
+        f->UnlockScreen();
+      } catch (...) {
+        // A failure while letting messages through must not leave the window disabled.
+        f->TopWindow()->setEnabled(true);
+        if (QWidget* frame = MainFrameWindow()) frame->setEnabled(true);
+      }
+      if (cursor) platform::Dialogs().EndWaitCursor();
+      f->pagDenma->setVisible(true);
+      if (frmProgress != nullptr && (!f->Ready || frmProgress->isVisible())) frmProgress->close();
+      f->cboKakeshiki->setEnabled(true);
+      f->btnOddsGet->setEnabled(true);
+      f->btnSokuhoGet->setEnabled(true);
+      f->HideRight(false);
+      f->Ready = true;
+    }
+  } restore{this};
+
+  Log("RaceChange");
+  platform::ProcessMessages();
+  platform::Dialogs().BeginWaitCursor();
+  restore.cursor = true;
+  cboKakeshiki->setEnabled(false);
+  grdNavi->store().ClearToHeader();
+  PendingColor = {};
+  LockScreen();
+
+  const bool central = TextToIntOr0(keibajoCode) <= 10;
+  TRace& race = *Race;
+  StartPhase(5);
+  race.SetRace(keibajoCode, static_cast<std::uint8_t>(raceNo >= 0 && raceNo <= 255 ? raceNo : 0), date);
+  race.LoadRaceInfo();
+  race.LoadDenma();
+  race.LoadKakoSeiseki(5);
+  EndPhase();
+
+  StartPhase(6);
+  const platform::DateTime now = platform::Clock::Now();
+  if (Config != nullptr &&
+      ShouldFetchSokuho(Config->AutoSokuhoDataGet, Config->SokuhoDataGetInterval, Config->LastSokuhoGetTime, now,
+                        race.DataKubun)) {
+    if (!Ready && frmProgress != nullptr) frmProgress->Start("速報データ取得", false, false);
+    // The live fetch of the area's data comes with the live-data issue; it fetches nothing yet.
+    race.LoadRaceInfo();
+    race.LoadDenma();
+    Config->LastSokuhoGetTime = now;
+  }
+  race.LoadSokuhoTenkoBaba();
+  race.LoadSokuhoUma();
+  EndPhase();
+
+  StartPhase(7);
+  if (central) race.LoadBakenOddsJRA(1);
+  else race.LoadBakenOddsNAR(1);
+  if (Config != nullptr && ShouldFetchOdds(Config->AutoSokuhoOddsGet, race.OddsDataKubun)) {
+    if (!Ready && frmProgress != nullptr) frmProgress->Start("速報オッズ取得", false, false);
+    // The odds fetch comes with the live-data issue; it fetches nothing yet.
+  }
+  EndPhase();
+
+  PrepareRows();
+  stbPanels[1]->clear();
+  SetGridLayout();
+
+  StartPhase(8);
+  if (central) race.LoadUmaInfoJRA();
+  else race.LoadUmaInfoNAR();
+  race.LoadHanshokuInfo();
+  EndPhase();
+
+  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabMining), central);
+  if (central) {
+    race.LoadMiningTime();
+    race.LoadMiningTaisen();
+  }
+  race.LoadGaibuSisu();
+  race.LoadSisuFWS();
+  ShowRaceHeader();
+  ShowDenma();
+  ShowZenso();
+  ShowBataiju();
+  ReloadOdds();
+  LoadScreenSettings();
+  SetSelectColumns(cboKakeshiki->currentIndex() + 1);
+  pagDenma->setVisible(true);
+  cboKakeshiki->setVisible(true);
+
+  const bool noResults = race.DataKubun == "2" || race.DataKubun == "9";
+  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabSeiseki), !noResults);
+  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabHaito), !noResults);
+  const int placeWidth = noResults ? 0 : 32;
+  grdShukeiKettoF->store().SetColWidths(3, placeWidth);
+  grdShukeiKettoMF->store().SetColWidths(3, placeWidth);
+  grdMing->store().SetColWidths(1, placeWidth);
+  grdKettoFMF->store().SetColWidths(0, placeWidth);
+  grdGaibuSisu->store().SetColWidths(0, placeWidth);
+  grdCustomSisu->store().SetColWidths(0, placeWidth);
+  if (!Ready) {
+    pagSubInfo->setCurrentIndex(0);
+    pagDenma->setFixedWidth(DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384));
+  }
+  if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
+    pagSubInfo->setCurrentIndex(0);
+
+  StartPhase(9);
+  ShowKettoFMF();
+  EndPhase();
+  if (!Ready) {
+    pnlUmaChushutsu->setFixedHeight(0);
+    btnChushutsuSet->setText(QString::fromUtf8("抽出設定を開く"));
+  }
+}
+
+void TfrmDenma::PrepareRows() {
+  const TRace& race = *Race;
+  const int n = race.EntryCount();
+  for (platform::QtGrid* grid : HorseGrids()) {
+    platform::Grid& g = grid->store();
+    platform::GridUpdate guard(g);
+    g.SplitAllCells();
+    g.ClearToHeader();
+    g.SetRowCount(n + 1);
+  }
+  // The result and payout views are refilled by their own views; nothing of the last race stays.
+  grdSeiseki->store().ClearToHeader();
+  grdHaito1->store().ClearNormalCells();
+  platform::Grid& g = grdDenmaMain->store();
+  platform::GridUpdate guard(g);
+  for (int row = 1; row <= n; ++row) {
+    for (int c : {0, 3, 4, 5, 6, 7}) g.AddCheckBox(c, row, false);
+    g.SetCells(2, row, std::to_string(row));
+  }
+  for (int row = 1; row <= n;) {
+    const int waku = race.Member[static_cast<std::size_t>(row)].Wakuban;
+    int last = row;
+    while (last + 1 <= n && race.Member[static_cast<std::size_t>(last + 1)].Wakuban == waku) ++last;
+    g.SetCells(1, row, std::to_string(waku));
+    if (last > row) {
+      for (int c : {0, 1, 6, 7}) g.MergeCells(c, row, 1, last - row + 1);
+    }
+    row = last + 1;
+  }
+}
+
+// ---- Window commands and the outside horse database -------------------------------------------
+
+void TfrmDenma::btnChangeWidthClick() {
+  if (btnChangeWidth->text() == QString::fromUtf8("レース一覧の幅を広げる")) {
+    pnlLeft->setFixedWidth(416);
+    btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を狭める"));
+  } else {
+    pnlLeft->setFixedWidth(216);
+    btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を広げる"));
+  }
+}
+
+void TfrmDenma::btnChushutsuSetClick() {
+  if (btnChushutsuSet->text() == QString::fromUtf8("抽出設定を開く")) {
+    pnlUmaChushutsu->setFixedHeight(136);
+    btnChushutsuSet->setText(QString::fromUtf8("抽出設定を閉じる"));
+    pagUmaChushutsu->setCurrentIndex(0);
+  } else {
+    pnlUmaChushutsu->setFixedHeight(0);
+    btnChushutsuSet->setText(QString::fromUtf8("抽出設定を開く"));
+  }
+}
+
+void TfrmDenma::OpenHorsePage(std::int64_t number) {
+  const std::string base = platform::PlatformIni::Current().File().ReadString("Net", "HorseDbBaseUrl", "");
+  const std::string url = HorsePageUrl(base, number);
+  if (url.empty()) {
+    platform::ShowWarning("ページのアドレスが設定されていません（platform.ini）");
+    return;
+  }
+  LastOpenedUrl = url;
+  // Tests set no browser: the offscreen platform opens nothing.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+// ---- Opening from the frame -------------------------------------------------------------------
+
+TfrmDenma* ShowFrmDenma() {
+  TMainFrame* frame = MainFrame();
+  QMdiArea* area = frame != nullptr ? frame->FrameMdiArea() : nullptr;
+  if (frmDenma != nullptr) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frmDenma->parentWidget()); sub != nullptr && area != nullptr) {
+      area->setActiveSubWindow(sub);
+    }
+    frmDenma->raise();
+    return frmDenma;
+  }
+  auto* form = new TfrmDenma();
+  frmDenma = form;
+  QWidget* shown = form;
+  if (area != nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    shown = sub;
+  } else {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  shown->showMaximized();
+  form->FormCreate();
+  return form;
+}

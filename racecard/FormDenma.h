@@ -1,0 +1,194 @@
+#pragma once
+// The race card (出馬表): a child window of the frame that lists the meeting dates and their
+// races on the left and shows one race on the right: its header, the card, the past runs, the
+// sire and dam-sire view and the statistics, result, payout and index views. A click on a race
+// switches the window's own race model to it and has every view refilled; during the switch the
+// window and the frame are locked and always unlocked again, whatever fails.
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/QtGrid.h"
+#include "racecard/UnitDenma.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class TRace;
+class TfrmSetColorOne;
+class TfraChushutsuJoken;
+
+class TfrmDenma : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmDenma(QWidget* parent = nullptr);
+  ~TfrmDenma() override;
+
+  // The window's life: creation reads the dates and opens the first race; closing keeps the
+  // screen settings.
+  void FormCreate();
+  void FormClose();
+
+  // ---- Meeting dates and races ---------------------------------------------------------------
+  platform::Date GetLatestKaisaiDate();
+  int LoadKaisaiList();
+  void ShowKaisaiList();
+  void SelectKaisaiDate();
+  int LoadRaceList(platform::Date date);
+  void ShowRaceList();
+  void SelectRaceRow();
+  void grdKaisaibiInfoClick();
+  void grdRaceListClick();
+  void FilterClick();
+  // Loads the race into `Race` and refills every view; the window is always usable afterwards.
+  void RaceChange(const std::string& keibajoCode, int raceNo, platform::Date date);
+
+  // ---- Layout and card views -----------------------------------------------------------------
+  void SetGridLayout();
+  void ShowRaceHeader();
+  void SetSelectColumns(int betType);
+  void ShowDenma();
+  void ShowZenso();
+  void ShowBataiju();
+  void ShowOdds();
+  void ReloadOdds();
+  void ShowKettoFMF();
+  void SaveScreenSettings();
+  void LoadScreenSettings();
+
+  // ---- Screen lock -------------------------------------------------------------------------
+  void LockScreen();
+  void UnlockScreen();
+
+  // ---- Handlers ------------------------------------------------------------------------------
+  void grdDenmaMainClickCell(int col, int row);
+  void grdDenmaMainDblClickCell(int col, int row);
+  bool grdDenmaMainCanEditCell(int col, int row) const;
+  void grdKettoFMFClickCell(int col, int row);
+  void grdKettoFMFDblClickCell(int col, int row);
+  void grdShukeiKettoDblClickCell(bool sire, int col, int row);
+  void ColorMenuRightClick(platform::QtGrid* grid, bool sire, int col, int row);
+  void pmnSetFMFColorClick();
+  void btnChangeWidthClick();
+  void btnChushutsuSetClick();
+  void btnCloseClick();
+  // Opens a horse's page of the outside horse database (number 0: the site's top page).
+  void OpenHorsePage(std::int64_t number);
+
+  // ---- State ---------------------------------------------------------------------------------
+  std::unique_ptr<TRace> Race;
+  std::vector<KaisaiListItem> KaisaiList;
+  int KaisaiIndex = 0;
+  std::vector<RaceListItem> RaceList;
+  int RaceIndex = 0;
+  bool Ready = false;
+  // The pick modes of columns 3, 4 and 5 (0 horses, 2 brackets), set by the bet-type layout.
+  std::array<int, 3> PickColumnMode{0, 0, 0};
+  struct ColorTargetInfo {
+    std::string Kind;  // "F" or "MF"
+    std::string Bamei;
+    std::int64_t HanshokuNum = 0;
+    std::int32_t BackColor = 16777215;
+    std::int32_t FontColor = 0;
+  } ColorTarget;
+  struct PendingColorInfo {
+    bool Flag = false;
+    std::int32_t BackColor = 16777215;
+    std::int32_t FontColor = 0;
+  } PendingColor;
+  // Phase durations of the start (index 0 .. 99), for the operator's report.
+  std::array<std::chrono::milliseconds, 100> PhaseTimes{};
+  void StartPhase(int phase);
+  void EndPhase();
+  // The address the last double-click opened (empty when none was opened).
+  std::string LastOpenedUrl;
+
+  // ---- Controls ------------------------------------------------------------------------------
+  QWidget* pnlLeft;
+  platform::QtGrid* grdKaisaibiInfo;
+  platform::QtGrid* grdRaceList;
+  QCheckBox* chkDispRaceJRA;
+  QCheckBox* chkDispRaceNAR;
+  QCheckBox* chkDispRaceJusho;
+  QCheckBox* chkHideRaceIchiran;
+  QPushButton* btnChangeWidth;
+  QWidget* pnlRight;
+  QLabel* lblRaceUP1;
+  QLabel* txtRaceNo;
+  QLabel* lblRaceUP2;
+  QLabel* lblRaceDown1;
+  QComboBox* cboKakeshiki;
+  QCheckBox* chkZorome;
+  QComboBox* cboDispShukeiHoho;
+  QPushButton* btnOddsGet;
+  QPushButton* btnSokuhoGet;
+  QPushButton* btnChushutsuSet;
+  QPushButton* btnYosoOutput;
+  QPushButton* btnUpload;
+  QPushButton* btnClose;
+  QTabWidget* pagDenma;
+  platform::QtGrid* grdDenmaMain;
+  QTabWidget* pagSubInfo;
+  platform::QtGrid* grdShukeiKettoF;
+  platform::QtGrid* grdShukeiKettoMF;
+  platform::QtGrid* grdZenso;
+  platform::QtGrid* grdKettoFMF;
+  platform::QtGrid* grdMing;
+  platform::QtGrid* grdGaibuSisu;
+  platform::QtGrid* grdCustomSisu;
+  platform::QtGrid* grdSeiseki;
+  platform::QtGrid* grdHaito1;
+  QWidget* tabMining;
+  QWidget* tabSeiseki;
+  QWidget* tabHaito;
+  QWidget* pnlUmaChushutsu;
+  QTabWidget* pagUmaChushutsu;
+  // edtUma<p><item><side>: p 1 .. 3, the seven items, side F then MF.
+  std::array<QLineEdit*, 42> edtUma{};
+  platform::QtGrid* grdNavi;
+  TfraChushutsuJoken* fraChushutsuJoken;
+  QRadioButton* radHaibunKinto;
+  QRadioButton* radHaibunHaraimodoshi;
+  QLineEdit* edtHaibunTanka;
+  QLineEdit* edtHaibunTotalKingaku;
+  QStatusBar* stbDenma;
+  std::array<QLabel*, 3> stbPanels{};
+  QMenu* popMarkHorse;
+  QAction* pmnSetFMFColor;
+  QWidget* popMarkHorseOwner = nullptr;  // the grid the menu is attached to, or none
+  TfrmSetColorOne* frmSetColorOne = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  std::vector<platform::QtGrid*> HorseGrids() const;
+  // The rows of every horse-ordered grid, emptied, with the card's tick boxes and bracket merges.
+  void PrepareRows();
+  void HideRight(bool hide);
+  QWidget* TopWindow();
+  std::string Caption() const;
+
+  int phaseNo_ = 0;
+  std::chrono::milliseconds phaseStart_{};
+  bool closed_ = false;
+};
+
+// The open race card, or nullptr.
+extern TfrmDenma* frmDenma;
+// Opens the race card in the frame's multiple-document area, or brings the open one forward.
+TfrmDenma* ShowFrmDenma();

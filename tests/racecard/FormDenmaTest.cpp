@@ -1,0 +1,379 @@
+// The race card window on a small program folder: two meeting dates and their races (a dead
+// heat, a scratch, a local race of three runners that sells no 複勝, a race without entries),
+// listed, chosen and shown in the card views; the live-fetch interval on the test clock; a
+// failure in the middle of a race switch.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <stdexcept>
+
+#include "core/FormProgress.h"
+#include "core/FrameChushutsuJoken.h"
+#include "core/RightEdit.h"
+#include "racecard/FormDenma.h"
+#include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
+
+namespace {
+
+using race_test::Ymd;
+using Row = race_test::Row;
+
+class DenmaForm : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    race_test::RaceDbFixture::SetUp();
+    // Monday: no meeting today.
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 3, 10, 0, 0));
+  }
+  void TearDown() override {
+    form_.reset();
+    race_test::RaceDbFixture::TearDown();
+  }
+
+  void AddRaceOn(platform::Date date, const std::string& course, int number, int entries, Row extra = {}) {
+    extra["開催年月日"] = date;
+    AddRace(course, number, entries, extra);
+  }
+  void AddRunnerOn(platform::Date date, const std::string& course, int number, int umaban, Row extra = {}) {
+    extra["開催年月日"] = date;
+    AddRunner(course, number, umaban, extra);
+  }
+  // Saturday 1 June: 東京 1R (four runners, a dead heat for first, brackets 1 1 2 2) and 2R (a
+  // scratch); Sunday 2 June: 大井 1R of three runners. An older race in May gives horse 1 of
+  // 1R its one past run.
+  void AddStandardDays() {
+    const platform::Date sat = Ymd(2024, 6, 1), sun = Ymd(2024, 6, 2);
+    AddRaceOn(sat, "05", 1, 4, {{"発走時刻", "1000"}, {"競走名略称10文字", "未勝利"}});
+    const int places[] = {1, 1, 3, 4};
+    const int brackets[] = {1, 1, 2, 2};
+    for (int h = 1; h <= 4; ++h)
+      AddRunnerOn(sat, "05", 1, h,
+                  {{"確定着順", places[h - 1]}, {"枠番", brackets[h - 1]}, {"負担重量", 55.0},
+                   {"馬体重", h == 3 ? "999" : h == 4 ? "" : "480"}});
+    AddRaceOn(sat, "05", 2, 3, {{"発走時刻", "1030"}, {"グレードコード", "A"}, {"競走名略称10文字", "重賞レース"}});
+    for (int h = 1; h <= 3; ++h)
+      AddRunnerOn(sat, "05", 2, h, {{"枠番", h}, {"確定着順", h == 2 ? 0 : h}, {"異常区分コード", h == 2 ? 1 : 0}});
+    AddRaceOn(sun, "44", 1, 3, {{"発走時刻", "1500"}, {"トラックコード", 24}});
+    for (int h = 1; h <= 3; ++h) AddRunnerOn(sun, "44", 1, h, {{"枠番", h}});
+    AddRaceOn(Ymd(2024, 5, 1), "05", 5, 1, {{"競走名略称10文字", "前走"}});
+    AddRunnerOn(Ymd(2024, 5, 1), "05", 5, 1, {{"確定着順", 2}, {"単勝人気順", 3}});
+  }
+
+  TfrmDenma& Open() {
+    form_ = std::make_unique<TfrmDenma>(frame_.FrameWindow());
+    form_->FormCreate();
+    return *form_;
+  }
+  static const platform::Grid& G(platform::QtGrid* grid) { return grid->store(); }
+  void ClickRace(int row) {
+    form_->grdRaceList->SelectRow(row);
+    form_->grdRaceListClick();
+  }
+
+  TestMainFrame frame_;
+  std::unique_ptr<TfrmDenma> form_;
+};
+
+TEST_F(DenmaForm, DatesRacesAndFirstChoice) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  const platform::Grid& dates = G(f.grdKaisaibiInfo);
+  ASSERT_EQ(dates.RowCount(), 3);
+  EXPECT_EQ(dates.Cells(0, 1), "06月02日（日）");
+  EXPECT_EQ(dates.Cells(2, 1), "44");
+  EXPECT_EQ(dates.Cells(3, 1), "2024/06/02");
+  EXPECT_EQ(dates.Cells(0, 2), "06月01日（土）");
+  EXPECT_EQ(dates.Cells(1, 2), "重賞レース");
+  EXPECT_EQ(dates.Cells(2, 2), "0505");
+  EXPECT_EQ(dates.ColWidths(2), 0);
+  // No meeting today: the second newest date, and on another day its first race.
+  EXPECT_EQ(f.grdKaisaibiInfo->Row(), 2);
+  const platform::Grid& races = G(f.grdRaceList);
+  ASSERT_EQ(races.RowCount(), 3);
+  EXPECT_EQ(races.Cells(2, 1), "東京");
+  EXPECT_EQ(races.Cells(4, 2), "10:30");
+  EXPECT_EQ(f.grdRaceList->Row(), 1);
+  EXPECT_EQ(f.Race->RaceNo, 1);
+  EXPECT_TRUE(f.Ready);
+  EXPECT_TRUE(f.pnlRight->isVisibleTo(&f));
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_TRUE(frame_.FrameWindow()->isEnabled());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+}
+
+TEST_F(DenmaForm, CardOfADeadHeat) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  EXPECT_EQ(f.lblRaceUP1->text().toStdString(), "東京");
+  EXPECT_EQ(f.txtRaceNo->text().toStdString(), "1");
+  EXPECT_EQ(f.lblRaceDown1->text().toStdString(),
+            "発走：10:00　/　芝1600m　/　天気：" + f.Race->TenkoName + "　/　馬場：" + f.Race->BabaName +
+                "　/　頭数：4");
+  const platform::Grid& card = G(f.grdDenmaMain);
+  ASSERT_EQ(card.RowCount(), 5);
+  for (int h = 1; h <= 4; ++h) {
+    EXPECT_EQ(card.Cells(2, h), std::to_string(h));
+    EXPECT_EQ(card.Cells(8, h), "テストホース" + std::to_string(h));
+    EXPECT_EQ(card.Cells(11, h), "55.0");
+    for (int c : {0, 3, 4, 5, 6, 7}) EXPECT_TRUE(card.HasCheckBox(c, h)) << c;
+  }
+  // Brackets 1 1 2 2: two merged blocks over columns 0, 1, 6, 7, with the bracket colours.
+  EXPECT_EQ(card.Cells(1, 1), "1");
+  EXPECT_EQ(card.Cells(1, 3), "2");
+  for (int c : {0, 1, 6, 7}) {
+    ASSERT_NE(card.MergeAt(c, 2), nullptr) << c;
+    EXPECT_EQ(card.MergeAt(c, 2)->row, 1);
+    EXPECT_EQ(card.MergeAt(c, 2)->rowSpan, 2);
+    EXPECT_EQ(card.MergeAt(c, 4)->row, 3);
+  }
+  EXPECT_EQ(card.Merges().size(), 8u);
+  EXPECT_EQ(card.CellStyle(1, 3).background, platform::GridRgb(0, 0, 0));
+  EXPECT_EQ(card.CellStyle(1, 3).font, platform::GridRgb(255, 255, 255));
+  EXPECT_EQ(card.CellStyle(8, 3).fontSize, 9);
+  // Weights: 480, 999 "計量 / 不能", none.
+  EXPECT_EQ(card.Cells(13, 1), "480");
+  EXPECT_EQ(card.Cells(14, 1), "+4");
+  EXPECT_EQ(card.Cells(13, 3), "計量");
+  EXPECT_EQ(card.Cells(14, 3), "不能");
+  EXPECT_EQ(card.Cells(13, 4), "");
+  EXPECT_EQ(card.Cells(14, 4), "");
+  // The dead heat: both winners show place 1 in yellow in the sire and dam-sire view.
+  const platform::Grid& fmf = G(f.grdKettoFMF);
+  ASSERT_EQ(fmf.RowCount(), 5);
+  EXPECT_EQ(fmf.Cells(0, 1), "1");
+  EXPECT_EQ(fmf.Cells(0, 2), "1");
+  EXPECT_EQ(fmf.Cells(0, 3), "3");
+  EXPECT_EQ(fmf.CellStyle(0, 2).background, platform::GridRgb(255, 255, 0));
+  EXPECT_EQ(fmf.CellStyle(0, 3).background, platform::GridRgb(0, 255, 0));
+  EXPECT_EQ(fmf.ColWidths(0), 32);
+  EXPECT_EQ(G(f.grdShukeiKettoF).Cells(3, 2), "1");
+  // Past runs: horse 1 has one, in column 0 only.
+  const platform::Grid& zenso = G(f.grdZenso);
+  ASSERT_EQ(zenso.RowCount(), 5);
+  EXPECT_EQ(zenso.Cells(0, 1).substr(0, 5), "05/01");
+  EXPECT_NE(zenso.Cells(0, 1).find(" 3人"), std::string::npos) << zenso.Cells(0, 1);
+  EXPECT_EQ(zenso.Cells(1, 1), "");
+  EXPECT_EQ(zenso.Cells(0, 2), "");
+  // Column layout of the card.
+  const int widths[] = {0, 16, 16, 24, 0, 0, 0, 0, 112, 32, 56, 32, 56, 32, 32, 32, 32, 32, 112, 112, 64, 0};
+  for (int c = 0; c < 22; ++c) EXPECT_EQ(card.ColWidths(c), widths[c]) << c;  // 単勝 layout
+  EXPECT_EQ(card.Cells(3, 0), "1着");
+  EXPECT_EQ(card.Cells(19, 0), "生産者");
+}
+
+TEST_F(DenmaForm, ScratchAndSwitchClearsTheLastRace) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.grdDenmaMain->store().SetCheckBoxState(3, 2, true);
+  ClickRace(2);
+  ASSERT_EQ(f.Race->RaceNo, 2);
+  const platform::Grid& card = G(f.grdDenmaMain);
+  ASSERT_EQ(card.RowCount(), 4);
+  EXPECT_EQ(card.Cells(16, 2), "取消");
+  EXPECT_EQ(card.Cells(15, 2), "");
+  EXPECT_EQ(card.Cells(17, 2), "");
+  EXPECT_FALSE(card.GetCheckBoxState(3, 2));
+  EXPECT_FALSE(f.grdDenmaMainCanEditCell(3, 2));
+  EXPECT_TRUE(f.grdDenmaMainCanEditCell(3, 1));
+  EXPECT_FALSE(f.grdDenmaMainCanEditCell(8, 1));
+  EXPECT_FALSE(f.grdDenmaMainCanEditCell(3, 0));
+  // Brackets of one runner: no merges; nothing of the four-runner race stays.
+  EXPECT_TRUE(card.Merges().empty());
+  EXPECT_EQ(G(f.grdZenso).RowCount(), 4);
+  EXPECT_EQ(G(f.grdZenso).Cells(0, 2), "");
+  EXPECT_EQ(G(f.grdZenso).Cells(1, 1), "");
+  EXPECT_EQ(G(f.grdKettoFMF).Cells(0, 2), "");
+}
+
+TEST_F(DenmaForm, LocalRaceWithoutPlaceOdds) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.grdKaisaibiInfo->SelectRow(1);
+  f.grdKaisaibiInfoClick();
+  ASSERT_EQ(f.Race->KeibajoCode, "44");
+  const platform::Grid& card = G(f.grdDenmaMain);
+  ASSERT_EQ(card.RowCount(), 4);
+  for (int h = 1; h <= 3; ++h) EXPECT_EQ(card.Cells(17, h), "") << h;
+  EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabMining)));
+  EXPECT_EQ(f.lblRaceUP1->text().toStdString(), "大井");
+}
+
+TEST_F(DenmaForm, FiltersActAsShow) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.grdKaisaibiInfo->SelectRow(2);
+  f.grdKaisaibiInfoClick();
+  f.chkDispRaceJusho->setChecked(true);
+  f.FilterClick();
+  ASSERT_EQ(G(f.grdRaceList).RowCount(), 2);
+  EXPECT_EQ(G(f.grdRaceList).Cells(3, 1), "2");
+  EXPECT_EQ(f.Race->RaceNo, 2);
+  f.chkDispRaceJusho->setChecked(false);
+  f.chkDispRaceJRA->setChecked(false);
+  f.FilterClick();
+  EXPECT_EQ(G(f.grdRaceList).RowCount(), 1);  // only central races that day
+  EXPECT_FALSE(f.pnlRight->isVisibleTo(&f));
+}
+
+TEST_F(DenmaForm, NoRunnersKeepsHeaders) {
+  AddRaceOn(Ymd(2024, 6, 1), "05", 1, 0);
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->TorokuTosu, 0);
+  for (platform::QtGrid* g : {f.grdDenmaMain, f.grdShukeiKettoF, f.grdShukeiKettoMF, f.grdZenso, f.grdKettoFMF,
+                              f.grdMing, f.grdGaibuSisu, f.grdCustomSisu})
+    EXPECT_EQ(G(g).RowCount(), 1) << g->objectName().toStdString();
+  EXPECT_FALSE(f.grdKettoFMF->isHidden());
+  EXPECT_TRUE(f.Ready);
+}
+
+TEST_F(DenmaForm, BracketLayoutAndIndexHeaders) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.SetSelectColumns(3);
+  const platform::Grid& card = G(f.grdDenmaMain);
+  const int widths[] = {16, 0, 0, 0, 0, 24, 0};  // columns 1 .. 7
+  for (int c = 1; c <= 7; ++c) EXPECT_EQ(card.ColWidths(c), widths[c - 1]) << c;
+  EXPECT_EQ(card.Cells(6, 0), "枠");
+  EXPECT_FALSE(f.chkZorome->isHidden());
+  EXPECT_EQ(f.PickColumnMode[0], 2);
+  f.SetSelectColumns(9);
+  for (int c = 1; c <= 7; ++c) EXPECT_EQ(card.ColWidths(c), 0) << c;
+  EXPECT_TRUE(f.chkZorome->isHidden());
+  // No outside index configured: every slot headed by its number.
+  const platform::Grid& gaibu = G(f.grdGaibuSisu);
+  const char* digits[] = {"１", "２", "３", "４", "５", "６"};
+  for (int s = 1; s <= 6; ++s) {
+    EXPECT_EQ(gaibu.Cells(3 * s - 1, 0), std::string("外部指数") + digits[s - 1]);
+    EXPECT_EQ(gaibu.Cells(3 * s, 0), std::string(digits[s - 1]) + "順位");
+    EXPECT_EQ(gaibu.ColWidths(3 * s - 2), 0);
+    EXPECT_EQ(gaibu.ColWidths(3 * s - 1), 80);
+    EXPECT_EQ(gaibu.ColWidths(3 * s), 48);
+  }
+}
+
+TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.cboKakeshiki->setCurrentIndex(6);
+  f.chkZorome->setChecked(true);
+  f.edtUma[16]->setText("25");
+  f.fraChushutsuJoken->edtOdds1->setText("1.5");
+  f.radHaibunHaraimodoshi->setChecked(true);
+  f.edtHaibunTanka->setText("300");
+  ClickRace(2);
+  EXPECT_EQ(Config->DenmaKakeshikiIndex, 6);
+  EXPECT_TRUE(Config->DenmaWakuZorome);
+  EXPECT_EQ(Config->DenmaUma2Ritsu3F, "25");
+  EXPECT_EQ(Config->DenmaOdds1, "1.5");
+  EXPECT_EQ(Config->DenmaKingakuHaibunIndex, 1);
+  EXPECT_EQ(Config->DenmaKintoHaibun, "300");
+  // Restored during the switch, and the ３連複 layout from it.
+  EXPECT_EQ(f.cboKakeshiki->currentIndex(), 6);
+  EXPECT_EQ(f.edtUma[16]->text().toStdString(), "25");
+  EXPECT_EQ(G(f.grdDenmaMain).Cells(5, 0), "馬3");
+  Config->DenmaDispShukeiHohoIndex = -1;
+  f.LoadScreenSettings();
+  EXPECT_EQ(f.cboDispShukeiHoho->currentIndex(), 0);
+}
+
+TEST_F(DenmaForm, LiveFetchFollowsTheInterval) {
+  const platform::Date sat = Ymd(2024, 6, 1);
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  for (int r = 1; r <= 3; ++r) {
+    AddRaceOn(sat, "05", r, 2, {{"データ区分", r == 3 ? "6" : "2"}, {"発走時刻", "1000"}});
+    for (int h = 1; h <= 2; ++h) AddRunnerOn(sat, "05", r, h, {{"データ区分", "2"}});
+  }
+  TfrmDenma& f = Open();
+  // Today's date: the first race fetched (nine hours after the date's midnight).
+  ASSERT_EQ(f.Race->RaceNo, 1);
+  EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  platform::Clock::AdvanceForTest(std::chrono::seconds(179));
+  ClickRace(2);
+  EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  platform::Clock::AdvanceForTest(std::chrono::seconds(2));
+  ClickRace(3);  // データ区分 6 never fetches
+  EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  ClickRace(1);
+  EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 3, 1));
+  // データ区分 2: no result or payout views.
+  EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabSeiseki)));
+  EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabHaito)));
+  EXPECT_EQ(G(f.grdKettoFMF).ColWidths(0), 0);
+}
+
+TEST_F(DenmaForm, FailureInTheSwitchLeavesItUsable) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  // The second time messages are let through (right after the lock) something fails.
+  int calls = 0;
+  dialogs_->SetOnProcessMessages([&] {
+    if (++calls == 2) throw std::runtime_error("failure in the middle");
+  });
+  f.grdRaceList->SelectRow(2);
+  EXPECT_THROW(f.grdRaceListClick(), std::runtime_error);
+  dialogs_->SetOnProcessMessages({});
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_TRUE(frame_.FrameWindow()->isEnabled());
+  EXPECT_TRUE(f.grdRaceList->isEnabled());
+  EXPECT_TRUE(f.grdKaisaibiInfo->isEnabled());
+  EXPECT_TRUE(f.cboKakeshiki->isEnabled());
+  EXPECT_TRUE(f.pnlRight->isVisibleTo(&f));
+  EXPECT_EQ(dialogs_->waitDepth(), 0);
+  // And the next switch works.
+  ClickRace(2);
+  EXPECT_EQ(f.Race->RaceNo, 2);
+  EXPECT_EQ(G(f.grdDenmaMain).RowCount(), 4);
+}
+
+TEST_F(DenmaForm, EmptyDatabaseWarnsAndClosesProgress) {
+  TfrmProgress progress;
+  frmProgress = &progress;
+  TfrmDenma& f = Open();
+  frmProgress = nullptr;
+  // The newest-date query (an aggregate over no rows) and the date list both found nothing.
+  ASSERT_EQ(dialogs_->boxes().size(), 2u);
+  for (const auto& box : dialogs_->boxes()) {
+    EXPECT_EQ(box.text, "レース情報が見つかりませんでした");
+    EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+  }
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_EQ(G(f.grdKaisaibiInfo).RowCount(), 1);
+  EXPECT_FALSE(f.Ready);
+  EXPECT_NE(f.frmSetColorOne, nullptr);
+}
+
+TEST_F(DenmaForm, HorsePageAndColourTarget) {
+  AddStandardDays();
+  const std::filesystem::path before = platform::ProgramFolder();
+  platform::SetProgramFolder(tmp_.path());
+  TfrmDenma& f = Open();
+  f.grdDenmaMainDblClickCell(8, 2);
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);  // no address configured
+  EXPECT_EQ(f.LastOpenedUrl, "");
+  ASSERT_TRUE(platform::WriteFileAtomically(tmp_.path() / "platform.ini",
+                                            "[Net]\r\nHorseDbBaseUrl=https://db.example.jp/\r\n"));
+  f.grdDenmaMainDblClickCell(8, 2);
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
+  f.grdDenmaMainDblClickCell(8, 0);  // the header opens nothing
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
+  platform::SetProgramFolder(before);
+  f.ColorMenuRightClick(f.grdKettoFMF, false, 6, 1);
+  EXPECT_EQ(f.ColorTarget.Kind, "MF");
+  EXPECT_EQ(f.ColorTarget.Bamei, f.Race->Member[1].HahaChichiName);
+  EXPECT_EQ(f.pmnSetFMFColor->text().toStdString(), f.Race->Member[1].HahaChichiName + "の表示色を変更");
+  EXPECT_EQ(f.popMarkHorseOwner, f.grdKettoFMF);
+  f.ColorMenuRightClick(f.grdKettoFMF, true, 1, 0);  // the header: the menu goes
+  EXPECT_EQ(f.popMarkHorseOwner, nullptr);
+}
+
+}  // namespace
