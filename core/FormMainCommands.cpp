@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QToolBar>
 #include <QUrl>
 
 #include <exception>
@@ -29,6 +30,7 @@
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
+#include "statistics/FormShukeiAll.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +86,18 @@ void TfrmMain::actIpatNinshoCodeShowExecute() {
 void TfrmMain::actRakutenAccountChangeExecute() {
   // The pair ("show", "form") opens the service's own account form; the answer is not shown.
   EnsureFrmNVLink()->RakutenLoginWith("show", "form");
+}
+
+// ---- Aggregation -------------------------------------------------------------------------------
+
+void TfrmMain::actShukeiAllExecute() {
+  // The tool bar stays off while the window is made, and comes back also when making it fails.
+  toolbarMain->setEnabled(false);
+  struct Enable {
+    QToolBar* bar;
+    ~Enable() { bar->setEnabled(true); }
+  } enable{toolbarMain};
+  ShowFrmShukeiAll();
 }
 
 // ---- Caches of the data links ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "statistics/FormShukeiAll.h"
 
+#include "statistics/FormShukeiParts.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,40 +67,6 @@ constexpr const char* kStageLabels[12] = {
     "集計（血統父）・・・・・・・", "集計（血統母父）・・・・・・", "集計（系統父）・・・・・・・",
     "表示（血統父）・・・・・・・", "表示（血統母父）・・・・・・", "表示（系統父）・・・・・・・"};
 
-TRightEdit* DateBox(QWidget* parent, const char* name, int length) {
-  auto* edit = new TRightEdit(parent);
-  edit->setObjectName(QString::fromUtf8(name));
-  edit->setMaxLength(length);
-  edit->setFixedWidth(length == 4 ? 48 : 32);
-  InstallKeyFilter(edit, PermitIntOnly);
-  return edit;
-}
-
-TRightEdit* LimitBox(QWidget* parent, const char* name, int length, KeyFilter filter) {
-  auto* edit = new TRightEdit(parent);
-  edit->setObjectName(QString::fromUtf8(name));
-  edit->setMaxLength(length);
-  edit->setFixedWidth(48);
-  InstallKeyFilter(edit, filter);
-  return edit;
-}
-
-QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  return button;
-}
-
-platform::QtGrid* MakeGrid(const char* name, ShukeiGridKind kind, QWidget* parent) {
-  auto* grid = new platform::QtGrid(parent);
-  grid->setObjectName(QString::fromUtf8(name));
-  grid->SetRowSelect(true);
-  SetupShukeiGrid(grid->store(), kind);
-  return grid;
-}
-
 std::filesystem::path ProgramPath(const std::string& relative) {
   return std::filesystem::path(Config->ProgramDir) / relative;
 }
@@ -114,7 +82,7 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   resize(1000, 700);
 
   auto* top = new QVBoxLayout(this);
-  lblSetsumei = Label("指定した条件で、父や母父の成績を集計します。ここで保存した内容は出馬表など他の画面で使われます。", this);
+  lblSetsumei = ShukeiLabel("指定した条件で、父や母父の成績を集計します。ここで保存した内容は出馬表など他の画面で使われます。", this);
   lblSetsumei->setObjectName(QStringLiteral("lblSetsumei"));
   top->addWidget(lblSetsumei);
 
@@ -126,21 +94,21 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   grbKyotsuJoken->setObjectName(QStringLiteral("grbKyotsuJoken"));
   auto* kyotsu = new QVBoxLayout(grbKyotsuJoken);
   auto* dates = new QHBoxLayout;
-  edtYYYY1 = DateBox(grbKyotsuJoken, "edtYYYY1", 4);
-  edtMM1 = DateBox(grbKyotsuJoken, "edtMM1", 2);
-  edtDD1 = DateBox(grbKyotsuJoken, "edtDD1", 2);
-  edtYYYY2 = DateBox(grbKyotsuJoken, "edtYYYY2", 4);
-  edtMM2 = DateBox(grbKyotsuJoken, "edtMM2", 2);
-  edtDD2 = DateBox(grbKyotsuJoken, "edtDD2", 2);
-  dates->addWidget(Label("日付：", grbKyotsuJoken));
+  edtYYYY1 = ShukeiBox(grbKyotsuJoken, "edtYYYY1", 4, PermitIntOnly);
+  edtMM1 = ShukeiBox(grbKyotsuJoken, "edtMM1", 2, PermitIntOnly);
+  edtDD1 = ShukeiBox(grbKyotsuJoken, "edtDD1", 2, PermitIntOnly);
+  edtYYYY2 = ShukeiBox(grbKyotsuJoken, "edtYYYY2", 4, PermitIntOnly);
+  edtMM2 = ShukeiBox(grbKyotsuJoken, "edtMM2", 2, PermitIntOnly);
+  edtDD2 = ShukeiBox(grbKyotsuJoken, "edtDD2", 2, PermitIntOnly);
+  dates->addWidget(ShukeiLabel("日付：", grbKyotsuJoken));
   for (auto [y, m, d] : {std::tuple{edtYYYY1, edtMM1, edtDD1}, std::tuple{edtYYYY2, edtMM2, edtDD2}}) {
     dates->addWidget(y);
-    dates->addWidget(Label("年", grbKyotsuJoken));
+    dates->addWidget(ShukeiLabel("年", grbKyotsuJoken));
     dates->addWidget(m);
-    dates->addWidget(Label("月", grbKyotsuJoken));
+    dates->addWidget(ShukeiLabel("月", grbKyotsuJoken));
     dates->addWidget(d);
-    dates->addWidget(Label("日", grbKyotsuJoken));
-    if (y == edtYYYY1) dates->addWidget(Label("～", grbKyotsuJoken));
+    dates->addWidget(ShukeiLabel("日", grbKyotsuJoken));
+    if (y == edtYYYY1) dates->addWidget(ShukeiLabel("～", grbKyotsuJoken));
   }
   dates->addStretch();
   kyotsu->addLayout(dates);
@@ -198,30 +166,30 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   bands->addStretch();
   disp->addLayout(bands);
   auto* counts = new QHBoxLayout;
-  edtDispChaku1 = LimitBox(grbDispJoken, "edtDispChaku1", 4, PermitIntOnly);
-  edtDispChaku2 = LimitBox(grbDispJoken, "edtDispChaku2", 3, PermitIntOnly);
-  edtDispChaku3 = LimitBox(grbDispJoken, "edtDispChaku3", 3, PermitIntOnly);
-  edtDispRaceCount = LimitBox(grbDispJoken, "edtDispRaceCount", 4, PermitIntOnly);
+  edtDispChaku1 = ShukeiBox(grbDispJoken, "edtDispChaku1", 4, PermitIntOnly);
+  edtDispChaku2 = ShukeiBox(grbDispJoken, "edtDispChaku2", 3, PermitIntOnly);
+  edtDispChaku3 = ShukeiBox(grbDispJoken, "edtDispChaku3", 3, PermitIntOnly);
+  edtDispRaceCount = ShukeiBox(grbDispJoken, "edtDispRaceCount", 4, PermitIntOnly);
   for (auto [label, box] : {std::pair{"１着数：", edtDispChaku1}, std::pair{"２着数：", edtDispChaku2},
                             std::pair{"３着数：", edtDispChaku3}, std::pair{"出走数：", edtDispRaceCount}}) {
-    counts->addWidget(Label(label, grbDispJoken));
+    counts->addWidget(ShukeiLabel(label, grbDispJoken));
     counts->addWidget(box);
-    counts->addWidget(Label("以上", grbDispJoken));
+    counts->addWidget(ShukeiLabel("以上", grbDispJoken));
   }
   counts->addStretch();
   disp->addLayout(counts);
   auto* rates = new QHBoxLayout;
-  edtDispRitsu1 = LimitBox(grbDispJoken, "edtDispRitsu1", 4, PermitFloatOnly);
-  edtDispRitsu2 = LimitBox(grbDispJoken, "edtDispRitsu2", 4, PermitFloatOnly);
-  edtDispRitsu3 = LimitBox(grbDispJoken, "edtDispRitsu3", 4, PermitFloatOnly);
-  edtDispTanKaiRitsu = LimitBox(grbDispJoken, "edtDispTanKaiRitsu", 4, PermitFloatOnly);
-  edtDispFukuKaiRitsu = LimitBox(grbDispJoken, "edtDispFukuKaiRitsu", 4, PermitFloatOnly);
+  edtDispRitsu1 = ShukeiBox(grbDispJoken, "edtDispRitsu1", 4, PermitFloatOnly);
+  edtDispRitsu2 = ShukeiBox(grbDispJoken, "edtDispRitsu2", 4, PermitFloatOnly);
+  edtDispRitsu3 = ShukeiBox(grbDispJoken, "edtDispRitsu3", 4, PermitFloatOnly);
+  edtDispTanKaiRitsu = ShukeiBox(grbDispJoken, "edtDispTanKaiRitsu", 4, PermitFloatOnly);
+  edtDispFukuKaiRitsu = ShukeiBox(grbDispJoken, "edtDispFukuKaiRitsu", 4, PermitFloatOnly);
   for (auto [label, box] : {std::pair{"勝率：", edtDispRitsu1}, std::pair{"連対率：", edtDispRitsu2},
                             std::pair{"複勝率：", edtDispRitsu3}, std::pair{"単勝回収率：", edtDispTanKaiRitsu},
                             std::pair{"複勝回収率：", edtDispFukuKaiRitsu}}) {
-    rates->addWidget(Label(label, grbDispJoken));
+    rates->addWidget(ShukeiLabel(label, grbDispJoken));
     rates->addWidget(box);
-    rates->addWidget(Label("%以上", grbDispJoken));
+    rates->addWidget(ShukeiLabel("%以上", grbDispJoken));
   }
   rates->addStretch();
   disp->addLayout(rates);
@@ -229,10 +197,10 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   edtBamei = new QLineEdit(grbDispJoken);
   edtBamei->setObjectName(QStringLiteral("edtBamei"));
   edtBamei->setMaxLength(36);
-  name->addWidget(Label("馬名：", grbDispJoken));
+  name->addWidget(ShukeiLabel("馬名：", grbDispJoken));
   name->addWidget(edtBamei);
   disp->addLayout(name);
-  btnFilter = Button("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
+  btnFilter = ShukeiButton("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
   disp->addWidget(btnFilter);
   upper->addWidget(grbDispJoken);
 
@@ -243,12 +211,12 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   upper->addWidget(memMain, 1);
 
   auto* buttons = new QHBoxLayout;
-  btnShukei = Button("btnShukei", "集計", this);
-  btnSaveShukeiFile = Button("btnSaveShukeiFile", "集計した内容を保存する", this);
-  btnShukeiAuto = Button("btnShukeiAuto", "自動集計保存", this);
-  btnSaveGridData = Button("btnSaveGridData", "ファイル出力", this);
-  btnMessage = Button("btnMessage", "この画面の説明", this);
-  btnClose = Button("btnClose", "閉じる", this);
+  btnShukei = ShukeiButton("btnShukei", "集計", this);
+  btnSaveShukeiFile = ShukeiButton("btnSaveShukeiFile", "集計した内容を保存する", this);
+  btnShukeiAuto = ShukeiButton("btnShukeiAuto", "自動集計保存", this);
+  btnSaveGridData = ShukeiButton("btnSaveGridData", "ファイル出力", this);
+  btnMessage = ShukeiButton("btnMessage", "この画面の説明", this);
+  btnClose = ShukeiButton("btnClose", "閉じる", this);
   for (QPushButton* b : {btnShukei, btnSaveShukeiFile, btnShukeiAuto, btnSaveGridData, btnMessage}) buttons->addWidget(b);
   buttons->addStretch();
   buttons->addWidget(btnClose);
@@ -256,9 +224,9 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
 
   pagShukeiAll = new QTabWidget(this);
   pagShukeiAll->setObjectName(QStringLiteral("pagShukeiAll"));
-  grdShukeiKettoF = MakeGrid("grdShukeiKettoF", ShukeiGridKind::KettoF, pagShukeiAll);
-  grdShukeiKettoMF = MakeGrid("grdShukeiKettoMF", ShukeiGridKind::KettoMF, pagShukeiAll);
-  grdShukeiKeitoF = MakeGrid("grdShukeiKeitoF", ShukeiGridKind::KeitoF, pagShukeiAll);
+  grdShukeiKettoF = ShukeiGrid("grdShukeiKettoF", ShukeiGridKind::KettoF, pagShukeiAll);
+  grdShukeiKettoMF = ShukeiGrid("grdShukeiKettoMF", ShukeiGridKind::KettoMF, pagShukeiAll);
+  grdShukeiKeitoF = ShukeiGrid("grdShukeiKeitoF", ShukeiGridKind::KeitoF, pagShukeiAll);
   pagShukeiAll->addTab(grdShukeiKettoF, QStringLiteral("父"));
   pagShukeiAll->addTab(grdShukeiKettoMF, QStringLiteral("母父"));
   pagShukeiAll->addTab(grdShukeiKeitoF, QStringLiteral("父系統"));
@@ -283,8 +251,8 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
       if (on) ReflectSelection();
     });
   }
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    grid->OnClickCell = [grid](int, int row) { MarkShukeiRow(grid->store(), row); };
+  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}) {
+    ConnectShukeiGridEvents(grid, grid != grdShukeiKeitoF, edtBamei, [this] { btnFilterClick(); });
   }
   grdShukeiKeitoF->OnClickCell = [this](int col, int row) {
     platform::Grid& g = grdShukeiKeitoF->store();
@@ -292,15 +260,6 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
     const bool white = g.CellStyle(col, row).background == platform::kGridWhite;
     g.SetRowColor(row, white ? platform::GridRgb(192, 220, 192) : platform::kGridWhite);
   };
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}) {
-    grid->OnDblClickCell = [this, grid](int, int row) {
-      const platform::Grid& g = grid->store();
-      if (row < g.FixedRows() || row >= g.RowCount()) return;
-      const QString name = Q(g.Cells(3, row));
-      edtBamei->setText(name != edtBamei->text() ? name : QString());
-      btnFilterClick();
-    };
-  }
 
   // FormCreate.
   filterMark_ = false;
@@ -467,29 +426,9 @@ bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   f.dirt = chkDispDirt->isChecked();
   f.shogai = chkDispShogai->isChecked();
   for (std::size_t i = 0; i < 5; ++i) f.kyori[i] = chkDispKyori[i]->isChecked();
-  // Count boxes take digits only; whatever else they hold sets no limit.
-  for (auto [box, limit] : {std::pair{edtDispChaku1, &f.chaku1}, std::pair{edtDispChaku2, &f.chaku2},
-                            std::pair{edtDispChaku3, &f.chaku3}, std::pair{edtDispRaceCount, &f.raceCount}}) {
-    const ShukeiLimit read = ReadShukeiLimit(S(box->text()));
-    *limit = read.valid ? read.value : -1;
-  }
-  // Rate limits are whole per cents: a decimal is refused rather than read as no limit.
-  bool ok = true;
-  for (auto [box, limit] : {std::pair{edtDispRitsu1, &f.ritsu1}, std::pair{edtDispRitsu2, &f.ritsu2},
-                            std::pair{edtDispRitsu3, &f.ritsu3}, std::pair{edtDispTanKaiRitsu, &f.tanKai},
-                            std::pair{edtDispFukuKaiRitsu, &f.fukuKai}}) {
-    const ShukeiLimit read = ReadShukeiLimit(S(box->text()));
-    *limit = read.valid ? read.value : -1;
-    if (!read.valid && ok) {
-      ok = false;
-      if (warn) {
-        platform::ShowWarning(kShukeiRateWholeNumber);
-        box->setFocus();
-      }
-    }
-  }
-  f.bamei = S(edtBamei->text());
-  return ok;
+  return ReadShukeiLimitBoxes({edtDispChaku1, edtDispChaku2, edtDispChaku3, edtDispRaceCount, edtDispRitsu1,
+                               edtDispRitsu2, edtDispRitsu3, edtDispTanKaiRitsu, edtDispFukuKaiRitsu, edtBamei},
+                              f, warn);
 }
 
 void TfrmShukeiAll::ShowGrids(bool withKeito) {

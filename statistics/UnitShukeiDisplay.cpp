@@ -350,3 +350,16 @@ ShukeiSetKeys ShukeiBaneiSettings(TConfigShukei& c) {
                         &c.ShukeiMM2_BAN0, &c.ShukeiDD2_BAN0},
                        nullptr};
 }
+
+std::string ShukeiKikanCaption(const ShukeiDateTexts& p) {
+  const auto part = [](const std::string& y, const std::string& m, const std::string& d, const char* suffix) {
+    if (y.empty()) return std::string();
+    if (m.empty()) return y + "年" + suffix;
+    if (!d.empty()) return y + "年" + m + "月" + d + "日" + suffix;
+    return y + "年" + m + "月" + suffix;
+  };
+  const std::string from = part(p[kBoxYYYY1], p[kBoxMM1], p[kBoxDD1], "から");
+  const std::string to = part(p[kBoxYYYY2], p[kBoxMM2], p[kBoxDD2], "まで");
+  if (from.empty() && to.empty()) return {};
+  return "現在選択されている条件の集計期間：" + from + to;
+}

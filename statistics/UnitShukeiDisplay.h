@@ -136,3 +136,7 @@ struct ShukeiSetKeys {
 };
 ShukeiSetKeys ShukeiSetSettings(TConfigShukei& config, bool central, int method);
 ShukeiSetKeys ShukeiBaneiSettings(TConfigShukei& config);
+
+// "現在選択されている条件の集計期間：" and the stored period ("2009年から2010年03月まで"), or an
+// empty text when no year is stored.
+std::string ShukeiKikanCaption(const ShukeiDateTexts& period);
