@@ -208,6 +208,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actRakutenNyukinExecute();
   // The IPAT account-code dialog, modal.
   void actIpatNinshoCodeShowExecute();
+  void actShukeiAllExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

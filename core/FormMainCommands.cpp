@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QToolBar>
 #include <QUrl>
 
 #include <exception>
@@ -30,6 +31,7 @@
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "racecard/FormDenma.h"
+#include "statistics/FormShukeiAll.h"
 
 namespace fs = std::filesystem;
 
@@ -87,9 +89,21 @@ void TfrmMain::actRakutenAccountChangeExecute() {
   EnsureFrmNVLink()->RakutenLoginWith("show", "form");
 }
 
-// ---- Tools ------------------------------------------------------------------------------------
+// ---- Race card ------------------------------------------------------------------------------------
 
 void TfrmMain::actDenmaExecute() { ShowFrmDenma(); }
+
+// ---- Aggregation -------------------------------------------------------------------------------
+
+void TfrmMain::actShukeiAllExecute() {
+  // The tool bar stays off while the window is made, and comes back also when making it fails.
+  toolbarMain->setEnabled(false);
+  struct Enable {
+    QToolBar* bar;
+    ~Enable() { bar->setEnabled(true); }
+  } enable{toolbarMain};
+  ShowFrmShukeiAll();
+}
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

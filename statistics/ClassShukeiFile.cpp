@@ -80,16 +80,6 @@ void ParseCounts(const std::vector<std::string_view>& f, _ShukeiCounts& c, Shuke
   c.FukuHaraimodoshi = IntField<std::int32_t>(f[27]);
 }
 
-void SaveLines(const std::filesystem::path& path, const std::string& utf8) {
-  std::string sjis;
-  std::size_t bad = 0;
-  if (!platform::TryConvert(utf8, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis, &bad)) {
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(utf8.begin(), utf8.begin() + bad, '\n'));
-    throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": no Shift-JIS form");
-  }
-  std::string error;
-  if (!platform::WriteFileAtomically(path, sjis, &error)) throw std::runtime_error(path.string() + ": " + error);
-}
 
 // Calls `each` with every line of the file (line ends cut off, 1-based number); false when the
 // file does not exist.
@@ -118,6 +108,17 @@ bool ForEachLine(const std::filesystem::path& path, F each) {
 }
 
 }  // namespace
+
+void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8) {
+  std::string sjis;
+  std::size_t bad = 0;
+  if (!platform::TryConvert(utf8, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis, &bad)) {
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(utf8.begin(), utf8.begin() + bad, '\n'));
+    throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": no Shift-JIS form");
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(path, sjis, &error)) throw std::runtime_error(path.string() + ": " + error);
+}
 
 void _ShukeiCounts::AddRun(int place, double placeValue, std::int32_t tan, std::int32_t fuku) {
   ++RaceCount;
@@ -177,14 +178,14 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row) {
 void SaveShukeiKetto(const std::filesystem::path& path, const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
   std::string text;
   for (const _ShukeiKetto& r : rows) text += ShukeiKettoLine(r, form) + "\r\n";
-  SaveLines(path, text);
+  SaveShukeiText(path, text);
 }
 
 bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_ShukeiKeito>& rows) {
   if (rows.empty()) return false;
   std::string text;
   for (const _ShukeiKeito& r : rows) text += ShukeiKeitoLine(r) + "\r\n";
-  SaveLines(path, text);
+  SaveShukeiText(path, text);
   return true;
 }
 

@@ -91,6 +91,10 @@ void SaveShukeiKetto(const std::filesystem::path& path, const std::vector<_Shuke
 // The sire-line file is written only when there is a row; answers whether it was.
 bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_ShukeiKeito>& rows);
 
+// Replaces the file whole with the UTF-8 text in Shift-JIS; throws std::runtime_error naming the
+// file (and the line of a character without a Shift-JIS form) when it cannot be written.
+void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8);
+
 // Empty `rows` and fill them from the file; a missing file leaves them empty. A line with
 // fewer than 28 fields is left out; answers how many were. Throws std::runtime_error naming
 // the file and line when the file cannot be read or a line is no Shift-JIS text.

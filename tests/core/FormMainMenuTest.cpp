@@ -78,7 +78,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", false},
       {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
       {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
-      {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", false},
+      {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},

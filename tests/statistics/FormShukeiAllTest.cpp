@@ -1,0 +1,326 @@
+// The aggregation windows, headless, over small databases written in the test.
+
+#include "statistics/FormShukeiAll.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/ClassConfigShukei.h"
+#include "core/FormAlarmDialog.h"
+#include "core/RightEdit.h"
+#include "platform/AtomicFile.h"
+#include "platform/QtGrid.h"
+#include "statistics/FormShukeiBanei.h"
+#include "tests/statistics/ShukeiTestSupport.h"
+#include "tests/statistics/ShukeiWorldDb.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
+#include "tools/GeneratorPedigree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const platform::Date kDay = Ymd(2008, 5, 4);
+
+class FormShukeiTest : public ShukeiDbFixture {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    ShukeiDbFixture::SetUp();
+    fs::create_directories(tmp_.path() / "Data");
+    configShukei_ = std::make_unique<TConfigShukei>(tmp_.path());
+    configShukei_->LoadSettings(*config_);
+    ConfigShukei = configShukei_.get();
+    alarm_ = std::make_unique<TfrmAlarmDialog>();
+    frmAlarmDialog = alarm_.get();
+  }
+  void TearDown() override {
+    delete frmShukeiAll;
+    delete frmShukeiBanei;
+    frmAlarmDialog = nullptr;
+    alarm_.reset();
+    ConfigShukei = nullptr;
+    ShukeiDbFixture::TearDown();
+  }
+  // One central race of two runners with their sires, dam-sires and payouts.
+  void CentralRace() {
+    Race(kDay, "05", 1, 11, 1600, 1, 1, 2);
+    Horse("UM", 1, 101, "父A", 201, "母父A");
+    Horse("UM", 2, 102, "父B", 202, "母父B");
+    Runner(kDay, "05", 1, 1, 1, 1);
+    Runner(kDay, "05", 1, 2, 2, 2);
+    Payout(kDay, "05", 1, {{1, 450}}, {{1, 150}, {2, 200}});
+  }
+  // Answers the alarm dialog of the automatic save once it is up.
+  void AnswerAlarm(bool ok) {
+    auto* timer = new QTimer(alarm_.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [this, ok, timer] {
+      if (!alarm_->isVisible()) return;
+      timer->stop();
+      (ok ? alarm_->btnOK : alarm_->btnCancel)->click();
+    });
+    timer->start();
+  }
+  static void SetDates(TfrmShukeiAll& w, const ShukeiDateTexts& t) {
+    const std::array<TRightEdit*, 6> boxes{w.edtYYYY1, w.edtMM1, w.edtDD1, w.edtYYYY2, w.edtMM2, w.edtDD2};
+    for (std::size_t i = 0; i < 6; ++i) boxes[i]->setText(QString::fromStdString(t[i]));
+  }
+  fs::path DataFile(const std::string& name) const { return tmp_.path() / "Data" / name; }
+  static std::string Read(const fs::path& file) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(file, bytes)) << file;
+    return bytes;
+  }
+
+  TestMainFrame frame_;
+  std::unique_ptr<TConfigShukei> configShukei_;
+  std::unique_ptr<TfrmAlarmDialog> alarm_;
+};
+
+TEST_F(FormShukeiTest, StoredLocalMethod1) {
+  configShukei_->ShukeiBashoIndex = 1;
+  configShukei_->ShukeiHohoIndex = 1;
+  configShukei_->ShukeiYYYY1_NAR1 = "2007";
+  configShukei_->ShukeiMM2_NAR1 = "*";
+  configShukei_->ShukeiBabaBetsuNAR1 = true;
+  _ShukeiKetto row;
+  row.CourseKey = "42";
+  row.TrackKey = 24;
+  row.KyoriKey = 7200;
+  row.BabaKey = 5;
+  row.Name = "地方父";
+  row.AddRun(1, 1, 300, 120);
+  SaveShukeiKetto(DataFile("ShukeiKettoNARF1.csv"), {row});
+  row.Name = "地方母父";
+  SaveShukeiKetto(DataFile("ShukeiKettoNARMF1.csv"), {row});
+  _ShukeiKeito line;
+  line.CourseKey = "42";
+  line.KeitoID = "L1";
+  line.KeitoName = "地方系統";
+  line.AddRun(2, 2, 0, 0);
+  SaveShukeiKeito(DataFile("ShukeiKeitoNARF1.csv"), {line});
+
+  auto* w = ShowFrmShukeiAll();
+  EXPECT_EQ(w->BashoIndex(), 1);
+  EXPECT_TRUE(w->radShukeiHoho1->isChecked());
+  EXPECT_EQ(w->edtYYYY1->text().toStdString(), "2007");
+  EXPECT_EQ(w->edtMM2->text().toStdString(), "*");
+  EXPECT_TRUE(w->chkShukeiBabaBetsu->isChecked());
+  EXPECT_EQ(w->grdShukeiKettoF->store().Cells(3, 1), "地方父");
+  EXPECT_EQ(w->grdShukeiKettoMF->store().Cells(3, 1), "地方母父");
+  EXPECT_EQ(w->grdShukeiKeitoF->store().Cells(3, 1), "地方系統");
+  EXPECT_TRUE(w->DisplayFilterMark());
+  EXPECT_FALSE(w->btnSaveGridData->isVisible());
+}
+
+TEST_F(FormShukeiTest, RunShowsEverythingThenSaves) {
+  CentralRace();
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  w->radShukeiHoho0->setChecked(true);
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->edtDispRitsu1->setText("100");  // not applied right after a run
+  w->btnShukei->click();
+  const platform::Grid& g = w->grdShukeiKettoF->store();
+  ASSERT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.Cells(3, 1), "父A");
+  EXPECT_EQ(g.Cells(13, 1), "450.0");
+  EXPECT_TRUE(w->DisplayFilterMark());
+  EXPECT_EQ(configShukei_->ShukeiYYYY1_JRA0, "2008");
+  w->btnFilter->click();
+  EXPECT_EQ(g.RowCount(), 2);
+  w->btnSaveShukeiFile->click();
+  std::vector<_ShukeiKetto> back;
+  LoadShukeiKetto(DataFile("ShukeiKettoJRAF0.csv"), back);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].Name, "父A");
+  EXPECT_EQ(w->memMain->toPlainText().toStdString().find("集計ファイルを保存しました。") != std::string::npos, true);
+}
+
+TEST_F(FormShukeiTest, MonthWithoutYear) {
+  auto* w = ShowFrmShukeiAll();
+  SetDates(*w, {"", "3", "", "", "", ""});
+  w->btnShukei->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "月を指定する場合は年の指定も必要です");
+  EXPECT_TRUE(w->btnShukei->isEnabled());
+  EXPECT_TRUE(w->grbKyotsuJoken->isEnabled());
+}
+
+TEST_F(FormShukeiTest, RateBoxRefusesDecimal) {
+  auto* w = ShowFrmShukeiAll();
+  w->edtDispRitsu2->setText("12.5");
+  w->btnFilter->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, kShukeiRateWholeNumber);
+}
+
+TEST_F(FormShukeiTest, AutoSaveThreeMethods) {
+  CentralRace();
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  w->radShukeiHoho2->setChecked(true);
+  w->chkShukeiKeito->setChecked(true);
+  SetDates(*w, {"2008", "1", "1", "2008", "12", "31"});
+  AnswerAlarm(true);
+  w->btnShukeiAuto->click();
+  EXPECT_EQ(alarm_->windowTitle().toStdString(), "自動集計保存（少し時間がかかります）");
+  for (int m = 0; m < 3; ++m) {
+    const ShukeiSetKeys keys = ShukeiSetSettings(*configShukei_, true, m);
+    EXPECT_EQ(*keys.dates[0] + *keys.dates[1] + *keys.dates[2] + *keys.dates[3] + *keys.dates[4] + *keys.dates[5],
+              "20081120081231")
+        << m;
+    for (const char* kind : {"F", "MF"}) {
+      std::vector<_ShukeiKetto> rows;
+      LoadShukeiKetto(ShukeiKettoFile(*config_, "JRA", kind, m), rows);
+      EXPECT_EQ(rows.size(), 2u) << kind << m;
+    }
+  }
+  EXPECT_TRUE(w->radShukeiHoho0->isChecked());
+  EXPECT_EQ(w->grdShukeiKettoF->store().RowCount(), 3);
+  EXPECT_TRUE(w->btnShukeiAuto->isEnabled());
+  EXPECT_NE(w->memMain->toPlainText().toStdString().find("自動集計保存が終了しました"), std::string::npos);
+}
+
+TEST_F(FormShukeiTest, AutoSaveRejectedPeriodKeepsFiles) {
+  _ShukeiKetto row;
+  row.CourseKey = "05";
+  row.Name = "前の父";
+  row.AddRun(1, 1, 0, 0);
+  for (int m = 0; m < 3; ++m) SaveShukeiKetto(ShukeiKettoFile(*config_, "JRA", "F", m), {row});
+  const std::string before = Read(ShukeiKettoFile(*config_, "JRA", "F", 1));
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  SetDates(*w, {"2008", "2", "30", "", "", ""});
+  AnswerAlarm(true);
+  w->btnShukeiAuto->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "日付の値が不正です");
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(Read(ShukeiKettoFile(*config_, "JRA", "F", m)), before) << m;
+}
+
+TEST_F(FormShukeiTest, AutoSaveCancelledDoesNothing) {
+  auto* w = ShowFrmShukeiAll();
+  SetDates(*w, {"2008", "", "", "", "", ""});
+  AnswerAlarm(false);
+  w->btnShukeiAuto->click();
+  EXPECT_FALSE(fs::exists(ShukeiKettoFile(*config_, "JRA", "F", 0)));
+}
+
+TEST_F(FormShukeiTest, GeneratedSetEqualsEngineFiles) {
+  gen::GeneratorOptions o;
+  o.seed = 11;
+  o.days = 4;
+  o.centralCourses = 2;
+  o.local = false;
+  o.banei = false;
+  o.live = false;
+  o.variations = false;
+  shukei_world::Write(dm_->conRace, dm_->conHorse, gen::BuildWorld(o));
+  TShukeiAll engine;
+  TShukeiCondition c;
+  c.Method = 1;
+  c.Keito = true;
+  c.From = Ymd(1986, 1, 1);
+  c.To = Ymd(2024, 12, 31);
+  RecordingProgress progress;
+  ASSERT_EQ(engine.Run(c, progress), TShukeiAll::kDone);
+  ASSERT_FALSE(engine.KettoF().empty());
+  const fs::path alone = tmp_.path() / "alone";
+  fs::create_directories(alone);
+  SaveShukeiKetto(alone / "F.csv", engine.KettoF());
+  SaveShukeiKetto(alone / "MF.csv", engine.KettoMF());
+  SaveShukeiKeito(alone / "K.csv", engine.KeitoF());
+
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  w->radShukeiHoho1->setChecked(true);
+  w->chkShukeiBabaBetsu->setChecked(false);
+  w->chkShukeiKeito->setChecked(true);
+  SetDates(*w, {"", "", "", "", "", ""});
+  w->btnShukei->click();
+  w->btnSaveShukeiFile->click();
+  EXPECT_EQ(Read(ShukeiKettoFile(*config_, "JRA", "F", 1)), Read(alone / "F.csv"));
+  EXPECT_EQ(Read(ShukeiKettoFile(*config_, "JRA", "MF", 1)), Read(alone / "MF.csv"));
+  EXPECT_EQ(Read(ShukeiKeitoFile(*config_, true, 1)), Read(alone / "K.csv"));
+}
+
+TEST_F(FormShukeiTest, CloseStoresDatesAndMethodNotArea) {
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(1);
+  w->radShukeiHoho2->setChecked(true);
+  SetDates(*w, {"2005", "", "", "2006", "", ""});
+  configShukei_->ShukeiBashoIndex = 0;
+  w->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmShukeiAll, nullptr);
+  EXPECT_EQ(configShukei_->ShukeiYYYY1, "2005");
+  EXPECT_EQ(configShukei_->ShukeiYYYY2, "2006");
+  EXPECT_EQ(configShukei_->ShukeiHohoIndex, 2);
+  EXPECT_EQ(configShukei_->ShukeiBashoIndex, 0);
+}
+
+TEST_F(FormShukeiTest, OperatorExportAndReport) {
+  frame_.operatorMode = true;
+  CentralRace();
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  w->radShukeiHoho0->setChecked(true);
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->btnShukei->click();
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Log" / "Report.txt"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Debug.txt"));
+  w->edtBamei->setText("父A");
+  w->btnFilter->click();
+  ASSERT_EQ(w->grdShukeiKettoF->store().RowCount(), 2);
+  w->btnSaveGridData->click();
+  EXPECT_TRUE(fs::exists(DataFile("中央こまかい集計（父血統）.csv")));
+  EXPECT_NE(w->memMain->toPlainText().toStdString().find("出力しました。"), std::string::npos);
+}
+
+// ---- Ban'ei --------------------------------------------------------------------------------------
+
+TEST_F(FormShukeiTest, BaneiRunSaveExport) {
+  Race(kDay, "83", 1, 0, 200, 1, 5, 2);
+  Horse("NU", 1, 0, "ばん父", 0, "ばん母父");
+  Horse("NU", 2, 0, "ばん父二", 0, "ばん母父");
+  Runner(kDay, "83", 1, 1, 1, 1);
+  Runner(kDay, "83", 1, 2, 2, 3);
+  Payout(kDay, "83", 1, {{1, 500}}, {{1, 200}, {2, 300}});
+  auto* w = ShowFrmShukeiBanei();
+  w->edtYYYY1->setText("2008");
+  w->btnShukei->click();
+  const platform::Grid& g = w->grdShukeiKettoF->store();
+  ASSERT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.Cells(4, 0), "水分");
+  w->btnSaveShukeiFile->click();
+  EXPECT_EQ(configShukei_->ShukeiYYYY1_BAN0, "2008");
+  EXPECT_EQ(w->lblShukeiSetsumei->text().toStdString(), "現在選択されている条件の集計期間：2008年から");
+  std::vector<_ShukeiKetto> back;
+  LoadShukeiKetto(DataFile("ShukeiKettoBANMF0.csv"), back, ShukeiSumForm::Integer);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].RaceCount, 2);
+  EXPECT_DOUBLE_EQ(back[0].ChakuSum, 4);
+  // One data row in the filtered grid is still exported.
+  w->edtBamei->setText("ばん父二");
+  w->btnFilter->click();
+  ASSERT_EQ(g.RowCount(), 2);
+  w->btnSaveGridData->click();
+  EXPECT_TRUE(fs::exists(DataFile("ばんえいこまかい集計（父）.csv")));
+  EXPECT_NE(w->memMain->toPlainText().toStdString().find("出力しました"), std::string::npos);
+}
+
+}  // namespace
