@@ -96,7 +96,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute},
       {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", &TfrmMain::actDenmaExecute},
       {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", nullptr},
-      {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", nullptr},
+      {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute},
       {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
       {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", nullptr},
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},

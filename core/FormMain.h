@@ -190,6 +190,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
  public slots:
   // Closes the main window (the shutdown) and ends the run.
   void actTerminateExecute();
+  void actBakenSimulationShowExecute();
   void actJvImportExecute();
   void actNvImportExecute();
   // The data link's own settings dialog.

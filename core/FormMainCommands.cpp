@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QUrl>
 
@@ -22,6 +24,7 @@
 #include "core/FormMainDatabase.h"
 #include "core/FormProgress.h"
 #include "core/UnitGeneral.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -32,6 +35,7 @@
 #include "platform/ProgramFolder.h"
 #include "racecard/FormDenma.h"
 #include "statistics/FormShukeiAll.h"
+#include "simulation/FormBakenSimulation.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +49,27 @@ void ShowModalOnce(QWidget* owner) {
 }
 
 }  // namespace
+
+// ---- Tools ------------------------------------------------------------------------------------
+
+// The simulation and the automatic betting exclude each other outside the operator mode.
+void TfrmMain::actBakenSimulationShowExecute() {
+  if (!IsOperatorMode() && IsFormOpen("frmAutoHandle")) {
+    platform::ShowError("馬券シミュレーション画面を起動するには自動投票画面を閉じてください。");
+    return;
+  }
+  LogStart("「馬券購入シミュレーション」起動");
+  auto* window = findChild<TfrmBakenSimulation*>(QStringLiteral("frmBakenSimulation"));
+  if (window == nullptr) {
+    window = new TfrmBakenSimulation;
+    QMdiSubWindow* sub = FrameMdiArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    if (Config != nullptr && Config->ChildFormMaximize) sub->showMaximized();
+  }
+  window->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) FrameMdiArea()->setActiveSubWindow(sub);
+}
 
 // ---- Database maintenance ----------------------------------------------------------------------
 

@@ -3,85 +3,11 @@
 #include <cstddef>
 
 #include "simulation/UnitKaimeJoken.h"
+#include "simulation/UnitSimulationSlot.h"
 
 namespace {
 
-// The seven result boxes of the sire (or dam-sire) group of a slot; each a lower bound.
-struct KettoBoxes {
-  const std::string* Ritsu1;
-  const std::string* Ritsu2;
-  const std::string* Ritsu3;
-  const std::string* RCount;
-  const std::string* RCountKeisu;
-  const std::string* TanKaiRitsu;
-  const std::string* FukuKaiRitsu;
-};
-
-// A lower and an upper box.
-struct Pair {
-  const std::string* Lower;
-  const std::string* Upper;
-};
-
-struct SlotBoxes {
-  KettoBoxes F, MF;
-  Pair TanshoNinki, TanshoOdds, Wakuban, Umaban, Barei;
-  const bool* Sex[4];  // codes 1 .. 3
-  Pair ZensoNinki, ZensoChakujun, Zenso4Corner;
-  const bool* ZensoShiba;
-  const bool* ZensoDirt;
-  Pair MingTIMRank, MingOPPRank, MingOPPScore, CustomSisu, CustomSisuRank;
-  Pair GaibuSisu[7], GaibuSisuRank[7];  // outside-index slots 1 .. 6
-  const bool* ZensoKyoriJoken;
-  const std::string* ZensoKyori1;
-  const std::string* ZensoKyori2;
-  const bool* ZensoKyoriRange;
-  const std::int32_t* ZensoKyoriKubun;
-};
-
-#define FENLOW_KETTO(n, k)                                                                        \
-  KettoBoxes {                                                                                    \
-    &j.SimJokenUma##n##Ritsu1##k, &j.SimJokenUma##n##Ritsu2##k, &j.SimJokenUma##n##Ritsu3##k,     \
-        &j.SimJokenUma##n##RCount##k, &j.SimJokenUma##n##RCountKeisu##k,                          \
-        &j.SimJokenUma##n##TanKaiRitsu##k, &j.SimJokenUma##n##FukuKaiRitsu##k                     \
-  }
-#define FENLOW_PAIR(n, name) Pair{&j.SimJokenUma##n##name##1, &j.SimJokenUma##n##name##2}
-#define FENLOW_GAIBU(n, s) Pair{&j.SimJokenUma##n##GaibuSisu##s##Sisu1, &j.SimJokenUma##n##GaibuSisu##s##Sisu2}
-#define FENLOW_GAIBU_RANK(n, s) Pair{&j.SimJokenUma##n##GaibuSisu##s##Rank1, &j.SimJokenUma##n##GaibuSisu##s##Rank2}
-#define FENLOW_SLOT(n)                                                                                     \
-  SlotBoxes {                                                                                              \
-    FENLOW_KETTO(n, F), FENLOW_KETTO(n, MF), FENLOW_PAIR(n, TanshoNinki), FENLOW_PAIR(n, TanshoOdds),      \
-        FENLOW_PAIR(n, Wakuban), FENLOW_PAIR(n, Umaban), FENLOW_PAIR(n, Barei),                            \
-        {nullptr, &j.SimJokenUma##n##Sex1, &j.SimJokenUma##n##Sex2, &j.SimJokenUma##n##Sex3},              \
-        FENLOW_PAIR(n, ZensoNinki), FENLOW_PAIR(n, ZensoChakujun), FENLOW_PAIR(n, Zenso4Corner),           \
-        &j.SimJokenUma##n##ZensoShiba, &j.SimJokenUma##n##ZensoDirt, FENLOW_PAIR(n, MingTIMRank),          \
-        FENLOW_PAIR(n, MingOPPRank), FENLOW_PAIR(n, MingOPPScore), FENLOW_PAIR(n, CustomSisuSisu),         \
-        FENLOW_PAIR(n, CustomSisuRank),                                                                    \
-        {Pair{}, FENLOW_GAIBU(n, 1), FENLOW_GAIBU(n, 2), FENLOW_GAIBU(n, 3), FENLOW_GAIBU(n, 4),           \
-         FENLOW_GAIBU(n, 5), FENLOW_GAIBU(n, 6)},                                                          \
-        {Pair{}, FENLOW_GAIBU_RANK(n, 1), FENLOW_GAIBU_RANK(n, 2), FENLOW_GAIBU_RANK(n, 3),                \
-         FENLOW_GAIBU_RANK(n, 4), FENLOW_GAIBU_RANK(n, 5), FENLOW_GAIBU_RANK(n, 6)},                       \
-        &j.SimJokenUma##n##ZensoKyoriJoken, &j.SimJokenUma##n##ZensoKyori1, &j.SimJokenUma##n##ZensoKyori2, \
-        &j.SimJokenUma##n##ZensoKyoriRange, &j.SimJokenUma##n##ZensoKyoriKubun                             \
-  }
-
-// The boxes of slot 1 .. 3.
-SlotBoxes SlotOf(const _SimJokenRec& j, int slot) {
-  switch (slot) {
-    case 1:
-      return FENLOW_SLOT(1);
-    case 2:
-      return FENLOW_SLOT(2);
-    default:
-      return FENLOW_SLOT(3);
-  }
-}
-
-#undef FENLOW_SLOT
-#undef FENLOW_GAIBU_RANK
-#undef FENLOW_GAIBU
-#undef FENLOW_PAIR
-#undef FENLOW_KETTO
+using namespace sim_slot;
 
 // A result box as a decimal in ten-thousandths; empty or malformed text 0.
 std::int64_t BoxDecimal(const std::string* box) { return ReadJokenDecimal(*box).value_or(0); }

@@ -20,6 +20,10 @@ bool IsUmaban(int h) { return h >= 1 && h <= kMaxUma; }
 
 const char* ProcessText(std::uint8_t type, bool test) {
   switch (type) {
+    case 1:
+      return "馬券シミュレーション - 単勝買い目検証\r\n";
+    case 2:
+      return "馬券シミュレーション - 複勝買い目検証\r\n";
     case 4:
       return test ? "馬券シミュレーション - 馬連買い目検証だけ\r\n" : "馬券シミュレーション - 馬連買い目検証\r\n";
     case 5:
@@ -51,6 +55,10 @@ std::string RaceAndKaime(const TRace& race, const std::vector<int>& umas) {
 // The odds cell of a checked combination (numbers in the order of the table).
 const _OddsCell& CellOf(const TRace& race, std::uint8_t type, int a, int b, int c) {
   switch (type) {
+    case 1:
+      return race.OddsTansho(a);
+    case 2:
+      return race.OddsFukusho(a);
     case 4:
       return race.OddsUmaren(a, b);
     case 5:
@@ -82,6 +90,7 @@ bool TSimulationKaime::IsOddsInRange(double odds) const {
 
 int TSimulationKaime::Kaime(std::uint8_t type, int uma1, int uma2, int uma3, Mode mode) {
   const bool triple = type == 7 || type == 8;
+  const bool single = type == 1 || type == 2;
   if (type == 4 || type == 5) {
     if (uma1 > uma2) std::swap(uma1, uma2);
   } else if (type == 7) {
@@ -90,7 +99,8 @@ int TSimulationKaime::Kaime(std::uint8_t type, int uma1, int uma2, int uma3, Mod
     uma1 = t[0], uma2 = t[1], uma3 = t[2];
   }
   // A number from a condition or a record is checked before it indexes anything.
-  if (!IsUmaban(uma1) || !IsUmaban(uma2) || (triple && !IsUmaban(uma3))) return kKaimeNotBuildable;
+  if (!IsUmaban(uma1) || (!single && !IsUmaban(uma2)) || (triple && !IsUmaban(uma3))) return kKaimeNotBuildable;
+  if (single) uma2 = 0;
   if (!triple) uma3 = 0;
   try {
     for (int h : {uma1, uma2, uma3})
@@ -109,7 +119,8 @@ int TSimulationKaime::Kaime(std::uint8_t type, int uma1, int uma2, int uma3, Mod
     return added == 0 ? kOk : added;
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) {
-      std::vector<int> umas{uma1, uma2};
+      std::vector<int> umas{uma1};
+      if (!single) umas.push_back(uma2);
       if (triple) umas.push_back(uma3);
       ErrorLog->WriteError(kFailure, ProcessText(type, mode == Mode::Test) + RaceAndKaime(race_, umas), e.what(), "");
     }
@@ -201,6 +212,18 @@ int TSimulationKaime::EnumTriples(std::uint8_t type, bool ordered) {
   }
 }
 
+int TSimulationKaime::EnumSingles(std::uint8_t type) {
+  const int e = race_.EntryCount();
+  for (int h = 1; h <= e; ++h) {
+    if (!Pass[1][static_cast<std::size_t>(h)]) continue;
+    const int status = Kaime(type, h, 0, 0, Mode::Add);
+    if (status != kOk && status != kKaimeNotBuildable) return status;
+  }
+  return kOk;
+}
+
+int TSimulationKaime::MakeTanshoKaime() { return EnumSingles(1); }
+int TSimulationKaime::MakeFukushoKaime() { return EnumSingles(2); }
 int TSimulationKaime::EnumUmarenKaime() { return EnumPairs(4); }
 int TSimulationKaime::EnumWideKaime() { return EnumPairs(5); }
 int TSimulationKaime::EnumUmatanKaime() { return EnumPairs(6); }

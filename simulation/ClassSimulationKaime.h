@@ -1,5 +1,5 @@
 #pragma once
-// The combinations of a simulated race for 馬連, ワイド, 馬単, ３連複 and ３連単: the runners that
+// The combinations of a simulated race for 単勝, 複勝, 馬連, ワイド, 馬単, ３連複 and ３連単: the runners that
 // passed the finishing slots become the bet type's combinations, each checked against the race,
 // given its stake and odds, dropped when its odds lie outside the odds band, and appended to the
 // race's bet work list.
@@ -39,6 +39,9 @@ class TSimulationKaime {
 
   void SetPassFlags(const TSimulationFilter& filter);
 
+  // 単勝 and 複勝: every entry that passed the first slot, in horse-number order.
+  int MakeTanshoKaime();
+  int MakeFukushoKaime();
   int EnumUmarenKaime();
   int EnumWideKaime();
   int EnumUmatanKaime();
@@ -63,6 +66,7 @@ class TSimulationKaime {
  private:
   enum class Mode { Add, Test };
   int Kaime(std::uint8_t type, int uma1, int uma2, int uma3, Mode mode);
+  int EnumSingles(std::uint8_t type);
   int EnumPairs(std::uint8_t type);
   int EnumTriples(std::uint8_t type, bool ordered);
 

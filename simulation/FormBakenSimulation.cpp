@@ -1,0 +1,738 @@
+#include "simulation/FormBakenSimulation.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <map>
+#include <variant>
+
+#include "core/ClassConfig.h"
+#include "core/ClassConfigSimulation.h"
+#include "core/ClassErrorLog.h"
+#include "core/FormProgress.h"
+#include "core/UnitGeneralCodes.h"
+#include "core/UnitMainFrame.h"
+#include "platform/DialogService.h"
+#include "platform/QtGrid.h"
+#include "platform/RunPace.h"
+#include "race/ClassRaceSearch.h"
+#include "simulation/UnitKaimeJoken.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr const char* kCaption = "馬券シミュレーション";
+
+const char* const kCautions =
+    "１．シミュレーションの条件に、「単勝回収率１００％以上」など、父や母父の成績を含めると良い結果になりやすいです。\r\n"
+    "　それはそもそも父や母父の成績を集計した結果が１００％以上になった条件を改めてシミュレーションで指定しているからで、\r\n"
+    "　当然と言えば当然の結果です。普通では手にすることのできない大穴も拾いまくるためです。\r\n\r\n"
+    "　問題はその傾向が今後も続くかです。そういった条件を見つけ出せるかがシミュレーションのポイントだと思います。\r\n"
+    "　結果を過信しすぎないようご注意ください。\r\n"
+    "　この問題を簡単に回避するには、集計期間とシミュレーションの期間をずらすことです。\r\n"
+    "　例えば２０１８年の集計データで、２０１９年のシミュレーションをするということです。\r\n\r\n\r\n"
+    "２．「トリガミ回避」機能は、買い目がいったん作成されたあと\r\n"
+    "　「的中してもマイナスになる」買い目を削除することができます。\r\n"
+    "　この機能は「均等配分」のみ対象です。\r\n\r\n\r\n"
+    "３．集計の表示順は、１つ目の集計項目、２つ目の集計項目、着度数順です。\r\n"
+    "　また集計の対象馬は１着馬のみです。\r\n\r\n\r\n"
+    "４．マイニング対戦型や外部指数で使われている「順位」ですが、例えばスコア（指数値）が同じでも順位は同じにはなりません。\r\n"
+    "　馬番が若い方が良い順位になります。";
+
+// Captions of the boxes by the key's name without "SimJoken" and the slot prefix.
+const std::map<std::string, const char*>& Captions() {
+  static const std::map<std::string, const char*> m = {
+      {"YYYY1", "開催年月日："}, {"YYYY2", "日～"}, {"JRAFlagIndex", "投票場所："}, {"JomeiIndex", "競馬場："},
+      {"TrackIndex", "トラック："}, {"Kyori1", "距離："}, {"BabaJotai1", "良"}, {"BabaJotai2", "稍重"},
+      {"BabaJotai3", "重"}, {"BabaJotai4", "不良"}, {"ShubetsuIndex", "競走種別："}, {"JokenName", "競走条件："},
+      {"JuryoIndex", "重量種別："}, {"Tosu1", "頭数："}, {"RaceNo1", "レース："}, {"Odds1banNinki1", "１番人気："},
+      {"Ryakusyo10", "競走名："}, {"KakeshikiIndex", "馬券種類："}, {"ShukeiHohoIndex", "使用する集計ファイル"},
+      {"Odds1", "オッズ"}, {"HaibunKingaku", "配分額："},
+      {"BameiF", "父"}, {"BameiMF", "母父"},
+      {"Ritsu1F", "父 勝率"}, {"Ritsu2F", "父 連対率"}, {"Ritsu3F", "父 複勝率"}, {"RCountF", "父 出走数"},
+      {"RCountKeisuF", "父 出走係数"}, {"TanKaiRitsuF", "父 単回率"}, {"FukuKaiRitsuF", "父 複回率"},
+      {"Ritsu1MF", "母父 勝率"}, {"Ritsu2MF", "母父 連対率"}, {"Ritsu3MF", "母父 複勝率"}, {"RCountMF", "母父 出走数"},
+      {"RCountKeisuMF", "母父 出走係数"}, {"TanKaiRitsuMF", "母父 単回率"}, {"FukuKaiRitsuMF", "母父 複回率"},
+      {"TanshoNinki1", "単勝人気"}, {"TanshoOdds1", "単勝オッズ"}, {"Wakuban1", "枠番"}, {"Umaban1", "馬番"},
+      {"Barei1", "馬齢"}, {"Sex1", "牡"}, {"Sex2", "牝"}, {"Sex3", "セン"}, {"ZensoNinki1", "前走人気"},
+      {"ZensoChakujun1", "前走着順"}, {"Zenso4Corner1", "前走４角"}, {"ZensoShiba", "前走芝"},
+      {"ZensoDirt", "前走ダート"}, {"MingTIMRank1", "タイム型順位"}, {"MingOPPRank1", "対戦型順位"},
+      {"MingOPPScore1", "対戦型スコア"}, {"CustomSisuSisu1", "カスタム指数"}, {"CustomSisuRank1", "カスタム指数 順位"},
+      {"ZensoKyoriJoken", "前走との距離を比較する"}, {"ZensoKyori1", "距離変化"}, {"ZensoKyoriRange", "範囲指定"},
+      {"ZensoKyoriKubun", ""}};
+  return m;
+}
+
+std::string StemOf(const std::string& key) { return key.substr(std::string("SimJoken").size()); }
+
+// The slot of a key (1 .. 3), 0 for the race and money keys.
+int SlotOfKey(const std::string& stem) {
+  if (stem.rfind("Uma", 0) == 0 && stem.size() > 3 && stem[3] >= '1' && stem[3] <= '3') return stem[3] - '0';
+  return 0;
+}
+
+}  // namespace
+
+TfrmBakenSimulation::TfrmBakenSimulation(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmBakenSimulation"));
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (ErrorLog != nullptr) ErrorLog->SetShowDialog(1);
+  Log("起動");
+  joken_ = std::make_unique<TSimulationJoken>();
+  CurrentSimulationJoken = joken_.get();
+  BuildControls();
+  FillConditionCombos();
+  ReadScreenSettings();
+  int height = 680, width = 1000;
+  if (Config != nullptr && Config->FormBakenSimulationHeight != 0) {
+    height = Config->FormBakenSimulationHeight;
+    width = Config->FormBakenSimulationWidth;
+  }
+  resize(width, height);
+}
+
+TfrmBakenSimulation::~TfrmBakenSimulation() {
+  if (CurrentSimulationJoken == joken_.get()) CurrentSimulationJoken = nullptr;
+}
+
+std::string TfrmBakenSimulation::Caption() const { return kCaption; }
+
+void TfrmBakenSimulation::Log(const std::string& text) const {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, text);
+}
+
+QWidget* TfrmBakenSimulation::Control(const std::string& name) const {
+  return findChild<QWidget*>(Q(name));
+}
+
+// ---- Building from the key table ---------------------------------------------------------------
+
+QWidget* TfrmBakenSimulation::MakeControl(ControlDef& def, QWidget* parent) {
+  QWidget* w = nullptr;
+  switch (def.Kind) {
+    case Kind::Edit: {
+      auto* e = new QLineEdit(parent);
+      const std::string stem = StemOf(def.Key->key);
+      e->setMaxLength(stem.find("Bamei") != std::string::npos ? 36 : stem == "Ryakusyo10" ? 10 : 5);
+      e->setFixedWidth(stem.find("Bamei") != std::string::npos ? 160 : 56);
+      w = e;
+      break;
+    }
+    case Kind::Check: {
+      const auto it = Captions().find(StemOf(def.Key->key).substr(SlotOfKey(StemOf(def.Key->key)) ? 4 : 0));
+      w = new QCheckBox(QString::fromUtf8(it != Captions().end() ? it->second : ""), parent);
+      break;
+    }
+    case Kind::Combo:
+    case Kind::ComboText:
+      w = new QComboBox(parent);
+      break;
+    case Kind::Label: {
+      auto* l = new QLabel(parent);
+      l->setVisible(false);
+      w = l;
+      break;
+    }
+    case Kind::Radio:
+      break;
+  }
+  if (w != nullptr) w->setObjectName(Q(def.Name));
+  def.Widget = w;
+  return w;
+}
+
+void TfrmBakenSimulation::BuildControls() {
+  auto* root = new QVBoxLayout(this);
+  pagMain = new QTabWidget(this);
+  pagMain->setObjectName(QStringLiteral("pagMain"));
+  root->addWidget(pagMain);
+  auto* simPage = new QWidget(pagMain);
+  pagMain->addTab(simPage, QStringLiteral("シミュレーション"));
+  auto* simLayout = new QHBoxLayout(simPage);
+
+  // Left: the conditions; right: the results.
+  auto* condScroll = new QScrollArea(simPage);
+  condScroll->setWidgetResizable(true);
+  auto* cond = new QWidget(condScroll);
+  condScroll->setWidget(cond);
+  condScroll->setMinimumWidth(430);
+  auto* condLayout = new QVBoxLayout(cond);
+  auto* race = new QGroupBox(QStringLiteral("レース抽出条件"), cond);
+  auto* raceGrid = new QGridLayout(race);
+  condLayout->addWidget(race);
+  pagKaime = new QTabWidget(cond);
+  pagKaime->setObjectName(QStringLiteral("pagKaime"));
+  condLayout->addWidget(pagKaime);
+  std::array<QGridLayout*, 4> slotGrid{};
+  for (int s = 1; s <= 3; ++s) {
+    auto* page = new QWidget(pagKaime);
+    slotGrid[static_cast<std::size_t>(s)] = new QGridLayout(page);
+    pagKaime->addTab(page, QString::fromUtf8(s == 1 ? "１着馬" : s == 2 ? "２着馬" : "３着馬"));
+  }
+  auto* money = new QGroupBox(QStringLiteral("金額配分"), cond);
+  auto* moneyLayout = new QGridLayout(money);
+  condLayout->addWidget(money);
+
+  std::array<int, 4> rows{};
+  int raceRow = 0;
+  const auto keys = TSimulationJoken::SettingKeys();
+  controls_.reserve(keys.size());
+  for (const auto& key : keys) {
+    const std::string stem = StemOf(key.key);
+    ControlDef def{&key, "", Kind::Edit};
+    const bool isText = std::holds_alternative<std::string _SimJokenRec::*>(key.field);
+    const bool isBool = std::holds_alternative<bool _SimJokenRec::*>(key.field);
+    if (stem == "Uma1HNumF" || stem == "Uma1HNumMF") continue;  // never on the screen
+    if (stem == "JRAFlagIndex") {
+      def.Name = "cboTohyoArea", def.Kind = Kind::Combo;
+    } else if (stem == "JokenName") {
+      def.Name = "cboJoken", def.Kind = Kind::ComboText;
+    } else if (stem == "Uma1SelectBRPatternIndex" || stem == "Uma1SelectBRRecord") {
+      def.Name = "lbl" + stem, def.Kind = Kind::Label;
+    } else if (stem == "KingakuHaibunIndex" || stem == "ShukeiTanniIndex" || stem == "ByebyeTorigamiIndex") {
+      def.Kind = Kind::Radio;
+      def.Name = stem == "KingakuHaibunIndex" ? "radHaibun" : stem == "ShukeiTanniIndex" ? "rgrShukeiTanni" : "rgrByeByeTorigami";
+    } else if (isText) {
+      def.Name = "edt" + stem;
+    } else if (isBool) {
+      def.Name = "chk" + stem, def.Kind = Kind::Check;
+    } else {
+      std::string n = stem;
+      if (n.size() > 5 && n.compare(n.size() - 5, 5, "Index") == 0) n.resize(n.size() - 5);
+      def.Name = "cbo" + n, def.Kind = Kind::Combo;
+    }
+    const int slot = SlotOfKey(stem);
+    const std::string local = slot ? stem.substr(4) : stem;
+    if (def.Kind == Kind::Radio) {
+      const std::vector<const char*> items =
+          stem == "KingakuHaibunIndex"   ? std::vector<const char*>{"均等配分", "均等払戻"}
+          : stem == "ShukeiTanniIndex"   ? std::vector<const char*>{"計のみ", "レースごと", "日ごと", "月ごと"}
+                                         : std::vector<const char*>{"特に何もしない", "低配当の買い目を削除", "高配当の買い目を削除"};
+      QGroupBox* box = stem == "KingakuHaibunIndex" ? money
+                                                    : new QGroupBox(QString::fromUtf8(stem == "ShukeiTanniIndex" ? "集計単位" : "トリガミ回避"), cond);
+      if (box != money) {
+        box->setObjectName(Q(def.Name));
+        box->setLayout(new QVBoxLayout);
+        condLayout->addWidget(box);
+      }
+      def.Group = new QButtonGroup(box);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(QString::fromUtf8(items[i]), box);
+        if (box == money) {
+          b->setObjectName(i == 0 ? QStringLiteral("radHaibunKinto") : QStringLiteral("radHaibunHaraimodoshi"));
+          moneyLayout->addWidget(b, 0, static_cast<int>(i));
+        } else {
+          box->layout()->addWidget(b);
+        }
+        def.Group->addButton(b, static_cast<int>(i));
+      }
+      def.Widget = box;
+      if (stem == "KingakuHaibunIndex")
+        connect(def.Group, &QButtonGroup::idClicked, this, [this](int) { KingakuRadioSelect(); });
+      controls_.push_back(def);
+      continue;
+    }
+    // A pair's upper box goes beside its lower box.
+    const bool upper = isText && !local.empty() && local.back() == '2' && Control("edt" + stem.substr(0, stem.size() - 1) + "1");
+    QGridLayout* grid = slot ? slotGrid[static_cast<std::size_t>(slot)] : stem == "HaibunKingaku" ? moneyLayout : raceGrid;
+    QWidget* parent = grid->parentWidget();
+    QWidget* w = MakeControl(def, parent);
+    if (def.Kind == Kind::Label) {
+      w->setParent(parent);
+    } else if (upper) {
+      auto* prev = Control("edt" + stem.substr(0, stem.size() - 1) + "1");
+      const int idx = grid->indexOf(prev);
+      int r = 0, c = 0, rs = 0, cs = 0;
+      grid->getItemPosition(idx, &r, &c, &rs, &cs);
+      grid->addWidget(new QLabel(QStringLiteral("～"), parent), r, c + 1);
+      grid->addWidget(w, r, c + 2);
+    } else {
+      int& row = slot ? rows[static_cast<std::size_t>(slot)] : stem == "HaibunKingaku" ? rows[0] : raceRow;
+      const int r = stem == "HaibunKingaku" ? 1 : row++;
+      const auto it = Captions().find(local);
+      std::string caption = it != Captions().end() ? it->second : local;
+      if (local.rfind("GaibuSisu", 0) == 0 && local.size() > 9) {
+        caption = std::string("外部指数") + local[9] + (local.find("Rank") != std::string::npos ? " 順位" : "");
+      }
+      if (def.Kind != Kind::Check) {
+        auto* label = new QLabel(Q(caption), parent);
+        if (stem == "HaibunKingaku") {
+          lblHaibunKingaku = label;
+          label->setObjectName(QStringLiteral("lblHaibunKingaku"));
+        }
+        grid->addWidget(label, r, 0);
+      }
+      grid->addWidget(w, r, 1);
+    }
+    if (stem.find("ZensoKyoriRange") != std::string::npos) {
+      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, slot] { ZensoKyoriRangeClick(slot); });
+    }
+    if (local == "ZensoShiba" || local == "ZensoDirt") {
+      const std::string other = "chkUma" + std::to_string(slot) + (local == "ZensoShiba" ? "ZensoDirt" : "ZensoShiba");
+      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, other](bool on) {
+        if (on) static_cast<QCheckBox*>(Control(other))->setChecked(false);
+      });
+    }
+    controls_.push_back(def);
+  }
+  connect(static_cast<QComboBox*>(Control("cboTohyoArea")), QOverload<int>::of(&QComboBox::activated), this,
+          [this](int) { cboTohyoAreaChange(); });
+  auto* selectF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
+  selectF->setObjectName(QStringLiteral("btnUma1SelectF"));
+  auto* selectMF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
+  selectMF->setObjectName(QStringLiteral("btnUma1SelectMF"));
+  auto* selectBR = new QPushButton(QStringLiteral("生産者の選択"), slotGrid[1]->parentWidget());
+  selectBR->setObjectName(QStringLiteral("btnUma1SelectBR"));
+  auto* brCaption = new QLabel(slotGrid[1]->parentWidget());
+  brCaption->setObjectName(QStringLiteral("lblUma1SelectBRPatternCaption"));
+  slotGrid[1]->addWidget(selectF, 0, 2);
+  slotGrid[1]->addWidget(selectMF, 1, 2);
+  slotGrid[1]->addWidget(selectBR, rows[1], 0);
+  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 3);
+  connect(selectF, &QPushButton::clicked, this, [this] { btnUma1SelectFClick(); });
+  connect(selectMF, &QPushButton::clicked, this, [this] { btnUma1SelectMFClick(); });
+  connect(selectBR, &QPushButton::clicked, this, [this] { btnUma1SelectBRClick(); });
+  condLayout->addStretch();
+  simLayout->addWidget(condScroll);
+
+  auto* results = new QVBoxLayout;
+  simLayout->addLayout(results, 1);
+  grdSimulation = new platform::QtGrid(simPage);
+  grdSimulation->setObjectName(QStringLiteral("grdSimulation"));
+  SetupSimResultGrid(grdSimulation->store());
+  static const int kWidths[kSimColCount] = {70, 40, 40, 136, 32, 80, 72, 58, 80, 72, 78};
+  for (int c = 0; c < kSimColCount; ++c) grdSimulation->setColumnWidth(c, kWidths[c]);
+  grdSimulation->store().OnGetAlignment = [](int col, int row, platform::GridAlign& align) {
+    if (row == 0 || col == kSimColJomei || col == kSimColTekichu) {
+      align = platform::GridAlign::Center;
+    } else if (col == kSimColDate || col == kSimColKaime) {
+      align = platform::GridAlign::Left;
+    } else {
+      align = platform::GridAlign::Right;
+    }
+  };
+  results->addWidget(grdSimulation, 1);
+  auto* totals = new QGridLayout;
+  results->addLayout(totals);
+  const auto box = [&](const char* name, const char* caption, int r, int c) {
+    auto* e = new QLineEdit(simPage);
+    e->setObjectName(QString::fromUtf8(name));
+    e->setReadOnly(true);
+    totals->addWidget(new QLabel(QString::fromUtf8(caption), simPage), r, c);
+    totals->addWidget(e, r, c + 1);
+    return e;
+  };
+  static const char* const kTotalNames[5] = {"edtTotalKonyu", "edtTotalHaito", "edtTotalTenRitsu", "edtTotalRaceRitsu", "edtTotalShushi"};
+  static const char* const kTotalCaptions[5] = {"購入金額", "配当金", "点的中率", "レース的中率", "収支"};
+  for (int i = 0; i < 5; ++i) edtTotal[static_cast<std::size_t>(i)] = box(kTotalNames[i], kTotalCaptions[i], 0, i * 2);
+  edtKaishuritsu = box("edtKaishuritsu", "回収率：", 1, 0);
+  edtTekichuRace = box("edtTekichuRace", "的中レース：", 1, 2);
+  edtTaishoRace = box("edtTaishoRace", "対象レース：", 1, 4);
+  edtShoritsu = box("edtShoritsu", "勝率：", 1, 6);
+  edtMinShushi = box("edtMinShushi", "最小収支：", 2, 0);
+  edtMaxShushi = box("edtMaxShushi", "最大収支：", 2, 2);
+  edtMinRuikei = box("edtMinRuikei", "最小累計：", 2, 4);
+  edtMaxRuikei = box("edtMaxRuikei", "最大累計：", 2, 6);
+
+  auto* buttons = new QHBoxLayout;
+  root->addLayout(buttons);
+  const auto button = [&](QPushButton*& b, const char* name, const char* caption, void (TfrmBakenSimulation::*slot)()) {
+    b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setObjectName(QString::fromUtf8(name));
+    buttons->addWidget(b);
+    connect(b, &QPushButton::clicked, this, slot);
+  };
+  button(btnSimulate, "btnSimulate", "シミュレーション", &TfrmBakenSimulation::btnSimulateClick);
+  btnSimulate->setDefault(true);
+  button(btnMessage, "btnMessage", "注意事項", &TfrmBakenSimulation::btnMessageClick);
+  button(btnSaveJoken, "btnSaveJoken", "条件ファイル保存", &TfrmBakenSimulation::btnSaveJokenClick);
+  button(btnLoadJoken, "btnLoadJoken", "条件ファイル読込", &TfrmBakenSimulation::btnLoadJokenClick);
+  button(btnClearJoken, "btnClearJoken", "条件全クリア", &TfrmBakenSimulation::btnClearJokenClick);
+  button(btnClose, "btnClose", "閉じる", &TfrmBakenSimulation::btnCloseClick);
+}
+
+void TfrmBakenSimulation::FillConditionCombos() {
+  const auto fill = [](QComboBox* combo, const TComboList& list) {
+    combo->clear();
+    for (const std::string& item : list.Items) combo->addItem(Q(item));
+    combo->setCurrentIndex(list.ItemIndex);
+  };
+  TComboList list;
+  SetAreaCombo(list);
+  list.ItemIndex = 0;
+  fill(static_cast<QComboBox*>(Control("cboTohyoArea")), list);
+  SetTrackCombo(list);
+  fill(static_cast<QComboBox*>(Control("cboTrack")), list);
+  try {
+    std::vector<std::uint8_t> codes;
+    SetShubetsuCombo(list, codes);
+    fill(static_cast<QComboBox*>(Control("cboShubetsu")), list);
+    SetJuryoCombo(list, codes);
+    fill(static_cast<QComboBox*>(Control("cboJuryo")), list);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "馬券購入シミュレーション - 条件リスト構成", e.what(), "");
+  }
+  SetBakenCombo(list);
+  fill(static_cast<QComboBox*>(Control("cboKakeshiki")), list);
+  list.Items = {"こまかい集計（コースごと）", "ふつうの集計（競馬場、芝ダート障害、距離区分ごと）", "ざっくり集計（芝ダート障害、距離区分ごと）"};
+  list.ItemIndex = 0;
+  fill(static_cast<QComboBox*>(Control("cboShukeiHoho")), list);
+  list.Items = {"短縮", "延長"};
+  for (int s = 1; s <= 3; ++s) fill(static_cast<QComboBox*>(Control("cboUma" + std::to_string(s) + "ZensoKyoriKubun")), list);
+  cboTohyoAreaChange();
+}
+
+void TfrmBakenSimulation::FillClassCombo() {
+  auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
+  auto* combo = static_cast<QComboBox*>(Control("cboJoken"));
+  TComboList list;
+  if (area->currentText().isEmpty() || area->currentText() == QStringLiteral("中央")) {
+    std::vector<std::int32_t> codes;
+    SetClassComboJRA(list, codes);
+  } else {
+    SetClassComboNAR(list);
+  }
+  combo->clear();
+  for (const std::string& item : list.Items) combo->addItem(Q(item));
+  combo->setCurrentIndex(0);
+}
+
+void TfrmBakenSimulation::cboTohyoAreaChange() {
+  auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
+  auto* course = static_cast<QComboBox*>(Control("cboJomei"));
+  TComboList areaList;
+  SetAreaCombo(areaList);
+  areaList.ItemIndex = area->currentIndex();
+  TComboList courseList;
+  std::vector<std::string> codes;
+  SetKeibajoCombo(areaList, courseList, codes);
+  course->clear();
+  for (const std::string& item : courseList.Items) course->addItem(Q(item));
+  course->setCurrentIndex(0);
+  FillClassCombo();
+}
+
+void TfrmBakenSimulation::KingakuRadioSelect() {
+  Log("区分切替");
+  const bool payout = static_cast<QRadioButton*>(Control("radHaibunHaraimodoshi"))->isChecked();
+  lblHaibunKingaku->setText(payout ? QStringLiteral("合計額：") : QStringLiteral("配分額："));
+}
+
+void TfrmBakenSimulation::ZensoKyoriRangeClick(int slot) {
+  const std::string n = std::to_string(slot);
+  auto* range = static_cast<QCheckBox*>(Control("chkUma" + n + "ZensoKyoriRange"));
+  QWidget* upper = Control("edtUma" + n + "ZensoKyori2");
+  if (range == nullptr || upper == nullptr) return;
+  upper->setVisible(range->isChecked());
+}
+
+// ---- Screen and condition record ---------------------------------------------------------------
+
+void TfrmBakenSimulation::ScreenToJoken(_SimJokenRec& joken, bool blankCourseAsZero) const {
+  for (const ControlDef& d : controls_) {
+    std::visit(
+        [&](auto member) {
+          auto& v = joken.*member;
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            if (d.Kind == Kind::Edit) v = S(static_cast<QLineEdit*>(d.Widget)->text());
+            if (d.Kind == Kind::Label) v = S(static_cast<QLabel*>(d.Widget)->text());
+            if (d.Kind == Kind::ComboText) v = S(static_cast<QComboBox*>(d.Widget)->currentText());
+          } else if constexpr (std::is_same_v<T, bool>) {
+            v = static_cast<QCheckBox*>(d.Widget)->isChecked();
+          } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint8_t>) {
+            int index = 0;
+            if (d.Kind == Kind::Combo) {
+              index = static_cast<QComboBox*>(d.Widget)->currentIndex();
+              if (index < 0 && blankCourseAsZero && d.Name == "cboJomei") index = 0;
+            } else if (d.Kind == Kind::Radio) {
+              index = std::max(0, d.Group->checkedId());
+            } else if (d.Kind == Kind::Label) {
+              index = ReadJokenInteger(S(static_cast<QLabel*>(d.Widget)->text())).value_or(0);
+            }
+            v = static_cast<T>(index);
+          }
+        },
+        d.Key->field);
+  }
+}
+
+void TfrmBakenSimulation::JokenToScreen(const _SimJokenRec& j) {
+  // The area first: its handler refills the racecourse and class lists.
+  static_cast<QComboBox*>(Control("cboTohyoArea"))->setCurrentIndex(j.SimJokenJRAFlagIndex);
+  cboTohyoAreaChange();
+  for (const ControlDef& d : controls_) {
+    if (d.Name == "cboTohyoArea") continue;
+    std::visit(
+        [&](auto member) {
+          const auto& v = j.*member;
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            if (d.Kind == Kind::Edit) static_cast<QLineEdit*>(d.Widget)->setText(Q(v));
+            if (d.Kind == Kind::Label) static_cast<QLabel*>(d.Widget)->setText(Q(v));
+            if (d.Kind == Kind::ComboText) {
+              auto* c = static_cast<QComboBox*>(d.Widget);
+              c->setCurrentIndex(v.empty() ? -1 : c->findText(Q(OldJokenNameToNew(v))));
+            }
+          } else if constexpr (std::is_same_v<T, bool>) {
+            static_cast<QCheckBox*>(d.Widget)->setChecked(v);
+          } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint8_t>) {
+            const int index = static_cast<int>(v);
+            if (d.Kind == Kind::Combo) {
+              auto* c = static_cast<QComboBox*>(d.Widget);
+              c->setCurrentIndex(index < c->count() ? index : -1);
+            } else if (d.Kind == Kind::Radio) {
+              const int id = d.Name == "radHaibun" ? (index == 1 ? 1 : 0) : index;
+              if (QAbstractButton* b = d.Group->button(id)) b->setChecked(true);
+            } else if (d.Kind == Kind::Label) {
+              static_cast<QLabel*>(d.Widget)->setText(QString::number(index));
+            }
+          }
+        },
+        d.Key->field);
+  }
+  static_cast<QLabel*>(Control("lblUma1SelectBRPatternCaption"))
+      ->setText(Q(TSimulationFilter::SelectBRPatternCaption(j.SimJokenUma1SelectBRPatternIndex)));
+  for (int s = 1; s <= 3; ++s) ZensoKyoriRangeClick(s);
+  KingakuRadioSelect();
+}
+
+void TfrmBakenSimulation::ReadScreenSettings() {
+  if (ConfigSimulation == nullptr) {
+    ClearJoken();
+    return;
+  }
+  _SimJokenRec j;
+#define FENLOW_COPY_FROM_CONFIG(type, name, def) j.name = ConfigSimulation->name;
+  FENLOW_SIM_JOKEN_KEYS(FENLOW_COPY_FROM_CONFIG)
+#undef FENLOW_COPY_FROM_CONFIG
+  JokenToScreen(j);
+}
+
+void TfrmBakenSimulation::WriteScreenSettings() {
+  if (ConfigSimulation == nullptr) return;
+  _SimJokenRec j;
+  ScreenToJoken(j, false);
+  j.SimJokenUma1HNumF = ConfigSimulation->SimJokenUma1HNumF;
+  j.SimJokenUma1HNumMF = ConfigSimulation->SimJokenUma1HNumMF;
+#define FENLOW_COPY_TO_CONFIG(type, name, def) ConfigSimulation->name = j.name;
+  FENLOW_SIM_JOKEN_KEYS(FENLOW_COPY_TO_CONFIG)
+#undef FENLOW_COPY_TO_CONFIG
+}
+
+void TfrmBakenSimulation::ClearJoken() {
+  TSimulationJoken cleared;
+  _SimJokenRec j = cleared.Joken;
+  j.SimJokenJRAFlagIndex = 0;
+  j.SimJokenJomeiIndex = j.SimJokenTrackIndex = j.SimJokenShubetsuIndex = j.SimJokenJuryoIndex = -1;
+  j.SimJokenBabaJotai1 = j.SimJokenBabaJotai2 = j.SimJokenBabaJotai3 = j.SimJokenBabaJotai4 = true;
+  j.SimJokenKakeshikiIndex = 0;
+  j.SimJokenShukeiHohoIndex = 0;
+  j.SimJokenUma1SelectBRPatternIndex = 0;
+  j.SimJokenKingakuHaibunIndex = 0;
+  j.SimJokenHaibunKingaku = "100";
+  j.SimJokenShukeiTanniIndex = 3;
+  j.SimJokenByebyeTorigamiIndex = 0;
+  JokenToScreen(j);
+  static_cast<QLabel*>(Control("lblUma1SelectBRRecord"))->setText(QString());
+  pagKaime->setCurrentIndex(0);
+}
+
+int TfrmBakenSimulation::SaveJokenTo(const std::string& path) {
+  _SimJokenRec& j = joken_->Joken;
+  const std::int32_t f = j.SimJokenUma1HNumF, mf = j.SimJokenUma1HNumMF;
+  ScreenToJoken(j, true);
+  j.SimJokenUma1HNumF = f, j.SimJokenUma1HNumMF = mf;
+  return joken_->SaveToFile(path);
+}
+
+int TfrmBakenSimulation::LoadJokenFrom(const std::string& path) {
+  const int status = joken_->LoadFromFile(path);
+  if (status == 0) JokenToScreen(joken_->Joken);
+  return status;
+}
+
+namespace {
+std::string SimJokenDir() { return Config != nullptr ? Config->ProgramDir + "/SimJoken" : std::string("SimJoken"); }
+}  // namespace
+
+void TfrmBakenSimulation::btnSaveJokenClick() {
+  std::error_code ec;
+  std::filesystem::create_directories(SimJokenDir(), ec);
+  QString file = QFileDialog::getSaveFileName(this, QString(), Q(SimJokenDir()), QStringLiteral("条件ファイル（*.sim）(*.sim)"));
+  if (file.isEmpty()) return;
+  if (!file.endsWith(QStringLiteral(".sim"))) file += QStringLiteral(".sim");
+  SaveJokenTo(S(file));
+}
+
+void TfrmBakenSimulation::btnLoadJokenClick() {
+  const QString file = QFileDialog::getOpenFileName(this, QString(), Q(SimJokenDir()), QStringLiteral("条件ファイル（*.sim）(*.sim)"));
+  if (file.isEmpty()) return;
+  LoadJokenFrom(S(file));
+}
+
+void TfrmBakenSimulation::btnClearJokenClick() {
+  if (!platform::AskYesNo("設定済みの全条件をクリアしますか？")) return;
+  ClearJoken();
+  for (int s = 1; s <= 3; ++s) ZensoKyoriRangeClick(s);
+}
+
+void TfrmBakenSimulation::btnMessageClick() { platform::ShowWarning(kCautions); }
+
+void TfrmBakenSimulation::btnCloseClick() {
+  Log("「閉じる」ボタン");
+  close();
+}
+
+void TfrmBakenSimulation::btnUma1SelectFClick() {
+  if (OnSelectHorse) OnSelectHorse("F");
+}
+void TfrmBakenSimulation::btnUma1SelectMFClick() {
+  if (OnSelectHorse) OnSelectHorse("MF");
+}
+void TfrmBakenSimulation::btnUma1SelectBRClick() {
+  if (OnSelectBreeder) OnSelectBreeder();
+}
+
+void TfrmBakenSimulation::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  Log("終了");
+  if (Config != nullptr) {
+    QWidget* frame = parentWidget() != nullptr && qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    if (!frame->isMaximized() && !frame->isMinimized()) {
+      Config->FormBakenSimulationHeight = height();
+      Config->FormBakenSimulationWidth = width();
+    }
+    Config->ChildFormMaximize = frame->isMaximized();
+  }
+  WriteScreenSettings();
+  if (ConfigSimulation != nullptr) ConfigSimulation->SaveSettings();
+  if (Config != nullptr) Config->SaveSettings();
+  QWidget::closeEvent(event);
+}
+
+// ---- The run -----------------------------------------------------------------------------------
+
+void TfrmBakenSimulation::ClearResults() {
+  SetupSimResultGrid(grdSimulation->store());
+  ShowTotals({});
+  platform::ProcessMessages();
+}
+
+void TfrmBakenSimulation::ShowTotals(const TSimTotals& t) {
+  const std::string* totals[5] = {&t.Purchase, &t.Payout, &t.TenTekichuRitsu, &t.RaceTekichuRitsu, &t.Shushi};
+  for (std::size_t i = 0; i < 5; ++i) edtTotal[i]->setText(Q(*totals[i]));
+  edtKaishuritsu->setText(Q(t.Kaishuritsu));
+  edtTekichuRace->setText(Q(t.TekichuRace));
+  edtTaishoRace->setText(Q(t.TaishoRace));
+  edtShoritsu->setText(Q(t.Shoritsu));
+  edtMinShushi->setText(Q(t.MinShushi));
+  edtMaxShushi->setText(Q(t.MaxShushi));
+  edtMinRuikei->setText(Q(t.MinRuikei));
+  edtMaxRuikei->setText(Q(t.MaxRuikei));
+}
+
+void TfrmBakenSimulation::SetRunControlsEnabled(bool enabled) {
+  if (QWidget* frame = MainFrameWindow()) frame->setEnabled(enabled);
+  for (QPushButton* b : {btnSimulate, btnSaveJoken, btnLoadJoken, btnClearJoken, btnClose}) b->setEnabled(enabled);
+  // Re-enable this window itself when the frame's state reaches it.
+  setEnabled(true);
+  running_ = !enabled;
+}
+
+bool TfrmBakenSimulation::Refuse(const TSimCheckFailure& f) {
+  if (!f.Message.empty()) platform::ShowWarning(f.Message);
+  if (QWidget* w = Control(f.Control)) {
+    if (f.ClearBox) {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+    }
+    w->setFocus();
+  }
+  return false;
+}
+
+void TfrmBakenSimulation::btnSimulateClick() {
+  Log("「シミュレーション」ボタン");
+  ClearResults();
+  lastRun_ = TSimulationRun::kNoRace;
+  _SimJokenRec& j = joken_->Joken;
+  const std::int32_t f = j.SimJokenUma1HNumF, mf = j.SimJokenUma1HNumMF;
+  _SimJokenRec run;
+  ScreenToJoken(run, false);
+  run.SimJokenUma1HNumF = f, run.SimJokenUma1HNumMF = mf;
+  if (const auto failure = CheckSimConditions(run)) {
+    Refuse(*failure);
+    return;
+  }
+  TSimPeriod period;
+  if (const auto failure = CheckSimPeriod(run, period)) {
+    Refuse(*failure);
+    return;
+  }
+  TSimulationRun engine(run, grdSimulation->store());
+  engine.Use = ComputeSimUseFlags(run);
+  engine.Codes = ResolveSimListCodes(run);
+  engine.Codes.KeibajoText = S(static_cast<QComboBox*>(Control("cboJomei"))->currentText());
+  engine.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+  engine.AutoOutputMode = AutoOutputMode;
+  if (OnPrepareRun) OnPrepareRun(engine);
+
+  SetRunControlsEnabled(false);
+  TfrmProgress* progress = frmProgress;
+  if (progress == nullptr) {
+    if (!ownProgress_) ownProgress_ = std::make_unique<TfrmProgress>(this);
+    progress = ownProgress_.get();
+  }
+  platform::WaitCursor wait;
+  progress->Start("しばらくお待ち下さい", true, true);
+  progress->SetMessage2("");
+  platform::ProcessMessages();
+  runIdle_ = false;
+  int done = 0;
+  {
+    platform::RunPace pace([&] { progress->SetPosition(done); });
+    engine.OnStart = [&](int count) { progress->SetMax(count); };
+    engine.OnRace = [&] {
+      ++done;
+      pace.Tick();
+      return progress->IsCanceled();
+    };
+    try {
+      platform::GridUpdate update(grdSimulation->store());
+      lastRun_ = engine.Run(period);
+    } catch (const std::exception& e) {
+      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 統計処理", e.what(), "");
+      lastRun_ = TSimulationRun::kException;
+    }
+  }
+  progress->close();
+  lastTotals_ = lastRun_ == TSimulationRun::kFinished ? engine.Totals() : TSimTotals{};
+  if (lastRun_ == TSimulationRun::kFinished) ShowTotals(lastTotals_);
+  pagMain->setCurrentIndex(0);
+  if (RefreshShukei) RefreshShukei();
+  runIdle_ = true;
+  SetRunControlsEnabled(true);
+  if (engine.OperatorMode) engine.WriteTimingReport();
+}

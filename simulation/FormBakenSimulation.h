@@ -1,0 +1,131 @@
+#pragma once
+// The betting simulation window (`TfrmBakenSimulation`, "馬券シミュレーション"): the condition
+// screen, built from one table of controls bound to the keys of the condition record, the run
+// through the simulation engine, the result grid with its totals, and the condition files.
+//
+// Waiting for the next pieces, which plug in through the hooks below: the statistics tab (the
+// 集計 tab: OnShukeiTaisho / OnShukeiTaishoAdmin of the engine, RefreshShukei after a run, the
+// aggregation-period warning before it), the breeder dialog (OnSelectBreeder) and the sire and
+// dam-sire dialog (OnSelectHorse).
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SettingsCatalogue.h"
+#include "simulation/ClassSimulationJoken.h"
+#include "simulation/ClassSimulationRun.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+namespace platform {
+class QtGrid;
+}
+class TfrmProgress;
+
+class TfrmBakenSimulation : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmBakenSimulation(QWidget* parent = nullptr);
+  ~TfrmBakenSimulation() override;
+
+  // One control of the condition screen and the key it holds.
+  enum class Kind { Edit, Check, Combo, ComboText, Label, Radio };
+  struct ControlDef {
+    const SettingKey<_SimJokenRec>* Key;
+    std::string Name;
+    enum Kind Kind;
+    QWidget* Widget = nullptr;
+    QButtonGroup* Group = nullptr;  // Radio
+  };
+  const std::vector<ControlDef>& Controls() const { return controls_; }
+  // The control of an object name, or nullptr.
+  QWidget* Control(const std::string& name) const;
+
+  // Screen and condition record.
+  void ScreenToJoken(_SimJokenRec& joken, bool blankCourseAsZero) const;
+  void JokenToScreen(const _SimJokenRec& joken);
+  void ReadScreenSettings();
+  void WriteScreenSettings();
+  void ClearJoken();
+  // The file halves of the two buttons: 0 done, else the status of the condition file.
+  int SaveJokenTo(const std::string& path);
+  int LoadJokenFrom(const std::string& path);
+
+  // Handlers.
+  void btnSimulateClick();
+  void btnSaveJokenClick();
+  void btnLoadJokenClick();
+  void btnClearJokenClick();
+  void btnMessageClick();
+  void btnCloseClick();
+  void btnUma1SelectFClick();
+  void btnUma1SelectMFClick();
+  void btnUma1SelectBRClick();
+  void cboTohyoAreaChange();
+  void KingakuRadioSelect();
+  void ZensoKyoriRangeClick(int slot);
+
+  // The run's outcome and the engine's figures of the last run.
+  int LastRunResult() const { return lastRun_; }
+  const TSimTotals& LastTotals() const { return lastTotals_; }
+  bool RunIdle() const { return runIdle_; }
+  bool AutoOutputMode = false;
+
+  // Hooks for the pieces of the next issue.
+  std::function<void(TSimulationRun& run)> OnPrepareRun;      // statistics collection
+  std::function<void()> RefreshShukei;                       // after every run
+  std::function<void(const std::string& kind)> OnSelectHorse;  // "F" or "MF"
+  std::function<void()> OnSelectBreeder;
+
+  platform::QtGrid* grdSimulation = nullptr;
+  QTabWidget* pagMain = nullptr;
+  QTabWidget* pagKaime = nullptr;
+  QPushButton* btnSimulate = nullptr;
+  QPushButton* btnMessage = nullptr;
+  QPushButton* btnSaveJoken = nullptr;
+  QPushButton* btnLoadJoken = nullptr;
+  QPushButton* btnClearJoken = nullptr;
+  QPushButton* btnClose = nullptr;
+  QLabel* lblHaibunKingaku = nullptr;
+  QLineEdit* edtKaishuritsu = nullptr;
+  QLineEdit* edtTekichuRace = nullptr;
+  QLineEdit* edtTaishoRace = nullptr;
+  QLineEdit* edtMinShushi = nullptr;
+  QLineEdit* edtMaxShushi = nullptr;
+  QLineEdit* edtMinRuikei = nullptr;
+  QLineEdit* edtMaxRuikei = nullptr;
+  QLineEdit* edtShoritsu = nullptr;
+  std::array<QLineEdit*, 5> edtTotal{};  // 購入金額, 配当金, 点的中率, レース的中率, 収支
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  QWidget* MakeControl(ControlDef& def, QWidget* parent);
+  void FillConditionCombos();
+  void FillClassCombo();
+  void ClearResults();
+  void ShowTotals(const TSimTotals& t);
+  void SetRunControlsEnabled(bool enabled);
+  bool Refuse(const TSimCheckFailure& f);
+  void Log(const std::string& text) const;
+  std::string Caption() const;
+
+  std::vector<ControlDef> controls_;
+  std::unique_ptr<TSimulationJoken> joken_;
+  std::unique_ptr<TfrmProgress> ownProgress_;
+  int lastRun_ = 0;
+  TSimTotals lastTotals_;
+  bool runIdle_ = false;
+  bool running_ = false;
+};

@@ -1,0 +1,133 @@
+// The simulation window headless: a .sim file round trip through the screen, a refused bet type,
+// and a run over a generated period whose return rate the test computes from the payout table.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/QtGrid.h"
+#include "simulation/FormBakenSimulation.h"
+#include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/TestMainFrame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimWindow : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    RaceDbFixture::SetUp();
+    platform::InstallDialogService(&dialogs_);
+    window_ = new TfrmBakenSimulation;
+  }
+  void TearDown() override {
+    delete window_;
+    platform::InstallDialogService(nullptr);
+    RaceDbFixture::TearDown();
+  }
+  QLineEdit* Edit(const char* name) { return static_cast<QLineEdit*>(window_->Control(name)); }
+  QComboBox* Combo(const char* name) { return static_cast<QComboBox*>(window_->Control(name)); }
+  platform::ScriptedDialogService dialogs_;
+  TestMainFrame frame_;
+  TfrmBakenSimulation* window_ = nullptr;
+};
+
+TEST_F(SimWindow, EveryKeyHasOneControl) {
+  for (const auto& d : window_->Controls()) {
+    ASSERT_NE(d.Widget, nullptr) << d.Name;
+    if (d.Kind != TfrmBakenSimulation::Kind::Radio) EXPECT_EQ(window_->Control(d.Name), d.Widget) << d.Name;
+  }
+  EXPECT_EQ(window_->Controls().size(), TSimulationJoken::SettingKeys().size() - 2);
+}
+
+TEST_F(SimWindow, SimFileRoundTrip) {
+  Edit("edtYYYY1")->setText("2023");
+  Edit("edtUma2TanshoNinki2")->setText("5");
+  Edit("edtUma3GaibuSisu6Rank1")->setText("3");
+  Combo("cboKakeshiki")->setCurrentIndex(6);
+  Combo("cboUma1ZensoKyoriKubun")->setCurrentIndex(1);
+  Edit("edtHaibunKingaku")->setText("300");
+  _SimJokenRec before;
+  window_->ScreenToJoken(before, true);
+  const std::string file = (tmp_.path() / "a.sim").string();
+  ASSERT_EQ(window_->SaveJokenTo(file), 0);
+  window_->ClearJoken();
+  EXPECT_EQ(Edit("edtYYYY1")->text(), "");
+  ASSERT_EQ(window_->LoadJokenFrom(file), 0);
+  _SimJokenRec after;
+  window_->ScreenToJoken(after, true);
+  for (const auto& key : TSimulationJoken::SettingKeys()) {
+    EXPECT_EQ(settings_detail::Render(before, key.field), settings_detail::Render(after, key.field)) << key.key;
+  }
+  EXPECT_EQ(after.SimJokenUma2TanshoNinki2, "5");
+  EXPECT_EQ(after.SimJokenKakeshikiIndex, 6);
+}
+
+TEST_F(SimWindow, WakurenRefusedWithFocus) {
+  Combo("cboKakeshiki")->setCurrentIndex(2);
+  window_->btnSimulateClick();
+  ASSERT_EQ(dialogs_.boxes().size(), 1u);
+  EXPECT_EQ(dialogs_.boxes()[0].text, "枠連は出馬表でのみご利用いただけます");
+  EXPECT_TRUE(window_->btnSimulate->isEnabled());
+}
+
+// 単勝 on every runner at 100 yen over a generated period: the return rate from the payout table.
+TEST_F(SimWindow, GeneratedPeriodReturnRate) {
+  TempDir data{"fenlow-sim-gen"};
+  gen::GeneratorOptions o;
+  o.root = data.path();
+  o.seed = 5;
+  o.days = 3;
+  o.centralCourses = 1;
+  o.local = false;
+  o.variations = false;
+  gen::Generator(o).Run();
+  for (const bool breeding : {true, false}) {
+    TJVTables store;
+    if (!breeding) store.SetKeitoInfo();
+    const fs::path root = gen::Generator::CentralRoot(data.path());
+    const auto failures =
+        breeding ? race_test::ImportStored(store, root, "BLDN") : race_test::ImportStored(store, root, {}, "BLDN");
+    ASSERT_TRUE(failures.empty()) << failures.front();
+  }
+  window_->ClearJoken();
+  Combo("cboKakeshiki")->setCurrentIndex(0);
+  Edit("edtHaibunKingaku")->setText("100");
+  window_->btnSimulateClick();
+  ASSERT_EQ(window_->LastRunResult(), TSimulationRun::kFinished);
+
+  // Independently: every race with a payout row and sold win odds buys each runner that was not
+  // scratched; the winners pay what the payout table says.
+  std::int64_t bought = 0, paid = 0, races = 0;
+  auto q = dm_->conRace.Prepare(
+      "SELECT h.開催年月日, h.競馬場コード, h.レース番号, COALESCE(h.単勝払戻払戻金1, 0) + COALESCE(h.単勝払戻払戻金2, 0) + "
+      "COALESCE(h.単勝払戻払戻金3, 0), (SELECT COUNT(*) FROM 馬毎レース情報 s WHERE s.開催年月日 = h.開催年月日 AND "
+      "s.競馬場コード = h.競馬場コード AND s.レース番号 = h.レース番号 AND COALESCE(s.異常区分コード, 0) NOT IN (1, 2, 3)) "
+      "FROM 払戻 h JOIN レース詳細 r USING (開催年月日, 競馬場コード, レース番号) WHERE r.データ区分 IN ('5','6','7','A')");
+  while (q.Step()) {
+    TRace probe(1, 0);
+    probe.SetRace(q.GetText(1), static_cast<std::uint8_t>(q.GetInt32(2)), *q.GetDate(0));
+    probe.LoadBakenOddsJRA(1);
+    if (!probe.IsHatsubai(1)) continue;
+    ++races;
+    bought += 100 * q.GetInt64(4);
+    paid += q.GetInt64(3);
+  }
+  ASSERT_GT(races, 0);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(paid) * 100.0 / static_cast<double>(bought));
+  std::string rate = expected;
+  rate.pop_back();
+  EXPECT_EQ(window_->edtKaishuritsu->text().toStdString(), rate + "%");
+  EXPECT_EQ(window_->edtTaishoRace->text().toStdString(), std::to_string(races));
+  EXPECT_EQ(window_->edtTotal[0]->text().toStdString(), FormatThousands(bought));
+  // 月ごと rows, the controls enabled again.
+  EXPECT_GE(window_->grdSimulation->store().RowCount(), 2);
+  EXPECT_TRUE(window_->btnSimulate->isEnabled());
+  EXPECT_TRUE(window_->RunIdle());
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The simulation run without a window: the checks, the query, the bets and stakes of a race,
+// the hit test and rows, and a whole run over a generated period.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/ClassConfig.h"
+#include "platform/ScriptedDialogService.h"
+#include "simulation/ClassSimulationRun.h"
+#include "tests/race/RaceLoadTestSupport.h"
+
+namespace {
+
+using race_test::Ymd;
+
+// ---- Checks ------------------------------------------------------------------------------------
+
+struct CheckCase {
+  const char* name;
+  std::function<void(_SimJokenRec&)> set;
+  const char* message;  // nullptr: passes
+  const char* control;
+  bool clear;
+};
+
+_SimJokenRec Valid() {
+  TSimulationJoken j;  // cleared: sex boxes ticked
+  j.Joken.SimJokenKakeshikiIndex = 0;
+  j.Joken.SimJokenHaibunKingaku = "100";
+  j.Joken.SimJokenBabaJotai1 = j.Joken.SimJokenBabaJotai2 = j.Joken.SimJokenBabaJotai3 = j.Joken.SimJokenBabaJotai4 = true;
+  return j.Joken;
+}
+
+TEST(SimCheck, Table) {
+  const CheckCase cases[] = {
+      {"valid", [](_SimJokenRec&) {}, nullptr, "", false},
+      {"kyori text", [](_SimJokenRec& j) { j.SimJokenKyori1 = "1a"; }, "距離の値が不正です", "edtKyori1", true},
+      {"kyori pair", [](_SimJokenRec& j) { j.SimJokenKyori1 = "2000", j.SimJokenKyori2 = "1200"; },
+       "距離の範囲指定が不正です", "", false},
+      {"tosu zero", [](_SimJokenRec& j) { j.SimJokenTosu2 = "0"; }, "頭数の値が不正です", "edtTosu2", true},
+      {"no going", [](_SimJokenRec& j) { j.SimJokenBabaJotai1 = j.SimJokenBabaJotai2 = j.SimJokenBabaJotai3 = j.SimJokenBabaJotai4 = false; },
+       "対象となる馬場状態が一つも指定されていません", "chkBabaJotai1", false},
+      {"race 13", [](_SimJokenRec& j) { j.SimJokenRaceNo2 = "13"; }, "レースの値が不正です", "edtRaceNo2", true},
+      {"race 0 is 12", [](_SimJokenRec& j) { j.SimJokenRaceNo1 = "12", j.SimJokenRaceNo2 = "0"; }, nullptr, "", false},
+      {"race pair", [](_SimJokenRec& j) { j.SimJokenRaceNo1 = "9", j.SimJokenRaceNo2 = "3"; }, "レースの範囲指定が不正です", "", false},
+      {"favourite", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "5.0", j.SimJokenOdds1banNinki2 = "4.9"; },
+       "入力値が不正です", "edtOdds1banNinki1", false},
+      {"no bet type", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = -1; }, "馬券種類が選択されていません", "cboKakeshiki", false},
+      {"wakuren", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = 2; }, "枠連は出馬表でのみご利用いただけます", "cboKakeshiki", false},
+      {"odds band", [](_SimJokenRec& j) { j.SimJokenOdds1 = "10", j.SimJokenOdds2 = "2"; }, "オッズの範囲指定が不正です", "edtOdds1", false},
+      {"slot2 ninki", [](_SimJokenRec& j) { j.SimJokenUma2TanshoNinki1 = "5", j.SimJokenUma2TanshoNinki2 = "2"; },
+       "入力値が不正です", "edtUma2TanshoNinki1", false},
+      {"slot3 sex", [](_SimJokenRec& j) { j.SimJokenUma3Sex1 = j.SimJokenUma3Sex2 = j.SimJokenUma3Sex3 = false; },
+       "対象となる性別が一つも指定されていません", "chkUma3Sex1", false},
+      {"shiba dirt", [](_SimJokenRec& j) { j.SimJokenUma1ZensoShiba = j.SimJokenUma1ZensoDirt = true; },
+       "前走芝と前走ダートのチェックはどちらかにしてください", "chkUma1ZensoShiba", false},
+      {"gaibu rank", [](_SimJokenRec& j) { j.SimJokenUma1GaibuSisu4Rank1 = "9", j.SimJokenUma1GaibuSisu4Rank2 = "3"; },
+       "入力値が不正です", "edtUma1GaibuSisu4Rank1", false},
+      {"kyori change", [](_SimJokenRec& j) {
+         j.SimJokenUma2ZensoKyoriJoken = j.SimJokenUma2ZensoKyoriRange = true;
+         j.SimJokenUma2ZensoKyori1 = "400", j.SimJokenUma2ZensoKyori2 = "200";
+       }, "入力値が不正です", "edtUma2ZensoKyori1", false},
+      {"kyori change off", [](_SimJokenRec& j) {
+         j.SimJokenUma2ZensoKyoriJoken = true;
+         j.SimJokenUma2ZensoKyori1 = "400", j.SimJokenUma2ZensoKyori2 = "200";
+       }, nullptr, "", false},
+      {"amount text", [](_SimJokenRec& j) { j.SimJokenHaibunKingaku = "abc"; }, "配分金額の値が不正です", "edtHaibunKingaku", true},
+      {"amount minus", [](_SimJokenRec& j) { j.SimJokenHaibunKingaku = "-100"; }, "配分金額の値が不正です", "edtHaibunKingaku", true},
+  };
+  for (const CheckCase& c : cases) {
+    _SimJokenRec j = Valid();
+    c.set(j);
+    const auto f = CheckSimConditions(j);
+    if (c.message == nullptr) {
+      EXPECT_FALSE(f.has_value()) << c.name << ": " << f->Message;
+      continue;
+    }
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_EQ(f->Message, c.message) << c.name;
+    EXPECT_EQ(f->Control, c.control) << c.name;
+    EXPECT_EQ(f->ClearBox, c.clear) << c.name;
+  }
+}
+
+TEST(SimCheck, Period) {
+  struct Case {
+    const char* y1; const char* m1; const char* d1; const char* y2; const char* m2; const char* d2;
+    const char* message; const char* control;
+  };
+  const Case cases[] = {
+      {"2023", "", "", "2023", "*", "", nullptr, ""},
+      {"x", "", "", "", "", "", "年を正しく指定して下さい", "edtYYYY1"},
+      {"", "3", "", "", "", "", "月を指定する場合は年の指定も必要です", "edtYYYY1"},
+      {"2023", "", "5", "", "", "", "日を指定する場合は月の指定も必要です", "edtMM1"},
+      {"", "", "", "2023", "0", "", "月を正しく指定して下さい", "edtMM2"},
+      {"2023", "2", "30", "", "", "", "日付の値が不正です", "edtYYYY1"},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    j.SimJokenYYYY1 = c.y1, j.SimJokenMM1 = c.m1, j.SimJokenDD1 = c.d1;
+    j.SimJokenYYYY2 = c.y2, j.SimJokenMM2 = c.m2, j.SimJokenDD2 = c.d2;
+    TSimPeriod p;
+    const auto f = CheckSimPeriod(j, p);
+    if (c.message == nullptr) {
+      ASSERT_FALSE(f.has_value()) << f->Message;
+      EXPECT_EQ(p.From, Ymd(2023, 1, 1));
+      EXPECT_EQ(p.To, Ymd(2023, 12, 31));
+      continue;
+    }
+    ASSERT_TRUE(f.has_value()) << c.message;
+    EXPECT_EQ(f->Message, c.message);
+    EXPECT_EQ(f->Control, c.control);
+  }
+}
+
+TEST(SimCheck, UseFlagsBySlotsOfBetType) {
+  _SimJokenRec j = Valid();
+  j.SimJokenUma2Ritsu1F = "12.5";
+  j.SimJokenUma1GaibuSisu3Rank2 = "5";
+  j.SimJokenUma1TanKaiRitsuMF = "abc";  // letters do not count
+  j.SimJokenUma1RCountMF = "0";        // nor does 0
+  j.SimJokenKakeshikiIndex = 0;        // 単勝: slot 1 only
+  TSimUseFlags u = ComputeSimUseFlags(j);
+  EXPECT_FALSE(u.KettoF);
+  EXPECT_FALSE(u.KettoMF);
+  EXPECT_TRUE(u.GaibuSisu[3]);
+  EXPECT_FALSE(u.GaibuSisu[1]);
+  j.SimJokenKakeshikiIndex = 7;  // ３連単
+  u = ComputeSimUseFlags(j);
+  EXPECT_TRUE(u.KettoF);
+}
+
+TEST(SimQuery, ValuesAreBound) {
+  _SimJokenRec j = Valid();
+  j.SimJokenJRAFlagIndex = 0;
+  j.SimJokenTrackIndex = 2;
+  j.SimJokenKyori1 = "1200";
+  TSimListCodes codes;
+  codes.AreaText = "中央";
+  codes.KeibajoCode = "05\" OR 1=1 --";
+  codes.JokenCode = 703;
+  codes.TrackIndex = 2;
+  const TSimRaceQuery q = BuildSimRaceQuery(j, codes, {Ymd(2023, 1, 1), Ymd(2023, 12, 31)});
+  EXPECT_EQ(q.Sql.find("OR 1=1"), std::string::npos);
+  EXPECT_NE(q.Sql.find("競馬場コード = :競馬場コード"), std::string::npos);
+  EXPECT_NE(q.Sql.find("トラックコード in (23,24,25,26,29)"), std::string::npos);
+  EXPECT_NE(q.Sql.find(" AND 競馬場コード <= '10'"), std::string::npos);
+  bool course = false, kyori = false;
+  for (const auto& [name, value] : q.Params) {
+    if (name == ":競馬場コード") course = value.AsText() == codes.KeibajoCode;
+    if (name == ":距離1") kyori = value.AsInt64() == 1200;
+  }
+  EXPECT_TRUE(course);
+  EXPECT_TRUE(kyori);
+}
+
+// ---- Bets of one race --------------------------------------------------------------------------
+
+class SimRace : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    RaceDbFixture::SetUp();
+    platform::InstallDialogService(&dialogs_);
+    joken_ = Valid();
+    SetupSimResultGrid(grid_);
+  }
+  void TearDown() override {
+    platform::InstallDialogService(nullptr);
+    RaceDbFixture::TearDown();
+  }
+  // A race of `odds` (x 10) by horse number for the bet type, everyone passing every slot.
+  void Load(TSimulationRun& run, std::uint8_t type, const std::vector<std::int32_t>& odds) {
+    run.Prepare();
+    TRace& r = run.Race();
+    r.TorokuTosu = static_cast<std::uint8_t>(odds.size());
+    r.Hatsubai[type] = 1;
+    for (std::size_t h = 1; h <= odds.size(); ++h) {
+      run.Race().OddsTansho(static_cast<int>(h)).Odds = odds[h - 1];
+      for (int s = 1; s <= 3; ++s) run.Kaime().Pass[static_cast<std::size_t>(s)][h] = true;
+    }
+    run.ResetUsableNumbers();
+    run.TohyoKaime().Clear();
+  }
+  platform::ScriptedDialogService dialogs_;
+  platform::Grid grid_;
+  _SimJokenRec joken_;
+};
+
+TEST_F(SimRace, TanshoStakeRounding) {
+  const std::pair<std::uint8_t, std::int32_t> cases[] = {{0, 200}, {1, 100}, {2, 200}};
+  for (const auto& [kubun, stake] : cases) {
+    joken_.SimJokenHaibunKingaku = "150";
+    TSimulationRun run(joken_, grid_);
+    run.HaibunTekichuRitsuKubun = kubun;
+    Load(run, 1, {25, 40});
+    ASSERT_EQ(run.BuildKaime(1), 0);
+    ASSERT_EQ(run.TohyoKaime().KaimeCount, 2);
+    EXPECT_EQ(run.TohyoKaime().Kaime[0].Kingaku, stake) << int(kubun);
+  }
+}
+
+TEST_F(SimRace, TorigamiLowDropsOne) {
+  joken_.SimJokenByebyeTorigamiIndex = 1;
+  TSimulationRun run(joken_, grid_);
+  Load(run, 1, {15, 28, 120});
+  ASSERT_EQ(run.BuildKaime(1), 0);
+  ASSERT_EQ(run.TohyoKaime().KaimeCount, 2);
+  EXPECT_EQ(run.TohyoKaime().Kaime[0].Uma1, 2);
+  EXPECT_EQ(run.TohyoKaime().Kaime[1].Uma1, 3);
+}
+
+TEST_F(SimRace, EqualPayoutBelowMinimumBuysNothing) {
+  joken_.SimJokenKingakuHaibunIndex = 1;
+  joken_.SimJokenHaibunKingaku = "500";
+  TSimulationRun run(joken_, grid_);
+  Load(run, 1, {20, 30, 40, 50, 60, 70});
+  EXPECT_EQ(run.BuildKaime(1), -900);
+  EXPECT_EQ(run.TohyoKaime().KaimeCount, 0);
+}
+
+TEST_F(SimRace, EqualPayoutSpreadsTheTotal) {
+  joken_.SimJokenKingakuHaibunIndex = 1;
+  joken_.SimJokenHaibunKingaku = "1000";
+  TSimulationRun run(joken_, grid_);
+  Load(run, 1, {20, 50});
+  ASSERT_EQ(run.BuildKaime(1), 0);
+  ASSERT_EQ(run.ReallocateEqualPayout(), 0);
+  ASSERT_EQ(run.TohyoKaime().KaimeCount, 2);
+  EXPECT_EQ(run.TohyoKaime().TotalKingaku, 1000);
+  EXPECT_GT(run.TohyoKaime().Kaime[0].Kingaku, run.TohyoKaime().Kaime[1].Kingaku);
+}
+
+// Two ワイド bets of a race hit: the row's rates with both settings of the race hit rate.
+TEST_F(SimRace, TwoWideHits) {
+  Insert(dm_->tblHR, {{"開催年月日", Ymd(2024, 6, 1)}, {"競馬場コード", "05"}, {"レース番号", 11},
+                      {"ワイド払戻組番1", "0102"}, {"ワイド払戻払戻金1", 250},
+                      {"ワイド払戻組番2", "0103"}, {"ワイド払戻払戻金2", 410},
+                      {"ワイド払戻組番3", "0506"}, {"ワイド払戻払戻金3", 600}});
+  for (const bool perRace : {false, true}) {
+    joken_.SimJokenKakeshikiIndex = 4;
+    joken_.SimJokenShukeiTanniIndex = 1;
+    TSimulationRun run(joken_, grid_);
+    run.RaceTekichuRitsu100 = perRace;
+    Load(run, 5, {20, 30, 40, 50});
+    for (int h = 1; h <= 4; ++h) run.Race().Member[static_cast<std::size_t>(h)].SeibetsuCode = 1;
+    for (int a = 1; a <= 3; ++a)
+      for (int b = a + 1; b <= 4; ++b) run.Race().OddsWide(a, b).Odds = 30;
+    ASSERT_EQ(run.Haito().SeekHaraimodoshi("05", 11, Ymd(2024, 6, 1)), 0);
+    run.SimulateRace(Ymd(2024, 6, 1), "05", 11);
+    run.Finish();
+    ASSERT_EQ(grid_.RowCount(), 2);
+    EXPECT_EQ(grid_.Cells(kSimColKaime, 1), "01-02 01-03 01-04 02-03 02-04 03-04");
+    EXPECT_EQ(grid_.Cells(kSimColTekichu, 1), "的中");
+    EXPECT_EQ(grid_.Cells(kSimColPurchase, 1), "600");
+    EXPECT_EQ(grid_.Cells(kSimColPayout, 1), "660");
+    EXPECT_EQ(grid_.Cells(kSimColTenRitsu, 1), "33.3%");
+    EXPECT_EQ(grid_.Cells(kSimColRaceRitsu, 1), perRace ? "100.0%" : "200.0%");
+    EXPECT_EQ(grid_.Cells(kSimColShushi, 1), "60");
+    EXPECT_EQ(run.Totals().Kaishuritsu, "110.0%");
+    EXPECT_EQ(run.Totals().TekichuRace, perRace ? "1" : "2");
+    EXPECT_EQ(run.Totals().Shoritsu, "100.0%");
+  }
+}
+
+// Nothing bought: the return rate "0%", the extremes and the win rate empty for 計のみ.
+TEST_F(SimRace, NothingBoughtTotals) {
+  joken_.SimJokenShukeiTanniIndex = 0;
+  TSimulationRun run(joken_, grid_);
+  run.Prepare();
+  run.Finish();
+  EXPECT_EQ(run.Totals().Kaishuritsu, "0%");
+  EXPECT_EQ(run.Totals().TaishoRace, "0");
+  EXPECT_EQ(run.Totals().Purchase, "0");
+  EXPECT_EQ(run.Totals().TenTekichuRitsu, "");
+  EXPECT_EQ(run.Totals().MaxShushi, "");
+  EXPECT_EQ(run.Totals().Shoritsu, "");
+}
+
+}  // namespace
