@@ -534,9 +534,13 @@ int TfrmLinkImport::ImportData(const std::string& dataSpec, const std::string& f
       if (opened == 0) read = ExecReadChikuseki();
     } catch (...) {
       CloseAfterException();
+      SyncAfterFailure();
       throw;
     }
     ExecClose();
+    // What a stopped or failed read has committed reaches the disk with its day files, as a
+    // finished one does below.
+    if (read != 0) SyncAfterFailure();
 
     if (opened == kImportLinkError || opened == kImportException) {
       Memo("処理を中止します");
@@ -568,6 +572,14 @@ int TfrmLinkImport::ImportData(const std::string& dataSpec, const std::string& f
     WriteError(kImportException, profile_.ImportDataProcess, e.what(), "Exception");
     Memo("DBに反映されなかったデータがあります");
     return kImportFailure;
+  }
+}
+
+void TfrmLinkImport::SyncAfterFailure() noexcept {
+  try {
+    if (tables_) tables_->SyncToDisk();  // a failure is logged there
+  } catch (const std::exception&) {
+    // The first failure is the one reported.
   }
 }
 

@@ -261,6 +261,36 @@ TEST_F(JVLinkWindow, DayFilesAreFlushedBeforeTheFromTime) {
   EXPECT_EQ(inst.DayFileLines("JRA", "DM"), Set().manifest.Count("central", "DM"));
 }
 
+// A stop after the first mining file: the day-file lines of the file the read counted as done
+// are written and flushed when the import ends, though its from-time stays where it was.
+TEST_F(JVLinkWindow, AStopWritesTheDayFilesOfTheFilesDone) {
+  Installation inst;
+  TfrmJVLink window;
+  const auto files = StoredFiles(kCentral, "MING");
+  ASSERT_GE(files.size(), 2u);
+  const fs::path first(files.front());
+  platform::Clock::SetStepForTest(platform::RunPace::kInterval);
+  bool stopped = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (stopped) return;
+    const auto memo = MemoLines(window);
+    if (HasLine(memo, "> " + first.filename().string() + " " +
+                          std::to_string(RecordsOf(fs::path(Set().manifest.Root("central")) / first).size()) + "件")) {
+      stopped = true;
+      window.btnStop->click();
+    }
+  });
+  EXPECT_EQ(window.ImportDiffData("MING"), kImportFailure);
+  dialogs_->SetOnProcessMessages(nullptr);
+  platform::Clock::SetStepForTest(std::chrono::milliseconds(0));
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(HasLine(MemoLines(window), "> 読込処理 キャンセル"));
+  EXPECT_EQ(window.Tables().DayText().PendingSync(), 0u);
+  EXPECT_EQ(FromTime("MING"), Installation::kFromTime);
+  const std::string kind = first.filename().string().substr(15, 2);
+  EXPECT_EQ(inst.DayFileLines("JRA", kind), RecordsOf(fs::path(Set().manifest.Root("central")) / first).size());
+}
+
 // The stop button during the download: the poll answers -901, which ends that data kind as a
 // failed download; the next data kind's open starts afresh.
 TEST_F(JVLinkWindow, AStopDuringTheDownloadEndsOnlyThatSpec) {
