@@ -93,7 +93,7 @@ class TDayText {
   std::size_t PendingSync() const;
 
   // Bounds of the day files a bulk run holds in memory.
-  static constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+  static constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
   static constexpr std::size_t kHeldFiles = 512;
 
  private:
