@@ -43,6 +43,14 @@
 
 namespace {
 
+// A bar's new value, painted with the window's next repaint on the run's clock: a progress bar
+// paints itself at once when its value changes, and a read sets it at the end of every file.
+void SetValueForNextPaint(QProgressBar* bar, int value) {
+  bar->setUpdatesEnabled(false);
+  bar->setValue(value);
+  bar->setUpdatesEnabled(true);
+}
+
 constexpr int kRunNormal = 0;
 constexpr int kRunStopped = 9;
 constexpr int kRunCreationFailed = -1;
@@ -690,7 +698,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
   };
   const auto addFileSize = [&] {
     cumulativeSize += link_->CurrentReadFileSize();
-    barRead->setValue(ClampToInt(cumulativeSize / 1000));
+    SetValueForNextPaint(barRead, ClampToInt(cumulativeSize / 1000));
   };
   // Leaves the rest of a file. What it gave so far stays: the run goes on past the file, and
   // a transaction left open would be joined by the next file's.

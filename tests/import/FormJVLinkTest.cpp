@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -371,6 +373,39 @@ TEST_F(JVLinkWindow, RepaintsOnTheClockAndEndsTheSame) {
     EXPECT_EQ(ReadScreen(window), everyRecordScreen);
     EXPECT_TRUE(inst.Dump() == everyRecordRows) << "the rows differ";
   }
+}
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The read bar takes its new value at the end of every file and is painted only when the run
+// lets messages through, like the counts beside it.
+TEST_F(JVLinkWindow, TheReadBarIsPaintedOnTheClock) {
+  Installation inst;
+  StepsJV window;
+  window.show();
+  QApplication::processEvents();
+  ASSERT_EQ(window.ExecOpen("RACEDIFNBLDNMING", Installation::kFromTime, 3), 0);
+  std::size_t files = 0;
+  for (const std::string& spec : kAllSpecs) files += StoredFiles(kCentral, spec).size();
+  ASSERT_GT(files, 4u);
+  PaintCount count;
+  window.barRead->installEventFilter(&count);
+  const int before = dialogs_->processCount();
+  ASSERT_EQ(window.ExecReadChikuseki(), 0);
+  const int passes = dialogs_->processCount() - before;
+  window.barRead->removeEventFilter(&count);
+  EXPECT_EQ(window.ExecClose(), 0);
+  EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
+  EXPECT_LE(count.paints, passes);
+  EXPECT_EQ(window.barRead->value(), window.barRead->maximum());
 }
 
 // A stop pressed in the middle of the longest file is read at the next pass of the clock: the
