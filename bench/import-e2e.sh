@@ -13,8 +13,10 @@
 # driver bench/import_e2e_driver.cpp runs, each in its own process on a fresh program folder:
 #   startup  the program's start-up with its import of RACE, DIFN and MING;
 #   setup    a set-up import of every data kind through the import window;
-#   raw      the least work on the same input (read and cut every stored file, a prepared insert
-#            of the rows committing every 500, the day files written plainly with one sync).
+#   raw      the least work on the same input, as bench_import's raw side (bench/RawImport.h):
+#            read and cut every stored file, the day files written plainly, the rows the last
+#            set-up run left inserted by prepared statements into fresh databases of the same
+#            schema committing every 500, one sync.
 # It prints seconds (min and median of the runs), CPU seconds, records and MB per second, peak
 # memory, the ratios import / raw and raw / import, and, when both sizes ran, t(10 y) / t(1 y).
 # scripts/run-bench.sh runs this only when FENLOW_E2E is set (its value: the sizes, e.g. "1 10").
@@ -42,7 +44,7 @@ mkdir -p "$data"
 # One measurement: "<seconds> <cpu> <records> <bytes> <maxrss_kb>", or a failure.
 measure() {
   local mode=$1 links=$2 from=$3 line
-  line=$("$driver" "$mode" --links "$links" --work "$work" --from-year "$from" 2>"$work.log") || {
+  line=$("$driver" "$mode" --links "$links" --work "$work" --from-year "$from" --rows "$work.rows" 2>"$work.log") || {
     echo "$mode failed: $line" >&2
     tail -5 "$work.log" >&2
     return 1
@@ -72,6 +74,8 @@ for y in $years; do
     rss=0
     for r in $(seq "$runs"); do
       read -r s c n b k < <(measure "$mode" "$set_dir" "$first")
+      # The raw side inserts the rows of the last set-up run.
+      if [ "$mode" = setup ]; then rm -rf "$work.rows" && mv "$work/home/db" "$work.rows"; fi
       echo "$s" >>"$work.times"
       echo "$c" >>"$work.cpu"
       records=$n bytes=$b
@@ -94,4 +98,4 @@ if [[ " $years " == *" 1 "* && " $years " == *" 10 "* ]]; then
     awk -v m="$mode" -v a="${median[10.$mode]}" -v b="${median[1.$mode]}" 'BEGIN { printf "%-8s t(10 y) / t(1 y) %.2f\n", m, a / b }'
   done
 fi
-rm -rf "$work" "$work.log" "$work.times" "$work.cpu"
+rm -rf "$work" "$work.rows" "$work.log" "$work.times" "$work.cpu"

@@ -87,6 +87,19 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 TDayText::TDayText(std::string databaseDir, Side side) : databaseDir_(std::move(databaseDir)), side_(side) {}
 
+TDayText::~TDayText() {
+  if (PendingSync() == 0) return;
+  try {
+    SyncDayText();
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteError(kFailure, std::string(side_ == Side::Central ? "ClassTablesJV - " : "ClassTablesNV - ") +
+                                         "SaveDayText",
+                           e.what(), databaseDir_.string());
+    }
+  }
+}
+
 int TDayText::ReflectO1Text(std::string_view recordText, platform::Date makeDate) {
   return Reflect({"O1", 962, Rule::Odds, "ReflectO1Text"}, recordText, makeDate);
 }
@@ -117,44 +130,125 @@ int TDayText::ReflectTMText(std::string_view recordText) {
 
 void TDayText::ClearDayText() {
   currentPath_.clear();
-  loadedPath_.clear();
-  loadedHeldLines_ = false;
-  lines_.clear();
+  UnloadDayFile();
 }
 
 void TDayText::SaveDayText() {
   if (loadedPath_.empty() || lines_.empty()) return;
+  // A bulk run writes the lines when the file is pushed out of memory or at its commit point.
+  if (!deferSync_) WriteLines(loadedPath_.string(), lines_, loadedHeldLines_);
+  loadedUnwritten_ = deferSync_;
+  undo_.clear();
+}
+
+void TDayText::WriteLines(const std::string& key, const std::vector<std::string>& lines, bool heldLines) {
   std::size_t size = 0;
-  for (const std::string& line : lines_) size += line.size() + kLineEnd.size();
+  for (const std::string& line : lines) size += line.size() + kLineEnd.size();
   std::string bytes;
   bytes.reserve(size);
-  for (const std::string& line : lines_) {
+  for (const std::string& line : lines) {
     bytes += line;
     bytes += kLineEnd;
   }
   std::string error;
-  const std::string key = loadedPath_.string();
   // Lines counted as done before (the file had them when read, and they were flushed since) are
   // flushed before they are replaced; everything else waits for the sync of the commit point.
-  const bool deferred = deferSync_ && (!loadedHeldLines_ || pending_.count(key) > 0);
-  const bool written = deferred ? platform::ReplaceFileUnsynced(loadedPath_, bytes, &error)
-                                : platform::WriteFileAtomically(loadedPath_, bytes, &error);
+  const bool deferred = deferSync_ && (!heldLines || pending_.count(key) > 0);
+  const bool written = deferred ? platform::ReplaceFileUnsynced(key, bytes, &error)
+                                : platform::WriteFileAtomically(key, bytes, &error);
   if (!written) throw std::runtime_error("cannot write the day file " + key + ": " + error);
-  if (!deferred) {
-    pending_.erase(key);
-    return;
+  if (deferred) pending_.insert(key);
+  else pending_.erase(key);
+}
+
+void TDayText::WriteHeld() {
+  if (loadedUnwritten_) {
+    if (undo_.empty()) {
+      WriteLines(loadedPath_.string(), lines_, loadedHeldLines_);
+    } else {
+      // Merges after the save are not saved: the file gets the lines as they were saved.
+      std::vector<std::string> saved = lines_;
+      for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) {
+        if (u->old) saved[u->index] = *u->old;
+        else saved.erase(saved.begin() + static_cast<std::ptrdiff_t>(u->index));
+      }
+      WriteLines(loadedPath_.string(), saved, loadedHeldLines_);
+    }
+    loadedUnwritten_ = false;
   }
-  pending_.insert(key);
+  for (auto& [key, held] : held_) {
+    if (!held.unwritten) continue;
+    WriteLines(key, held.lines, held.heldLines);
+    held.unwritten = false;
+    --heldUnwritten_;
+  }
+}
+
+void TDayText::PushOutHeld() {
+  while (!uses_.empty() && (heldBytes_ > kHeldBytes || held_.size() > kHeldFiles)) {
+    const std::string key = uses_.back();
+    Held& held = held_.at(key);
+    if (held.unwritten) {
+      WriteLines(key, held.lines, held.heldLines);
+      held.unwritten = false;
+      --heldUnwritten_;
+    }
+    heldBytes_ -= held.bytes;
+    uses_.pop_back();
+    held_.erase(key);
+  }
   // A run of many years still syncs now and then: the list of pending files stays small.
-  if (pending_.size() >= kMostPending) SyncDayText();
+  if (pending_.size() >= kMostPending) {
+    std::string error;
+    if (!platform::SyncFileSystemOf(databaseDir_, &error)) throw std::runtime_error(error);
+    pending_.clear();
+  }
 }
 
 void TDayText::DeferSync(bool deferred) { deferSync_ = deferred; }
 
 void TDayText::SyncDayText() {
+  WriteHeld();
   std::string error;
   if (!platform::SyncFileSystemOf(databaseDir_, &error)) throw std::runtime_error(error);
   pending_.clear();
+  // Everything held is on disk now; the next run reads its files afresh.
+  held_.clear();
+  uses_.clear();
+  heldBytes_ = 0;
+}
+
+std::size_t TDayText::PendingSync() const {
+  return pending_.size() + heldUnwritten_ + (loadedUnwritten_ ? 1 : 0);
+}
+
+void TDayText::UndoMerges() {
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) {
+    if (u->old) lines_[u->index] = std::move(*u->old);
+    else lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(u->index));
+  }
+  undo_.clear();
+}
+
+void TDayText::UnloadDayFile() {
+  UndoMerges();
+  if (!loadedPath_.empty() && !lines_.empty() && (deferSync_ || loadedUnwritten_)) {
+    const std::string key = loadedPath_.string();
+    Held& held = held_[key];
+    held.bytes = 0;
+    for (const std::string& line : lines_) held.bytes += line.size();
+    held.lines = std::move(lines_);
+    held.heldLines = loadedHeldLines_;
+    held.unwritten = loadedUnwritten_;
+    if (held.unwritten) ++heldUnwritten_;
+    uses_.push_front(key);
+    held.use = uses_.begin();
+    heldBytes_ += held.bytes;
+  }
+  lines_.clear();
+  loadedPath_.clear();
+  loadedHeldLines_ = false;
+  loadedUnwritten_ = false;
 }
 
 int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
@@ -192,7 +286,8 @@ void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Da
   }
 
   const bool firstArrival = side_ == Side::Local && (kind.name == "O6" || kind.name == "OA");
-  auto replaceIfNewer = [&](std::string& old) {
+  auto replaceIfNewer = [&](std::size_t index) {
+    std::string& old = lines_[index];
     bool newer = false;
     if (kind.rule == Rule::Odds) {
       const platform::Date oldDate = CreationDateOf(old);
@@ -200,28 +295,30 @@ void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Da
     } else {
       newer = DataKindOf(line) > DataKindOf(old);
     }
-    if (newer) old = std::move(line);
+    if (!newer) return;
+    undo_.push_back({index, std::move(old)});
+    old = std::move(line);
+  };
+  auto insertAt = [&](std::size_t index) {
+    undo_.push_back({index, std::nullopt});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
   };
 
   if (firstArrival) {
     const std::string race = CourseAndRace(line);
-    for (std::string& old : lines_) {
-      if (CourseAndRace(old) == race) return replaceIfNewer(old);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (CourseAndRace(lines_[i]) == race) return replaceIfNewer(i);
     }
-    lines_.push_back(std::move(line));
-    return;
+    return insertAt(lines_.size());
   }
   const std::string key = RaceKey(line);
-  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-    const std::string oldKey = RaceKey(*it);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string oldKey = RaceKey(lines_[i]);
     if (oldKey < key) continue;
-    if (oldKey > key) {
-      lines_.insert(it, std::move(line));
-      return;
-    }
-    return replaceIfNewer(*it);
+    if (oldKey > key) return insertAt(i);
+    return replaceIfNewer(i);
   }
-  lines_.push_back(std::move(line));
+  insertAt(lines_.size());
 }
 
 fs::path TDayText::DayFilePath(const Kind& kind, std::string_view line) const {
@@ -238,11 +335,35 @@ fs::path TDayText::DayFilePath(const Kind& kind, std::string_view line) const {
 }
 
 void TDayText::LoadDayFile(const fs::path& path) {
-  lines_.clear();
-  loadedPath_.clear();
-  EnsureFileExists(path);
+  UnloadDayFile();
+  const std::string key = path.string();
+  if (const auto it = held_.find(key); it != held_.end()) {
+    Held& held = it->second;
+    lines_ = std::move(held.lines);
+    loadedHeldLines_ = held.heldLines;
+    loadedUnwritten_ = held.unwritten;
+    if (held.unwritten) --heldUnwritten_;
+    heldBytes_ -= held.bytes;
+    uses_.erase(held.use);
+    held_.erase(it);
+    loadedPath_ = path;
+    return;
+  }
+  PushOutHeld();
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read the day file " + path.string());
+  if (deferSync_) {
+    // A bulk run makes a missing file only when it writes its lines: an empty file made now
+    // would be replaced at once.
+    fs::create_directories(path.parent_path());
+    if (!platform::ReadWholeFile(path, bytes)) {
+      std::error_code ec;
+      if (fs::exists(path, ec) || ec) throw std::runtime_error("cannot read the day file " + key);
+      bytes.clear();
+    }
+  } else {
+    EnsureFileExists(path);
+    if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read the day file " + key);
+  }
   lines_ = SplitLines(bytes);
   loadedHeldLines_ = !lines_.empty();
   loadedPath_ = path;

@@ -6,9 +6,15 @@
 // The central and the local record store each own one of these and forward their day-file
 // writers to it, so the merge exists once. The caller keeps the order
 //   ClearDayText, one writer call per record, SaveDayText
-// and records of one file normally arrive together: one file is held in memory at a time, read
-// when its first record arrives and written back (whole, through a temporary file) when a
-// record of another file arrives or the run ends. Nothing is written per record.
+// and records of one file normally arrive together: one file is loaded at a time, read when its
+// first record arrives and written back (whole, through a temporary file) when a record of
+// another file arrives or the run ends. Nothing is written per record.
+//
+// Bulk runs (DeferSync) keep the day files they have touched in memory instead, so that a day
+// file that several stored files reach is read once and written once: a save then only marks
+// the lines as saved, and the files are written when they are pushed out of the bounded set
+// (least recently used first) or at the run's commit point (SyncDayText), and by the
+// destructor as a last resort.
 //
 // Writers answer 0 when the record was merged or lost against the stored line, -900 on failure
 // (the failure is logged in the global ErrorLog under the store's label, "ClassTablesJV - " or
@@ -21,8 +27,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +46,8 @@ class TDayText {
   TDayText(std::string databaseDir, Side side);
   TDayText(const TDayText&) = delete;
   TDayText& operator=(const TDayText&) = delete;
+  // Writes and flushes what a bulk run has saved and not yet written; a failure is logged.
+  ~TDayText();
 
   // Each merges one record of its kind into the day file of the record's race date, in memory.
   // `recordText` is the record as delivered (its CR LF included or not); `makeDate` is its
@@ -55,7 +66,7 @@ class TDayText {
   int ReflectDMText(std::string_view recordText);
   int ReflectTMText(std::string_view recordText);
 
-  // Forgets the loaded day file and its lines without saving.
+  // Forgets the loaded day file and the merges since it was last saved or loaded.
   void ClearDayText();
   // Writes the lines to the loaded day file, replacing it whole, when a file is loaded and at
   // least one line is held; otherwise does nothing. Throws std::runtime_error when the file
@@ -63,19 +74,27 @@ class TDayText {
   // The file is on disk when it returns, unless syncing is deferred (below).
   void SaveDayText();
 
-  // Bulk runs: with `deferred` set, a day file that nothing has counted as done yet (new,
-  // empty, or written since the last sync) is written without flushing it to disk; the caller
-  // makes it durable with SyncDayText before anything counts it as done. A day file holding
-  // lines from before is still flushed before it is replaced, so that a power loss can never
-  // cost lines a finished run had stored. Files still pending when deferral is turned off stay
-  // pending until the next SyncDayText.
+  // Bulk runs: with `deferred` set, saved lines stay in memory (at most kHeldBytes of lines in
+  // kHeldFiles files) and reach their files when pushed out or at SyncDayText. A day file that
+  // nothing has counted as done yet (new, empty, or written since the last sync) is then
+  // written without flushing it to disk; the caller makes it durable with SyncDayText before
+  // anything counts it as done. A day file holding lines from before is still flushed before it
+  // is replaced, so that a power loss can never cost lines a finished run had stored. A day file
+  // that does not exist yet is first made when its lines are written. Lines still held or
+  // pending when deferral is turned off stay so until the next SyncDayText.
   void DeferSync(bool deferred);
-  // Flushes the day files written without a flush and everything else written to their file
-  // system before (the databases' journals included, when they live there). Throws
-  // std::runtime_error on failure; the files then stay pending.
+  // The commit point: writes every saved line still held in memory, flushes the day files
+  // written without a flush and everything else written to their file system before (the
+  // databases' journals included, when they live there), and lets go of the held files. Throws
+  // std::runtime_error on failure; what was not written or flushed then stays pending.
   void SyncDayText();
-  // Day files written since the last sync and not yet flushed.
-  std::size_t PendingSync() const { return pending_.size(); }
+  // Day files whose saved lines are not on disk for good yet: held in memory unwritten, or
+  // written since the last sync without a flush.
+  std::size_t PendingSync() const;
+
+  // Bounds of the day files a bulk run holds in memory.
+  static constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kHeldFiles = 512;
 
  private:
   enum class Rule {
@@ -93,6 +112,18 @@ class TDayText {
   void Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate);
   std::filesystem::path DayFilePath(const Kind& kind, std::string_view recordText) const;
   void LoadDayFile(const std::filesystem::path& path);
+  // Puts the loaded file's lines, without their unsaved merges, among the held files (bulk
+  // runs, or saved lines not yet written) or drops them; nothing is loaded afterwards.
+  void UnloadDayFile();
+  // The merges since the last save or load, undone newest first.
+  void UndoMerges();
+  // Writes lines to the file of `key`: unflushed when deferral allows it (then the file is
+  // pending), else flushed. Throws std::runtime_error.
+  void WriteLines(const std::string& key, const std::vector<std::string>& lines, bool heldLines);
+  // Writes every held file whose saved lines are not written yet, and the loaded one.
+  void WriteHeld();
+  // Writes and lets go of the least recently used held files while over the bounds.
+  void PushOutHeld();
   void LogFailure(const Kind& kind, const std::string& message, std::string_view recordText) const;
 
   std::filesystem::path databaseDir_;
@@ -101,6 +132,26 @@ class TDayText {
   std::filesystem::path loadedPath_;   // the file whose lines are held; empty when none
   std::vector<std::string> lines_;
   bool loadedHeldLines_ = false;  // the loaded file had lines when it was read
+  bool loadedUnwritten_ = false;  // the loaded file's saved lines are not written yet
+  // One step back of a merge: a line inserted at `index` (no `old`), or replaced there.
+  struct Undo {
+    std::size_t index;
+    std::optional<std::string> old;
+  };
+  std::vector<Undo> undo_;
   bool deferSync_ = false;
   std::unordered_set<std::string> pending_;  // written without a flush since the last sync
+
+  // Day files a bulk run holds in memory, by path; the loaded file is never among them.
+  struct Held {
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    bool heldLines = false;  // the file had lines when it was read
+    bool unwritten = false;  // saved here, not yet written to the file
+    std::list<std::string>::iterator use;
+  };
+  std::unordered_map<std::string, Held> held_;
+  std::list<std::string> uses_;  // paths of the held files, most recently used first
+  std::size_t heldBytes_ = 0;
+  std::size_t heldUnwritten_ = 0;
 };

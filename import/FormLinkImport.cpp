@@ -43,6 +43,14 @@
 
 namespace {
 
+// A bar's new value, painted with the window's next repaint on the run's clock: a progress bar
+// paints itself at once when its value changes, and a read sets it at the end of every file.
+void SetValueForNextPaint(QProgressBar* bar, int value) {
+  bar->setUpdatesEnabled(false);
+  bar->setValue(value);
+  bar->setUpdatesEnabled(true);
+}
+
 constexpr int kRunNormal = 0;
 constexpr int kRunStopped = 9;
 constexpr int kRunCreationFailed = -1;
@@ -534,9 +542,13 @@ int TfrmLinkImport::ImportData(const std::string& dataSpec, const std::string& f
       if (opened == 0) read = ExecReadChikuseki();
     } catch (...) {
       CloseAfterException();
+      SyncAfterFailure();
       throw;
     }
     ExecClose();
+    // What a stopped or failed read has committed reaches the disk with its day files, as a
+    // finished one does below.
+    if (read != 0) SyncAfterFailure();
 
     if (opened == kImportLinkError || opened == kImportException) {
       Memo("処理を中止します");
@@ -568,6 +580,14 @@ int TfrmLinkImport::ImportData(const std::string& dataSpec, const std::string& f
     WriteError(kImportException, profile_.ImportDataProcess, e.what(), "Exception");
     Memo("DBに反映されなかったデータがあります");
     return kImportFailure;
+  }
+}
+
+void TfrmLinkImport::SyncAfterFailure() noexcept {
+  try {
+    if (tables_) tables_->SyncToDisk();  // a failure is logged there
+  } catch (const std::exception&) {
+    // The first failure is the one reported.
   }
 }
 
@@ -678,7 +698,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
   };
   const auto addFileSize = [&] {
     cumulativeSize += link_->CurrentReadFileSize();
-    barRead->setValue(ClampToInt(cumulativeSize / 1000));
+    SetValueForNextPaint(barRead, ClampToInt(cumulativeSize / 1000));
   };
   // Leaves the rest of a file. What it gave so far stays: the run goes on past the file, and
   // a transaction left open would be joined by the next file's.

@@ -255,6 +255,8 @@ class TfrmLinkImport : public QDialog {
   void TidyAfterRun();
   // ExecClose after an exception, which must not hide the first one.
   void CloseAfterException() noexcept;
+  // Writes and flushes the day files and rows a stopped or failed read leaves behind.
+  void SyncAfterFailure() noexcept;
 };
 
 // Runs the main window's broadcast actions when the main window exists.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -215,6 +216,8 @@ int DataLink::Init(const std::string& sid) {
 }
 
 void DataLink::ResetOpen() {
+  buffer_.reset();
+  capacity_ = 0;
   open_ = false;
   rtOpen_ = false;
   cancelled_ = false;
@@ -226,8 +229,7 @@ void DataLink::ResetOpen() {
 }
 
 void DataLink::CloseCurrentFile() {
-  bytes_.clear();
-  bytes_.shrink_to_fit();
+  size_ = 0;
   offset_ = 0;
   fileLoaded_ = false;
   atEnd_ = false;
@@ -237,13 +239,22 @@ void DataLink::CloseCurrentFile() {
 
 bool DataLink::FillBuffer() {
   // What was handed out already goes, so the buffer never holds more than a piece and a line.
-  bytes_.erase(0, offset_);
+  const std::size_t have = size_ - offset_;
+  if (have + kReadPiece > capacity_) {
+    // Made once per open data kind, for a piece and the longest line a read hands over (a
+    // longer one is dropped as it comes, so no more than that is ever kept).
+    const std::size_t capacity = kReadPiece + std::max(have, static_cast<std::size_t>(kLinkReadBufferSize));
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (have > 0) std::memcpy(bigger.get(), buffer_.get() + offset_, have);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+  } else if (have > 0 && offset_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + offset_, have);
+  }
   offset_ = 0;
-  const std::size_t have = bytes_.size();
-  bytes_.resize(have + kReadPiece);
-  in_.read(bytes_.data() + have, static_cast<std::streamsize>(kReadPiece));
-  const auto got = static_cast<std::size_t>(in_.gcount());
-  bytes_.resize(have + got);
+  size_ = have;
+  in_.read(buffer_.get() + have, static_cast<std::streamsize>(kReadPiece));
+  size_ += static_cast<std::size_t>(in_.gcount());
   if (in_.bad()) return false;
   if (in_.eof()) atEnd_ = true;
   return true;
@@ -427,7 +438,7 @@ int DataLink::Read(std::string& record, std::string& fileName) {
     if (!file.cached) return kLinkDownloading;
     const int opened = OpenFile(current_);
     if (opened != kLinkOk) return opened;
-    if (bytes_.empty() && atEnd_) {
+    if (size_ == 0 && atEnd_) {
       CloseCurrentFile();
       ++current_;
       return kLinkEmptyFile;
@@ -436,25 +447,25 @@ int DataLink::Read(std::string& record, std::string& fileName) {
   // A line is taken whole; one longer than the caller's buffer is passed over, its bytes
   // dropped as they come, and never handed over, not even in part.
   bool tooLong = false;
-  std::size_t crlf = bytes_.find("\r\n", offset_);
+  std::size_t crlf = Buffered().find("\r\n", offset_);
   while (crlf == std::string::npos && !atEnd_) {
-    if (bytes_.size() - offset_ > kLinkReadBufferSize) {
+    if (size_ - offset_ > kLinkReadBufferSize) {
       tooLong = true;
-      offset_ = bytes_.size() - 1;  // a CR at the end may begin the line's CR LF
+      offset_ = size_ - 1;  // a CR at the end may begin the line's CR LF
     }
     if (!FillBuffer()) {
       CloseCurrentFile();
       ++current_;
       return kLinkFileNotFound;
     }
-    crlf = bytes_.find("\r\n", offset_);
+    crlf = Buffered().find("\r\n", offset_);
   }
-  if (offset_ < bytes_.size()) {
-    const std::size_t end = crlf == std::string::npos ? bytes_.size() : crlf + 2;
+  if (offset_ < size_) {
+    const std::size_t end = crlf == std::string::npos ? size_ : crlf + 2;
     const std::size_t start = offset_;
     offset_ = end;
     if (tooLong || end - start > kLinkReadBufferSize) return kLinkBadFileContent;
-    record.assign(bytes_, start, end - start);
+    record.assign(buffer_.get() + start, end - start);
     return static_cast<int>(record.size());
   }
   CloseCurrentFile();

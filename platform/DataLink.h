@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -162,7 +163,7 @@ class DataLink {
   bool Download(const File& file);
   int OpenFile(std::size_t index);
   void CloseCurrentFile();
-  // Appends the next piece of the file in hand to bytes_ (dropping what was handed out);
+  // Appends the next piece of the file in hand to the buffer (dropping what was handed out);
   // false on a read error.
   bool FillBuffer();
   void ResetOpen();
@@ -187,8 +188,13 @@ class DataLink {
   std::size_t downloaded_ = 0;
   std::size_t current_ = 0;  // file being read
   std::ifstream in_;         // the file being read
-  std::string bytes_;        // the part of it read and not yet handed out
-  std::size_t offset_ = 0;   // next record in bytes_
+  // The part of it read: bytes [0, size_) of a buffer of capacity_ bytes, kept from file to
+  // file of an open data kind and never cleared before it is read into.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t offset_ = 0;   // next record in the buffer: what lies before it is handed out
+  std::string_view Buffered() const { return {buffer_.get(), size_}; }
   bool fileLoaded_ = false;
   bool atEnd_ = false;       // the whole file is in bytes_
   std::int64_t totalReadFileSize_ = 0;

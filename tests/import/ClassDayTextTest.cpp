@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -456,7 +458,7 @@ TEST_F(DayText, FailuresWithoutALogStillAnswerFailure) {
   EXPECT_EQ(days.ReflectTMText("TM1"), -900);
 }
 
-TEST_F(DayText, DeferredSavesWaitForTheSyncButOldLinesDoNot) {
+TEST_F(DayText, DeferredSavesWaitInMemoryForTheSync) {
   const fs::path held = DayFile("JRA", "O1", "2024", "0603");
   Put(held, {Rec{.date = "20240603", .race = "09"}.Line()});  // lines of a finished run
   TDayText days(Db(), Side::Central);
@@ -464,27 +466,119 @@ TEST_F(DayText, DeferredSavesWaitForTheSyncButOldLinesDoNot) {
   days.ClearDayText();
   ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = "01"}), 0);
   ASSERT_EQ(Write(days, Rec{.date = "20240602", .race = "01"}), 0);
-  ASSERT_EQ(Write(days, Rec{.date = "20240603", .race = "01"}), 0);  // saves 0602: a new file
-  ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = "02"}), 0);  // saves 0603 flushed
-  days.SaveDayText();  // 0601 again: written since the last sync, so it waits again
-  EXPECT_EQ(days.PendingSync(), 2u);
-  // Every file is in place at once; only the flush waits.
+  ASSERT_EQ(Write(days, Rec{.date = "20240603", .race = "01"}), 0);
+  ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = "02"}), 0);
+  days.SaveDayText();
+  EXPECT_EQ(days.PendingSync(), 3u);
+  // Nothing reaches the disk before the commit point, not even an empty file.
+  EXPECT_FALSE(fs::exists(DayFile("JRA", "O1", "2024", "0601")));
+  EXPECT_FALSE(fs::exists(DayFile("JRA", "O1", "2024", "0602")));
+  EXPECT_EQ(Tags(held), std::vector<std::string>{"0509a"});
+  days.SyncDayText();
+  EXPECT_EQ(days.PendingSync(), 0u);
   EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0601")), (std::vector<std::string>{"0501a", "0502a"}));
   EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0602")), std::vector<std::string>{"0501a"});
   EXPECT_EQ(Tags(held), (std::vector<std::string>{"0501a", "0509a"}));
-  days.SyncDayText();
-  EXPECT_EQ(days.PendingSync(), 0u);
 
-  // After the sync the files hold lines counted as done: they are flushed when replaced.
-  days.ClearDayText();
-  ASSERT_EQ(Write(days, Rec{.date = "20240602", .race = "03"}), 0);
-  days.SaveDayText();
-  EXPECT_EQ(days.PendingSync(), 0u);
-  // Without deferral every save is flushed, a new file too.
+  // Without deferral every save is written and flushed at once.
   days.DeferSync(false);
   days.ClearDayText();
   ASSERT_EQ(Write(days, Rec{.date = "20240604", .race = "01"}), 0);
   days.SaveDayText();
   EXPECT_EQ(days.PendingSync(), 0u);
+  EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0604")), std::vector<std::string>{"0501a"});
   EXPECT_EQ(AllFiles().size(), 4u);  // no temporary file left behind
+}
+
+// A day file that several runs of records reach is read once: later runs merge into the lines
+// held in memory, whatever the disk holds meanwhile, and the file is written once at the sync.
+TEST_F(DayText, HeldFileIsReadOnceAndWrittenOnce) {
+  const fs::path file = DayFile("JRA", "O1", "2024", "0601");
+  TDayText days(Db(), Side::Central);
+  days.DeferSync(true);
+  for (const char* race : {"03", "01", "02"}) {
+    days.ClearDayText();
+    ASSERT_EQ(Write(days, Rec{.date = "20240601", .race = race}), 0);
+    days.SaveDayText();
+    // Only the held lines count: something else on the disk is never read back.
+    Put(file, {Rec{.date = "20240601", .race = "09", .fill = 'x'}.Line()});
+  }
+  days.ClearDayText();
+  days.SyncDayText();
+  EXPECT_EQ(Tags(file), (std::vector<std::string>{"0501a", "0502a", "0503a"}));
+}
+
+// Merges after the last save are not saved: neither a clear nor the sync keeps them.
+TEST_F(DayText, HeldFileKeepsOnlyItsSavedLines) {
+  const fs::path file = DayFile("JRA", "O1", "2024", "0601");
+  for (const bool clearFirst : {true, false}) {
+    SCOPED_TRACE(clearFirst ? "clear, then sync" : "sync with merges after the save");
+    fs::remove_all(tmp_.path() / "db");
+    TDayText days(Db(), Side::Central);
+    days.DeferSync(true);
+    days.ClearDayText();
+    ASSERT_EQ(Write(days, Rec{.race = "02"}), 0);
+    days.SaveDayText();
+    ASSERT_EQ(Write(days, Rec{.race = "01"}), 0);                                       // inserted
+    ASSERT_EQ(Write(days, Rec{.made = "20240602", .race = "02", .fill = 'b'}), 0);      // replaced
+    ASSERT_EQ(Write(days, Rec{.race = "03"}), 0);                                       // added
+    if (clearFirst) days.ClearDayText();
+    days.SyncDayText();
+    EXPECT_EQ(Tags(file), std::vector<std::string>{"0502a"});
+    if (!clearFirst) {
+      days.SaveDayText();  // the merges are still loaded, and saved now
+      days.SyncDayText();
+      EXPECT_EQ(Tags(file), (std::vector<std::string>{"0501a", "0502b", "0503a"}));
+    }
+  }
+}
+
+// The held files stay within their bounds: the least recently used is written and let go
+// first; the sync writes the rest.
+TEST_F(DayText, HeldFilesArePushedOutOldestFirst) {
+  const struct {
+    const char* kind;
+    std::size_t files;  // enough to pass one bound
+  } cases[] = {
+      {"DM", TDayText::kHeldFiles + 2},
+      {"O6", TDayText::kHeldBytes / (kRecordLength.at("O6") - 2) + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(tmp_.path() / "db");
+    TDayText days(Db(), Side::Central);
+    days.DeferSync(true);
+    std::vector<fs::path> files;
+    platform::Date date = std::chrono::year{2001} / 1 / 1;
+    for (std::size_t i = 0; i < c.files; ++i, date = platform::Date{std::chrono::sys_days{date} + std::chrono::days{1}}) {
+      char ymd[9];
+      std::snprintf(ymd, sizeof ymd, "%04d%02u%02u", static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+      days.ClearDayText();
+      ASSERT_EQ(Write(days, Rec{.kind = c.kind, .date = ymd}), 0);
+      days.SaveDayText();
+      files.push_back(DayFile("JRA", c.kind, std::string(ymd, 4), std::string(ymd + 4, 4)));
+    }
+    EXPECT_EQ(Tags(files.front()), std::vector<std::string>{"0501a"});
+    EXPECT_FALSE(fs::exists(files[files.size() - 2]));
+    EXPECT_FALSE(fs::exists(files.back()));
+    EXPECT_EQ(days.PendingSync(), c.files);
+    days.SyncDayText();
+    EXPECT_EQ(days.PendingSync(), 0u);
+    for (const fs::path& file : files) EXPECT_EQ(Tags(file), std::vector<std::string>{"0501a"}) << file;
+  }
+}
+
+// A store that ends without its sync still writes what it saved.
+TEST_F(DayText, HeldLinesAreWrittenWhenTheStoreEnds) {
+  {
+    TDayText days(Db(), Side::Central);
+    days.DeferSync(true);
+    days.ClearDayText();
+    ASSERT_EQ(Write(days, Rec{.date = "20240601"}), 0);
+    ASSERT_EQ(Write(days, Rec{.date = "20240602"}), 0);
+    days.SaveDayText();
+  }
+  EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0601")), std::vector<std::string>{"0501a"});
+  EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0602")), std::vector<std::string>{"0501a"});
 }

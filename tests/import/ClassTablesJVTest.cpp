@@ -406,12 +406,14 @@ TEST_F(TablesJV, DispatchByRecordKind) {
   EXPECT_EQ(store_->ReflectRecord(RecordLine("NU", kRecordLengthNU)), -903);
   EXPECT_EQ(store_->ReflectRecord("U"), -903);
 
-  // An odds record reaches its day file when the kind's tables are closed.
+  // An odds record is saved when the kind's tables are closed and reaches its day file at the
+  // commit point.
   ASSERT_EQ(store_->OpenTables("O1"), 0);
   RecordLine odds("O1", 962);
   odds.Kubun('1').Made("20240531").Put(12, "20240601").Put(20, "05").Put(22, "0302").Put(26, "11").Put(28, "06011000");
   EXPECT_EQ(store_->ReflectRecord(odds), 0);
   ASSERT_EQ(store_->CloseTables("O1", true), 0);
+  ASSERT_EQ(store_->SyncToDisk(), 0);
   std::string day;
   ASSERT_TRUE(platform::ReadWholeFile(fs::path(Config->DatabaseDir) / "JRA" / "O1" / "2024" / "0601.DAT", day));
   EXPECT_EQ(day, odds.text());

@@ -128,6 +128,7 @@ TEST_F(TablesNV, KindsOfTheCentralStoreAreRefused) {
   odds.Kubun('1').Made("20240531").Put(12, "20240601").Put(20, kOoi).Put(22, "0302").Put(26, "11").Put(28, "06011000");
   EXPECT_EQ(store_->ReflectRecord(odds), 0);
   ASSERT_EQ(store_->CloseTables("OA", true), 0);
+  ASSERT_EQ(store_->SyncToDisk(), 0);
   EXPECT_TRUE(fs::exists(fs::path(Config->DatabaseDir) / "NAR" / "OA" / "2024" / "0601.DAT"));
 }
 

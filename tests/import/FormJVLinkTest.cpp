@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -261,6 +263,36 @@ TEST_F(JVLinkWindow, DayFilesAreFlushedBeforeTheFromTime) {
   EXPECT_EQ(inst.DayFileLines("JRA", "DM"), Set().manifest.Count("central", "DM"));
 }
 
+// A stop after the first mining file: the day-file lines of the file the read counted as done
+// are written and flushed when the import ends, though its from-time stays where it was.
+TEST_F(JVLinkWindow, AStopWritesTheDayFilesOfTheFilesDone) {
+  Installation inst;
+  TfrmJVLink window;
+  const auto files = StoredFiles(kCentral, "MING");
+  ASSERT_GE(files.size(), 2u);
+  const fs::path first(files.front());
+  platform::Clock::SetStepForTest(platform::RunPace::kInterval);
+  bool stopped = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (stopped) return;
+    const auto memo = MemoLines(window);
+    if (HasLine(memo, "> " + first.filename().string() + " " +
+                          std::to_string(RecordsOf(fs::path(Set().manifest.Root("central")) / first).size()) + "件")) {
+      stopped = true;
+      window.btnStop->click();
+    }
+  });
+  EXPECT_EQ(window.ImportDiffData("MING"), kImportFailure);
+  dialogs_->SetOnProcessMessages(nullptr);
+  platform::Clock::SetStepForTest(std::chrono::milliseconds(0));
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(HasLine(MemoLines(window), "> 読込処理 キャンセル"));
+  EXPECT_EQ(window.Tables().DayText().PendingSync(), 0u);
+  EXPECT_EQ(FromTime("MING"), Installation::kFromTime);
+  const std::string kind = first.filename().string().substr(15, 2);
+  EXPECT_EQ(inst.DayFileLines("JRA", kind), RecordsOf(fs::path(Set().manifest.Root("central")) / first).size());
+}
+
 // The stop button during the download: the poll answers -901, which ends that data kind as a
 // failed download; the next data kind's open starts afresh.
 TEST_F(JVLinkWindow, AStopDuringTheDownloadEndsOnlyThatSpec) {
@@ -341,6 +373,39 @@ TEST_F(JVLinkWindow, RepaintsOnTheClockAndEndsTheSame) {
     EXPECT_EQ(ReadScreen(window), everyRecordScreen);
     EXPECT_TRUE(inst.Dump() == everyRecordRows) << "the rows differ";
   }
+}
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The read bar takes its new value at the end of every file and is painted only when the run
+// lets messages through, like the counts beside it.
+TEST_F(JVLinkWindow, TheReadBarIsPaintedOnTheClock) {
+  Installation inst;
+  StepsJV window;
+  window.show();
+  QApplication::processEvents();
+  ASSERT_EQ(window.ExecOpen("RACEDIFNBLDNMING", Installation::kFromTime, 3), 0);
+  std::size_t files = 0;
+  for (const std::string& spec : kAllSpecs) files += StoredFiles(kCentral, spec).size();
+  ASSERT_GT(files, 4u);
+  PaintCount count;
+  window.barRead->installEventFilter(&count);
+  const int before = dialogs_->processCount();
+  ASSERT_EQ(window.ExecReadChikuseki(), 0);
+  const int passes = dialogs_->processCount() - before;
+  window.barRead->removeEventFilter(&count);
+  EXPECT_EQ(window.ExecClose(), 0);
+  EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
+  EXPECT_LE(count.paints, passes);
+  EXPECT_EQ(window.barRead->value(), window.barRead->maximum());
 }
 
 // A stop pressed in the middle of the longest file is read at the next pass of the clock: the
