@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "platform/PlatformIni.h"
 #include "race/ClassRace.h"
 #include "race/ClassSisu.h"
+#include "racecard/UnitDenmaShukei.h"
 
 TfrmDenma* frmDenma = nullptr;
 
@@ -170,6 +172,7 @@ void TfrmDenma::BuildControls() {
   btnOddsGet = button("btnOddsGet", "オッズ取得");
   btnSokuhoGet = button("btnSokuhoGet", "速報取得");
   btnChushutsuSet = button("btnChushutsuSet", "抽出設定を開く");
+  btnUmaChushutsu = button("btnUmaChushutsu", "馬の抽出");
   btnYosoOutput = button("btnYosoOutput", "予想出力");
   btnUpload = button("btnUpload", "アップロード");
   buttons->addStretch(1);
@@ -234,26 +237,64 @@ void TfrmDenma::BuildControls() {
   split->setStretchFactor(1, 1);
   right->addWidget(split, 1);
 
-  // Bottom: the bet navigator and the stake inputs.
+  // Bottom: the bet navigator, its totals, the odds range and the stake inputs.
   auto* navi = new QHBoxLayout();
   grdNavi = MakeGrid(pnlRight, "grdNavi", 15);
-  grdNavi->setMaximumHeight(120);
+  grdNavi->setMaximumHeight(160);
   navi->addWidget(grdNavi, 1);
+  auto* side = new QVBoxLayout();
+  const auto small = [&](auto* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+  };
+  auto* totals = new QHBoxLayout();
+  txtTotalKaimeCount = small(new QLineEdit(pnlRight), "txtTotalKaimeCount");
+  txtTotalKonyuKingaku = small(new QLineEdit(pnlRight), "txtTotalKonyuKingaku");
+  for (QLineEdit* e : {txtTotalKaimeCount, txtTotalKonyuKingaku}) {
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignRight);
+    e->setMaximumWidth(72);
+  }
+  totals->addWidget(new QLabel(QString::fromUtf8("点数："), pnlRight));
+  totals->addWidget(txtTotalKaimeCount);
+  totals->addWidget(new QLabel(QString::fromUtf8("合計："), pnlRight));
+  totals->addWidget(txtTotalKonyuKingaku);
+  side->addLayout(totals);
+  auto* range = new QHBoxLayout();
   fraChushutsuJoken = new TfraChushutsuJoken(pnlRight);
   fraChushutsuJoken->setObjectName("fraChushutsuJoken");
-  navi->addWidget(fraChushutsuJoken);
-  radHaibunKinto = new QRadioButton(QString::fromUtf8("均等"), pnlRight);
-  radHaibunKinto->setObjectName("radHaibunKinto");
+  range->addWidget(fraChushutsuJoken);
+  btnKaimeChushutsu = small(new QPushButton(QString::fromUtf8("買い目抽出"), pnlRight), "btnKaimeChushutsu");
+  range->addWidget(btnKaimeChushutsu);
+  side->addLayout(range);
+  auto* stakes = new QGridLayout();
+  radHaibunKinto = small(new QRadioButton(QString::fromUtf8("均等配分"), pnlRight), "radHaibunKinto");
   radHaibunKinto->setChecked(true);
-  radHaibunHaraimodoshi = new QRadioButton(QString::fromUtf8("払戻均等"), pnlRight);
-  radHaibunHaraimodoshi->setObjectName("radHaibunHaraimodoshi");
-  edtHaibunTanka = new QLineEdit(pnlRight);
-  edtHaibunTanka->setObjectName("edtHaibunTanka");
-  edtHaibunTotalKingaku = new QLineEdit(pnlRight);
-  edtHaibunTotalKingaku->setObjectName("edtHaibunTotalKingaku");
-  for (QWidget* w : {static_cast<QWidget*>(radHaibunKinto), static_cast<QWidget*>(edtHaibunTanka),
-                     static_cast<QWidget*>(radHaibunHaraimodoshi), static_cast<QWidget*>(edtHaibunTotalKingaku)})
-    navi->addWidget(w);
+  radHaibunHaraimodoshi = small(new QRadioButton(QString::fromUtf8("均等払戻"), pnlRight), "radHaibunHaraimodoshi");
+  edtHaibunTanka = small(new QLineEdit(QStringLiteral("100"), pnlRight), "edtHaibunTanka");
+  edtHaibunTanka->setMaxLength(6);
+  edtHaibunTotalKingaku = small(new QLineEdit(QStringLiteral("1000"), pnlRight), "edtHaibunTotalKingaku");
+  edtHaibunTotalKingaku->setMaxLength(7);
+  for (QLineEdit* e : {edtHaibunTanka, edtHaibunTotalKingaku}) {
+    e->setAlignment(Qt::AlignRight);
+    e->setMaximumWidth(72);
+  }
+  lblHaibunTanka = small(new QLabel(QString::fromUtf8("配分額："), pnlRight), "lblHaibunTanka");
+  lblHaibunTankaYen = small(new QLabel(QString::fromUtf8("円"), pnlRight), "lblHaibunTankaYen");
+  lblHaibunTotalKingaku = small(new QLabel(QString::fromUtf8("合計額："), pnlRight), "lblHaibunTotalKingaku");
+  lblHaibunTotalKingakuYen = small(new QLabel(QString::fromUtf8("円"), pnlRight), "lblHaibunTotalKingakuYen");
+  stakes->addWidget(radHaibunKinto, 0, 0);
+  stakes->addWidget(lblHaibunTanka, 0, 1);
+  stakes->addWidget(edtHaibunTanka, 0, 2);
+  stakes->addWidget(lblHaibunTankaYen, 0, 3);
+  stakes->addWidget(radHaibunHaraimodoshi, 1, 0);
+  stakes->addWidget(lblHaibunTotalKingaku, 1, 1);
+  stakes->addWidget(edtHaibunTotalKingaku, 1, 2);
+  stakes->addWidget(lblHaibunTotalKingakuYen, 1, 3);
+  btnHaibun = small(new QPushButton(QString::fromUtf8("自動配分"), pnlRight), "btnHaibun");
+  stakes->addWidget(btnHaibun, 0, 4, 2, 1);
+  side->addLayout(stakes);
+  navi->addLayout(side);
   right->addLayout(navi);
   body->addWidget(pnlRight, 1);
 
@@ -302,10 +343,33 @@ void TfrmDenma::BuildControls() {
   connect(btnChangeWidth, &QPushButton::clicked, this, [this] { btnChangeWidthClick(); });
   connect(btnChushutsuSet, &QPushButton::clicked, this, [this] { btnChushutsuSetClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-  connect(cboKakeshiki, &QComboBox::activated, this, [this](int index) { SetSelectColumns(index + 1); });
-  connect(cboDispShukeiHoho, &QComboBox::activated, this, [](int index) {
-    if (Config != nullptr) Config->DenmaDispShukeiHohoIndex = index;
-  });
+  connect(cboKakeshiki, &QComboBox::activated, this, [this](int) { cboKakeshikiChange(); });
+  connect(cboDispShukeiHoho, &QComboBox::activated, this, [this](int) { cboDispShukeiHohoChange(); });
+  connect(chkZorome, &QCheckBox::clicked, this, [this] { chkZoromeClick(); });
+  connect(btnUmaChushutsu, &QPushButton::clicked, this, [this] { btnUmaChushutsuClick(); });
+  connect(btnHaibun, &QPushButton::clicked, this, [this] { btnHaibunClick(); });
+  connect(btnKaimeChushutsu, &QPushButton::clicked, this, [this] { btnKaimeChushutsuClick(); });
+  connect(radHaibunKinto, &QRadioButton::clicked, this, [this] { radHaibunKintoClick(); });
+  connect(radHaibunHaraimodoshi, &QRadioButton::clicked, this, [this] { radHaibunHaraimodoshiClick(); });
+  grdDenmaMain->OnCheckBoxClick = [this](int c, int r, bool checked) { grdDenmaMainCheckBoxClick(c, r, checked); };
+  grdNavi->OnCanEditCell = [this](int c, int r) { return r >= 1 && r < grdNavi->store().RowCount() && (c == 0 || c == 4); };
+  grdNavi->OnGetEditorType = [](int c, int r) {
+    return r >= 1 && c == 4 ? platform::GridEditor::PositiveNumber : platform::GridEditor::Text;
+  };
+  grdNavi->OnCellValidate = [this](int c, int r, std::string& value) { return grdNaviCellValidate(c, r, value); };
+  grdNavi->OnCheckBoxClick = [this](int, int, bool) { CalcNaviTotal(); };
+  grdNavi->store().OnGetAlignment = [](int col, int row, platform::GridAlign& a) {
+    a = row == 0 || col <= 2 ? platform::GridAlign::Center : platform::GridAlign::Right;
+  };
+  grdNavi->store().OnGetCellColor = [this](int col, int row, platform::GridCellStyle& style) {
+    if (row >= 1) style.background = NaviCellColor(grdNavi->store(), col, row, HasPayouts(), HaitoKaime);
+  };
+  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
+    platform::Grid& g = grid->store();
+    g.OnGetAlignment = [](int col, int row, platform::GridAlign& a) { a = ShukeiKettoAlignment(col, row); };
+    g.OnGetCellColor = [&g](int col, int row, platform::GridCellStyle& style) { ShukeiKettoCellStyle(g, col, row, style); };
+  }
+  radHaibunKintoClick();
 }
 
 std::string TfrmDenma::Caption() const { return windowTitle().toStdString(); }
@@ -538,9 +602,18 @@ void TfrmDenma::grdRaceListClick() {
   const std::optional<platform::Date> date = TryStrToDate(g.Cells(0, row));
   if (!date) return;
   const std::optional<std::int32_t> number = TryStrToInt(g.Cells(3, row));
-  RaceChange(g.Cells(1, row), number ? *number : 1, *date);
-  // Horse extraction (phase 10) and the silent stake distribution (phase 11) come with the
-  // extraction and navigator views.
+  try {
+    RaceChange(g.Cells(1, row), number ? *number : 1, *date);
+  } catch (const ShukeiFileError&) {
+    // Logged by the statistics view; the switch has restored the window and its run ends here.
+    return;
+  }
+  StartPhase(10);
+  btnUmaChushutsuClick();
+  EndPhase();
+  StartPhase(11);
+  DistributeStake(false);
+  EndPhase();
 }
 
 void TfrmDenma::HideRight(bool hide) { pnlRight->setVisible(!hide); }
@@ -591,6 +664,10 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   restore.cursor = true;
   cboKakeshiki->setEnabled(false);
   grdNavi->store().ClearToHeader();
+  NaviSelectedCount = 0;
+  txtTotalKaimeCount->clear();
+  txtTotalKonyuKingaku->clear();
+  for (auto& list : HaitoKaime) list.clear();
   PendingColor = {};
   LockScreen();
 
@@ -634,6 +711,8 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   StartPhase(8);
   if (central) race.LoadUmaInfoJRA();
   else race.LoadUmaInfoNAR();
+  SetKeitoColorF();
+  SetKeitoColorMF();
   race.LoadHanshokuInfo();
   EndPhase();
 
@@ -672,6 +751,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     pagSubInfo->setCurrentIndex(0);
 
   StartPhase(9);
+  ShowShukeiKetto();
   ShowKettoFMF();
   EndPhase();
   if (!Ready) {

@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/QtGrid.h"
 #include "racecard/UnitDenma.h"
+#include "racecard/UnitDenmaNavi.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +32,13 @@ class QTabWidget;
 class TRace;
 class TfrmSetColorOne;
 class TfraChushutsuJoken;
+
+// An aggregation file the statistics views could not read (a line too short, a read failure):
+// already logged when thrown; it ends the run that refilled the views.
+class ShukeiFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TfrmDenma : public QWidget {
   Q_OBJECT
@@ -69,6 +78,40 @@ class TfrmDenma : public QWidget {
   void SaveScreenSettings();
   void LoadScreenSettings();
 
+  // ---- Statistics views and horse extraction ----------------------------------------------
+  // Both statistics views from the aggregation file of the chosen method (Ban'ei: its one
+  // file). A line too short is logged and thrown on, ending the caller's run.
+  void ShowShukeiKetto();
+  void ShowShukeiKettoF() { ShowShukeiKettoSide(false); }
+  void ShowShukeiKettoMF() { ShowShukeiKettoSide(true); }
+  void SetKeitoColorF();
+  void SetKeitoColorMF();
+  void cboDispShukeiHohoChange();
+  void btnUmaChushutsuClick();
+
+  // ---- Picks, bet navigator and stakes ------------------------------------------------------
+  void ReflectUmaSelect();
+  void RunNavi();
+  void ExecNavi();
+  void ShowNaviKaime();
+  void CalcNaviTotal();
+  void ReflectKeshiCheck();
+  void ReflectNaviOdds();
+  void ToggleRowSelect(int row);
+  int TogglePickColumn(int col);
+  int ToggleWakuColumn(int col) { return -900; }
+  void cboKakeshikiChange();
+  void chkZoromeClick();
+  // The bracket rule after a tick in `col` of `row` (row 0: the ゾロ目 box): 0 or -900.
+  int CheckWakuSelect(int col, int row, bool ticking);
+  void grdDenmaMainCheckBoxClick(int col, int row, bool checked);
+  bool grdNaviCellValidate(int col, int row, std::string& value);
+  void DistributeStake(bool interactive);
+  void btnHaibunClick() { DistributeStake(true); }
+  void btnKaimeChushutsuClick();
+  void radHaibunKintoClick();
+  void radHaibunHaraimodoshiClick();
+
   // ---- Screen lock -------------------------------------------------------------------------
   void LockScreen();
   void UnlockScreen();
@@ -97,6 +140,14 @@ class TfrmDenma : public QWidget {
   bool Ready = false;
   // The pick modes of columns 3, 4 and 5 (0 horses, 2 brackets), set by the bet-type layout.
   std::array<int, 3> PickColumnMode{0, 0, 0};
+  // The states the last header click on columns 3, 4, 5 and the last horse-number click on rows
+  // 1 .. 24 set.
+  std::array<bool, 3> PickColumnToggle{};
+  RowToggleState RowToggle{};
+  int NaviSelectedCount = 0;
+  // The winning combinations of the race per bet type 1 .. 8, as the navigator shows them; the
+  // payout view fills them.
+  std::array<std::vector<std::string>, 9> HaitoKaime;
   struct ColorTargetInfo {
     std::string Kind;  // "F" or "MF"
     std::string Bamei;
@@ -164,6 +215,15 @@ class TfrmDenma : public QWidget {
   QRadioButton* radHaibunHaraimodoshi;
   QLineEdit* edtHaibunTanka;
   QLineEdit* edtHaibunTotalKingaku;
+  QLabel* lblHaibunTanka;
+  QLabel* lblHaibunTankaYen;
+  QLabel* lblHaibunTotalKingaku;
+  QLabel* lblHaibunTotalKingakuYen;
+  QPushButton* btnHaibun;
+  QPushButton* btnKaimeChushutsu;
+  QPushButton* btnUmaChushutsu;
+  QLineEdit* txtTotalKaimeCount;
+  QLineEdit* txtTotalKonyuKingaku;
   QStatusBar* stbDenma;
   std::array<QLabel*, 3> stbPanels{};
   QMenu* popMarkHorse;
@@ -180,6 +240,9 @@ class TfrmDenma : public QWidget {
   // The rows of every horse-ordered grid, emptied, with the card's tick boxes and bracket merges.
   void PrepareRows();
   void HideRight(bool hide);
+  void ShowShukeiKettoSide(bool damSire);
+  void SetKeitoColor(bool damSire);
+  bool HasPayouts() const;
   QWidget* TopWindow();
   std::string Caption() const;
 

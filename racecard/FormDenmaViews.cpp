@@ -354,10 +354,24 @@ bool TfrmDenma::grdDenmaMainCanEditCell(int col, int row) const {
 }
 
 void TfrmDenma::grdDenmaMainClickCell(int col, int row) {
-  if (Race == nullptr || row < 1 || row > Race->EntryCount()) return;
+  if (Race == nullptr) return;
+  if (row == 0) {
+    // Header: columns 3 .. 5 tick or untick the whole column; 6 and 7 change nothing.
+    if (col >= 3 && col <= 5) TogglePickColumn(col);
+    else if (col == 6 || col == 7) ToggleWakuColumn(col);
+    else return;
+    RunNavi();
+    DistributeStake(true);
+    return;
+  }
+  if (row > Race->EntryCount()) return;
   SetClipboard(grdDenmaMain->store().Cells(8, row));
-  // The pick toggles, the row highlight and the bet list come with the pick and navigator views.
-  (void)col;
+  // The row highlight across the views comes with its own view.
+  if (col == 2) {
+    ToggleRowSelect(row);
+    RunNavi();
+    DistributeStake(true);
+  }
 }
 
 void TfrmDenma::grdDenmaMainDblClickCell(int, int row) {

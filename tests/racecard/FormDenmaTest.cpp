@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/FormProgress.h"
@@ -374,6 +376,129 @@ TEST_F(DenmaForm, HorsePageAndColourTarget) {
   EXPECT_EQ(f.popMarkHorseOwner, f.grdKettoFMF);
   f.ColorMenuRightClick(f.grdKettoFMF, true, 1, 0);  // the header: the menu goes
   EXPECT_EQ(f.popMarkHorseOwner, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// One aggregation line of 28 fields.
+std::string ShukeiLine(const std::string& keys, int c1, int runs) {
+  std::string s = keys + "," + std::to_string(c1) + ",0,0";
+  for (int i = 4; i <= 18; ++i) s += ",0";
+  return s + "," + std::to_string(runs) + ",0.00,0,0\r\n";
+}
+
+TEST_F(DenmaForm, TicksGiveBetsAndStakes) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.cboKakeshiki->currentIndex(), 0);
+  // The user ticks horses 1 and 3 for 単勝: two bets at the stake of the box.
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 1));
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));
+  const platform::Grid& navi = G(f.grdNavi);
+  ASSERT_EQ(navi.RowCount(), 3);
+  EXPECT_EQ(navi.Cells(2, 1), "01");
+  EXPECT_EQ(navi.Cells(2, 2), "03");
+  EXPECT_EQ(navi.Cells(4, 1), "100");
+  EXPECT_EQ(f.txtTotalKaimeCount->text().toStdString(), "2");
+  EXPECT_EQ(f.txtTotalKonyuKingaku->text().toStdString(), "200");
+  // 150 in the box gives 200 a bet; 99 is refused with a box and the focus on the box.
+  f.edtHaibunTanka->setText("150");
+  f.btnHaibunClick();
+  EXPECT_EQ(navi.Cells(4, 2), "200");
+  EXPECT_EQ(f.txtTotalKonyuKingaku->text().toStdString(), "400");
+  f.edtHaibunTanka->setText("99");
+  f.btnHaibunClick();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "投票単価は100円以上を入力して下さい");
+  EXPECT_EQ(navi.Cells(4, 2), "200");
+  // A typed stake of 250 is refused, 300 taken with the totals at once.
+  EXPECT_FALSE(f.grdNavi->ValidateEdit(4, 1, "250"));
+  EXPECT_EQ(dialogs_->boxes().back().text, "購入金額は100円単位でなければなりません");
+  EXPECT_TRUE(f.grdNavi->ValidateEdit(4, 1, "300"));
+  EXPECT_EQ(f.txtTotalKonyuKingaku->text().toStdString(), "500");
+  // Unticking a bet changes the totals; only the tick and stake columns can be edited.
+  EXPECT_TRUE(f.grdNavi->ClickCheckBox(0, 1));
+  EXPECT_EQ(f.txtTotalKaimeCount->text().toStdString(), "1");
+  EXPECT_FALSE(f.grdNavi->CanEdit(2, 1));
+  EXPECT_EQ(f.grdNavi->EditorType(4, 1), platform::GridEditor::PositiveNumber);
+}
+
+TEST_F(DenmaForm, WakurenTicksAndTheBracketRule) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.cboKakeshiki->setCurrentIndex(2);
+  f.cboKakeshikiChange();
+  EXPECT_TRUE(f.chkZorome->isVisibleTo(&f));
+  // Brackets 1 1 2 2 of a four-runner field: by the central allocation each holds one horse.
+  f.chkZorome->setChecked(true);
+  f.chkZoromeClick();
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(6, 1));
+  EXPECT_EQ(dialogs_->boxes().back().text, "ゾロ目はありません！\r\nもう一度、枠番を選択してください。");
+  EXPECT_FALSE(G(f.grdDenmaMain).GetCheckBoxState(6, 1));
+  f.chkZorome->setChecked(false);
+  f.chkZoromeClick();
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(6, 1));
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(6, 3));
+  // The first ticked bracket is pick 1, the second pick 2 (a four-runner race sells no 枠連).
+  EXPECT_EQ(f.Race->Member[1].UmaSelect[0], 1);
+  EXPECT_EQ(f.Race->Member[3].UmaSelect[1], 1);
+  // A second bracket with ゾロ目 counts three.
+  f.chkZorome->setChecked(true);
+  f.chkZoromeClick();
+  EXPECT_EQ(dialogs_->boxes().back().text, "3枠以上は選択できません");
+  EXPECT_FALSE(f.chkZorome->isChecked());
+  // Header clicks on the bracket column change nothing.
+  f.grdDenmaMainClickCell(6, 0);
+  EXPECT_TRUE(G(f.grdDenmaMain).GetCheckBoxState(6, 1));
+}
+
+TEST_F(DenmaForm, StatisticsFromTheAggregationFile) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  // No file for the method: both grids hidden.
+  EXPECT_FALSE(f.grdShukeiKettoF->isVisibleTo(&f));
+  EXPECT_FALSE(f.grdShukeiKettoMF->isVisibleTo(&f));
+  for (int h = 1; h <= 4; ++h) f.Race->Member[static_cast<std::size_t>(h)].ChichiHanshoku = 1000 + h;
+  const std::filesystem::path data = std::filesystem::path(Config->ProgramDir) / "Data";
+  WriteText(data / "ShukeiKettoJRAF0.csv", ShukeiLine("05,11,1600,1001,A,5", 249, 2500) +
+                                                ShukeiLine("05,11,1600,1002,B,5", 0, 0));
+  f.cboDispShukeiHoho->setCurrentIndex(0);
+  f.cboDispShukeiHohoChange();
+  EXPECT_TRUE(f.grdShukeiKettoF->isVisibleTo(&f));
+  const platform::Grid& g = G(f.grdShukeiKettoF);
+  EXPECT_EQ(g.Cells(10, 1), "10.0");
+  EXPECT_EQ(g.CellStyle(10, 1).font, platform::GridRgb(255, 0, 0));
+  EXPECT_EQ(g.Cells(9, 2), "0");
+  EXPECT_EQ(g.Cells(10, 2), "");
+  EXPECT_DOUBLE_EQ(f.Race->KettoAvgRuns, 2500.0);
+  // A short line is refused with a logged error; the grid hides and the box is usable again.
+  WriteText(data / "ShukeiKettoJRAF0.csv", "05,11,1600,1001,A,5,1,2\r\n");
+  f.cboDispShukeiHohoChange();
+  EXPECT_FALSE(f.grdShukeiKettoF->isVisibleTo(&f));
+  EXPECT_TRUE(f.cboDispShukeiHoho->isEnabled());
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_NE(dialogs_->boxes().back().text.find("出馬表 - 父成績表示"), std::string::npos);
+}
+
+TEST_F(DenmaForm, ShortLineEndsTheSwitchUsable) {
+  AddStandardDays();
+  Config->DenmaDispShukeiHohoIndex = 1;
+  WriteText(std::filesystem::path(Config->ProgramDir) / "Data" / "ShukeiKettoJRAMF1.csv", "05,11\r\n");
+  TfrmDenma& f = Open();
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_TRUE(f.cboKakeshiki->isEnabled());
+  EXPECT_TRUE(f.Ready);
+  EXPECT_FALSE(f.grdShukeiKettoMF->isVisibleTo(&f));
+  ClickRace(2);
+  EXPECT_EQ(f.Race->RaceNo, 2);
+  EXPECT_TRUE(f.pnlRight->isVisibleTo(&f));
 }
 
 }  // namespace
