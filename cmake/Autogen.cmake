@@ -1,0 +1,26 @@
+# Keeps Qt's generated moc files in step with globbed sources. When a glob brings a new source or
+# header into an existing build tree, AUTOMOC can keep its old list of moc files and the link
+# then misses the new classes' tables. A target whose source list changed since the last
+# configure starts its generated folder afresh.
+function(fenlow_autogen_follows_sources dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(type ${target} TYPE)
+    if(NOT automoc OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(binaryDir ${target} BINARY_DIR)
+    string(SHA1 hash "${sources}")
+    set(key FENLOW_AUTOGEN_SOURCES_${target})
+    if(NOT hash STREQUAL "${${key}}")
+      file(REMOVE_RECURSE ${binaryDir}/${target}_autogen)
+      set(${key} "${hash}" CACHE INTERNAL "")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    fenlow_autogen_follows_sources(${subdir})
+  endforeach()
+endfunction()
