@@ -19,6 +19,15 @@ if [ ! -f "$home/platform.ini" ]; then
 elif ! grep -q '^\[Net\]' "$home/platform.ini"; then
   printf '[Net]\r\nOnline=online\r\n' >> "$home/platform.ini"
 fi
+# The demo's stored files reach back further than the week the first start-up import looks
+# back by default: a first start begins a month back, so that the horses and masters come in.
+if [ ! -f "$home/fenloW.ini" ]; then
+  from="$(date -d '30 days ago' +%Y%m%d)000000"
+  printf '[CurrentInformation]\r\n' > "$home/fenloW.ini"
+  for kind in TOKU RACE DIFN BLDN MING RACENV DIFNNV YSCHNV; do
+    printf '%s=%s\r\n' "$kind" "$from" >> "$home/fenloW.ini"
+  done
+fi
 # One practice account a channel, so that votes can be tried (the codes are the demo's, typed in
 # IPAT認証コード設定; the service stores the secrets encrypted when it first reads them).
 if [ ! -f "$home/Betting/accounts.ini" ]; then
