@@ -302,7 +302,7 @@ void TfrmBakenSimulation::btnSaveGridDataClick() {
   n.Ketto = use.KettoF || use.KettoMF;
   n.From = period.From;
   n.To = period.To;
-  const std::vector<std::string> lines = ShukeiExportLines(g);
+  const std::vector<std::string> lines = SimShukeiExportLines(g);
   if (lines.size() <= 2) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

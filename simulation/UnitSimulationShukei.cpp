@@ -408,7 +408,7 @@ std::string ShukeiExportFileName(const TShukeiExportName& n) {
   return name + "_KEY1" + item(n.Key1) + "KEY2" + item(n.Key2) + "_" + ym(n.From) + "-" + ym(n.To) + ".csv";
 }
 
-std::vector<std::string> ShukeiExportLines(const platform::Grid& grid) {
+std::vector<std::string> SimShukeiExportLines(const platform::Grid& grid) {
   std::vector<std::string> lines;
   std::string header = grid.Cells(kShukeiColKey1Code, 0) + ",集計１名称," + grid.Cells(kShukeiColKey2Code, 0) + ",集計２名称";
   for (int c = kShukeiColChaku1; c <= kShukeiColSisu; ++c) header += "," + grid.Cells(c, 0);

@@ -133,4 +133,4 @@ struct TShukeiExportName {
   platform::Date From{}, To{};
 };
 std::string ShukeiExportFileName(const TShukeiExportName& n);
-std::vector<std::string> ShukeiExportLines(const platform::Grid& grid);
+std::vector<std::string> SimShukeiExportLines(const platform::Grid& grid);

@@ -183,7 +183,7 @@ TEST(SimShukei, ExportNameAndLines) {
   platform::Grid grid;
   SetupShukeiGrid(grid, "競馬場", "父");
   AppendShukeiGridRow(grid, SummarizeShukei({Target("05", 1, "A", 1, 150, 110)}, "競馬場", "父")[0]);
-  const auto lines = ShukeiExportLines(grid);
+  const auto lines = SimShukeiExportLines(grid);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "集計１キーコード,集計１名称,集計２キーコード,集計２名称,１着,２着,３着,着外,出走数,勝率,連対率,複勝率,単回率,複回率,平均着順,指数");
   EXPECT_EQ(lines[1], "05,東京,1,A,1,0,0,0,1,100.0,100.0,100.0,150.0,110.0,1.0,100.0");
