@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "simulation/UnitKaimeJoken.h"
+#include "simulation/UnitSelectBRJRA.h"
 #include "simulation/UnitSimulationSlot.h"
 
 namespace {
@@ -165,12 +166,8 @@ bool TSimulationFilter::CheckFavouriteOdds() const {
 
 void TSimulationFilter::SplitSelectBRCodes() {
   for (std::string& code : breeders_) code.clear();
-  const std::string& record = joken_.SimJokenUma1SelectBRRecord;
-  for (std::size_t i = 0; i < breeders_.size(); ++i) {
-    const std::size_t at = i * kBreederCodeLength;
-    if (at + kBreederCodeLength > record.size()) break;
-    breeders_[i] = record.substr(at, kBreederCodeLength);
-  }
+  const std::vector<std::string> codes = SplitSelectBRChoice(joken_.SimJokenUma1SelectBRRecord);
+  for (std::size_t i = 0; i < codes.size() && i < breeders_.size(); ++i) breeders_[i] = codes[i];
 }
 
 bool TSimulationFilter::IsSelectedBreeder(std::string_view code) const {

@@ -1,6 +1,8 @@
 #include "simulation/FormBakenSimulation.h"
 
 #include <QButtonGroup>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <variant>
@@ -32,6 +35,9 @@
 #include "platform/QtGrid.h"
 #include "platform/RunPace.h"
 #include "race/ClassRaceSearch.h"
+#include "simulation/FormSelectBRJRA.h"
+#include "simulation/FormSelectCaller.h"
+#include "simulation/FormSelectHorse.h"
 #include "simulation/UnitKaimeJoken.h"
 
 namespace {
@@ -100,7 +106,26 @@ TfrmBakenSimulation::TfrmBakenSimulation(QWidget* parent) : QWidget(parent) {
   joken_ = std::make_unique<TSimulationJoken>();
   CurrentSimulationJoken = joken_.get();
   BuildControls();
+  BuildShukeiPage();
   FillConditionCombos();
+  // The selection dialogs live with this window; the globals name the ones of the window opened
+  // last, and this window always uses its own.
+  selectHorse_ = new TfrmSelectHorse(this);
+  selectBR_ = new TfrmSelectBRJRA(this);
+  frmSelectHorse = selectHorse_;
+  frmSelectBRJRA = selectBR_;
+  SetSelectCaller("SIM", this);
+  OnSelectHorse = [this](const std::string& kind) { DefaultSelectHorse(kind); };
+  OnSelectBreeder = [this] { DefaultSelectBreeder(); };
+  OnPrepareRun = [this](TSimulationRun& run) {
+    run.OnShukeiTaisho = [this, &run](int h, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku) {
+      AddShukeiTaisho(run.Race(), h, chakujun, zenso, tan, fuku);
+    };
+    run.OnShukeiTaishoAdmin = [this, &run](std::uint8_t shubetsu, THaito&, bool zenso) {
+      AddShukeiTaishoAdmin(run, shubetsu, zenso);
+    };
+  };
+  RefreshShukei = [this] { RefreshShukeiTab(); };
   ReadScreenSettings();
   int height = 680, width = 1000;
   if (Config != nullptr && Config->FormBakenSimulationHeight != 0) {
@@ -111,6 +136,7 @@ TfrmBakenSimulation::TfrmBakenSimulation(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmBakenSimulation::~TfrmBakenSimulation() {
+  ClearSelectCaller("SIM", this);
   if (CurrentSimulationJoken == joken_.get()) CurrentSimulationJoken = nullptr;
 }
 
@@ -526,6 +552,11 @@ void TfrmBakenSimulation::ReadScreenSettings() {
   FENLOW_SIM_JOKEN_KEYS(FENLOW_COPY_FROM_CONFIG)
 #undef FENLOW_COPY_FROM_CONFIG
   JokenToScreen(j);
+  {
+    const QSignalBlocker b1(lstShukeiItem1), b2(lstShukeiItem2);
+    lstShukeiItem1->setCurrentRow(std::min<int>(ConfigSimulation->SimJokenShukeiKey1Index, lstShukeiItem1->count() - 1));
+    lstShukeiItem2->setCurrentRow(std::min<int>(ConfigSimulation->SimJokenShukeiKey2Index, lstShukeiItem2->count() - 1));
+  }
 }
 
 void TfrmBakenSimulation::WriteScreenSettings() {
@@ -537,6 +568,8 @@ void TfrmBakenSimulation::WriteScreenSettings() {
 #define FENLOW_COPY_TO_CONFIG(type, name, def) ConfigSimulation->name = j.name;
   FENLOW_SIM_JOKEN_KEYS(FENLOW_COPY_TO_CONFIG)
 #undef FENLOW_COPY_TO_CONFIG
+  ConfigSimulation->SimJokenShukeiKey1Index = static_cast<std::uint8_t>(std::clamp(lstShukeiItem1->currentRow(), 0, 255));
+  ConfigSimulation->SimJokenShukeiKey2Index = static_cast<std::uint8_t>(std::clamp(lstShukeiItem2->currentRow(), 0, 255));
 }
 
 void TfrmBakenSimulation::ClearJoken() {
@@ -693,6 +726,9 @@ void TfrmBakenSimulation::btnSimulateClick() {
   }
   TSimulationRun engine(run, grdSimulation->store());
   engine.Use = ComputeSimUseFlags(run);
+  lastPeriod_ = period;
+  lastKetto_ = engine.Use.KettoF || engine.Use.KettoMF;
+  if (lastKetto_) CheckShukeiKikanBeforeRun(period);
   engine.Codes = ResolveSimListCodes(run);
   engine.Codes.KeibajoText = S(static_cast<QComboBox*>(Control("cboJomei"))->currentText());
   engine.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
@@ -710,6 +746,7 @@ void TfrmBakenSimulation::btnSimulateClick() {
   progress->SetMessage2("");
   platform::ProcessMessages();
   runIdle_ = false;
+  ClearShukeiTaisho();
   int done = 0;
   {
     platform::RunPace pace([&] { progress->SetPosition(done); });
@@ -733,6 +770,7 @@ void TfrmBakenSimulation::btnSimulateClick() {
   pagMain->setCurrentIndex(0);
   if (RefreshShukei) RefreshShukei();
   runIdle_ = true;
+  btnFilter->setEnabled(true);
   SetRunControlsEnabled(true);
   if (engine.OperatorMode) engine.WriteTimingReport();
 }

@@ -3,10 +3,9 @@
 // screen, built from one table of controls bound to the keys of the condition record, the run
 // through the simulation engine, the result grid with its totals, and the condition files.
 //
-// Waiting for the next pieces, which plug in through the hooks below: the statistics tab (the
-// 集計 tab: OnShukeiTaisho / OnShukeiTaishoAdmin of the engine, RefreshShukei after a run, the
-// aggregation-period warning before it), the breeder dialog (OnSelectBreeder) and the sire and
-// dam-sire dialog (OnSelectHorse).
+// The 集計 tab collects the runners of the first slot during a run (the engine's OnShukeiTaisho /
+// OnShukeiTaishoAdmin, set through OnPrepareRun) and groups them after it (RefreshShukei). The
+// two selection dialogs are created with the window and answer into its boxes (caller "SIM").
 
 #include <QWidget>
 
@@ -18,6 +17,7 @@
 #include "core/SettingsCatalogue.h"
 #include "simulation/ClassSimulationJoken.h"
 #include "simulation/ClassSimulationRun.h"
+#include "simulation/UnitSimulationShukei.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -30,6 +30,9 @@ namespace platform {
 class QtGrid;
 }
 class TfrmProgress;
+class TfrmSelectBRJRA;
+class TfrmSelectHorse;
+class QListWidget;
 
 class TfrmBakenSimulation : public QWidget {
   Q_OBJECT
@@ -80,11 +83,39 @@ class TfrmBakenSimulation : public QWidget {
   bool RunIdle() const { return runIdle_; }
   bool AutoOutputMode = false;
 
-  // Hooks for the pieces of the next issue.
+  // Hooks around a run and the selection buttons; the window sets its own in the constructor.
   std::function<void(TSimulationRun& run)> OnPrepareRun;      // statistics collection
   std::function<void()> RefreshShukei;                       // after every run
   std::function<void(const std::string& kind)> OnSelectHorse;  // "F" or "MF"
   std::function<void()> OnSelectBreeder;
+
+  // The 集計 tab.
+  void ClearShukeiTaisho();
+  void AddShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku);
+  void AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t bakenShubetsu, bool zenso);
+  void RefreshShukeiTab();
+  void SetupShukeiGrid();
+  void ShowShukeiRows();
+  std::string GetShukeiKikanText() const;
+  // The aggregation-file warning before a run (asked only while the setting allows it).
+  void CheckShukeiKikanBeforeRun(const TSimPeriod& period);
+  void btnFilterClick();
+  void btnClearClick();
+  void btnSaveGridDataClick();
+  void grdShukeiClickCell(int col, int row);
+  void grdShukeiDblClickCell(int col, int row);
+  const std::vector<_SimTaishoRec>& ShukeiTaisho() const { return shukeiTaisho_; }
+  TfrmSelectHorse* SelectHorseDialog() const { return selectHorse_; }
+  TfrmSelectBRJRA* SelectBRDialog() const { return selectBR_; }
+
+  platform::QtGrid* grdShukei = nullptr;
+  QListWidget* lstShukeiItem1 = nullptr;
+  QListWidget* lstShukeiItem2 = nullptr;
+  std::array<QLineEdit*, 9> edtDisp{};  // 1st, 2nd, 3rd, runs, three rates, two returns
+  QLineEdit* edtBamei = nullptr;
+  QPushButton* btnFilter = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnSaveGridData = nullptr;
 
   platform::QtGrid* grdSimulation = nullptr;
   QTabWidget* pagMain = nullptr;
@@ -121,7 +152,16 @@ class TfrmBakenSimulation : public QWidget {
   void Log(const std::string& text) const;
   std::string Caption() const;
 
+  void BuildShukeiPage();
+  void DefaultSelectHorse(const std::string& kind);
+  void DefaultSelectBreeder();
+
   std::vector<ControlDef> controls_;
+  std::vector<_SimTaishoRec> shukeiTaisho_;
+  TfrmSelectHorse* selectHorse_ = nullptr;
+  TfrmSelectBRJRA* selectBR_ = nullptr;
+  TSimPeriod lastPeriod_{};
+  bool lastKetto_ = false;
   std::unique_ptr<TSimulationJoken> joken_;
   std::unique_ptr<TfrmProgress> ownProgress_;
   int lastRun_ = 0;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/ClassConfigShukei.h"
+#include "core/ClassConfigSimulation.h"
 #include "platform/QtGrid.h"
 #include "simulation/FormBakenSimulation.h"
 #include "tests/race/RaceLoadTestSupport.h"
@@ -128,6 +131,51 @@ TEST_F(SimWindow, GeneratedPeriodReturnRate) {
   EXPECT_GE(window_->grdSimulation->store().RowCount(), 2);
   EXPECT_TRUE(window_->btnSimulate->isEnabled());
   EXPECT_TRUE(window_->RunIdle());
+
+  // The 集計 tab: every collected runner counted once by course.
+  ASSERT_FALSE(window_->ShukeiTaisho().empty());
+  EXPECT_TRUE(window_->btnFilter->isEnabled());
+  window_->lstShukeiItem1->setCurrentRow(1);
+  window_->lstShukeiItem2->setCurrentRow(0);
+  window_->RefreshShukeiTab();
+  const platform::Grid& g = window_->grdShukei->store();
+  ASSERT_GE(g.RowCount(), 2);
+  std::int64_t runs = 0;
+  for (int y = 1; y < g.RowCount(); ++y) runs += g.Ints(kShukeiColRaceCount, y);
+  EXPECT_EQ(runs, static_cast<std::int64_t>(window_->ShukeiTaisho().size()));
+  EXPECT_EQ(g.Cells(kShukeiColKey1Name, 0), "競馬場");
+  EXPECT_TRUE(g.IsHiddenColumn(kShukeiColKey2Name));
+  // A double-click on a row puts its key-2 name into the box and a second one empties it.
+  window_->lstShukeiItem2->setCurrentRow(7);  // 馬番
+  window_->RefreshShukeiTab();
+  const std::string name = g.Cells(kShukeiColKey2Name, 1);
+  window_->grdShukeiDblClickCell(0, 1);
+  EXPECT_EQ(window_->edtBamei->text().toStdString(), name);
+  for (int y = 1; y < g.RowCount(); ++y) EXPECT_EQ(g.Cells(kShukeiColKey2Name, y), name);
+  window_->grdShukeiDblClickCell(0, 1);
+  EXPECT_EQ(window_->edtBamei->text(), "");
+}
+
+// A period of 2020 against a file to 2020/06 asks the overlap warning; No stops asking.
+TEST_F(SimWindow, PeriodWarning) {
+  TConfigShukei shukei(tmp_.path());
+  shukei.ShukeiYYYY1_JRA0 = "2018", shukei.ShukeiMM1_JRA0 = "1", shukei.ShukeiDD1_JRA0 = "1";
+  shukei.ShukeiYYYY2_JRA0 = "2020", shukei.ShukeiMM2_JRA0 = "6";
+  TConfigSimulation sim(tmp_.path());
+  ConfigShukei = &shukei;
+  ConfigSimulation = &sim;
+  sim.SimJokenSSAlertIndex = -1;
+  TSimPeriod period{race_test::Ymd(2020, 1, 1), race_test::Ymd(2020, 12, 31)};
+  dialogs_.QueueAnswer(platform::MsgResult::No);
+  window_->CheckShukeiKikanBeforeRun(period);
+  ASSERT_EQ(dialogs_.boxes().size(), 1u);
+  EXPECT_NE(dialogs_.boxes()[0].text.find("（集計期間：2018年1月1日から2020年6月まで）が、\r\nシミュレーションの期間と重複"), std::string::npos);
+  EXPECT_EQ(sim.SimJokenSSAlertIndex, 0);
+  window_->CheckShukeiKikanBeforeRun(period);
+  EXPECT_EQ(dialogs_.boxes().size(), 1u);
+  EXPECT_EQ(window_->GetShukeiKikanText(), "集計期間：2018年1月1日から2020年6月まで");
+  ConfigShukei = nullptr;
+  ConfigSimulation = nullptr;
 }
 
 }  // namespace

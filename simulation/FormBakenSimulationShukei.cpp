@@ -1,0 +1,342 @@
+// The 集計 tab of the simulation window and its two selection buttons.
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "core/ClassConfig.h"
+#include "core/ClassConfigShukei.h"
+#include "core/ClassConfigSimulation.h"
+#include "core/ClassErrorLog.h"
+#include "core/FormProgress.h"
+#include "core/jString.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/DialogService.h"
+#include "platform/QtGrid.h"
+#include "simulation/FormBakenSimulation.h"
+#include "simulation/FormSelectBRJRA.h"
+#include "simulation/FormSelectCaller.h"
+#include "simulation/FormSelectHorse.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string ListText(const QListWidget* list) {
+  const QListWidgetItem* item = list->currentItem();
+  return item != nullptr ? S(item->text()) : std::string();
+}
+
+}  // namespace
+
+void TfrmBakenSimulation::BuildShukeiPage() {
+  auto* page = new QWidget(pagMain);
+  page->setObjectName(QStringLiteral("tabShukei"));
+  pagMain->addTab(page, QStringLiteral("集計"));
+  auto* layout = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  layout->addLayout(left);
+  const auto keyList = [&](QListWidget*& list, const char* name, const char* caption, const std::vector<std::string>& items) {
+    auto* box = new QGroupBox(QString::fromUtf8(caption), page);
+    auto* l = new QVBoxLayout(box);
+    list = new QListWidget(box);
+    list->setObjectName(QString::fromUtf8(name));
+    for (const std::string& item : items) list->addItem(Q(item));
+    list->setCurrentRow(0);
+    l->addWidget(list);
+    left->addWidget(box);
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { RefreshShukeiTab(); });
+  };
+  keyList(lstShukeiItem1, "lstShukeiItem1", "１つ目の集計項目", ShukeiKey1Items());
+  keyList(lstShukeiItem2, "lstShukeiItem2", "２つ目の集計項目", ShukeiKey2Items());
+  auto* disp = new QGroupBox(QStringLiteral("表示条件"), page);
+  auto* dispGrid = new QGridLayout(disp);
+  static const std::array<const char*, 9> names = {"edtDispChaku1",  "edtDispChaku2",  "edtDispChaku3",
+                                                   "edtDispRaceCount", "edtDispRitsu1", "edtDispRitsu2",
+                                                   "edtDispRitsu3",  "edtDispTanKaiRitsu", "edtDispFukuKaiRitsu"};
+  static const std::array<const char*, 9> captions = {"１着数：", "２着数：", "３着数：", "出走数：", "勝率：",
+                                                      "連対率：", "複勝率：", "単勝回収率：", "複勝回収率："};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    edtDisp[i] = new QLineEdit(disp);
+    edtDisp[i]->setObjectName(QString::fromUtf8(names[i]));
+    edtDisp[i]->setFixedWidth(56);
+    const int r = static_cast<int>(i);
+    dispGrid->addWidget(new QLabel(QString::fromUtf8(captions[i]), disp), r, 0);
+    dispGrid->addWidget(edtDisp[i], r, 1);
+    dispGrid->addWidget(new QLabel(i < 4 ? QStringLiteral("以上") : QStringLiteral("%以上"), disp), r, 2);
+  }
+  edtBamei = new QLineEdit(disp);
+  edtBamei->setObjectName(QStringLiteral("edtBamei"));
+  dispGrid->addWidget(new QLabel(QStringLiteral("２つ目の集計項目："), disp), 9, 0);
+  dispGrid->addWidget(edtBamei, 9, 1, 1, 2);
+  btnFilter = new QPushButton(QStringLiteral("条件に当てはまるデータのみを表示する"), disp);
+  btnFilter->setObjectName(QStringLiteral("btnFilter"));
+  btnFilter->setEnabled(false);
+  btnClear = new QPushButton(QStringLiteral("クリア"), disp);
+  btnClear->setObjectName(QStringLiteral("btnClear"));
+  btnSaveGridData = new QPushButton(QStringLiteral("ファイル出力"), disp);
+  btnSaveGridData->setObjectName(QStringLiteral("btnSaveGridData"));
+  dispGrid->addWidget(btnFilter, 10, 0, 1, 3);
+  dispGrid->addWidget(btnClear, 11, 0, 1, 3);
+  dispGrid->addWidget(btnSaveGridData, 12, 0, 1, 3);
+  left->addWidget(disp);
+  connect(btnFilter, &QPushButton::clicked, this, [this] { btnFilterClick(); });
+  connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+  connect(btnSaveGridData, &QPushButton::clicked, this, [this] { btnSaveGridDataClick(); });
+
+  grdShukei = new platform::QtGrid(page);
+  grdShukei->setObjectName(QStringLiteral("grdShukei"));
+  layout->addWidget(grdShukei, 1);
+  SetupShukeiGrid();
+  grdShukei->setVisible(false);
+  grdShukei->OnClickCell = [this](int col, int row) { grdShukeiClickCell(col, row); };
+  grdShukei->OnDblClickCell = [this](int col, int row) { grdShukeiDblClickCell(col, row); };
+  grdShukei->store().OnGetAlignment = [this](int col, int row, platform::GridAlign& align) {
+    const std::string key2 = ListText(lstShukeiItem2);
+    if (row == 0) {
+      align = platform::GridAlign::Center;
+    } else if (col <= kShukeiColKey2Code ||
+               (col == kShukeiColKey2Name && (key2 == "父" || key2 == "母父" || key2 == "性別" || key2 == "生産者"))) {
+      align = platform::GridAlign::Left;
+    } else {
+      align = platform::GridAlign::Right;
+    }
+  };
+  grdShukei->store().OnGetCellColor = [this](int col, int row, platform::GridCellStyle& style) {
+    if (row == 0) return;
+    const platform::Grid& g = grdShukei->store();
+    style.background = g.Cells(kShukeiColSelect, row) == "1" ? platform::GridRgb(192, 220, 192) : platform::kGridWhite;
+    const auto value = [&](int c) {
+      try {
+        return g.Floats(c, row);
+      } catch (const platform::GridError&) {
+        return 0.0;
+      }
+    };
+    const bool red = (col == kShukeiColRitsu1 && value(col) >= 10) || (col == kShukeiColRitsu2 && value(col) >= 20) ||
+                     (col == kShukeiColRitsu3 && value(col) >= 30) ||
+                     ((col == kShukeiColTanKaishu || col == kShukeiColFukuKaishu) && value(col) >= 100);
+    style.font = red ? platform::GridRgb(255, 0, 0) : platform::kGridBlack;
+  };
+}
+
+void TfrmBakenSimulation::ClearShukeiTaisho() {
+  shukeiTaisho_.clear();
+  grdShukei->store().ClearToHeader();
+  SetupShukeiGrid();
+}
+
+void TfrmBakenSimulation::AddShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
+                                          std::int32_t fuku) {
+  shukeiTaisho_.push_back(MakeShukeiTaisho(race, umaban, chakujun, zenso, tan, fuku));
+}
+
+void TfrmBakenSimulation::AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t bakenShubetsu, bool zenso) {
+  TRace& race = run.Race();
+  THaito& haito = run.Haito();
+  const auto chakujun = [&](int h) { return static_cast<int>(race.Member[static_cast<std::size_t>(h)].Chakujun); };
+  if (bakenShubetsu == 1 || bakenShubetsu == 2) {
+    for (int h = 1; h <= race.EntryCount(); ++h) {
+      if (!run.Filter().IsPassed(1, h) || chakujun(h) < 1 || chakujun(h) > 18) continue;
+      const auto u = static_cast<std::uint8_t>(h);
+      AddShukeiTaisho(race, h, chakujun(h), zenso, haito.GetHaraimodoshi(1, u, 0, 0), haito.GetHaraimodoshi(2, u, 0, 0));
+    }
+  } else if (bakenShubetsu == 4 || bakenShubetsu == 5) {
+    for (int i = 1; i <= race.EntryCount(); ++i) {
+      if (!run.Filter().IsPassed(1, i)) continue;
+      for (int k = 1; k <= race.EntryCount(); ++k) {
+        if (k == i || !run.Filter().IsPassed(2, k) || chakujun(k) < 1 || chakujun(k) > 18) continue;
+        const int lo = std::min(i, k), hi = std::max(i, k);
+        const int test = bakenShubetsu == 4 ? run.Kaime().TestUmarenKaime(lo, hi) : run.Kaime().TestWideKaime(lo, hi);
+        if (test != 0) continue;
+        AddShukeiTaisho(race, k, chakujun(k), zenso, haito.GetHaraimodoshi(1, static_cast<std::uint8_t>(k), 0, 0),
+                        haito.GetHaraimodoshi(bakenShubetsu, static_cast<std::uint8_t>(lo), static_cast<std::uint8_t>(hi), 0));
+      }
+    }
+  }
+}
+
+void TfrmBakenSimulation::SetupShukeiGrid() {
+  ::SetupShukeiGrid(grdShukei->store(), ListText(lstShukeiItem1), ListText(lstShukeiItem2));
+}
+
+void TfrmBakenSimulation::RefreshShukeiTab() {
+  if (lstShukeiItem1->currentItem() == nullptr || lstShukeiItem2->currentItem() == nullptr) {
+    grdShukei->setVisible(false);
+    return;
+  }
+  lstShukeiItem1->setEnabled(false);
+  lstShukeiItem2->setEnabled(false);
+  try {
+    grdShukei->store().ClearToHeader();
+    SetupShukeiGrid();
+    ShowShukeiRows();
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 集計", e.what(), "");
+  }
+  lstShukeiItem1->setEnabled(true);
+  lstShukeiItem2->setEnabled(true);
+}
+
+void TfrmBakenSimulation::ShowShukeiRows() {
+  grdShukei->setVisible(false);
+  const std::vector<_SimShukeiRec> rows = SummarizeShukei(shukeiTaisho_, ListText(lstShukeiItem1), ListText(lstShukeiItem2));
+  TShukeiDispJoken joken;
+  for (std::size_t i = 0; i < edtDisp.size(); ++i) joken.Boxes[i] = S(edtDisp[i]->text());
+  joken.Bamei = S(edtBamei->text());
+  TfrmProgress* progress = frmProgress;
+  if (progress != nullptr) {
+    progress->Start("", true, false);
+    progress->SetMax(static_cast<int>(rows.size()));
+    progress->SetPosition(0);
+  }
+  platform::Grid& g = grdShukei->store();
+  {
+    platform::GridUpdate update(g);
+    int n = 0;
+    for (const _SimShukeiRec& row : rows) {
+      ++n;
+      if (runIdle_ && !PassesShukeiDisp(row, joken)) continue;
+      AppendShukeiGridRow(g, row);
+      if (progress != nullptr) {
+        progress->SetMessage2("表示準備中：" + std::to_string(n) + "／" + std::to_string(rows.size()));
+        progress->StepBy(1);
+      }
+    }
+    SortShukeiGrid(g);
+  }
+  platform::ProcessMessages();
+  if (progress != nullptr) progress->close();
+  grdShukei->setVisible(true);
+}
+
+std::string TfrmBakenSimulation::GetShukeiKikanText() const {
+  if (ConfigShukei == nullptr) return "";
+  const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
+  const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
+  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  return kikan ? ShukeiKikanText(*kikan) : std::string();
+}
+
+void TfrmBakenSimulation::CheckShukeiKikanBeforeRun(const TSimPeriod& period) {
+  if (ConfigSimulation == nullptr || ConfigShukei == nullptr) return;
+  const std::int32_t alert = ConfigSimulation->SimJokenSSAlertIndex;
+  if (alert != -1 && alert != 1) return;
+  const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
+  const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
+  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  if (!kikan) return;
+  const int result = CheckShukeiKikan(*kikan, period.From, period.To);
+  if (result == 0) return;
+  const bool again = platform::AskYesNo(MakeShukeiKikanWarning(result, ShukeiKikanText(*kikan)), "", platform::MsgIcon::Warning);
+  ConfigSimulation->SimJokenSSAlertIndex = again ? 1 : 0;
+}
+
+void TfrmBakenSimulation::btnFilterClick() {
+  grdShukei->setVisible(false);
+  grdShukei->store().ClearToHeader();
+  ShowShukeiRows();
+}
+
+void TfrmBakenSimulation::btnClearClick() {
+  for (QLineEdit* e : edtDisp) e->clear();
+  edtBamei->clear();
+  SetupShukeiGrid();
+  btnFilterClick();
+}
+
+void TfrmBakenSimulation::grdShukeiClickCell(int, int row) {
+  platform::Grid& g = grdShukei->store();
+  if (row < 1 || row >= g.RowCount()) return;
+  for (int y = 1; y < g.RowCount(); ++y)
+    if (g.Cells(kShukeiColSelect, y) == "1") g.SetCells(kShukeiColSelect, y, "");
+  g.SetCells(kShukeiColSelect, row, "1");
+}
+
+void TfrmBakenSimulation::grdShukeiDblClickCell(int, int row) {
+  const platform::Grid& g = grdShukei->store();
+  if (row < 1 || row >= g.RowCount()) return;
+  const QString name = Q(g.Cells(kShukeiColKey2Name, row));
+  edtBamei->setText(edtBamei->text() == name ? QString() : name);
+  btnFilterClick();
+}
+
+void TfrmBakenSimulation::btnSaveGridDataClick() {
+  const platform::Grid& g = grdShukei->store();
+  if (g.RowCount() <= 1) {
+    platform::ShowInformation("出力できるデータがありません");
+    return;
+  }
+  const std::filesystem::path dir = std::filesystem::path(Config != nullptr ? Config->ProgramDir : ".") / "DataSimShukei";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  _SimJokenRec run;
+  ScreenToJoken(run, false);
+  TSimPeriod period;
+  if (const auto failure = CheckSimPeriod(run, period)) {
+    if (!failure->Message.empty()) platform::ShowWarning(failure->Message);
+    return;
+  }
+  const TSimUseFlags use = ComputeSimUseFlags(run);
+  const int method = static_cast<QComboBox*>(Control("cboShukeiHoho"))->currentIndex();
+  TShukeiExportName n;
+  n.Area = S(static_cast<QComboBox*>(Control("cboTohyoArea"))->currentText());
+  n.Course = S(static_cast<QComboBox*>(Control("cboJomei"))->currentText());
+  n.Track = S(static_cast<QComboBox*>(Control("cboTrack"))->currentText());
+  n.Key1 = ListText(lstShukeiItem1);
+  n.Key2 = ListText(lstShukeiItem2);
+  n.Method = method == 0 ? "こまかい" : method == 1 ? "ふつう" : "ざっくり";
+  n.Sire = S(static_cast<QLineEdit*>(Control("edtUma1BameiF"))->text());
+  n.Ketto = use.KettoF || use.KettoMF;
+  n.From = period.From;
+  n.To = period.To;
+  const std::vector<std::string> lines = SimShukeiExportLines(g);
+  if (lines.size() <= 2) return;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  const std::string name = ShukeiExportFileName(n);
+  // The name is made of list texts and the sire box: keep it a plain name inside the folder.
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return;
+  std::string error;
+  if (!platform::WriteFileAtomically(dir / name, platform::Utf8ToSjis(text), &error) && ErrorLog != nullptr)
+    ErrorLog->WriteError(-999, "馬券購入シミュレーション - ファイル出力", error, (dir / name).string());
+}
+
+void TfrmBakenSimulation::DefaultSelectHorse(const std::string& kind) {
+  auto* f = Control("btnUma1SelectF");
+  auto* mf = Control("btnUma1SelectMF");
+  f->setEnabled(false);
+  mf->setEnabled(false);
+  try {
+    const QString area = static_cast<QComboBox*>(Control("cboTohyoArea"))->currentText();
+    selectHorse_->SetSelectMode(area.isEmpty() || area == QStringLiteral("中央") ? 1 : 0, kind, "SIM");
+    selectHorse_->PrepareHorseList();
+    ShowSelectDialog(*selectHorse_);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 父母父選択", e.what(), "");
+  }
+  f->setEnabled(true);
+  mf->setEnabled(true);
+}
+
+void TfrmBakenSimulation::DefaultSelectBreeder() {
+  const auto* index = static_cast<QLabel*>(Control("lblUma1SelectBRPatternIndex"));
+  const auto* record = static_cast<QLabel*>(Control("lblUma1SelectBRRecord"));
+  bool ok = false;
+  const int pattern = index->text().toInt(&ok);
+  selectBR_->SetSelectInfo(ok ? pattern : 0, S(record->text()), "SIM");
+  selectBR_->DispBRInfo();
+  ShowSelectDialog(*selectBR_);
+}
