@@ -149,7 +149,7 @@ std::size_t Import(platform::DataLink& link) {
       since = 0;
     }
     ++n;
-    const int status = store.ReflectRecord(record);
+    const int status = store.ReflectRecordOf(record);
     if (status == kTablesStoredNewer) continue;
     if (status != kTablesOk) throw std::runtime_error("ReflectRecord " + kind + " " + std::to_string(status));
     if (++since >= Config->CommitKensuJV) {

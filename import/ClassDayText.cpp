@@ -142,21 +142,12 @@ void TDayText::SaveDayText() {
 }
 
 void TDayText::WriteLines(const std::string& key, const std::vector<std::string>& lines, bool heldLines) {
-  std::size_t size = 0;
-  for (const std::string& line : lines) size += line.size() + kLineEnd.size();
-  std::string bytes;
-  bytes.reserve(size);
-  for (const std::string& line : lines) {
-    bytes += line;
-    bytes += kLineEnd;
-  }
   std::string error;
   // Lines counted as done before (the file had them when read, and they were flushed since) are
   // flushed before they are replaced; everything else waits for the sync of the commit point.
   const bool deferred = deferSync_ && (!heldLines || pending_.count(key) > 0);
-  const bool written = deferred ? platform::ReplaceFileUnsynced(key, bytes, &error)
-                                : platform::WriteFileAtomically(key, bytes, &error);
-  if (!written) throw std::runtime_error("cannot write the day file " + key + ": " + error);
+  // Straight from the held lines: a day file of trifecta odds is megabytes.
+  if (!platform::WriteLinesAtomically(key, lines, kLineEnd, !deferred, &error)) throw std::runtime_error("cannot write the day file " + key + ": " + error);
   if (deferred) pending_.insert(key);
   else pending_.erase(key);
 }

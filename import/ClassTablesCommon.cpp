@@ -726,8 +726,15 @@ int TTablesCommon::CloseTables(std::string_view RecordKind, bool Commit) {
 
 // ---- The record in hand --------------------------------------------------------------------
 
+int TTablesCommon::ReflectRecordOf(std::string& record) {
+  RecordText.swap(record);
+  return ReflectRecord(RecordText);
+}
+
 void TTablesCommon::TakeRecord(std::string_view recordText) {
-  RecordText.assign(recordText.data(), recordText.size());
+  // A record handed over by ReflectRecordOf is RecordText already.
+  if (recordText.data() != RecordText.data() || recordText.size() != RecordText.size())
+    RecordText.assign(recordText.data(), recordText.size());
   RecordKind.assign(recordText.substr(0, std::min<std::size_t>(2, recordText.size())));
   DataKubun = recordText.size() >= 3 ? recordText[2] : ' ';
   MakeDate = kNoMakeDate;

@@ -116,6 +116,9 @@ class TTablesCommon {
 
   // Stores the record (RecordText, RecordKind, DataKubun, MakeDate) and dispatches it by kind.
   virtual int ReflectRecord(std::string_view recordText) = 0;
+  // The same for a record the caller lets go of: its bytes become RecordText without a copy,
+  // and `record` is left with the previous record's buffer, to be read into again.
+  int ReflectRecordOf(std::string& record);
 
   // Reflect methods of the current record (RecordText etc., set by ReflectRecord) and the
   // update methods they call with the row in edit or append state.

@@ -749,7 +749,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
         }
         ++fileRecordCount;
         shownReading = fileRecordCount;
-        const int reflected = tables_->ReflectRecord(record);
+        const int reflected = tables_->ReflectRecordOf(record);
         if (reflected == kTablesStoredNewer) continue;
         if (reflected == kTablesNotHandled) {
           Memo("> " + readingFile_ + " (" + PrintableKind(kind) + ") スキップ");

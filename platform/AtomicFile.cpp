@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 #include <cerrno>
 #include <chrono>
@@ -87,6 +92,37 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The lines, each followed by `lineEnd`, to a descriptor, a batch of pieces per call; a write
+// that stops short goes on from the byte where it stopped.
+bool WriteAllLines(int fd, const std::vector<std::string>& lines, std::string_view lineEnd) {
+  constexpr std::size_t kBatch = std::min<std::size_t>(IOV_MAX, 1024);
+  std::vector<iovec> pieces;
+  pieces.reserve(std::min(kBatch, lines.size() * 2));
+  for (std::size_t next = 0; next < lines.size();) {
+    pieces.clear();
+    for (; next < lines.size() && pieces.size() + 2 <= kBatch; ++next) {
+      const std::string& line = lines[next];
+      if (!line.empty()) pieces.push_back({const_cast<char*>(line.data()), line.size()});
+      if (!lineEnd.empty()) pieces.push_back({const_cast<char*>(lineEnd.data()), lineEnd.size()});
+    }
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+      const ssize_t n = writev(fd, pieces.data() + first, static_cast<int>(pieces.size() - first));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      auto done = static_cast<std::size_t>(n);
+      while (first < pieces.size() && done >= pieces[first].iov_len) done -= pieces[first++].iov_len;
+      if (done > 0) {
+        pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
+        pieces[first].iov_len -= done;
+      }
+    }
+  }
+  return true;
+}
+
 // Writes a temporary file beside `path` with `fill` and renames it over `path`; with `sync`
 // the file and then the rename are flushed to disk.
 template <class Fill>
@@ -139,6 +175,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   return ReplaceThroughTemporary(path, error, 0, false, [&](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                          std::string_view lineEnd, bool sync, std::string* error) {
+  return ReplaceThroughTemporary(path, error, 0, sync, [&](int fd) { return WriteAllLines(fd, lines, lineEnd); });
 }
 
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,

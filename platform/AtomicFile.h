@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,12 @@ int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath,
 // call SyncFileSystemOf before anything counts the file as done, and only for files whose old
 // contents nothing has counted as done yet.
 bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// As WriteFileAtomically (`sync` set) or ReplaceFileUnsynced (not set), the file's bytes being
+// `lines`, each followed by `lineEnd`, written straight from the lines (gathered writes, no
+// joined copy of the file in memory).
+bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                          std::string_view lineEnd, bool sync, std::string* error = nullptr);
 
 // Copies `source` over `target` as WriteFileAtomically writes, in small pieces whatever the
 // size of the file; the target gets the mode of the file it replaces or the umask's.

@@ -110,6 +110,24 @@ TEST_F(TablesJV, RunnersEnterTheirHorseIntoTheWorkTableOnce) {
   EXPECT_EQ(Value(dm_->conRace, "SELECT 馬名 FROM 馬毎レース情報")->AsText(), "ウマイチ改");
 }
 
+// A record handed over is reflected as one passed by view and becomes the record in hand; the
+// caller gets the previous record's bytes back, to read the next one into.
+TEST_F(TablesJV, HandedOverRecordIsTheRecordInHand) {
+  const std::string first = SERecord('7', "20240601", 1, "ウマイチ", 2019100001).text();
+  const std::string second = SERecord('7', "20240601", 2, "ウマニ", 2019100002).text();
+  ASSERT_EQ(store_->OpenTables("SE"), 0);
+  std::string record = first;
+  EXPECT_EQ(store_->ReflectRecordOf(record), 0);
+  EXPECT_EQ(store_->RecordText, first);
+  record = second;
+  EXPECT_EQ(store_->ReflectRecordOf(record), 0);
+  EXPECT_EQ(store_->RecordText, second);
+  EXPECT_EQ(record, first);
+  ASSERT_EQ(store_->CloseTables("SE", true), 0);
+  EXPECT_EQ(Count(dm_->conRace, "馬毎レース情報"), 2);
+  EXPECT_EQ(Value(dm_->conRace, "SELECT 馬名 FROM 馬毎レース情報 WHERE 馬番 = 2")->AsText(), "ウマニ");
+}
+
 // ---- Columns -------------------------------------------------------------------------------
 
 TEST_F(TablesJV, RaceDetailColumns) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -161,6 +162,31 @@ TEST(AtomicFile, EveryWayOfReplacingLeavesTheNewBytes) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path())) ++files;
   EXPECT_EQ(files, 4u);
+}
+
+// Lines written straight from a list give the bytes of the joined lines, synced or not: empty
+// lines, an empty list, and more lines than one gathered write takes (a multi-megabyte line
+// among them).
+TEST(AtomicFile, LinesGiveTheJoinedBytes) {
+  TempDir tmp("fenlow-atomic");
+  std::vector<std::string> many;
+  for (int i = 0; i < 1500; ++i) many.push_back(i % 7 == 0 ? std::string() : "line " + std::to_string(i));
+  many[700] = std::string(2 * 1024 * 1024 + 3, 'x');
+  const std::vector<std::vector<std::string>> cases = {{}, {""}, {"a"}, {"a", "", "bc"}, many};
+  for (const bool sync : {true, false}) {
+    for (const auto& lines : cases) {
+      std::string joined;
+      for (const std::string& line : lines) joined += line + "\r\n";
+      const fs::path file = tmp / "lines.DAT";
+      ASSERT_TRUE(platform::WriteFileAtomically(file, "old"));
+      ASSERT_TRUE(platform::WriteLinesAtomically(file, lines, "\r\n", sync));
+      EXPECT_EQ(Read(file), joined) << lines.size() << " lines, sync " << sync;
+      ExpectOnly(tmp.path(), file);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(platform::WriteLinesAtomically(tmp / "missing" / "a.DAT", {"a"}, "\r\n", false, &error));
+  EXPECT_EQ(error.rfind("cannot create a temporary file beside", 0), 0u) << error;
 }
 
 }  // namespace
