@@ -191,7 +191,12 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
   line.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    message = std::string("ファイルを開けません ") + std::strerror(errno);
+    const int error = errno;
+    // No file (or no folder for it) is no failure: the race has no line. Anything else is
+    // told as the file system tells it.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return true;
+    message = ec ? "ファイルエラー " + ec.message() : std::string("ファイルを開けません ") + std::strerror(error);
     return false;
   }
   struct FdCloser {
@@ -401,15 +406,11 @@ int TRace::ReadOdds(int kind, std::uint8_t bakenShubetsu, bool isJRA) {
   const std::string dir = Config != nullptr ? Config->DatabaseDir : std::string();
   const std::filesystem::path path =
       dir + (isJRA ? "JRA/" : "NAR/") + kKinds[static_cast<std::size_t>(kind)].name + "/" + name;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return kRaceOk;
-
   static thread_local std::string raceLine;
   bool found = false;
   std::string message;
-  if (ec || !ReadRaceLine(path, NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo), raceLine, found,
-                          message)) {
-    LogOddsFailure(kind, ec ? "ファイルエラー " + ec.message() : message, path.string());
+  if (!ReadRaceLine(path, NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo), raceLine, found, message)) {
+    LogOddsFailure(kind, message, path.string());
     return kRaceFailure;
   }
   if (!found) return kRaceOk;
