@@ -224,6 +224,36 @@ void Database::RollbackTrans() {
   if (rc != SQLITE_DONE) c.Fail("cannot roll back the transaction", rc);
 }
 
+DbReadScope::DbReadScope(Database& db) noexcept {
+  detail::DbConnection& c = *db.connection_;
+  if (c.db == nullptr || sqlite3_get_autocommit(c.db) == 0) return;
+  try {
+    DbStatement begin = db.Prepare("BEGIN");
+    // The statement that ends it is taken now, so that the end cannot fail to find one.
+    end_ = db.Prepare("COMMIT");
+    if (sqlite3_step(begin.Handle()) != SQLITE_DONE) {
+      end_ = DbStatement();
+      return;
+    }
+  } catch (const DbError&) {
+    end_ = DbStatement();
+    return;
+  }
+  connection_ = db.connection_;
+  generation_ = c.generation;
+  active_ = true;
+}
+
+DbReadScope::~DbReadScope() {
+  // A connection closed meanwhile has ended the transaction with it.
+  if (!active_ || connection_->generation != generation_ || connection_->db == nullptr) return;
+  if (sqlite3_get_autocommit(connection_->db) == 0) {
+    // Ending a transaction that wrote nothing only lets go of the snapshot: it cannot be refused.
+    if (sqlite3_step(end_.Handle()) != SQLITE_DONE) sqlite3_exec(connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_reset(end_.Handle());
+}
+
 bool Database::InTransaction() const {
   return connection_->db != nullptr && sqlite3_get_autocommit(connection_->db) == 0;
 }

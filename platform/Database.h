@@ -112,8 +112,32 @@ class Database {
 
  private:
   friend class DbTable;
+  friend class DbReadScope;
   static DbStatement PrepareOn(const std::shared_ptr<detail::DbConnection>& connection, std::string_view sql);
   std::shared_ptr<detail::DbConnection> connection_;
+};
+
+// One read transaction over a burst of reads (a race's load seeks a few hundred times): outside
+// a transaction every statement run takes and drops the file's locks and checks its size on its
+// own, which costs more than the seek. Inside the scope the reads take them once and see one
+// snapshot. A connection that is in a transaction already (the import's) or closed is left as
+// it is. The scope ends its transaction when it goes, so between bursts nothing pins a read of
+// the database. Nothing may begin or end a transaction of the connection while the scope
+// lasts; the scope is for code that only reads.
+class DbReadScope {
+ public:
+  explicit DbReadScope(Database& db) noexcept;
+  ~DbReadScope();
+  DbReadScope(const DbReadScope&) = delete;
+  DbReadScope& operator=(const DbReadScope&) = delete;
+  // Whether the scope began a transaction of its own (and so ends it).
+  bool Active() const { return active_; }
+
+ private:
+  std::shared_ptr<detail::DbConnection> connection_;
+  std::uint64_t generation_ = 0;
+  DbStatement end_;
+  bool active_ = false;
 };
 
 }  // namespace platform

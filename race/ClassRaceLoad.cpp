@@ -113,6 +113,7 @@ int TRace::LoadDenmaRows(bool lite) {
   int rows = 0;
   try {
     TKVTable& t = race_load::Cursors(lite && UseSimCursor == 1 ? &TdmdKV::tblRefDenmaSim : &TdmdKV::tblRefDenma);
+    platform::DbReadScope scope(t.Connection());
     t.Open();
     if (!t.SeekAfter({platform::DbValue(KaisaiDate), platform::DbValue(KeibajoCode), platform::DbValue(RaceNo),
                       platform::DbValue(0)}))

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "core/ClassErrorLog.h"
@@ -55,6 +56,7 @@ int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
 int TRace::LoadUmaInfo(bool central) {
   try {
     TKVTable& t = race_load::Cursors(central ? &TdmdKV::tblRefUM : &TdmdKV::tblRefNU);
+    platform::DbReadScope scope(t.Connection());
     t.Open();
     CloseOnExit closer{t};
     for (int h = 1; h <= EntryCount(); ++h) {
@@ -91,6 +93,7 @@ int TRace::LoadUmaInfo(bool central) {
 int TRace::LoadHanshokuInfo() {
   try {
     TKVTable& t = race_load::Cursors(&TdmdKV::tblRefHN);
+    platform::DbReadScope scope(t.Connection());
     t.Open();
     CloseOnExit closer{t};
     for (int h = 1; h <= EntryCount(); ++h) {
@@ -122,6 +125,37 @@ void TRace::ClearKakoSeiseki() {
   }
 }
 
+namespace {
+
+// A horse's earlier runs, newest first (rows of one date in the order they were stored), each
+// with its race's row; the race columns are NULL when the race is not in レース詳細. The
+// statement walks the index SeisekiKey and yields rows one by one, so the reader steps only as
+// far as it takes runs.
+constexpr const char* kPastRunsSql =
+    "SELECT s.データ区分, s.開催年月日, s.競馬場コード, s.レース番号, s.馬番, s.入線順位, s.確定着順, "
+    "s.コーナーでの順位1, s.コーナーでの順位2, s.コーナーでの順位3, s.コーナーでの順位4, s.異常区分コード, "
+    "s.タイム差, s.単勝人気順, s.後３ハロンタイム, s.ブリンカー使用区分, s.騎手コード, s.騎手名略称, s.負担重量, "
+    "s.馬体重, s.走破タイム, "
+    "r.rowid, r.距離, r.トラックコード, r.登録頭数, r.出走頭数, r.グレードコード, r.競走条件コード最若年条件, "
+    "r.競走名略称3文字, r.競走条件名称, r.芝馬場状態コード, r.ダート馬場状態コード "
+    "FROM 馬毎レース情報 AS s LEFT JOIN レース詳細 AS r "
+    "ON r.開催年月日 = s.開催年月日 AND r.競馬場コード = s.競馬場コード AND r.レース番号 = s.レース番号 "
+    "WHERE s.血統登録番号 = ?1 AND s.開催年月日 < ?2 ORDER BY s.開催年月日 DESC, s.rowid";
+
+// The columns of kPastRunsSql.
+enum PastRunColumn : int {
+  kRunKind, kRunDate, kRunCourse, kRunRaceNo, kRunUmaban, kRunNyusen, kRunChakujun, kRunCorner1,
+  kRunIjo = kRunCorner1 + 4, kRunTimeSa, kRunNinki, kRunAgari, kRunBlinker, kRunKishuCode, kRunKishuName,
+  kRunFutan, kRunBataiju, kRunSoha,
+  kRaceRow, kRaceKyori, kRaceTrack, kRaceToroku, kRaceShusso, kRaceGrade, kRaceJoken, kRaceName3,
+  kRaceJokenMeisho, kRaceTurf, kRaceDirt,
+};
+
+constexpr const char* kCornerColumns[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
+                                          "コーナーでの順位4"};
+
+}  // namespace
+
 int TRace::LoadKakoSeiseki(int count) {
   const int cells = count < 1 ? 5 : count;
   for (_MemberInfo& m : Member) {
@@ -133,26 +167,27 @@ int TRace::LoadKakoSeiseki(int count) {
   int k = 0;
   try {
     TKVTable& runs = race_load::Cursors(&TdmdKV::tblRefSeiseki);
-    TKVTable& races = race_load::Cursors(&TdmdKV::tblRefRace);
     if (runs.IndexName() != "SeisekiKey") runs.SetIndexName("SeisekiKey");
-    runs.Open();
-    CloseOnExit closer{runs};
-    races.Open();
+    platform::Database& db = runs.Connection();
+    platform::DbReadScope scope(db);
+    platform::DbStatement past = db.Prepare(kPastRunsSql);
+    const platform::DbValue raceDate(KaisaiDate);
+    past.Bind(2, raceDate);
     for (h = 1; h <= EntryCount(); ++h) {
       _MemberInfo& m = Member[static_cast<std::size_t>(h)];
       // A horse without a registration number has no runs of its own to look up.
       if (m.KettoTorokuBango == 0) continue;
       k = 0;
-      bool more = runs.SeekAfter({platform::DbValue(m.KettoTorokuBango), platform::DbValue(KaisaiDate)});
-      for (; more && k < cells; more = runs.MoveNext()) {
-        if (runs.GetInt64("血統登録番号") != m.KettoTorokuBango) break;
-        const std::string kind = runs.GetText("データ区分");
+      past.Reset();
+      past.Bind(1, platform::DbValue(m.KettoTorokuBango));
+      while (k < cells && past.Step()) {
+        const std::string kind = past.GetText(kRunKind);
         if (kind != "7" && kind != "A" && kind != "B") continue;
-        const std::optional<platform::Date> date = runs.GetDate("開催年月日");
-        const std::string course = runs.GetText("競馬場コード");
-        const std::uint8_t raceNo = Number<std::uint8_t>(runs, "レース番号");
-        if (!date || !races.Seek({platform::DbValue(*date), platform::DbValue(course), platform::DbValue(raceNo)}))
-          continue;
+        const std::optional<platform::Date> date = past.GetDate(kRunDate);
+        const std::string course = past.GetText(kRunCourse);
+        const std::uint8_t raceNo = Number<std::uint8_t>(past, kRunRaceNo, "レース番号");
+        // A run whose race is not stored is passed over.
+        if (!date || past.IsNull(kRaceRow)) continue;
         _SeisekiCell& c = m.Kako[static_cast<std::size_t>(k)];
         const platform::Date newer = k == 0 ? KaisaiDate : m.Kako[static_cast<std::size_t>(k - 1)].KaisaiDate;
         c.IntervalAfter = DaysBetween(*date, newer);
@@ -163,23 +198,23 @@ int TRace::LoadKakoSeiseki(int count) {
                      Printf("%.2d", static_cast<int>(static_cast<unsigned>(date->day())));
         c.KeibajoCode = course;
         c.RaceNo = raceNo;
-        c.Umaban = Number<std::uint8_t>(runs, "馬番");
+        c.Umaban = Number<std::uint8_t>(past, kRunUmaban, "馬番");
 
-        c.Kyori = races.GetInt32("距離");
-        c.TrackCode = Number<std::uint8_t>(races, "トラックコード");
+        c.Kyori = past.GetInt32(kRaceKyori);
+        c.TrackCode = Number<std::uint8_t>(past, kRaceTrack, "トラックコード");
         c.TrackType = static_cast<std::uint8_t>(TrackCodeToTrackType(c.TrackCode));
-        c.TorokuTosuText = CutSjisBytes(Printf("%.2d", races.GetInt32("登録頭数")), 2);
-        c.ShussoTosu = Number<std::uint8_t>(races, "出走頭数");
-        c.GradeCode = races.GetText("グレードコード");
-        const int joken = races.GetInt32("競走条件コード最若年条件");
+        c.TorokuTosuText = CutSjisBytes(Printf("%.2d", past.GetInt32(kRaceToroku)), 2);
+        c.ShussoTosu = Number<std::uint8_t>(past, kRaceShusso, "出走頭数");
+        c.GradeCode = past.GetText(kRaceGrade);
+        const int joken = past.GetInt32(kRaceJoken);
         c.JokenShort = CutSjisBytes(JokenCodeToShortName(joken), 4);
-        const std::string name3 = races.GetText("競走名略称3文字");
+        const std::string name3 = past.GetText(kRaceName3);
         std::string shortName;
-        if (DecimalTextOr0(course) >= 11) shortName = !name3.empty() ? name3 : CutSjisBytes(races.GetText("競走条件名称"), 6);
+        if (DecimalTextOr0(course) >= 11) shortName = !name3.empty() ? name3 : CutSjisBytes(past.GetText(kRaceJokenMeisho), 6);
         else shortName = joken != 999 ? JokenCodeToShortName(joken) : name3;
         c.RaceShortName = CutSjisBytes(shortName, 6);
-        const std::string turf = races.GetText("芝馬場状態コード");
-        const std::string dirt = races.GetText("ダート馬場状態コード");
+        const std::string turf = past.GetText(kRaceTurf);
+        const std::string dirt = past.GetText(kRaceDirt);
         if (c.Kyori == 200) {
           c.Suibun = HexTextOr0(turf + dirt) / 10.0;
           c.BabaCode = 0;
@@ -190,33 +225,33 @@ int TRace::LoadKakoSeiseki(int count) {
           c.Suibun = 0;
         }
 
-        c.Nyusen = Number<std::uint8_t>(runs, "入線順位");
-        c.Chakujun = Number<std::uint8_t>(runs, "確定着順");
-        static constexpr const char* kCorner[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
-                                                  "コーナーでの順位4"};
-        for (std::size_t i = 0; i < 4; ++i) c.Corner[i] = Number<std::uint16_t>(runs, kCorner[i]);
+        c.Nyusen = Number<std::uint8_t>(past, kRunNyusen, "入線順位");
+        c.Chakujun = Number<std::uint8_t>(past, kRunChakujun, "確定着順");
+        for (std::size_t i = 0; i < 4; ++i)
+          c.Corner[i] = Number<std::uint16_t>(past, kRunCorner1 + static_cast<int>(i), kCornerColumns[i]);
         c.Corner4 = ByteOr0(c.Corner[3]);
-        c.ChakujunText = ChakujunText(c.Chakujun, Number<std::uint8_t>(runs, "異常区分コード"));
-        c.TimeSa = CutSjisBytes(Printf("%4.1f", runs.GetInt32("タイム差") / 10.0), 4);
-        c.Ninki = runs.GetInt32("単勝人気順");
+        c.ChakujunText = ChakujunText(c.Chakujun, Number<std::uint8_t>(past, kRunIjo, "異常区分コード"));
+        c.TimeSa = CutSjisBytes(Printf("%4.1f", past.GetInt32(kRunTimeSa) / 10.0), 4);
+        c.Ninki = past.GetInt32(kRunNinki);
         c.NinkiText = UmabanToCircled(ByteOr0(c.Ninki));
-        const std::string agari = Printf("%.3d", runs.GetInt32("後３ハロンタイム"));
+        const std::string agari = Printf("%.3d", past.GetInt32(kRunAgari));
         c.Agari3F = agari == "000" ? "---" : agari;
-        c.Blinker = BlinkerToMark(Number<std::uint8_t>(runs, "ブリンカー使用区分"));
-        c.KishuCode = runs.GetInt32("騎手コード");
-        c.KishuName = CutSjisBytes(runs.GetText("騎手名略称"), 6);
-        c.Futan = runs.GetDouble("負担重量");
-        c.Bataiju = CutSjisBytes(runs.GetText("馬体重"), 3);
+        c.Blinker = BlinkerToMark(Number<std::uint8_t>(past, kRunBlinker, "ブリンカー使用区分"));
+        c.KishuCode = past.GetInt32(kRunKishuCode);
+        c.KishuName = CutSjisBytes(past.GetText(kRunKishuName), 6);
+        c.Futan = past.GetDouble(kRunFutan);
+        c.Bataiju = CutSjisBytes(past.GetText(kRunBataiju), 3);
         c.CornerText.clear();
         for (std::size_t i = 0; i < 4; ++i)
           c.CornerText += UmabanToCircled(ByteOr0(c.Corner[i]));
         c.CornerText = CutSjisBytes(c.CornerText, 8);
-        c.SohaTime = runs.GetInt32("走破タイム");
+        c.SohaTime = past.GetInt32(kRunSoha);
         c.Kyakushitsu = GetKyakushitsuByCorner(c.ShussoTosu, ByteOr0(c.Corner[0]), ByteOr0(c.Corner[1]),
                                                ByteOr0(c.Corner[2]), c.Corner4);
         ++k;
       }
     }
+    past.Reset();
     return kRaceOk;
   } catch (const std::exception& e) {
     LogLoadFailure(kRaceException, kProcessKako, e.what(),

@@ -13,12 +13,22 @@
 namespace race_load {
 
 template <typename T>
-T Number(const platform::DbTable& table, const char* column) {
-  const std::int64_t v = table.GetInt64(column);
+T Checked(std::int64_t v, const char* column) {
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
     throw std::out_of_range(std::string(column) + " = " + std::to_string(v) + " is out of range");
   return static_cast<T>(v);
+}
+
+template <typename T>
+T Number(const platform::DbTable& table, const char* column) {
+  return Checked<T>(table.GetInt64(column), column);
+}
+
+// The same for column `index` of a statement's row, named `column` in the message.
+template <typename T>
+T Number(const platform::DbStatement& row, int index, const char* column) {
+  return Checked<T>(row.GetInt64(index), column);
 }
 
 // A stored number that may be text: 0 when it is no number.

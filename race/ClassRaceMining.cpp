@@ -2,11 +2,13 @@
 // the import writes), the past index of the runners and the storing of a computed index item.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigMakeSisu.h"
@@ -14,6 +16,7 @@
 #include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/jString.h"
+#include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
 #include "race/UnitRaceFiles.h"
 #include "race/UnitRaceNumber.h"
@@ -31,6 +34,39 @@ std::string Item(std::string_view line, std::size_t first, std::size_t width) {
   while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
   while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
   return std::string(part);
+}
+
+// The lines of a mining day file, in UTF-8, into `lines`. The races of one day read the same
+// file: the lines of the last file of each type (`slot`) are kept with the bytes they came
+// from, and the bytes read now are compared with those before the lines are taken again, so
+// a changed file is always converted anew. Throws when the file cannot be read or converted
+// (`lines` then empty).
+void ReadMiningLines(const std::filesystem::path& path, int slot, std::vector<std::string>& lines) {
+  struct Kept {
+    std::filesystem::path path;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  static thread_local std::array<Kept, 2> kept;
+  static thread_local std::string bytes;
+  Kept& k = kept[static_cast<std::size_t>(slot)];
+  if (!platform::ReadWholeFile(path, bytes)) {
+    lines.clear();
+    throw std::runtime_error("ファイルを読めません " + path.string());
+  }
+  if (k.path != path || k.bytes != bytes) {
+    k.path.clear();
+    SplitRawLines(bytes, k.lines);
+    try {
+      SjisLinesToUtf8(path, k.lines);
+    } catch (...) {
+      lines.clear();
+      throw;
+    }
+    k.path = path;
+    k.bytes.swap(bytes);
+  }
+  lines = k.lines;
 }
 
 }  // namespace
@@ -51,8 +87,7 @@ int TRace::LoadMining(bool time) {
                                        std::string(text.substr(0, 4)) / (std::string(text.substr(5, 4)) + ".DAT");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return kRaceNotFound;
-    SisuLines.clear();
-    if (!ReadSjisLines(path, SisuLines)) throw std::runtime_error("ファイルを読めません " + path.string());
+    ReadMiningLines(path, time ? 0 : 1, SisuLines);
     if (time) DmLoaded = 0;
     else TmLoaded = 0;
     const int course = DecimalTextOr0(KeibajoCode);
@@ -60,12 +95,12 @@ int TRace::LoadMining(bool time) {
     // messages through between them.
     bool found = false;
     for (const std::string& line : SisuLines) {
-      const std::string head = line.substr(0, time ? 301 : 139);
+      const std::string_view head = std::string_view(line).substr(0, time ? 301 : 139);
       if (DecimalTextOr0(Item(head, 20, 2)) != course || DecimalTextOr0(Item(head, 26, 2)) != RaceNo) continue;
       found = true;
       if (EntryCount() > kMiningItems)
         throw std::out_of_range("登録頭数 " + std::to_string(TorokuTosu) + " はマイニングの18頭を超えています");
-      const std::string kind = head.size() >= 3 ? head.substr(2, 1) : std::string();
+      const std::string kind = head.size() >= 3 ? std::string(head.substr(2, 1)) : std::string();
       for (int i = 1; i <= EntryCount(); ++i) {
         _MemberInfo& m = Member[static_cast<std::size_t>(i)];
         const std::size_t n = static_cast<std::size_t>(i - 1);

@@ -1,9 +1,9 @@
 // Odds of a race from the odds day files (one file per odds kind and race date, one raw record
 // line per race) into the fixed odds tables, and the lookup of one combination.
 //
-// A day file is streamed through one reused block buffer: the race's line is found by looking
-// only at the race key of each line and jumping to the next line end, so a 3 MB file of 36 ３連単
-// lines costs a scan for line ends up to the race, and only the race's line is copied.
+// A day file is indexed once (where each line starts, and its race key) and the index kept while
+// the file stays as it is, so the races of one day each read only their own line: a 3 MB file of
+// 36 ３連単 lines is scanned once for its line ends, not once per race.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -91,92 +95,176 @@ std::optional<std::int64_t> ReadNumber(std::string_view s) {
 
 std::int64_t NumberOr0(std::string_view s) { return ReadNumber(s).value_or(0); }
 
-// The race's line of a day file: the first line whose racecourse code (characters 20-21) and
-// race number (26-27) are the race's. The file is read in blocks into one buffer kept for the
-// thread; only the first 27 characters of each other line are looked at before the reader jumps
-// to its line end, and only the race's line is copied out. False with a message when the file
-// cannot be opened or read; `found` says whether the race has a line.
-bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::int64_t raceNo, std::string& line,
-                  bool& found, std::string& message) {
+// Where each line of a day file starts, with its race key (racecourse code at characters
+// 20-21 and race number at 26-27, read as numbers, 0 when not numbers), for the file as it was
+// when indexed: its device, inode, size and modification time. An import replaces a day file
+// by renaming a new one over it or rewrites it, which changes one of those, so a changed file
+// is indexed again and never read through a stale index.
+struct DayFileIndex {
+  struct Line {
+    std::int64_t course;
+    std::int64_t raceNo;
+    off_t offset;
+    std::size_t length;  // without the line end
+  };
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  std::int64_t modified = 0;  // nanoseconds
+  std::uint64_t used = 0;
+  std::vector<Line> lines;
+
+  bool Describes(const struct stat& st) const {
+    return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+           modified == static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+};
+
+// The race key of a line from its first characters (fewer than 27 when the line is shorter).
+std::pair<std::int64_t, std::int64_t> RaceKeyOf(std::string_view head) {
+  const Padded p{head};
+  const char cc[2] = {p.At(20), p.At(21)};
+  const char rr[2] = {p.At(26), p.At(27)};
+  return {NumberOr0({cc, 2}), NumberOr0({rr, 2})};
+}
+
+// Indexes the open file `fd` by one pass over it in blocks. False with a message when it
+// cannot be read.
+bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
   static thread_local std::vector<char> block(1 << 17);
+  index.lines.clear();
+  constexpr std::size_t kKey = 27;
+  char key[kKey];
+  std::size_t keyLength = 0;
+  off_t lineStart = 0;
+  off_t at = 0;  // file offset of block[0]
+  const auto endLine = [&](off_t end) {
+    const auto [course, raceNo] = RaceKeyOf(std::string_view(key, keyLength));
+    index.lines.push_back({course, raceNo, lineStart, static_cast<std::size_t>(end - lineStart)});
+  };
+  for (;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      message = std::string("ファイルを読めません ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    const char* const begin = block.data();
+    const char* p = begin;
+    const char* const end = p + n;
+    while (p < end) {
+      if (keyLength < kKey) {
+        while (p < end && keyLength < kKey && *p != '\n') key[keyLength++] = *p++;
+        if (p == end) break;
+      }
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (nl == nullptr) {
+        p = end;
+        break;
+      }
+      endLine(at + (nl - begin));
+      p = nl + 1;
+      lineStart = at + (p - begin);
+      keyLength = 0;
+    }
+    at += n;
+  }
+  // The last line has no line end.
+  if (at > lineStart) endLine(at);
+  return true;
+}
+
+// The race's line of a day file: the first line whose racecourse code (characters 20-21) and
+// race number (26-27) are the race's. The first read of a file indexes its lines (kept for the
+// last few files, so the races of one day find their lines without scanning the file again);
+// then only the race's line is read. False with a message when the file cannot be opened or
+// read; `found` says whether the race has a line.
+bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::int64_t raceNo, std::string& line,
+                  bool& found, std::string& message, bool retry = true) {
+  // A day holds eight day files (six odds kinds, central and local alike); a few days' worth
+  // are kept.
+  static thread_local std::array<DayFileIndex, 24> indexes;
+  static thread_local std::uint64_t uses = 0;
   found = false;
   line.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    message = std::string("ファイルを開けません ") + std::strerror(errno);
+    const int error = errno;
+    // No file (or no folder for it) is no failure: the race has no line. Anything else is
+    // told as the file system tells it.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return true;
+    message = ec ? "ファイルエラー " + ec.message() : std::string("ファイルを開けません ") + std::strerror(error);
     return false;
   }
-  constexpr std::size_t kKey = 27;
-  char key[kKey];
-  std::size_t keyLength = 0;
-  enum class State { Key, Skip, Copy } state = State::Key;
-  const auto isRace = [&](std::size_t length) {
-    const Padded p{std::string_view(key, length)};
-    const char cc[2] = {p.At(20), p.At(21)};
-    const char rr[2] = {p.At(26), p.At(27)};
-    return NumberOr0({cc, 2}) == course && NumberOr0({rr, 2}) == raceNo;
-  };
-  const auto finish = [&] {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    found = true;
-  };
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    message = std::string("ファイルを読めません ") + std::strerror(errno);
+    return false;
+  }
+  DayFileIndex* index = nullptr;
+  for (DayFileIndex& candidate : indexes) {
+    if (candidate.size >= 0 && candidate.path == path.native()) index = &candidate;
+  }
+  if (index == nullptr || !index->Describes(st)) {
+    if (index == nullptr) {
+      index = &*std::min_element(indexes.begin(), indexes.end(),
+                                 [](const DayFileIndex& a, const DayFileIndex& b) { return a.used < b.used; });
+    }
+    index->size = -1;  // unusable until indexed whole
+    if (!IndexDayFile(fd, *index, message)) return false;
+    index->path = path.native();
+    index->device = st.st_dev;
+    index->inode = st.st_ino;
+    index->size = st.st_size;
+    index->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  index->used = ++uses;
+  const DayFileIndex::Line* hit = nullptr;
+  for (const DayFileIndex::Line& l : index->lines) {
+    if (l.course == course && l.raceNo == raceNo) {
+      hit = &l;
+      break;
+    }
+  }
+  if (hit == nullptr) return true;
+  // The line with its line end (none after the last line): the key and the end are checked
+  // again, so that an index of a file changed within one tick of the clock is never trusted.
+  const bool last = hit->offset + static_cast<off_t>(hit->length) >= st.st_size;
+  line.resize(hit->length + (last ? 0 : 1));
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::pread(fd, line.data() + done, line.size() - done, hit->offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == EINTR) continue;
       message = std::string("ファイルを読めません ") + std::strerror(errno);
-      ::close(fd);
+      index->size = -1;
+      line.clear();
       return false;
     }
     if (n == 0) break;
-    const char* p = block.data();
-    const char* const end = p + n;
-    while (p < end) {
-      if (state == State::Copy) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        line.append(p, nl != nullptr ? nl : end);
-        if (nl != nullptr) {
-          finish();
-          ::close(fd);
-          return true;
-        }
-        p = end;
-      } else if (state == State::Skip) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (nl == nullptr) {
-          p = end;
-        } else {
-          p = nl + 1;
-          state = State::Key;
-          keyLength = 0;
-        }
-      } else {
-        while (p < end && keyLength < kKey && *p != '\n') key[keyLength++] = *p++;
-        const bool lineEnds = p < end && *p == '\n';
-        if (keyLength < kKey && !lineEnds) continue;  // the key goes on in the next block
-        if (isRace(keyLength)) {
-          line.assign(key, keyLength);
-          if (lineEnds) {
-            finish();
-            ::close(fd);
-            return true;
-          }
-          state = State::Copy;
-        } else if (lineEnds) {
-          ++p;
-          keyLength = 0;
-        } else {
-          state = State::Skip;
-        }
-      }
-    }
+    done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  // The last line has no line end.
-  if (state == State::Copy || (state == State::Key && keyLength > 0 && isRace(keyLength))) {
-    if (state == State::Key) line.assign(key, keyLength);
-    finish();
+  const bool intact = done == line.size() && (last || line.back() == '\n') &&
+                      std::memchr(line.data(), '\n', hit->length) == nullptr &&
+                      RaceKeyOf(std::string_view(line).substr(0, std::min<std::size_t>(hit->length, 27))) ==
+                          std::make_pair(course, raceNo);
+  if (!intact) {
+    index->size = -1;
+    line.clear();
+    if (retry) return ReadRaceLine(path, course, raceNo, line, found, message, false);
+    message = "ファイルを読めません 読み込み中に変更されました";
+    return false;
   }
+  line.resize(hit->length);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  found = true;
   return true;
 }
 
@@ -318,15 +406,11 @@ int TRace::ReadOdds(int kind, std::uint8_t bakenShubetsu, bool isJRA) {
   const std::string dir = Config != nullptr ? Config->DatabaseDir : std::string();
   const std::filesystem::path path =
       dir + (isJRA ? "JRA/" : "NAR/") + kKinds[static_cast<std::size_t>(kind)].name + "/" + name;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return kRaceOk;
-
   static thread_local std::string raceLine;
   bool found = false;
   std::string message;
-  if (ec || !ReadRaceLine(path, NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo), raceLine, found,
-                          message)) {
-    LogOddsFailure(kind, ec ? "ファイルエラー " + ec.message() : message, path.string());
+  if (!ReadRaceLine(path, NumberOr0(KeibajoCode), static_cast<std::int64_t>(RaceNo), raceLine, found, message)) {
+    LogOddsFailure(kind, message, path.string());
     return kRaceFailure;
   }
   if (!found) return kRaceOk;

@@ -65,24 +65,31 @@ std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::pat
   return Descend(base, relative.begin(), relative.end());
 }
 
-bool ReadRawLines(const fs::path& file, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(file, bytes)) return false;
-  lines.clear();
+void SplitRawLines(std::string_view bytes, std::vector<std::string>& lines) {
+  std::size_t count = 0;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.emplace_back(bytes, start, end - start);
+    if (end == std::string_view::npos) end = bytes.size();
+    // Lines kept from an earlier file keep their buffers.
+    if (count < lines.size()) lines[count].assign(bytes.substr(start, end - start));
+    else lines.emplace_back(bytes.substr(start, end - start));
+    ++count;
     start = end;
     if (start < bytes.size() && bytes[start] == '\r') ++start;
     if (start < bytes.size() && bytes[start] == '\n') ++start;
   }
+  lines.resize(count);
+}
+
+bool ReadRawLines(const fs::path& file, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(file, bytes)) return false;
+  SplitRawLines(bytes, lines);
   return true;
 }
 
-bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
-  if (!ReadRawLines(file, lines)) return false;
+void SjisLinesToUtf8(const fs::path& file, std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     try {
       lines[i] = platform::SjisToUtf8(lines[i]);
@@ -91,5 +98,10 @@ bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
       throw platform::ConversionError(file.string() + " line " + std::to_string(i + 1) + ": " + e.what(), e.offset());
     }
   }
+}
+
+bool ReadSjisLines(const fs::path& file, std::vector<std::string>& lines) {
+  if (!ReadRawLines(file, lines)) return false;
+  SjisLinesToUtf8(file, lines);
   return true;
 }

@@ -28,6 +28,14 @@ std::optional<std::filesystem::path> FindPathIgnoringCase(const std::filesystem:
 // line. False when the file cannot be read.
 bool ReadRawLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
+// The lines of bytes read already, split as ReadRawLines splits them. The strings already in
+// `lines` are reused for the first lines.
+void SplitRawLines(std::string_view bytes, std::vector<std::string>& lines);
+
+// Converts lines of Shift-JIS bytes of `file` to UTF-8 in place; on a line that does not convert,
+// `lines` is emptied and platform::ConversionError thrown as ReadSjisLines throws it.
+void SjisLinesToUtf8(const std::filesystem::path& file, std::vector<std::string>& lines);
+
 // The lines of a Shift-JIS text file in UTF-8: CR LF, LF or CR end a line; a last line without
 // an end counts, an end at the very end adds no empty line. False when the file cannot be read.
 // Throws platform::ConversionError (its message names the file and the line) when a line does

@@ -233,6 +233,52 @@ TEST_F(DatabaseTest, SecondWriterIsRefusedAtOnceAndReadersSeeCommittedRows) {
   live.RollbackTrans();
 }
 
+// A read scope reads one snapshot and lets go of it when it ends: another connection's commit
+// is seen by the first read after the scope, never inside it, and a writer is never held up.
+TEST_F(DatabaseTest, ReadScopeSnapshotEndsWithIt) {
+  Database other;
+  other.Open(dir / "race.mdb");
+  other.Execute("INSERT INTO t (name) VALUES ('a')");
+  {
+    platform::DbReadScope scope(db);
+    EXPECT_TRUE(scope.Active());
+    EXPECT_EQ(Count(db, "t"), 1);
+    other.BeginTrans();
+    other.Execute("INSERT INTO t (name) VALUES ('b')");
+    other.CommitTrans();
+    EXPECT_EQ(Count(db, "t"), 1);
+  }
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_EQ(Count(db, "t"), 2);
+  // The connection can write again at once.
+  db.BeginTrans();
+  db.CommitTrans();
+}
+
+// Inside the connection's own transaction the scope does nothing: it neither ends the
+// transaction nor hides its rows. A connection closed under the scope ends it quietly.
+TEST_F(DatabaseTest, ReadScopeLeavesTransactionsAndClosedConnections) {
+  db.BeginTrans();
+  db.Execute("INSERT INTO t (name) VALUES ('a')");
+  {
+    platform::DbReadScope scope(db);
+    EXPECT_FALSE(scope.Active());
+    EXPECT_EQ(Count(db, "t"), 1);
+  }
+  EXPECT_TRUE(db.InTransaction());
+  db.RollbackTrans();
+  {
+    platform::DbReadScope scope(db);
+    EXPECT_TRUE(scope.Active());
+    db.Close();
+  }
+  db.Open(dir / "race.mdb");
+  EXPECT_EQ(Count(db, "t"), 0);
+  Database closed;
+  platform::DbReadScope none(closed);
+  EXPECT_FALSE(none.Active());
+}
+
 TEST_F(DatabaseTest, SchemaQuestions) {
   EXPECT_TRUE(db.TableExists("t"));
   EXPECT_TRUE(db.TableExists("T"));

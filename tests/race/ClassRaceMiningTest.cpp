@@ -79,6 +79,24 @@ TEST_F(RaceMining, MatchType) {
   EXPECT_EQ(race_->Member[1].TmRank, 1);
 }
 
+// A day file rewritten between two loads, its size kept, is read anew; one that no longer
+// converts fails the load and leaves no lines.
+TEST_F(RaceMining, ChangedDayFileIsReadAgain) {
+  Key("05", 1);
+  Runners(1);
+  WriteDay("TM", {Line(139, 1, {{34, "0853"}}), Line(139, 2, {})});
+  ASSERT_EQ(race_->LoadMiningTaisen(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].TmValue, 85.3);
+  WriteDay("TM", {Line(139, 1, {{34, "0912"}}), Line(139, 2, {})});
+  ASSERT_EQ(race_->LoadMiningTaisen(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].TmValue, 91.2);
+  EXPECT_EQ(race_->SisuLines.size(), 2u);
+  WriteDay("TM", {Line(139, 1, {{34, "0912"}}), Line(139, 2, {{100, "\x81 "}})});
+  EXPECT_EQ(race_->LoadMiningTaisen(), kRaceFailure);
+  EXPECT_TRUE(race_->SisuLines.empty());
+  EXPECT_NE(LogText().find("RaceClass - マイニング対戦型のロード"), std::string::npos);
+}
+
 TEST_F(RaceMining, MoreThan18EntriesFails) {
   Key("05", 1);
   Runners(19);

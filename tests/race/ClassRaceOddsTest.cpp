@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -103,6 +107,37 @@ TEST_F(RaceOdds, ShortLineReadsBlanksBeyondItsEnd) {
   EXPECT_TRUE(race_->IsHatsubai(1));
   for (int h = 1; h <= 3; ++h) EXPECT_EQ(race_->OddsTansho(h).Odds, odds.win[h - 1].odds) << h;
   EXPECT_EQ(race_->OddsTansho(4).Odds, 0);
+}
+
+// A day file rewritten in place, the race's line moved, with its size and times as before:
+// the next load still reads the race's new line, and a removed line is no longer found.
+TEST_F(RaceOdds, RewrittenDayFileIsReadAgain) {
+  const gen::Race r10 = MakeGenRace("05", 10, 16);
+  const gen::Race r11 = MakeGenRace("05", 11, 16);
+  gen::RaceOdds odds10 = gen::ComputeOdds(r10);
+  gen::RaceOdds odds11 = gen::ComputeOdds(r11);
+  const std::filesystem::path file = tmp_.path() / "db" / "JRA" / "O1" / "2024" / "0601.DAT";
+  std::filesystem::create_directories(file.parent_path());
+  const auto rewrite = [&](const std::string& text) {
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  ASSERT_TRUE(platform::WriteFileAtomically(file, Record("O1", r10, odds10) + "\r\n" + Record("O1", r11, odds11) + "\r\n"));
+  SetKey("05", 11);
+  ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
+  EXPECT_EQ(race_->OddsTansho(1).Odds, odds11.win[0].odds);
+  odds11.win[0].odds += 7;
+  rewrite(Record("O1", r11, odds11) + "\r\n" + Record("O1", r10, odds10) + "\r\n");
+  ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
+  EXPECT_EQ(race_->OddsTansho(1).Odds, odds11.win[0].odds);
+  rewrite(Record("O1", r10, odds10) + "\r\n" + Record("O1", r10, odds10) + "\r\n");
+  SetKey("05", 11);
+  ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
+  EXPECT_FALSE(race_->IsOddsLoaded());
+  EXPECT_EQ(race_->OddsTansho(1).Odds, 0);
 }
 
 TEST_F(RaceOdds, PlaceAndWideFollowTheirSetting) {
