@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include <set>
@@ -229,6 +230,25 @@ TEST_F(SimWindow, ShukeiExport) {
   ASSERT_EQ(dialogs_.boxes().size(), 1u);
   EXPECT_EQ(dialogs_.boxes()[0].text, "出力できるデータがありません");
   EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+
+namespace {
+
+// At its opening size (1000 x 680) every command button lies inside the window: nothing of
+// the condition screen or the 集計 tab pushes the button row out of sight.
+TEST_F(SimWindow, ButtonsVisibleAtOpeningSize) {
+  window_->resize(1000, 680);
+  window_->show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(window_->height(), 680);
+  EXPECT_LE(window_->minimumSizeHint().height(), 680);
+  for (QPushButton* b : {window_->btnSimulate, window_->btnMessage, window_->btnSaveJoken, window_->btnLoadJoken,
+                         window_->btnClearJoken, window_->btnClose}) {
+    const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(window_->rect().contains(r)) << b->objectName().toStdString() << " at " << r.y() << "+" << r.height();
+  }
 }
 
 }  // namespace
