@@ -66,7 +66,7 @@ const char* const kCautions =
 // Captions of the boxes by the key's name without "SimJoken" and the slot prefix.
 const std::map<std::string, const char*>& Captions() {
   static const std::map<std::string, const char*> m = {
-      {"YYYY1", "開催年月日："}, {"YYYY2", "日～"}, {"JRAFlagIndex", "投票場所："}, {"JomeiIndex", "競馬場："},
+      {"YYYY1", "開催年月日："}, {"MM1", "月"}, {"DD1", "日"}, {"YYYY2", "日～"}, {"JRAFlagIndex", "投票場所："}, {"JomeiIndex", "競馬場："},
       {"TrackIndex", "トラック："}, {"Kyori1", "距離："}, {"BabaJotai1", "良"}, {"BabaJotai2", "稍重"},
       {"BabaJotai3", "重"}, {"BabaJotai4", "不良"}, {"ShubetsuIndex", "競走種別："}, {"JokenName", "競走条件："},
       {"JuryoIndex", "重量種別："}, {"Tosu1", "頭数："}, {"RaceNo1", "レース："}, {"Odds1banNinki1", "１番人気："},

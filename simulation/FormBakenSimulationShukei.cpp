@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,9 +43,15 @@ std::string ListText(const QListWidget* list) {
 }  // namespace
 
 void TfrmBakenSimulation::BuildShukeiPage() {
-  auto* page = new QWidget(pagMain);
+  // The keys, the display conditions and the grid are taller than the window's opening size:
+  // they scroll, so that the window's button row stays in sight.
+  auto* scroll = new QScrollArea(pagMain);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
   page->setObjectName(QStringLiteral("tabShukei"));
-  pagMain->addTab(page, QStringLiteral("集計"));
+  scroll->setWidget(page);
+  pagMain->addTab(scroll, QStringLiteral("集計"));
   auto* layout = new QHBoxLayout(page);
   auto* left = new QVBoxLayout;
   layout->addLayout(left);

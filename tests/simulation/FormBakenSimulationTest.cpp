@@ -12,31 +12,13 @@
 #include "core/ClassConfigSimulation.h"
 #include "platform/QtGrid.h"
 #include "simulation/FormBakenSimulation.h"
-#include "tests/race/RaceLoadTestSupport.h"
-#include "tests/support/TestMainFrame.h"
+#include "tests/simulation/SimWindowTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SimWindow : public race_test::RaceDbFixture {
- protected:
-  void SetUp() override {
-    RaceDbFixture::SetUp();
-    platform::InstallDialogService(&dialogs_);
-    window_ = new TfrmBakenSimulation;
-  }
-  void TearDown() override {
-    delete window_;
-    platform::InstallDialogService(nullptr);
-    RaceDbFixture::TearDown();
-  }
-  QLineEdit* Edit(const char* name) { return static_cast<QLineEdit*>(window_->Control(name)); }
-  QComboBox* Combo(const char* name) { return static_cast<QComboBox*>(window_->Control(name)); }
-  platform::ScriptedDialogService dialogs_;
-  TestMainFrame frame_;
-  TfrmBakenSimulation* window_ = nullptr;
-};
+using sim_test::SimWindow;
 
 TEST_F(SimWindow, EveryKeyHasOneControl) {
   for (const auto& d : window_->Controls()) {
@@ -79,23 +61,7 @@ TEST_F(SimWindow, WakurenRefusedWithFocus) {
 
 // 単勝 on every runner at 100 yen over a generated period: the return rate from the payout table.
 TEST_F(SimWindow, GeneratedPeriodReturnRate) {
-  TempDir data{"fenlow-sim-gen"};
-  gen::GeneratorOptions o;
-  o.root = data.path();
-  o.seed = 5;
-  o.days = 3;
-  o.centralCourses = 1;
-  o.local = false;
-  o.variations = false;
-  gen::Generator(o).Run();
-  for (const bool breeding : {true, false}) {
-    TJVTables store;
-    if (!breeding) store.SetKeitoInfo();
-    const fs::path root = gen::Generator::CentralRoot(data.path());
-    const auto failures =
-        breeding ? race_test::ImportStored(store, root, "BLDN") : race_test::ImportStored(store, root, {}, "BLDN");
-    ASSERT_TRUE(failures.empty()) << failures.front();
-  }
+  ImportGenerated(false);
   window_->ClearJoken();
   Combo("cboKakeshiki")->setCurrentIndex(0);
   Edit("edtHaibunKingaku")->setText("100");
