@@ -359,25 +359,32 @@ void TfrmBakenSimulation::BuildControls() {
   results->addWidget(grdSimulation, 1);
   auto* totals = new QGridLayout;
   results->addLayout(totals);
-  const auto box = [&](const char* name, const char* caption, int r, int c) {
+  // Three figures a row, each box wide enough for a signed sum in the hundreds of millions with its commas:
+  // the results share the width with the condition panel.
+  int placed = 0;
+  const auto box = [&](const char* name, const char* caption) {
     auto* e = new QLineEdit(simPage);
     e->setObjectName(QString::fromUtf8(name));
     e->setReadOnly(true);
+    e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999")) + 12);
+    const int r = placed / 3, c = placed % 3 * 2;
+    ++placed;
     totals->addWidget(new QLabel(QString::fromUtf8(caption), simPage), r, c);
     totals->addWidget(e, r, c + 1);
     return e;
   };
   static const char* const kTotalNames[5] = {"edtTotalKonyu", "edtTotalHaito", "edtTotalTenRitsu", "edtTotalRaceRitsu", "edtTotalShushi"};
   static const char* const kTotalCaptions[5] = {"購入金額", "配当金", "点的中率", "レース的中率", "収支"};
-  for (int i = 0; i < 5; ++i) edtTotal[static_cast<std::size_t>(i)] = box(kTotalNames[i], kTotalCaptions[i], 0, i * 2);
-  edtKaishuritsu = box("edtKaishuritsu", "回収率：", 1, 0);
-  edtTekichuRace = box("edtTekichuRace", "的中レース：", 1, 2);
-  edtTaishoRace = box("edtTaishoRace", "対象レース：", 1, 4);
-  edtShoritsu = box("edtShoritsu", "勝率：", 1, 6);
-  edtMinShushi = box("edtMinShushi", "最小収支：", 2, 0);
-  edtMaxShushi = box("edtMaxShushi", "最大収支：", 2, 2);
-  edtMinRuikei = box("edtMinRuikei", "最小累計：", 2, 4);
-  edtMaxRuikei = box("edtMaxRuikei", "最大累計：", 2, 6);
+  for (int i = 0; i < 5; ++i) edtTotal[static_cast<std::size_t>(i)] = box(kTotalNames[i], kTotalCaptions[i]);
+  edtKaishuritsu = box("edtKaishuritsu", "回収率：");
+  edtTekichuRace = box("edtTekichuRace", "的中レース：");
+  edtTaishoRace = box("edtTaishoRace", "対象レース：");
+  edtShoritsu = box("edtShoritsu", "勝率：");
+  edtMinShushi = box("edtMinShushi", "最小収支：");
+  edtMaxShushi = box("edtMaxShushi", "最大収支：");
+  edtMinRuikei = box("edtMinRuikei", "最小累計：");
+  edtMaxRuikei = box("edtMaxRuikei", "最大累計：");
 
   auto* buttons = new QHBoxLayout;
   root->addLayout(buttons);

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <set>
 
@@ -248,6 +250,11 @@ TEST_F(SimWindow, ButtonsVisibleAtOpeningSize) {
                          window_->btnClearJoken, window_->btnClose}) {
     const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
     EXPECT_TRUE(window_->rect().contains(r)) << b->objectName().toStdString() << " at " << r.y() << "+" << r.height();
+  }
+  // The totals show a sum in the hundreds of millions whole, and the window still opens at its width.
+  EXPECT_LE(window_->minimumSizeHint().width(), 1000);
+  for (QLineEdit* e : window_->findChildren<QLineEdit*>(QRegularExpression("^edt(Total|Min|Max)"))) {
+    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999"))) << e->objectName().toStdString();
   }
 }
 
