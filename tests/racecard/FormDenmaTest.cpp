@@ -36,6 +36,9 @@ class DenmaForm : public race_test::RaceDbFixture {
     race_test::RaceDbFixture::SetUp();
     // Monday: no meeting today.
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 3, 10, 0, 0));
+    // The central link counts as installed, so that the race switch's live mining fetch runs
+    // (and fails quietly: its folder holds nothing) instead of warning.
+    Config->JVLinkInstalled = true;
   }
   void TearDown() override {
     form_.reset();
