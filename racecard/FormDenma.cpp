@@ -359,6 +359,16 @@ void TfrmDenma::BuildControls() {
   connect(btnGetPatZandaka, &QPushButton::clicked, this, [this] { btnGetPatZandakaClick(); });
   connect(btnSokuhoGet, &QPushButton::clicked, this, [this] { btnSokuhoGetClick(); });
   connect(btnOddsGet, &QPushButton::clicked, this, [this] { btnOddsGetClick(); });
+  grdSeiseki->OnDblClickCell = [this](int, int row) {
+    if (row < 1 || row >= grdSeiseki->store().RowCount()) return;
+    const std::int64_t h = CellNumberOr0(grdSeiseki->store(), 2, row);
+    if (h < 1 || h > 24) return;
+    const _SeisekiInfo& s = SeisekiInfo[static_cast<std::size_t>(h)];
+    if (s.Bamei.empty()) return;
+    if (s.KettoTorokuBango == 0 && QGuiApplication::clipboard() != nullptr)
+      QGuiApplication::clipboard()->setText(QString::fromStdString(s.Bamei));
+    OpenHorsePage(s.KettoTorokuBango);
+  };
   grdSeiseki->OnClickCell = [this](int, int row) {
     if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellNumberOr0(grdSeiseki->store(), 2, row)));
   };
