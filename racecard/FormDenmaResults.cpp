@@ -96,8 +96,12 @@ void TfrmDenma::ShowHaito() {
   if (row) {
     FillHaito(g, *row, HaitoKaime);
   } else {
-    // No payout row: nothing of the race shown before stays on the screen.
-    g.ClearNormalCells();
+    // No payout row: nothing of the race shown before stays on the screen (the bet-type labels
+    // of the layout stay for a later fill).
+    for (int r = 0; r < g.RowCount(); ++r) {
+      g.SetCells(1, r, "");
+      g.SetCells(2, r, "");
+    }
     HideHaito(g);
   }
   int visible = 0;

@@ -569,7 +569,11 @@ TEST_F(DenmaForm, ResultsPayoutsAndTheirReset) {
   EXPECT_EQ(navi.CellStyle(2, 2).background, platform::kGridWhite);
   // The next race has no payout row and three runners: nothing of the last race stays.
   ClickRace(2);
-  for (int r = 0; r < kHaitoRows; ++r) EXPECT_EQ(haito.RowHeights(r), 0) << r;
+  for (int r = 0; r < kHaitoRows; ++r) {
+    EXPECT_EQ(haito.RowHeights(r), 0) << r;
+    EXPECT_EQ(haito.Cells(2, r), "") << r;
+  }
+  EXPECT_EQ(haito.Cells(0, 14), "馬 連");
   for (const auto& list : f.HaitoKaime) EXPECT_TRUE(list.empty());
   EXPECT_TRUE(f.SeisekiInfo[4].Bamei.empty());
   ASSERT_EQ(res.RowCount(), 4);
