@@ -78,13 +78,6 @@ void LogLine(const std::string& text) {
   if (ErrorLog != nullptr) ErrorLog->AddLine(text);
 }
 
-// Account codes are at hand: either an INET-ID is held or the dialog was closed with OK.
-bool EnsureIpatCodes() {
-  if (Config == nullptr) return false;
-  if (!Config->SelectedInetID.empty()) return true;
-  const std::function<bool()>& dialog = CodeDialog();
-  return dialog && dialog();
-}
 
 platform::IpatCodes CurrentCodes() {
   return {Config->CurrentInetID, Config->CurrentKanyushaNo, Config->CurrentAnshoNo, Config->CurrentParsNo};
@@ -232,3 +225,10 @@ std::string IpatErrorCaption(std::int32_t code) {
 }
 
 void SetIpatCodeDialog(std::function<bool()> showModal) { CodeDialog() = std::move(showModal); }
+
+bool EnsureIpatCodes() {
+  if (Config == nullptr) return false;
+  if (!Config->SelectedInetID.empty()) return true;
+  const std::function<bool()>& dialog = CodeDialog();
+  return dialog && dialog();
+}

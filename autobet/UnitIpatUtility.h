@@ -92,3 +92,6 @@ std::string IpatErrorCaption(std::int32_t code);
 // was closed with OK. The window layer sets it at start; without one the calls answer
 // kIpatNoCodes when no INET-ID is held.
 void SetIpatCodeDialog(std::function<bool()> showModal);
+// Account codes are at hand: an INET-ID is held, or the account-code dialog was shown and
+// closed with OK.
+bool EnsureIpatCodes();

@@ -63,6 +63,8 @@ TfrmJVLink* EnsureFrmJVLink() {
   return frmJVLink;
 }
 
+std::string GetResultText(int code) { return TfrmLinkImport::ResultTextFor(TfrmJVLink::JVProfile(), code); }
+
 std::unique_ptr<TTablesCommon> TfrmJVLink::CreateTables() { return std::make_unique<TJVTables>(); }
 
 void TfrmJVLink::FormCreateSide() {

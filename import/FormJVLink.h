@@ -48,3 +48,6 @@ class TfrmJVLink : public TfrmLinkImport {
 extern TfrmJVLink* frmJVLink;
 // frmJVLink, created (hidden, owned by the main window) when it does not exist yet.
 TfrmJVLink* EnsureFrmJVLink();
+// "<code> （<text>）" from the central window's code table, which serves local results too;
+// works whether or not the window exists.
+std::string GetResultText(int code);

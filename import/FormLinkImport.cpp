@@ -828,9 +828,11 @@ void TfrmLinkImport::ReconnectDatabases() {
 
 // ---- Texts and small helpers -------------------------------------------------------------
 
-std::string TfrmLinkImport::GetResultText(int code) const {
+std::string TfrmLinkImport::GetResultText(int code) const { return ResultTextFor(profile_, code); }
+
+std::string TfrmLinkImport::ResultTextFor(const Profile& profile, int code) {
   const char* text = kOtherError;
-  if (const auto o = profile_.ResultTextOverrides.find(code); o != profile_.ResultTextOverrides.end()) {
+  if (const auto o = profile.ResultTextOverrides.find(code); o != profile.ResultTextOverrides.end()) {
     text = o->second;
   } else {
     for (const ResultText& entry : kResultTexts) {

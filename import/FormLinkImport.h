@@ -105,6 +105,8 @@ class TfrmLinkImport : public QDialog {
   int GetSokuhoRace(platform::Date meetingDate);
   // "<code> （<text>）".
   std::string GetResultText(int code) const;
+  // The same from a profile's table, without a window.
+  static std::string ResultTextFor(const Profile& profile, int code);
   std::string GetSavePath() const;
   // The link's version "0490" shown as "4.9.0".
   std::string GetVersionText() const;

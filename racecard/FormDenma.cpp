@@ -40,6 +40,7 @@
 #include "platform/PlatformIni.h"
 #include "race/ClassRace.h"
 #include "race/ClassSisu.h"
+#include "autobet/ClassTohyoKaime.h"
 #include "racecard/UnitDenmaShukei.h"
 
 TfrmDenma* frmDenma = nullptr;
@@ -221,7 +222,7 @@ void TfrmDenma::BuildControls() {
   grdGaibuSisu = MakeGrid(pagSubInfo, "grdGaibuSisu", 19);
   grdCustomSisu = MakeGrid(pagSubInfo, "grdCustomSisu", 3);
   grdSeiseki = MakeGrid(pagSubInfo, "grdSeiseki", 14);
-  grdHaito1 = MakeGrid(pagSubInfo, "grdHaito1", 4, 36);
+  grdHaito1 = MakeGrid(pagSubInfo, "grdHaito1", 4, kHaitoRows);
   grdHaito1->store().SetFixedRows(0);
   Page(pagSubInfo, grdShukeiKettoF, "父の成績");
   Page(pagSubInfo, grdShukeiKettoMF, "母父の成績");
@@ -294,6 +295,12 @@ void TfrmDenma::BuildControls() {
   btnHaibun = small(new QPushButton(QString::fromUtf8("自動配分"), pnlRight), "btnHaibun");
   stakes->addWidget(btnHaibun, 0, 4, 2, 1);
   side->addLayout(stakes);
+  auto* vote = new QHBoxLayout();
+  btnTohyo = small(new QPushButton(QString::fromUtf8("投　票"), pnlRight), "btnTohyo");
+  btnGetPatZandaka = small(new QPushButton(QString::fromUtf8("口座情報取得"), pnlRight), "btnGetPatZandaka");
+  vote->addWidget(btnTohyo);
+  vote->addWidget(btnGetPatZandaka);
+  side->addLayout(vote);
   navi->addLayout(side);
   right->addLayout(navi);
   body->addWidget(pnlRight, 1);
@@ -348,6 +355,28 @@ void TfrmDenma::BuildControls() {
   connect(chkZorome, &QCheckBox::clicked, this, [this] { chkZoromeClick(); });
   connect(btnUmaChushutsu, &QPushButton::clicked, this, [this] { btnUmaChushutsuClick(); });
   connect(btnHaibun, &QPushButton::clicked, this, [this] { btnHaibunClick(); });
+  connect(btnTohyo, &QPushButton::clicked, this, [this] { btnTohyoClick(); });
+  connect(btnGetPatZandaka, &QPushButton::clicked, this, [this] { btnGetPatZandakaClick(); });
+  connect(btnSokuhoGet, &QPushButton::clicked, this, [this] { btnSokuhoGetClick(); });
+  connect(btnOddsGet, &QPushButton::clicked, this, [this] { btnOddsGetClick(); });
+  grdSeiseki->OnDblClickCell = [this](int, int row) {
+    if (row < 1 || row >= grdSeiseki->store().RowCount()) return;
+    const std::int64_t h = CellNumberOr0(grdSeiseki->store(), 2, row);
+    if (h < 1 || h > 24) return;
+    const _SeisekiInfo& s = SeisekiInfo[static_cast<std::size_t>(h)];
+    if (s.Bamei.empty()) return;
+    if (s.KettoTorokuBango == 0 && QGuiApplication::clipboard() != nullptr)
+      QGuiApplication::clipboard()->setText(QString::fromStdString(s.Bamei));
+    OpenHorsePage(s.KettoTorokuBango);
+  };
+  grdSeiseki->OnClickCell = [this](int, int row) {
+    if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellNumberOr0(grdSeiseki->store(), 2, row)));
+  };
+  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdZenso, grdMing, grdGaibuSisu, grdCustomSisu}) {
+    grid->OnClickCell = [this](int, int row) {
+      if (Race != nullptr && row >= 1 && row <= Race->EntryCount()) SyncRowColor(0, row, row);
+    };
+  }
   connect(btnKaimeChushutsu, &QPushButton::clicked, this, [this] { btnKaimeChushutsuClick(); });
   connect(radHaibunKinto, &QRadioButton::clicked, this, [this] { radHaibunKintoClick(); });
   connect(radHaibunHaraimodoshi, &QRadioButton::clicked, this, [this] { radHaibunHaraimodoshiClick(); });
@@ -369,6 +398,7 @@ void TfrmDenma::BuildControls() {
     g.OnGetAlignment = [](int col, int row, platform::GridAlign& a) { a = ShukeiKettoAlignment(col, row); };
     g.OnGetCellColor = [&g](int col, int row, platform::GridCellStyle& style) { ShukeiKettoCellStyle(g, col, row, style); };
   }
+  SetResultViewEvents();
   radHaibunKintoClick();
 }
 
@@ -389,8 +419,10 @@ void TfrmDenma::FormCreate() {
   Log("生成");
   Ready = false;
   PhaseTimes.fill(std::chrono::milliseconds{0});
+  TotalStart = platform::Clock::Elapsed();
   // Sized for the index catalogue loaded at start (none in a program without indices).
   Race = std::make_unique<TRace>(0, Sisu != nullptr ? Sisu->SisuCount() : 0);
+  TohyoKaime = std::make_unique<TTohyoKaime>();
   if (frmProgress != nullptr) {
     frmProgress->Start("表示準備中", false, false);
     frmProgress->lblMessage2->setVisible(false);
@@ -413,6 +445,7 @@ void TfrmDenma::FormCreate() {
   frmSetColorOne = new TfrmSetColorOne(this);
   TMainFrame* frame = MainFrame();
   const bool operatorMode = frame != nullptr && frame->IsOperatorMode();
+  if (operatorMode) WritePhaseReport();
   btnYosoOutput->setVisible(operatorMode);
   btnUpload->setVisible(operatorMode);
 }
@@ -640,6 +673,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     TfrmDenma* f;
     bool cursor = false;
     ~Restore() {
+      f->inRaceChange_ = false;
       try {
         f->UnlockScreen();
       } catch (...) {
@@ -659,6 +693,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   } restore{this};
 
   Log("RaceChange");
+  inRaceChange_ = true;
   platform::ProcessMessages();
   platform::Dialogs().BeginWaitCursor();
   restore.cursor = true;
@@ -686,7 +721,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
       ShouldFetchSokuho(Config->AutoSokuhoDataGet, Config->SokuhoDataGetInterval, Config->LastSokuhoGetTime, now,
                         race.DataKubun)) {
     if (!Ready && frmProgress != nullptr) frmProgress->Start("速報データ取得", false, false);
-    // The live fetch of the area's data comes with the live-data issue; it fetches nothing yet.
+    FetchSokuho();
     race.LoadRaceInfo();
     race.LoadDenma();
     Config->LastSokuhoGetTime = now;
@@ -700,7 +735,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   else race.LoadBakenOddsNAR(1);
   if (Config != nullptr && ShouldFetchOdds(Config->AutoSokuhoOddsGet, race.OddsDataKubun)) {
     if (!Ready && frmProgress != nullptr) frmProgress->Start("速報オッズ取得", false, false);
-    // The odds fetch comes with the live-data issue; it fetches nothing yet.
+    btnOddsGetClick();
   }
   EndPhase();
 
@@ -720,9 +755,17 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   if (central) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
+    if (NeedsSokuhoMining(race.DmDataKubun, race.DmLoaded != 0, race.TmDataKubun, race.TmLoaded != 0)) {
+      FetchSokuhoMining();
+      race.LoadMiningTime();
+      race.LoadMiningTaisen();
+    }
+    ShowMining();
   }
   race.LoadGaibuSisu();
+  ShowGaibuSisu();
   race.LoadSisuFWS();
+  ShowCustomSisu();
   ShowRaceHeader();
   ShowDenma();
   ShowZenso();
@@ -733,7 +776,13 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   pagDenma->setVisible(true);
   cboKakeshiki->setVisible(true);
 
+  ClearHaitoKaime();
   const bool noResults = race.DataKubun == "2" || race.DataKubun == "9";
+  if (!noResults) {
+    LoadSeiseki();
+    ShowSeiseki();
+    ShowHaito();
+  }
   pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabSeiseki), !noResults);
   pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabHaito), !noResults);
   const int placeWidth = noResults ? 0 : 32;

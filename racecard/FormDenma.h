@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 #include "platform/QtGrid.h"
 #include "racecard/UnitDenma.h"
 #include "racecard/UnitDenmaNavi.h"
+#include "racecard/UnitDenmaResult.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +33,7 @@ class QRadioButton;
 class QStatusBar;
 class QTabWidget;
 class TRace;
+class TTohyoKaime;
 class TfrmSetColorOne;
 class TfraChushutsuJoken;
 
@@ -112,6 +116,42 @@ class TfrmDenma : public QWidget {
   void radHaibunKintoClick();
   void radHaibunHaraimodoshiClick();
 
+  // ---- Results, payouts, index and mining views ----------------------------------------------
+  // 0, or -900 (no row, a count other than the registered runners, a read failure).
+  int LoadSeiseki();
+  void ShowSeiseki();
+  void ClearHaitoKaime();
+  void ShowHaito();
+  void ShowGaibuSisu();
+  void ShowCustomSisu();
+  void ShowMining();
+
+  // ---- Live data and odds ---------------------------------------------------------------------
+  int FetchSokuho();
+  int FetchSokuhoJRA();
+  int FetchSokuhoNAR();
+  int FetchSokuhoMining();
+  void btnSokuhoGetClick();
+  void btnOddsGetClick();
+  void btnOddsGetClickJV();
+  void btnOddsGetClickNV();
+  void EnableFetchButtons(bool enabled);
+  bool SokuhoFetching = false;
+  bool OddsFetching = false;
+
+  // ---- Votes and the account ------------------------------------------------------------------
+  void btnTohyoClick();
+  void btnTohyoClickJRA();
+  void btnTohyoClickNAR();
+  void btnGetPatZandakaClick();
+  void ShowAccountInfo();
+  std::unique_ptr<TTohyoKaime> TohyoKaime;
+
+  // ---- Highlight and phase report --------------------------------------------------------------
+  // Mode 1 from the results grid (its row and the horse in it), mode 0 from a horse-ordered grid.
+  void SyncRowColor(int mode, int row, int umaban);
+  void WritePhaseReport();
+
   // ---- Screen lock -------------------------------------------------------------------------
   void LockScreen();
   void UnlockScreen();
@@ -148,6 +188,8 @@ class TfrmDenma : public QWidget {
   // The winning combinations of the race per bet type 1 .. 8, as the navigator shows them; the
   // payout view fills them.
   std::array<std::vector<std::string>, 9> HaitoKaime;
+  // The results of the race by horse number.
+  SeisekiTable SeisekiInfo{};
   struct ColorTargetInfo {
     std::string Kind;  // "F" or "MF"
     std::string Bamei;
@@ -164,6 +206,7 @@ class TfrmDenma : public QWidget {
   std::array<std::chrono::milliseconds, 100> PhaseTimes{};
   void StartPhase(int phase);
   void EndPhase();
+  std::chrono::milliseconds TotalStart{};
   // The address the last double-click opened (empty when none was opened).
   std::string LastOpenedUrl;
 
@@ -220,6 +263,8 @@ class TfrmDenma : public QWidget {
   QLabel* lblHaibunTotalKingaku;
   QLabel* lblHaibunTotalKingakuYen;
   QPushButton* btnHaibun;
+  QPushButton* btnTohyo;
+  QPushButton* btnGetPatZandaka;
   QPushButton* btnKaimeChushutsu;
   QPushButton* btnUmaChushutsu;
   QLineEdit* txtTotalKaimeCount;
@@ -246,7 +291,22 @@ class TfrmDenma : public QWidget {
   QWidget* TopWindow();
   std::string Caption() const;
 
+  // Runs a live fetch with the window locked and the busy flag set; restores everything after.
+  int RunFetch(bool& busy, const std::string& process, const std::function<int()>& fetch);
+  void SetResultViewEvents();
+  enum class LiveFetchKind { JRA = 0, NAR = 1, Mining = 2 };
+  int RunLiveFetch(LiveFetchKind kind);
+  void FetchOdds(bool central);
+  std::vector<std::string> MakeTohyoLinesOrEmpty(bool central, const std::vector<NaviBet>& bets);
+  void VoteLines(bool central, std::vector<std::string> lines);
+
   int phaseNo_ = 0;
+  // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
+  bool inRaceChange_ = false;
+  // The lines of the last vote and how many of its blocks were bought: pressing the vote
+  // button again on the same lines sends only the blocks not bought yet.
+  std::vector<std::string> lastVoteLines_;
+  std::size_t lastVoteBoughtBlocks_ = 0;
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
 };

@@ -236,6 +236,7 @@ void TfrmDenma::chkZoromeClick() {
 
 void TfrmDenma::grdDenmaMainCheckBoxClick(int col, int row, bool checked) {
   if (Race == nullptr || row < 1 || row > Race->EntryCount()) return;
+  if (col >= 1 && col <= 18) SyncRowColor(0, row, row);
   if (CheckWakuSelect(col, row, checked) != 0) return;
   RunNavi();
   DistributeStake(true);

@@ -366,11 +366,12 @@ void TfrmDenma::grdDenmaMainClickCell(int col, int row) {
   }
   if (row > Race->EntryCount()) return;
   SetClipboard(grdDenmaMain->store().Cells(8, row));
-  // The row highlight across the views comes with its own view.
   if (col == 2) {
     ToggleRowSelect(row);
     RunNavi();
     DistributeStake(true);
+  } else if (col >= 1 && col <= 20) {
+    SyncRowColor(0, row, row);
   }
 }
 

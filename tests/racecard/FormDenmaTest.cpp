@@ -12,13 +12,21 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <QPushButton>
+#include <QStatusBar>
+
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "core/FormProgress.h"
 #include "core/FrameChushutsuJoken.h"
 #include "core/RightEdit.h"
+#include "core/ProcessFormats.h"
+#include "import/FormJVLink.h"
+#include "platform/BettingService.h"
+#include "platform/PracticeBetting.h"
 #include "racecard/FormDenma.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
@@ -36,6 +44,9 @@ class DenmaForm : public race_test::RaceDbFixture {
     race_test::RaceDbFixture::SetUp();
     // Monday: no meeting today.
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 3, 10, 0, 0));
+    // The central link counts as installed, so that the race switch's live mining fetch runs
+    // (and fails quietly: its folder holds nothing) instead of warning.
+    Config->JVLinkInstalled = true;
   }
   void TearDown() override {
     form_.reset();
@@ -502,3 +513,303 @@ TEST_F(DenmaForm, ShortLineEndsTheSwitchUsable) {
 }
 
 }  // namespace
+
+// ---- Results, payouts, live fetches, votes and the account ------------------------------------
+
+namespace {
+
+void AddPayout(TKVTable& table, platform::Date date, const std::string& course, int race, const race_test::Row& fields) {
+  race_test::Row row{{"開催年月日", date}, {"競馬場コード", course}, {"レース番号", race}};
+  for (const auto& [k, v] : fields) row[k] = v;
+  table.Open();
+  table.Append();
+  for (const auto& [column, value] : row) table.SetValue(column, value);
+  table.Post();
+  table.Close();
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DenmaForm, ResultsPayoutsAndTheirReset) {
+  AddStandardDays();
+  // The dead heat pays 単勝 on both winners; 馬連 1-2.
+  AddPayout(dm_->tblHR, Ymd(2024, 6, 1), "05", 1,
+            {{"単勝払戻馬番1", "01"}, {"単勝払戻払戻金1", 130}, {"単勝払戻馬番2", "02"}, {"単勝払戻払戻金2", 150},
+             {"馬連払戻組番1", "0102"}, {"馬連払戻払戻金1", 1234567}});
+  TfrmDenma& f = Open();
+  const platform::Grid& res = G(f.grdSeiseki);
+  ASSERT_EQ(res.RowCount(), 5);
+  const char* places[] = {"1", "1", "3", "4"};
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_EQ(res.Cells(0, r), places[r - 1]) << r;
+    EXPECT_EQ(res.Cells(2, r), std::to_string(r)) << r;  // the dead heat in horse-number order
+  }
+  EXPECT_EQ(res.Cells(0, 0), "着順");
+  const platform::Grid& haito = G(f.grdHaito1);
+  EXPECT_EQ(haito.Cells(1, 0), "01");
+  EXPECT_EQ(haito.Cells(2, 1), "150円");
+  EXPECT_EQ(haito.Cells(1, 14), "01-02");
+  EXPECT_EQ(haito.Cells(2, 14), "1,234,567円");
+  EXPECT_EQ(haito.RowHeights(1), 21);
+  EXPECT_EQ(haito.RowHeights(2), 0);
+  EXPECT_EQ(haito.RowHeights(3), 0);  // no 複勝 combination stored
+  EXPECT_EQ(f.HaitoKaime[1], (std::vector<std::string>{"01", "02", ""}));
+  // The navigator marks a winning bet.
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 2));
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));
+  const platform::Grid& navi = G(f.grdNavi);
+  ASSERT_EQ(navi.Cells(2, 1), "02");
+  EXPECT_EQ(navi.CellStyle(2, 1).background, kNaviHitColor);
+  EXPECT_EQ(navi.CellStyle(2, 2).background, platform::kGridWhite);
+  // The next race has no payout row and three runners: nothing of the last race stays.
+  ClickRace(2);
+  for (int r = 0; r < kHaitoRows; ++r) {
+    EXPECT_EQ(haito.RowHeights(r), 0) << r;
+    EXPECT_EQ(haito.Cells(2, r), "") << r;
+  }
+  EXPECT_EQ(haito.Cells(0, 14), "馬 連");
+  for (const auto& list : f.HaitoKaime) EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(f.SeisekiInfo[4].Bamei.empty());
+  ASSERT_EQ(res.RowCount(), 4);
+  EXPECT_EQ(res.Cells(0, 3), "取消");  // the scratch after every finisher
+  EXPECT_EQ(res.Cells(2, 3), "2");
+}
+
+TEST_F(DenmaForm, ResultsRowHighlightsTheHorse) {
+  AddRaceOn(Ymd(2024, 6, 1), "05", 3, 8);
+  const int places[] = {1, 2, 4, 5, 6, 7, 3, 8};
+  for (int h = 1; h <= 8; ++h) AddRunnerOn(Ymd(2024, 6, 1), "05", 3, h, {{"確定着順", places[h - 1]}});
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->RaceNo, 3);
+  const platform::Grid& res = G(f.grdSeiseki);
+  ASSERT_EQ(res.Cells(2, 3), "7");
+  f.grdSeiseki->OnClickCell(0, 3);
+  const auto lit = kSyncRowColor;
+  EXPECT_EQ(G(f.grdDenmaMain).Colors(8, 7), lit);
+  EXPECT_EQ(G(f.grdDenmaMain).Colors(8, 3), platform::kGridWhite);
+  EXPECT_EQ(G(f.grdGaibuSisu).Colors(18, 7), lit);
+  EXPECT_NE(G(f.grdGaibuSisu).Colors(0, 7), lit);  // the place column keeps its own colours
+  EXPECT_EQ(G(f.grdCustomSisu).Colors(2, 7), lit);
+  EXPECT_EQ(G(f.grdZenso).Colors(0, 7), lit);
+  EXPECT_EQ(res.Colors(3, 3), lit);
+  EXPECT_EQ(res.Colors(3, 7), platform::kGridWhite);
+  // A click on row 2 of a horse-ordered grid moves the highlight to horse 2 everywhere.
+  f.grdGaibuSisu->OnClickCell(1, 2);
+  EXPECT_EQ(G(f.grdGaibuSisu).Colors(18, 7), platform::kGridWhite);
+  EXPECT_EQ(G(f.grdMing).Colors(2, 2), lit);
+  EXPECT_EQ(res.Colors(3, 2), lit);  // horse 2 finished second
+  EXPECT_EQ(res.Colors(3, 3), platform::kGridWhite);
+}
+
+TEST_F(DenmaForm, OddsButtonByDateAndFinalOdds) {
+  AddStandardDays();
+  Config->AutoSokuhoOddsGet = false;
+  // Thursday: Saturday's races are two days ahead.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 30, 10, 0, 0));
+  TfrmDenma& f = Open();
+  f.RaceChange("05", 1, Ymd(2024, 6, 1));
+  int waits = dialogs_->waitCursorShown();
+  f.btnOddsGetClick();
+  EXPECT_EQ(dialogs_->waitCursorShown(), waits);
+  // Friday, final odds: the press is logged and fetches nothing.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 31, 10, 0, 0));
+  f.Race->OddsDataKubun = "4";
+  f.btnOddsGetClick();
+  EXPECT_EQ(dialogs_->waitCursorShown(), waits);
+  // Odds not final: the fetch runs and the window is usable afterwards.
+  f.Race->OddsDataKubun = "1";
+  f.btnOddsGetClick();
+  EXPECT_EQ(dialogs_->waitCursorShown(), waits + 1);
+  EXPECT_FALSE(f.OddsFetching);
+  EXPECT_TRUE(f.btnOddsGet->isEnabled());
+  EXPECT_TRUE(f.isEnabled());
+  form_.reset();
+  // The log keeps the file of the day it was opened on (the fixture's Saturday).
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 10, 0, 0));
+  EXPECT_EQ(Count(LogText(), "「オッズ取得」ボタン"), 2);
+}
+
+TEST_F(DenmaForm, SecondLiveFetchWhileOneWaits) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  bool pressed = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (pressed || !f.SokuhoFetching) return;
+    pressed = true;
+    f.btnSokuhoGetClick();
+  });
+  f.btnSokuhoGetClick();
+  dialogs_->SetOnProcessMessages(nullptr);
+  ASSERT_TRUE(pressed);
+  bool busy = false;
+  for (const auto& box : dialogs_->boxes()) busy = busy || box.text == "他のデータを取得中です";
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(f.SokuhoFetching);
+  EXPECT_TRUE(f.btnSokuhoGet->isEnabled());
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_TRUE(frame_.FrameWindow()->isEnabled());
+  // The result texts of the central table need no import window.
+  EXPECT_EQ(GetResultText(-1).rfind("-1 （", 0), 0u) << GetResultText(-1);
+}
+
+TEST_F(DenmaForm, NoLinkWarnsAndGoesOn) {
+  AddStandardDays();
+  Config->JVLinkInstalled = false;
+  Config->UmaConnInstalled = false;
+  TfrmDenma& f = Open();
+  dialogs_->ClearBoxes();
+  f.btnSokuhoGetClick();
+  std::vector<std::string> texts;
+  for (const auto& box : dialogs_->boxes()) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"JV-Linkがインストールされていません", "JV-Linkがインストールされていません"}));
+  EXPECT_TRUE(f.isEnabled());
+}
+
+TEST_F(DenmaForm, PhaseReportInOperatorMode) {
+  AddStandardDays();
+  frame_.operatorMode = true;
+  Open();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(std::filesystem::path(Config->ProgramDir) / "Log" / "ReportDenma.txt", bytes));
+  const std::string text = platform::SjisToUtf8(bytes);
+  EXPECT_EQ(text.rfind("トータル処理時間 = ", 0), 0u);
+  EXPECT_EQ(Count(text, "\r\n"), 14);
+  EXPECT_NE(text.find("\r\n\r\n開催日リスト作成・・・"), std::string::npos);
+  EXPECT_NE(text.find("金額配分・・・・・・・"), std::string::npos);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The race card voting into the practice betting service of the program folder.
+class DenmaVoteForm : public DenmaForm {
+ protected:
+  void SetUp() override {
+    DenmaForm::SetUp();
+    // Saturday morning: the day's races are on sale.
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+    const fs::path betting = tmp_.path() / "Betting";
+    fs::create_directories(betting);
+    std::ofstream(betting / "accounts.ini", std::ios::binary)
+        << "[IPAT1]\r\nInetId=AB12CD34\r\nKanyushaNo=12345678\r\nPin=9876\r\nPars=5555\r\nLimit=100000\r\n";
+    Config->SelectedInetID = "AB12CD34";
+    Config->SelectedKanyushaNo = "12345678";
+    Config->SelectedAnshoNo = "9876";
+    Config->SelectedParsNo = "5555";
+    Config->SelectedIpatSetNo = 1;
+    practice_ = std::make_unique<platform::PracticeBetting>(
+        betting, std::vector<fs::path>{fs::path(Config->DatabaseDir + Config->RaceDbFile)}, tmp_.path() / "key");
+    platform::SetBettingService(practice_.get());
+  }
+  void TearDown() override {
+    form_.reset();
+    platform::SetBettingService(nullptr);
+    practice_.reset();
+    DenmaForm::TearDown();
+  }
+  std::vector<std::string> Lines(const fs::path& file) const {
+    std::string bytes;
+    platform::ReadWholeFile(file, bytes);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+      const std::size_t end = bytes.find("\r\n", start);
+      lines.push_back(bytes.substr(start, end - start));
+      start = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return lines;
+  }
+  std::vector<std::string> Ledger() const { return Lines(tmp_.path() / "Betting" / "ledger.csv"); }
+  std::vector<std::string> VoteLog() const {
+    std::vector<std::string> all;
+    const fs::path folder = tmp_.path() / "TohyoLog";
+    if (!fs::exists(folder)) return all;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (!e.is_regular_file()) continue;
+      for (const std::string& l : Lines(e.path())) all.push_back(l);
+    }
+    return all;
+  }
+
+  std::unique_ptr<platform::PracticeBetting> practice_;
+};
+
+}  // namespace
+
+TEST_F(DenmaVoteForm, HandVoteAndSettledBalance) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->RaceNo, 1);
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));  // 単勝 3 at 100 yen
+  f.btnTohyo->click();
+  const std::vector<std::string> ledger = Ledger();
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_NE(ledger[0].find("100"), std::string::npos);
+  const std::vector<std::string> log = VoteLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("OVBETLOG001,", 0), 0u);
+  // The navigator keeps its bet; the window is usable.
+  EXPECT_EQ(G(f.grdNavi).Cells(2, 1), "03");
+  EXPECT_TRUE(f.btnTohyo->isEnabled());
+  EXPECT_TRUE(f.grdNavi->isEnabled());
+  // After the race the payout is stored; the balance settles the hit and shows it.
+  AddPayout(dm_->tblHR, Ymd(2024, 6, 1), "05", 1, {{"単勝払戻馬番1", "03"}, {"単勝払戻払戻金1", 250}});
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 12, 0, 0));
+  f.btnGetPatZandaka->click();
+  EXPECT_EQ(Config->IpatLatestKonyuKingaku, 100);
+  EXPECT_EQ(Config->IpatLatestHaraimodoshiKingaku, 250);
+  EXPECT_EQ(f.stbPanels[2]->text().toStdString(), "当日購入額：100円　当日払戻額：250円　購入限度額：" +
+                                                      FormatThousands(Config->IpatLatestGendogaku) + "円");
+  EXPECT_TRUE(f.btnGetPatZandaka->isEnabled());
+}
+
+TEST_F(DenmaVoteForm, RefusalsAndWrongPin) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  // No bet: refused before anything is sent.
+  f.btnTohyoClick();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "購入金額の合計が0円です");
+  // A race of yesterday.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 2, 9, 0, 0));
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 1));
+  f.btnTohyoClick();
+  EXPECT_EQ(dialogs_->boxes().back().text, "過去日付（2024/06/01）のレースは投票できません");
+  EXPECT_TRUE(Ledger().empty() || Ledger()[0].empty());
+  // A wrong PIN on the balance.
+  Config->SelectedAnshoNo = "0000";
+  f.btnGetPatZandakaClick();
+  EXPECT_EQ(dialogs_->boxes().back().text, "暗証番号をご確認ください");
+}
+
+TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
+  AddRaceOn(Ymd(2024, 6, 1), "05", 1, 6, {{"発走時刻", "1000"}});
+  for (int h = 1; h <= 6; ++h) AddRunnerOn(Ymd(2024, 6, 1), "05", 1, h, {{"確定着順", 0}});
+  TfrmDenma& f = Open();
+  f.cboKakeshiki->setCurrentIndex(7);  // ３連単: 120 bets, three blocks
+  f.cboKakeshikiChange();
+  for (int c = 3; c <= 5; ++c) f.grdDenmaMainClickCell(c, 0);
+  ASSERT_EQ(f.txtTotalKaimeCount->text().toStdString(), "120");
+  std::ofstream(tmp_.path() / "Betting" / "faults.ini", std::ios::binary)
+      << "[Faults]\r\nRefuseBlock=2\r\nRefuseCode=-15799\r\n";
+  f.btnTohyoClick();
+  EXPECT_EQ(Ledger().size(), 50u);
+  f.btnTohyoClick();
+  const std::vector<std::string> ledger = Ledger();
+  EXPECT_EQ(ledger.size(), 120u);
+  EXPECT_EQ(VoteLog().size(), 120u);
+  // Every bet bought once: the ledger's bitmaps are all different.
+  std::set<std::string> bets;
+  for (const std::string& l : ledger) {
+    std::size_t at = 0;
+    for (int i = 0; i < 6; ++i) at = l.find(',', at) + 1;
+    bets.insert(l.substr(at, l.find(',', at) - at));
+  }
+  EXPECT_EQ(bets.size(), 120u);
+}
