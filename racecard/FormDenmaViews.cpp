@@ -96,6 +96,8 @@ void TfrmDenma::SetGridLayout() {
   {
     Grid& g = grdNavi->store();
     Widths(g, {30, 40, 54, 50, 46, 54, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    static constexpr const char* kHeaders[] = {"選択", "賭式", "買い目", "オッズ", "購入額", "払戻額"};
+    for (int c = 0; c < 6; ++c) g.SetCells(c, 0, kHeaders[c]);
   }
   {
     Grid& g = grdHaito1->store();

@@ -414,6 +414,8 @@ TEST_F(DenmaForm, TicksGiveBetsAndStakes) {
   EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));
   const platform::Grid& navi = G(f.grdNavi);
   ASSERT_EQ(navi.RowCount(), 3);
+  const char* const headers[] = {"選択", "賭式", "買い目", "オッズ", "購入額", "払戻額"};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(navi.Cells(c, 0), headers[c]);
   EXPECT_EQ(navi.Cells(2, 1), "01");
   EXPECT_EQ(navi.Cells(2, 2), "03");
   EXPECT_EQ(navi.Cells(4, 1), "100");
