@@ -268,6 +268,8 @@ void TSimulationRun::Prepare() {
   kaime_.OddsUpper = joken_.SimJokenOdds2;
   filter_.SplitSelectBRCodes();
   zenso_ = filter_.UsesZensoJoken();
+  const bool statistics = OperatorMode ? static_cast<bool>(OnShukeiTaishoAdmin) : static_cast<bool>(OnShukeiTaisho);
+  needs_ = ComputeSimLoadNeeds(joken_, Use, statistics);
 }
 
 void TSimulationRun::Finish() {
@@ -328,14 +330,16 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   }
   const bool central = ReadJokenInteger(r.Course).value_or(0) <= 10;
   BeginStage(5);
-  if (central) {
-    race.LoadUmaInfoJRA();
-  } else {
-    race.LoadUmaInfoNAR();
+  if (needs_.UmaInfo) {
+    if (central) {
+      race.LoadUmaInfoJRA();
+    } else {
+      race.LoadUmaInfoNAR();
+    }
   }
   EndStage();
   race.LoadGaibuSisu();
-  race.LoadSisuFWS();
+  if (needs_.SisuFWS) race.LoadSisuFWS();
   if ((Use.KettoF || Use.KettoMF) && ketto_ != nullptr) {
     std::string area;
     Config->GetJraNarBanCode(r.Course, area);
@@ -367,19 +371,21 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   if (!race.IsHatsubai(bakenShubetsu_)) return 1;
   if (Codes.AreaText != "中央" && !Codes.JokenText.empty() && NARJokenToClass(race.JokenName) != Codes.JokenText)
     return 1;
-  if (central) {
+  if (central && needs_.Mining) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
   }
   if (!filter_.CheckFavouriteOdds()) return 1;
   for (std::size_t k = 1; k <= 6; ++k)
     if (Use.GaibuSisu[k] && race.GaibuSisuLoaded[k] == 0) return 1;
-  race.LoadSisuBAOTOK();
-  race.LoadSisuBAOYTS();
-  race.LoadSisuMVN();
-  race.LoadSisuZRN();
-  race.LoadSisuPLX();
-  race.LoadSisuQXI();
+  if (needs_.OtherSisu) {
+    race.LoadSisuBAOTOK();
+    race.LoadSisuBAOYTS();
+    race.LoadSisuMVN();
+    race.LoadSisuZRN();
+    race.LoadSisuPLX();
+    race.LoadSisuQXI();
+  }
   return 0;
 }
 

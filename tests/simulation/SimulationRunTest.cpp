@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "platform/ScriptedDialogService.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using race_test::Ymd;
 
 // ---- Checks ------------------------------------------------------------------------------------
@@ -130,6 +132,53 @@ TEST(SimCheck, UseFlagsBySlotsOfBetType) {
   j.SimJokenKakeshikiIndex = 7;  // ３連単
   u = ComputeSimUseFlags(j);
   EXPECT_TRUE(u.KettoF);
+}
+
+// Which optional loads a run makes: a box with any text reads its value; the statistics read all.
+TEST(SimCheck, LoadNeeds) {
+  struct Case {
+    const char* name;
+    std::function<void(_SimJokenRec&, TSimUseFlags&)> set;
+    bool statistics;
+    bool uma, mining, fws, other;
+  };
+  const auto none = [](_SimJokenRec&, TSimUseFlags&) {};
+  const Case cases[] = {
+      {"plain", none, false, false, false, false, false},
+      {"statistics", none, true, true, true, true, true},
+      {"sire name", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1BameiF = "ホース"; }, false, true, false, false, false},
+      {"dam-sire name", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1BameiMF = "ホース"; }, false, true, false, false,
+       false},
+      {"breeders bought", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1SelectBRPatternIndex = 1; }, false, true,
+       false, false, false},
+      {"breeders left", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1SelectBRPatternIndex = 2; }, false, true,
+       false, false, false},
+      {"sire result, slot 2 of 馬連",
+       [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenKakeshikiIndex = 3, j.SimJokenUma2Ritsu1F = "10"; }, false, true,
+       false, false, false},
+      {"sire result, slot 2 of 単勝", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma2Ritsu1F = "10"; }, false, false,
+       false, false, false},
+      {"dam-sire flag of the caller", [](_SimJokenRec&, TSimUseFlags& u) { u.KettoMF = true; }, false, true, false,
+       false, false},
+      {"time rank, slot 3", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma3MingTIMRank2 = "5"; }, false, false, true,
+       false, false},
+      {"match score letters", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1MingOPPScore1 = "x"; }, false, false,
+       true, false, false},
+      {"custom index", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1CustomSisuSisu1 = "50"; }, false, false, false,
+       true, false},
+      {"custom rank", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1CustomSisuRank2 = "3"; }, false, false, false,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    TSimUseFlags use;
+    c.set(j, use);
+    const TSimLoadNeeds n = ComputeSimLoadNeeds(j, use, c.statistics);
+    EXPECT_EQ(n.UmaInfo, c.uma) << c.name;
+    EXPECT_EQ(n.Mining, c.mining) << c.name;
+    EXPECT_EQ(n.SisuFWS, c.fws) << c.name;
+    EXPECT_EQ(n.OtherSisu, c.other) << c.name;
+  }
 }
 
 TEST(SimQuery, ValuesAreBound) {
@@ -276,6 +325,91 @@ TEST_F(SimRace, NothingBoughtTotals) {
   EXPECT_EQ(run.Totals().TenTekichuRitsu, "");
   EXPECT_EQ(run.Totals().MaxShushi, "");
   EXPECT_EQ(run.Totals().Shoritsu, "");
+}
+
+// The loads a run leaves out change nothing: each condition gives the same rows and totals as
+// the same run with the statistics collected, which loads everything.
+class SimRunGenerated : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    RaceDbFixture::SetUp();
+    platform::InstallDialogService(&dialogs_);
+    gen::GeneratorOptions o;
+    o.root = data_.path();
+    o.seed = 5;
+    o.days = 3;
+    o.centralCourses = 1;
+    o.local = false;
+    o.variations = false;
+    gen::Generator(o).Run();
+    for (const bool breeding : {true, false}) {
+      TJVTables store;
+      if (!breeding) store.SetKeitoInfo();
+      const fs::path root = gen::Generator::CentralRoot(data_.path());
+      const auto failures =
+          breeding ? race_test::ImportStored(store, root, "BLDN") : race_test::ImportStored(store, root, {}, "BLDN");
+      ASSERT_TRUE(failures.empty()) << failures.front();
+    }
+  }
+  void TearDown() override {
+    platform::InstallDialogService(nullptr);
+    RaceDbFixture::TearDown();
+  }
+  // The grid's cells row by row, then the totals.
+  static std::vector<std::string> Result(const platform::Grid& g, const TSimTotals& t) {
+    std::vector<std::string> out;
+    for (int y = 0; y < g.RowCount(); ++y)
+      for (int x = 0; x < kSimColCount; ++x) out.push_back(g.Cells(x, y));
+    for (const std::string* s : {&t.Purchase, &t.Payout, &t.TenTekichuRitsu, &t.RaceTekichuRitsu, &t.Shushi,
+                                 &t.Kaishuritsu, &t.TekichuRace, &t.TaishoRace, &t.MinShushi, &t.MaxShushi})
+      out.push_back(*s);
+    return out;
+  }
+  TempDir data_{"fenlow-sim-loads"};
+  platform::ScriptedDialogService dialogs_;
+};
+
+TEST_F(SimRunGenerated, SkippedLoadsKeepResult) {
+  struct Case {
+    const char* name;
+    std::function<void(_SimJokenRec&)> set;
+    bool umaInfo, mining;  // loaded without the statistics
+  };
+  const Case cases[] = {
+      {"馬連 box of favourites",
+       [](_SimJokenRec& j) {
+         j.SimJokenKakeshikiIndex = 3;
+         j.SimJokenUma1TanshoNinki1 = j.SimJokenUma2TanshoNinki1 = "1";
+         j.SimJokenUma1TanshoNinki2 = j.SimJokenUma2TanshoNinki2 = "3";
+       },
+       false, false},
+      {"単勝 by time rank",
+       [](_SimJokenRec& j) { j.SimJokenUma1MingTIMRank1 = "1", j.SimJokenUma1MingTIMRank2 = "4"; }, false, true},
+      {"単勝 without chosen breeders", [](_SimJokenRec& j) { j.SimJokenUma1SelectBRPatternIndex = 2; }, true, false},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    j.SimJokenShukeiTanniIndex = 1;  // レースごと
+    c.set(j);
+    const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+    std::vector<std::string> results[2];
+    for (const bool statistics : {false, true}) {
+      platform::Grid grid;
+      TSimulationRun run(j, grid);
+      run.Codes = ResolveSimListCodes(j);
+      run.Use = ComputeSimUseFlags(j);
+      int collected = 0;
+      if (statistics) run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { ++collected; };
+      ASSERT_EQ(run.Run(period), TSimulationRun::kFinished) << c.name;
+      EXPECT_EQ(run.LoadNeeds().UmaInfo, statistics || c.umaInfo) << c.name;
+      EXPECT_EQ(run.LoadNeeds().Mining, statistics || c.mining) << c.name;
+      EXPECT_EQ(run.LoadNeeds().OtherSisu, statistics) << c.name;
+      if (statistics) EXPECT_GT(collected, 0) << c.name;
+      EXPECT_GT(run.RunFigures().Races, 0) << c.name;
+      results[statistics ? 1 : 0] = Result(grid, run.Totals());
+    }
+    EXPECT_EQ(results[0], results[1]) << c.name;
+  }
 }
 
 }  // namespace
