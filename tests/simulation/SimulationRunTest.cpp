@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using race_test::Ymd;
 
 // ---- Checks ------------------------------------------------------------------------------------
@@ -342,14 +341,8 @@ class SimRunGenerated : public race_test::RaceDbFixture {
     o.local = false;
     o.variations = false;
     gen::Generator(o).Run();
-    for (const bool breeding : {true, false}) {
-      TJVTables store;
-      if (!breeding) store.SetKeitoInfo();
-      const fs::path root = gen::Generator::CentralRoot(data_.path());
-      const auto failures =
-          breeding ? race_test::ImportStored(store, root, "BLDN") : race_test::ImportStored(store, root, {}, "BLDN");
-      ASSERT_TRUE(failures.empty()) << failures.front();
-    }
+    const auto failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data_.path()));
+    ASSERT_TRUE(failures.empty()) << failures.front();
   }
   void TearDown() override {
     platform::InstallDialogService(nullptr);
