@@ -268,6 +268,9 @@ void TSimulationRun::Prepare() {
   kaime_.OddsUpper = joken_.SimJokenOdds2;
   filter_.SplitSelectBRCodes();
   zenso_ = filter_.UsesZensoJoken();
+  allGoing_ =
+      joken_.SimJokenBabaJotai1 && joken_.SimJokenBabaJotai2 && joken_.SimJokenBabaJotai3 && joken_.SimJokenBabaJotai4;
+  raceName_ = TrimText(joken_.SimJokenRyakusyo10);
   const bool statistics = OperatorMode ? static_cast<bool>(OnShukeiTaishoAdmin) : static_cast<bool>(OnShukeiTaisho);
   needs_ = ComputeSimLoadNeeds(joken_, Use, statistics);
 }
@@ -291,10 +294,8 @@ void TSimulationRun::StopBox(const char* head, const RaceRow& r) const {
 
 int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea) {
   TRace& race = *race_;
-  const bool allGoing =
-      joken_.SimJokenBabaJotai1 && joken_.SimJokenBabaJotai2 && joken_.SimJokenBabaJotai3 && joken_.SimJokenBabaJotai4;
   // Ban'ei races run 200 m and have no going.
-  if (!allGoing && r.Kyori != 200) {
+  if (!allGoing_ && r.Kyori != 200) {
     const int going = PickBySurface(r.Track, r.TurfGoing, r.DirtGoing);
     if (!filter_.IsBabaChecked(static_cast<std::uint8_t>(going))) return 1;
   }
@@ -310,8 +311,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
     StopBox("レース詳細の情報が正しくありません", r);
     return kStopped;
   }
-  const std::string name = TrimText(joken_.SimJokenRyakusyo10);
-  if (!name.empty() && race.KyosoName10.find(name) == std::string::npos) return 1;
+  if (!raceName_.empty() && race.KyosoName10.find(raceName_) == std::string::npos) return 1;
   BeginStage(3);
   const int denma = race.LoadDenmaLite();
   EndStage();

@@ -222,7 +222,10 @@ class TSimulationRun {
   TSimulationFilter filter_;
   TSimulationKaime kaime_;
   std::unique_ptr<TSimulationKetto> ketto_;
+  // Read from the conditions once per run by Prepare.
   TSimLoadNeeds needs_;
+  bool allGoing_ = true;
+  std::string raceName_;
   std::uint8_t bakenShubetsu_ = 0;
   std::uint8_t kingakuMode_ = 0;
   std::int32_t kingaku_ = 0;

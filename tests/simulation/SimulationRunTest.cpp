@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -403,6 +404,38 @@ TEST_F(SimRunGenerated, SkippedLoadsKeepResult) {
     }
     EXPECT_EQ(results[0], results[1]) << c.name;
   }
+}
+
+// The race-name and going skips of the loop: every simulated race holds the name and runs on the
+// ticked going, and races outside them were left out.
+TEST_F(SimRunGenerated, NameAndGoingSkips) {
+  auto q = dm_->conRace.Prepare("SELECT 競走名略称10文字 FROM レース詳細 WHERE 競走名略称10文字 <> '' LIMIT 1");
+  ASSERT_TRUE(q.Step());
+  const std::string name = q.GetText(0);
+  const std::string part = name.substr(0, std::min<std::size_t>(name.size(), 3));
+  const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+  const auto simulate = [&](const std::function<void(_SimJokenRec&)>& set, const std::function<bool(TRace&)>& holds) {
+    _SimJokenRec j = Valid();
+    set(j);
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    run.Use = ComputeSimUseFlags(j);
+    int failing = 0;
+    run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { failing += holds(run.Race()) ? 0 : 1; };
+    run.Run(period);
+    EXPECT_EQ(failing, 0);
+    return run.SimulatableRaces();
+  };
+  const int all = simulate([](_SimJokenRec&) {}, [](TRace&) { return true; });
+  const int named = simulate([&](_SimJokenRec& j) { j.SimJokenRyakusyo10 = " " + part + " "; },
+                             [&](TRace& r) { return r.KyosoName10.find(part) != std::string::npos; });
+  const int good = simulate([](_SimJokenRec& j) { j.SimJokenBabaJotai2 = j.SimJokenBabaJotai3 = j.SimJokenBabaJotai4 = false; },
+                            [](TRace& r) { return r.BabaCode == 1; });
+  EXPECT_GT(named, 0);
+  EXPECT_LT(named, all);
+  EXPECT_GT(good, 0);
+  EXPECT_LT(good, all);
 }
 
 }  // namespace
