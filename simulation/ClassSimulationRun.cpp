@@ -45,6 +45,42 @@ std::string FormatStageTime(std::chrono::nanoseconds t) {
   return b;
 }
 
+// One read snapshot of a database over a race's loads. Without it every step of the loads'
+// cursors takes and drops SQLite's shared lock on its own (a file lock and a look at the WAL
+// index each time), which costs as much as the reading itself. A deferred BEGIN only reads. The
+// snapshot is let go before the loop lets window messages through between races, so that no
+// other work of the program finds the connection inside a transaction; it is left alone when
+// the connection already holds one, and ended with COMMIT so that nothing written meanwhile on
+// the connection could be lost.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(platform::Database& db) : db_(db) {}
+  ~ReadSnapshot() {
+    try {
+      Release();
+    } catch (const std::exception& e) {
+      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, kLoopProcess, e.what(), "");
+    }
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  void Take() {
+    if (owned_ || !db_.IsOpen() || db_.InTransaction()) return;
+    db_.Prepare("BEGIN").Run();
+    owned_ = true;
+  }
+  void Release() {
+    if (!owned_) return;
+    owned_ = false;
+    if (db_.IsOpen() && db_.InTransaction()) db_.Prepare("COMMIT").Run();
+  }
+
+ private:
+  platform::Database& db_;
+  bool owned_ = false;
+};
+
 }  // namespace
 
 void TSimFigures::Add(const TSimFigures& o) {
@@ -308,7 +344,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   const int info = race.LoadRaceInfo();
   EndStage();
   if (info != 0) {
-    StopBox("レース詳細の情報が正しくありません", r);
+    stopHead_ = "レース詳細の情報が正しくありません";
     return kStopped;
   }
   if (!raceName_.empty() && race.KyosoName10.find(raceName_) == std::string::npos) return 1;
@@ -316,7 +352,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   const int denma = race.LoadDenmaLite();
   EndStage();
   if (denma != 0) {
-    StopBox("馬毎レース情報が正しくありません", r);
+    stopHead_ = "馬毎レース情報が正しくありません";
     return kStopped;
   }
   if (zenso) {
@@ -324,7 +360,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
     const int kako = race.LoadKakoSeiseki(1);
     EndStage();
     if (kako != 0) {
-      StopBox("馬毎レース情報が正しくありません", r);
+      stopHead_ = "馬毎レース情報が正しくありません";
       return kStopped;
     }
   }
@@ -391,15 +427,27 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
 
 int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
   const bool zenso = zenso_;
+  stopHead_ = nullptr;
   std::string lastArea = "\x01";  // no area yet
   if (OnStart) OnStart(static_cast<int>(rows.size()));
   const RaceRow* at = nullptr;
   try {
+    ReadSnapshot race(dmdKV->conRace), horse(dmdKV->conHorse);
     for (const RaceRow& r : rows) {
       at = &r;
+      race.Release();
+      horse.Release();
       if (OnRace && OnRace()) return kCanceled;
+      race.Take();
+      horse.Take();
       const int tested = LoadAndTest(r, zenso, lastArea);
-      if (tested < 0) return tested;
+      if (tested < 0) {
+        // The box waits for the user: the snapshots go first.
+        race.Release();
+        horse.Release();
+        if (stopHead_ != nullptr) StopBox(stopHead_, r);
+        return tested;
+      }
       if (tested > 0) continue;
       ++simulatable_;
       SimulateRace(r.Date, r.Course, r.RaceNo);

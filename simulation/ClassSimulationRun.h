@@ -209,6 +209,7 @@ class TSimulationRun {
   void NoteRow(std::int64_t balance, std::int64_t cumulative);
   void WriteTotals();
   void StopBox(const char* head, const RaceRow& r) const;
+  const char* stopHead_ = nullptr;  // the error box of a race that stops the loop
   bool zenso_ = false;
   void BeginStage(int stage);
   void EndStage();

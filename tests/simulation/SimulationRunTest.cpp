@@ -438,4 +438,27 @@ TEST_F(SimRunGenerated, NameAndGoingSkips) {
   EXPECT_LT(good, all);
 }
 
+// Window messages between races find no transaction open on the loop's connections (other work
+// may begin its own there), and none stays open after a finished or a cancelled run.
+TEST_F(SimRunGenerated, NoTransactionBetweenRaces) {
+  _SimJokenRec j = Valid();
+  for (const int cancelAt : {0, 3}) {
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    int calls = 0, open = 0;
+    run.OnRace = [&] {
+      ++calls;
+      open += dm_->conRace.InTransaction() || dm_->conHorse.InTransaction() ? 1 : 0;
+      return calls == cancelAt;
+    };
+    const int status = run.Run(TSimPeriod{Ymd(1986, 1, 1), Ymd(2100, 12, 31)});
+    EXPECT_EQ(status, cancelAt == 0 ? TSimulationRun::kFinished : TSimulationRun::kCanceled);
+    EXPECT_GE(calls, 3);
+    EXPECT_EQ(open, 0);
+    EXPECT_FALSE(dm_->conRace.InTransaction());
+    EXPECT_FALSE(dm_->conHorse.InTransaction());
+  }
+}
+
 }  // namespace
