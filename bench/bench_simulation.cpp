@@ -1,6 +1,7 @@
 // The simulation engine over a generated central period: 馬連 box of the first three favourites
-// (popularity 1 to 3 in the first two slots), 100 yen, 計のみ. Reported: races per second,
-// seconds per run and peak memory (max RSS).
+// (popularity 1 to 3 in the first two slots), 100 yen, 計のみ; once as the engine alone and once
+// with the 集計 tab's collection, as the window runs it. Reported: races per second, seconds per
+// run and peak memory (max RSS).
 //
 //   FENLOW_SIM_BENCH_DAYS  race days of the set (default 96, one year of three meetings a day)
 //   FENLOW_SIM_BENCH_DIR   folder for the set (kept between runs)
@@ -115,7 +116,9 @@ Installation& Setup() {
   return in;
 }
 
-void BM_SimulationUmarenBox(benchmark::State& state) {
+// `statistics`: the 集計 tab collects the run (a no-op collector here), as in the window, so
+// that every load of a race is made.
+void RunUmarenBox(benchmark::State& state, bool statistics) {
   Setup();
   TSimulationJoken joken;
   _SimJokenRec& j = joken.Joken;
@@ -136,6 +139,8 @@ void BM_SimulationUmarenBox(benchmark::State& state) {
     run.Use = ComputeSimUseFlags(j);
     int count = 0;
     run.OnStart = [&](int n) { count = n; };
+    int collected = 0;
+    if (statistics) run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { ++collected; };
     const auto t0 = std::chrono::steady_clock::now();
     const int status = run.Run(period);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -144,6 +149,7 @@ void BM_SimulationUmarenBox(benchmark::State& state) {
     simulated = run.SimulatableRaces();
     bets = run.RunFigures().Points;
     benchmark::DoNotOptimize(run.RunFigures().Payout);
+    benchmark::DoNotOptimize(collected);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -157,5 +163,9 @@ void BM_SimulationUmarenBox(benchmark::State& state) {
 
 }  // namespace
 
+void BM_SimulationUmarenBox(benchmark::State& state) { RunUmarenBox(state, false); }
+void BM_SimulationUmarenBoxShukei(benchmark::State& state) { RunUmarenBox(state, true); }
+
 BENCHMARK(BM_SimulationUmarenBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SimulationUmarenBoxShukei)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

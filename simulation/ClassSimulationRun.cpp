@@ -45,6 +45,42 @@ std::string FormatStageTime(std::chrono::nanoseconds t) {
   return b;
 }
 
+// One read snapshot of a database over a race's loads. Without it every step of the loads'
+// cursors takes and drops SQLite's shared lock on its own (a file lock and a look at the WAL
+// index each time), which costs as much as the reading itself. A deferred BEGIN only reads. The
+// snapshot is let go before the loop lets window messages through between races, so that no
+// other work of the program finds the connection inside a transaction; it is left alone when
+// the connection already holds one, and ended with COMMIT so that nothing written meanwhile on
+// the connection could be lost.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(platform::Database& db) : db_(db) {}
+  ~ReadSnapshot() {
+    try {
+      Release();
+    } catch (const std::exception& e) {
+      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, kLoopProcess, e.what(), "");
+    }
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  void Take() {
+    if (owned_ || !db_.IsOpen() || db_.InTransaction()) return;
+    db_.Prepare("BEGIN").Run();
+    owned_ = true;
+  }
+  void Release() {
+    if (!owned_) return;
+    owned_ = false;
+    if (db_.IsOpen() && db_.InTransaction()) db_.Prepare("COMMIT").Run();
+  }
+
+ private:
+  platform::Database& db_;
+  bool owned_ = false;
+};
+
 }  // namespace
 
 void TSimFigures::Add(const TSimFigures& o) {
@@ -268,6 +304,11 @@ void TSimulationRun::Prepare() {
   kaime_.OddsUpper = joken_.SimJokenOdds2;
   filter_.SplitSelectBRCodes();
   zenso_ = filter_.UsesZensoJoken();
+  allGoing_ =
+      joken_.SimJokenBabaJotai1 && joken_.SimJokenBabaJotai2 && joken_.SimJokenBabaJotai3 && joken_.SimJokenBabaJotai4;
+  raceName_ = TrimText(joken_.SimJokenRyakusyo10);
+  const bool statistics = OperatorMode ? static_cast<bool>(OnShukeiTaishoAdmin) : static_cast<bool>(OnShukeiTaisho);
+  needs_ = ComputeSimLoadNeeds(joken_, Use, statistics);
 }
 
 void TSimulationRun::Finish() {
@@ -289,10 +330,8 @@ void TSimulationRun::StopBox(const char* head, const RaceRow& r) const {
 
 int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea) {
   TRace& race = *race_;
-  const bool allGoing =
-      joken_.SimJokenBabaJotai1 && joken_.SimJokenBabaJotai2 && joken_.SimJokenBabaJotai3 && joken_.SimJokenBabaJotai4;
   // Ban'ei races run 200 m and have no going.
-  if (!allGoing && r.Kyori != 200) {
+  if (!allGoing_ && r.Kyori != 200) {
     const int going = PickBySurface(r.Track, r.TurfGoing, r.DirtGoing);
     if (!filter_.IsBabaChecked(static_cast<std::uint8_t>(going))) return 1;
   }
@@ -305,16 +344,15 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   const int info = race.LoadRaceInfo();
   EndStage();
   if (info != 0) {
-    StopBox("レース詳細の情報が正しくありません", r);
+    stopHead_ = "レース詳細の情報が正しくありません";
     return kStopped;
   }
-  const std::string name = TrimText(joken_.SimJokenRyakusyo10);
-  if (!name.empty() && race.KyosoName10.find(name) == std::string::npos) return 1;
+  if (!raceName_.empty() && race.KyosoName10.find(raceName_) == std::string::npos) return 1;
   BeginStage(3);
   const int denma = race.LoadDenmaLite();
   EndStage();
   if (denma != 0) {
-    StopBox("馬毎レース情報が正しくありません", r);
+    stopHead_ = "馬毎レース情報が正しくありません";
     return kStopped;
   }
   if (zenso) {
@@ -322,20 +360,22 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
     const int kako = race.LoadKakoSeiseki(1);
     EndStage();
     if (kako != 0) {
-      StopBox("馬毎レース情報が正しくありません", r);
+      stopHead_ = "馬毎レース情報が正しくありません";
       return kStopped;
     }
   }
   const bool central = ReadJokenInteger(r.Course).value_or(0) <= 10;
   BeginStage(5);
-  if (central) {
-    race.LoadUmaInfoJRA();
-  } else {
-    race.LoadUmaInfoNAR();
+  if (needs_.UmaInfo) {
+    if (central) {
+      race.LoadUmaInfoJRA();
+    } else {
+      race.LoadUmaInfoNAR();
+    }
   }
   EndStage();
   race.LoadGaibuSisu();
-  race.LoadSisuFWS();
+  if (needs_.SisuFWS) race.LoadSisuFWS();
   if ((Use.KettoF || Use.KettoMF) && ketto_ != nullptr) {
     std::string area;
     Config->GetJraNarBanCode(r.Course, area);
@@ -367,33 +407,47 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
   if (!race.IsHatsubai(bakenShubetsu_)) return 1;
   if (Codes.AreaText != "中央" && !Codes.JokenText.empty() && NARJokenToClass(race.JokenName) != Codes.JokenText)
     return 1;
-  if (central) {
+  if (central && needs_.Mining) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
   }
   if (!filter_.CheckFavouriteOdds()) return 1;
   for (std::size_t k = 1; k <= 6; ++k)
     if (Use.GaibuSisu[k] && race.GaibuSisuLoaded[k] == 0) return 1;
-  race.LoadSisuBAOTOK();
-  race.LoadSisuBAOYTS();
-  race.LoadSisuMVN();
-  race.LoadSisuZRN();
-  race.LoadSisuPLX();
-  race.LoadSisuQXI();
+  if (needs_.OtherSisu) {
+    race.LoadSisuBAOTOK();
+    race.LoadSisuBAOYTS();
+    race.LoadSisuMVN();
+    race.LoadSisuZRN();
+    race.LoadSisuPLX();
+    race.LoadSisuQXI();
+  }
   return 0;
 }
 
 int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
   const bool zenso = zenso_;
+  stopHead_ = nullptr;
   std::string lastArea = "\x01";  // no area yet
   if (OnStart) OnStart(static_cast<int>(rows.size()));
   const RaceRow* at = nullptr;
   try {
+    ReadSnapshot race(dmdKV->conRace), horse(dmdKV->conHorse);
     for (const RaceRow& r : rows) {
       at = &r;
+      race.Release();
+      horse.Release();
       if (OnRace && OnRace()) return kCanceled;
+      race.Take();
+      horse.Take();
       const int tested = LoadAndTest(r, zenso, lastArea);
-      if (tested < 0) return tested;
+      if (tested < 0) {
+        // The box waits for the user: the snapshots go first.
+        race.Release();
+        horse.Release();
+        if (stopHead_ != nullptr) StopBox(stopHead_, r);
+        return tested;
+      }
       if (tested > 0) continue;
       ++simulatable_;
       SimulateRace(r.Date, r.Course, r.RaceNo);

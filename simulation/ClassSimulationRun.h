@@ -63,6 +63,19 @@ struct TSimUseFlags {
 };
 TSimUseFlags ComputeSimUseFlags(const _SimJokenRec& joken);
 
+// The loads of a race whose results the run reads. The race header, entries, payouts, odds,
+// outside indices and last runs are decided by the loop itself; these four feed only the runner
+// tests of some boxes and the statistics of the 集計 tab, so a run without both leaves them out:
+// a value nobody reads cannot change a bet, a row or a total.
+struct TSimLoadNeeds {
+  bool UmaInfo = true;    // pedigree names and numbers, breeder: sire and dam-sire boxes, breeders
+  bool Mining = true;     // data-mining ranks (central races): the three mining boxes
+  bool SisuFWS = true;    // the summary index: the custom-index boxes
+  bool OtherSisu = true;  // BAOTOK, BAOYTS, MVN, ZRN, PLX, QXI: the statistics only
+};
+// `statistics`: the 集計 tab collects this run, which reads every loaded value.
+TSimLoadNeeds ComputeSimLoadNeeds(const _SimJokenRec& joken, const TSimUseFlags& use, bool statistics);
+
 // The codes behind the screen's list choices, looked up in the search lists of the race model.
 struct TSimListCodes {
   std::string AreaText;        // "中央", "地方", "南関東", "南関東以外の地方"
@@ -132,6 +145,8 @@ class TSimulationRun {
   bool AutoOutputMode = false;
   TSimUseFlags Use;
   TSimListCodes Codes;
+  // Set by Prepare from the conditions, Use and the statistics callbacks.
+  const TSimLoadNeeds& LoadNeeds() const { return needs_; }
 
   // Progress: the number of races before the loop, then once per race; answering true stops.
   std::function<void(int count)> OnStart;
@@ -194,6 +209,7 @@ class TSimulationRun {
   void NoteRow(std::int64_t balance, std::int64_t cumulative);
   void WriteTotals();
   void StopBox(const char* head, const RaceRow& r) const;
+  const char* stopHead_ = nullptr;  // the error box of a race that stops the loop
   bool zenso_ = false;
   void BeginStage(int stage);
   void EndStage();
@@ -207,6 +223,10 @@ class TSimulationRun {
   TSimulationFilter filter_;
   TSimulationKaime kaime_;
   std::unique_ptr<TSimulationKetto> ketto_;
+  // Read from the conditions once per run by Prepare.
+  TSimLoadNeeds needs_;
+  bool allGoing_ = true;
+  std::string raceName_;
   std::uint8_t bakenShubetsu_ = 0;
   std::uint8_t kingakuMode_ = 0;
   std::int32_t kingaku_ = 0;

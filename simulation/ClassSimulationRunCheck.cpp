@@ -1,6 +1,7 @@
 // The checks of a simulation's conditions and period before a run, and what the run derives
 // from the conditions: the slots in use, the in-use flags and the codes of the list choices.
 
+#include <initializer_list>
 #include <string>
 
 #include "core/ClassErrorLog.h"
@@ -200,6 +201,28 @@ TSimUseFlags ComputeSimUseFlags(const _SimJokenRec& j) {
                          set(b.GaibuSisuRank[k].Lower) || set(b.GaibuSisuRank[k].Upper);
   }
   return use;
+}
+
+TSimLoadNeeds ComputeSimLoadNeeds(const _SimJokenRec& j, const TSimUseFlags& use, bool statistics) {
+  if (statistics) return {};
+  TSimLoadNeeds needs{false, false, false, false};
+  // A pair with both boxes empty passes every runner (the range test's first rule), so only a
+  // box with text reads the value. All three slots count: the filter sets the flags of each.
+  const auto any = [](std::initializer_list<Pair> pairs) {
+    for (const Pair& p : pairs)
+      if (!p.Lower->empty() || !p.Upper->empty()) return true;
+    return false;
+  };
+  for (int slot = 1; slot <= 3; ++slot) {
+    const SlotBoxes b = SlotOf(j, slot);
+    needs.Mining = needs.Mining || any({b.MingTIMRank, b.MingOPPRank, b.MingOPPScore});
+    needs.SisuFWS = needs.SisuFWS || any({b.CustomSisu, b.CustomSisuRank});
+  }
+  const TSimUseFlags boxes = ComputeSimUseFlags(j);
+  needs.UmaInfo = use.KettoF || use.KettoMF || boxes.KettoF || boxes.KettoMF || !j.SimJokenUma1BameiF.empty() ||
+                  !j.SimJokenUma1BameiMF.empty() || j.SimJokenUma1SelectBRPatternIndex == 1 ||
+                  j.SimJokenUma1SelectBRPatternIndex == 2;
+  return needs;
 }
 
 TSimListCodes ResolveSimListCodes(const _SimJokenRec& j) {

@@ -73,6 +73,20 @@ inline std::vector<std::string> ImportStored(TTablesCommon& store, const fs::pat
   return failures;
 }
 
+// A generated central root whole: the breeding data first, so that the horses find their sire
+// lines when they are stored, then the rest. The failures of both passes.
+inline std::vector<std::string> ImportCentralRoot(const fs::path& root) {
+  std::vector<std::string> failures;
+  {
+    TJVTables breeding;
+    failures = ImportStored(breeding, root, "BLDN");
+  }
+  TJVTables store;
+  store.SetKeitoInfo();
+  for (std::string& f : ImportStored(store, root, {}, "BLDN")) failures.push_back(std::move(f));
+  return failures;
+}
+
 class RaceDbFixture : public ::testing::Test {
  protected:
   void SetUp() override {

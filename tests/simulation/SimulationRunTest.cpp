@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "platform/ScriptedDialogService.h"
@@ -130,6 +132,53 @@ TEST(SimCheck, UseFlagsBySlotsOfBetType) {
   j.SimJokenKakeshikiIndex = 7;  // ３連単
   u = ComputeSimUseFlags(j);
   EXPECT_TRUE(u.KettoF);
+}
+
+// Which optional loads a run makes: a box with any text reads its value; the statistics read all.
+TEST(SimCheck, LoadNeeds) {
+  struct Case {
+    const char* name;
+    std::function<void(_SimJokenRec&, TSimUseFlags&)> set;
+    bool statistics;
+    bool uma, mining, fws, other;
+  };
+  const auto none = [](_SimJokenRec&, TSimUseFlags&) {};
+  const Case cases[] = {
+      {"plain", none, false, false, false, false, false},
+      {"statistics", none, true, true, true, true, true},
+      {"sire name", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1BameiF = "ホース"; }, false, true, false, false, false},
+      {"dam-sire name", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1BameiMF = "ホース"; }, false, true, false, false,
+       false},
+      {"breeders bought", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1SelectBRPatternIndex = 1; }, false, true,
+       false, false, false},
+      {"breeders left", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1SelectBRPatternIndex = 2; }, false, true,
+       false, false, false},
+      {"sire result, slot 2 of 馬連",
+       [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenKakeshikiIndex = 3, j.SimJokenUma2Ritsu1F = "10"; }, false, true,
+       false, false, false},
+      {"sire result, slot 2 of 単勝", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma2Ritsu1F = "10"; }, false, false,
+       false, false, false},
+      {"dam-sire flag of the caller", [](_SimJokenRec&, TSimUseFlags& u) { u.KettoMF = true; }, false, true, false,
+       false, false},
+      {"time rank, slot 3", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma3MingTIMRank2 = "5"; }, false, false, true,
+       false, false},
+      {"match score letters", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1MingOPPScore1 = "x"; }, false, false,
+       true, false, false},
+      {"custom index", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1CustomSisuSisu1 = "50"; }, false, false, false,
+       true, false},
+      {"custom rank", [](_SimJokenRec& j, TSimUseFlags&) { j.SimJokenUma1CustomSisuRank2 = "3"; }, false, false, false,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    TSimUseFlags use;
+    c.set(j, use);
+    const TSimLoadNeeds n = ComputeSimLoadNeeds(j, use, c.statistics);
+    EXPECT_EQ(n.UmaInfo, c.uma) << c.name;
+    EXPECT_EQ(n.Mining, c.mining) << c.name;
+    EXPECT_EQ(n.SisuFWS, c.fws) << c.name;
+    EXPECT_EQ(n.OtherSisu, c.other) << c.name;
+  }
 }
 
 TEST(SimQuery, ValuesAreBound) {
@@ -276,6 +325,140 @@ TEST_F(SimRace, NothingBoughtTotals) {
   EXPECT_EQ(run.Totals().TenTekichuRitsu, "");
   EXPECT_EQ(run.Totals().MaxShushi, "");
   EXPECT_EQ(run.Totals().Shoritsu, "");
+}
+
+// The loads a run leaves out change nothing: each condition gives the same rows and totals as
+// the same run with the statistics collected, which loads everything.
+class SimRunGenerated : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    RaceDbFixture::SetUp();
+    platform::InstallDialogService(&dialogs_);
+    gen::GeneratorOptions o;
+    o.root = data_.path();
+    o.seed = 5;
+    o.days = 3;
+    o.centralCourses = 1;
+    o.local = false;
+    o.variations = false;
+    gen::Generator(o).Run();
+    const auto failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data_.path()));
+    ASSERT_TRUE(failures.empty()) << failures.front();
+  }
+  void TearDown() override {
+    platform::InstallDialogService(nullptr);
+    RaceDbFixture::TearDown();
+  }
+  // The grid's cells row by row, then the totals.
+  static std::vector<std::string> Result(const platform::Grid& g, const TSimTotals& t) {
+    std::vector<std::string> out;
+    for (int y = 0; y < g.RowCount(); ++y)
+      for (int x = 0; x < kSimColCount; ++x) out.push_back(g.Cells(x, y));
+    for (const std::string* s : {&t.Purchase, &t.Payout, &t.TenTekichuRitsu, &t.RaceTekichuRitsu, &t.Shushi,
+                                 &t.Kaishuritsu, &t.TekichuRace, &t.TaishoRace, &t.MinShushi, &t.MaxShushi})
+      out.push_back(*s);
+    return out;
+  }
+  TempDir data_{"fenlow-sim-loads"};
+  platform::ScriptedDialogService dialogs_;
+};
+
+TEST_F(SimRunGenerated, SkippedLoadsKeepResult) {
+  struct Case {
+    const char* name;
+    std::function<void(_SimJokenRec&)> set;
+    bool umaInfo, mining;  // loaded without the statistics
+  };
+  const Case cases[] = {
+      {"馬連 box of favourites",
+       [](_SimJokenRec& j) {
+         j.SimJokenKakeshikiIndex = 3;
+         j.SimJokenUma1TanshoNinki1 = j.SimJokenUma2TanshoNinki1 = "1";
+         j.SimJokenUma1TanshoNinki2 = j.SimJokenUma2TanshoNinki2 = "3";
+       },
+       false, false},
+      {"単勝 by time rank",
+       [](_SimJokenRec& j) { j.SimJokenUma1MingTIMRank1 = "1", j.SimJokenUma1MingTIMRank2 = "4"; }, false, true},
+      {"単勝 without chosen breeders", [](_SimJokenRec& j) { j.SimJokenUma1SelectBRPatternIndex = 2; }, true, false},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    j.SimJokenShukeiTanniIndex = 1;  // レースごと
+    c.set(j);
+    const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+    std::vector<std::string> results[2];
+    for (const bool statistics : {false, true}) {
+      platform::Grid grid;
+      TSimulationRun run(j, grid);
+      run.Codes = ResolveSimListCodes(j);
+      run.Use = ComputeSimUseFlags(j);
+      int collected = 0;
+      if (statistics) run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { ++collected; };
+      ASSERT_EQ(run.Run(period), TSimulationRun::kFinished) << c.name;
+      EXPECT_EQ(run.LoadNeeds().UmaInfo, statistics || c.umaInfo) << c.name;
+      EXPECT_EQ(run.LoadNeeds().Mining, statistics || c.mining) << c.name;
+      EXPECT_EQ(run.LoadNeeds().OtherSisu, statistics) << c.name;
+      if (statistics) EXPECT_GT(collected, 0) << c.name;
+      EXPECT_GT(run.RunFigures().Races, 0) << c.name;
+      results[statistics ? 1 : 0] = Result(grid, run.Totals());
+    }
+    EXPECT_EQ(results[0], results[1]) << c.name;
+  }
+}
+
+// The race-name and going skips of the loop: every simulated race holds the name and runs on the
+// ticked going, and races outside them were left out.
+TEST_F(SimRunGenerated, NameAndGoingSkips) {
+  auto q = dm_->conRace.Prepare("SELECT 競走名略称10文字 FROM レース詳細 WHERE 競走名略称10文字 <> '' LIMIT 1");
+  ASSERT_TRUE(q.Step());
+  const std::string name = q.GetText(0);
+  const std::string part = name.substr(0, std::min<std::size_t>(name.size(), 3));
+  const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+  const auto simulate = [&](const std::function<void(_SimJokenRec&)>& set, const std::function<bool(TRace&)>& holds) {
+    _SimJokenRec j = Valid();
+    set(j);
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    run.Use = ComputeSimUseFlags(j);
+    int failing = 0;
+    run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { failing += holds(run.Race()) ? 0 : 1; };
+    run.Run(period);
+    EXPECT_EQ(failing, 0);
+    return run.SimulatableRaces();
+  };
+  const int all = simulate([](_SimJokenRec&) {}, [](TRace&) { return true; });
+  const int named = simulate([&](_SimJokenRec& j) { j.SimJokenRyakusyo10 = " " + part + " "; },
+                             [&](TRace& r) { return r.KyosoName10.find(part) != std::string::npos; });
+  const int good = simulate([](_SimJokenRec& j) { j.SimJokenBabaJotai2 = j.SimJokenBabaJotai3 = j.SimJokenBabaJotai4 = false; },
+                            [](TRace& r) { return r.BabaCode == 1; });
+  EXPECT_GT(named, 0);
+  EXPECT_LT(named, all);
+  EXPECT_GT(good, 0);
+  EXPECT_LT(good, all);
+}
+
+// Window messages between races find no transaction open on the loop's connections (other work
+// may begin its own there), and none stays open after a finished or a cancelled run.
+TEST_F(SimRunGenerated, NoTransactionBetweenRaces) {
+  _SimJokenRec j = Valid();
+  for (const int cancelAt : {0, 3}) {
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    int calls = 0, open = 0;
+    run.OnRace = [&] {
+      ++calls;
+      open += dm_->conRace.InTransaction() || dm_->conHorse.InTransaction() ? 1 : 0;
+      return calls == cancelAt;
+    };
+    const int status = run.Run(TSimPeriod{Ymd(1986, 1, 1), Ymd(2100, 12, 31)});
+    EXPECT_EQ(status, cancelAt == 0 ? TSimulationRun::kFinished : TSimulationRun::kCanceled);
+    EXPECT_GE(calls, 3);
+    EXPECT_EQ(open, 0);
+    EXPECT_FALSE(dm_->conRace.InTransaction());
+    EXPECT_FALSE(dm_->conHorse.InTransaction());
+  }
 }
 
 }  // namespace
