@@ -84,41 +84,17 @@ TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(n
 
   grbDispJoken = new QGroupBox(QStringLiteral("表示条件"), this);
   auto* disp = new QVBoxLayout(grbDispJoken);
-  auto* counts = new QHBoxLayout;
-  edtDispChaku1 = ShukeiBox(grbDispJoken, "edtDispChaku1", 4, PermitIntOnly);
-  edtDispChaku2 = ShukeiBox(grbDispJoken, "edtDispChaku2", 3, PermitIntOnly);
-  edtDispChaku3 = ShukeiBox(grbDispJoken, "edtDispChaku3", 3, PermitIntOnly);
-  edtDispRaceCount = ShukeiBox(grbDispJoken, "edtDispRaceCount", 4, PermitIntOnly);
-  for (auto [label, box] : {std::pair{"１着数：", edtDispChaku1}, std::pair{"２着数：", edtDispChaku2},
-                            std::pair{"３着数：", edtDispChaku3}, std::pair{"出走数：", edtDispRaceCount}}) {
-    counts->addWidget(ShukeiLabel(label, grbDispJoken));
-    counts->addWidget(box);
-    counts->addWidget(ShukeiLabel("以上", grbDispJoken));
-  }
-  counts->addStretch();
-  disp->addLayout(counts);
-  auto* rates = new QHBoxLayout;
-  edtDispRitsu1 = ShukeiBox(grbDispJoken, "edtDispRitsu1", 4, PermitFloatOnly);
-  edtDispRitsu2 = ShukeiBox(grbDispJoken, "edtDispRitsu2", 4, PermitFloatOnly);
-  edtDispRitsu3 = ShukeiBox(grbDispJoken, "edtDispRitsu3", 4, PermitFloatOnly);
-  edtDispTanKaiRitsu = ShukeiBox(grbDispJoken, "edtDispTanKaiRitsu", 4, PermitFloatOnly);
-  edtDispFukuKaiRitsu = ShukeiBox(grbDispJoken, "edtDispFukuKaiRitsu", 4, PermitFloatOnly);
-  for (auto [label, box] : {std::pair{"勝率：", edtDispRitsu1}, std::pair{"連対率：", edtDispRitsu2},
-                            std::pair{"複勝率：", edtDispRitsu3}, std::pair{"単勝回収率：", edtDispTanKaiRitsu},
-                            std::pair{"複勝回収率：", edtDispFukuKaiRitsu}}) {
-    rates->addWidget(ShukeiLabel(label, grbDispJoken));
-    rates->addWidget(box);
-    rates->addWidget(ShukeiLabel("%以上", grbDispJoken));
-  }
-  rates->addStretch();
-  disp->addLayout(rates);
-  auto* name = new QHBoxLayout;
-  edtBamei = new QLineEdit(grbDispJoken);
-  edtBamei->setObjectName(QStringLiteral("edtBamei"));
-  edtBamei->setMaxLength(36);
-  name->addWidget(ShukeiLabel("馬名：", grbDispJoken));
-  name->addWidget(edtBamei);
-  disp->addLayout(name);
+  const ShukeiLimitBoxes limits = BuildShukeiLimitBoxes(grbDispJoken, disp);
+  edtDispChaku1 = limits.chaku1;
+  edtDispChaku2 = limits.chaku2;
+  edtDispChaku3 = limits.chaku3;
+  edtDispRaceCount = limits.raceCount;
+  edtDispRitsu1 = limits.ritsu1;
+  edtDispRitsu2 = limits.ritsu2;
+  edtDispRitsu3 = limits.ritsu3;
+  edtDispTanKaiRitsu = limits.tanKai;
+  edtDispFukuKaiRitsu = limits.fukuKai;
+  edtBamei = limits.bamei;
   btnFilter = ShukeiButton("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
   disp->addWidget(btnFilter);
   upper->addWidget(grbDispJoken);

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -45,6 +47,41 @@ void ConnectShukeiGridEvents(platform::QtGrid* grid, bool marksRow, QLineEdit* b
     bamei->setText(name != bamei->text() ? name : QString());
     filter();
   };
+}
+
+ShukeiLimitBoxes BuildShukeiLimitBoxes(QWidget* group, QVBoxLayout* disp) {
+  ShukeiLimitBoxes b{};
+  const auto row = [&](std::initializer_list<std::pair<const char*, TRightEdit*>> boxes, const char* unit) {
+    auto* line = new QHBoxLayout;
+    for (auto [label, box] : boxes) {
+      line->addWidget(ShukeiLabel(label, group));
+      line->addWidget(box);
+      line->addWidget(ShukeiLabel(unit, group));
+    }
+    line->addStretch();
+    disp->addLayout(line);
+  };
+  b.chaku1 = ShukeiBox(group, "edtDispChaku1", 4, PermitIntOnly);
+  b.chaku2 = ShukeiBox(group, "edtDispChaku2", 3, PermitIntOnly);
+  b.chaku3 = ShukeiBox(group, "edtDispChaku3", 3, PermitIntOnly);
+  b.raceCount = ShukeiBox(group, "edtDispRaceCount", 4, PermitIntOnly);
+  row({{"１着数：", b.chaku1}, {"２着数：", b.chaku2}, {"３着数：", b.chaku3}, {"出走数：", b.raceCount}}, "以上");
+  b.ritsu1 = ShukeiBox(group, "edtDispRitsu1", 4, PermitFloatOnly);
+  b.ritsu2 = ShukeiBox(group, "edtDispRitsu2", 4, PermitFloatOnly);
+  b.ritsu3 = ShukeiBox(group, "edtDispRitsu3", 4, PermitFloatOnly);
+  b.tanKai = ShukeiBox(group, "edtDispTanKaiRitsu", 4, PermitFloatOnly);
+  b.fukuKai = ShukeiBox(group, "edtDispFukuKaiRitsu", 4, PermitFloatOnly);
+  row({{"勝率：", b.ritsu1}, {"連対率：", b.ritsu2}, {"複勝率：", b.ritsu3}, {"単勝回収率：", b.tanKai},
+       {"複勝回収率：", b.fukuKai}},
+      "%以上");
+  auto* name = new QHBoxLayout;
+  b.bamei = new QLineEdit(group);
+  b.bamei->setObjectName(QStringLiteral("edtBamei"));
+  b.bamei->setMaxLength(36);
+  name->addWidget(ShukeiLabel("馬名：", group));
+  name->addWidget(b.bamei);
+  disp->addLayout(name);
+  return b;
 }
 
 bool ReadShukeiLimitBoxes(const ShukeiLimitBoxes& b, ShukeiDisplayFilter& f, bool warn) {

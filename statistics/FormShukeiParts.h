@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TRightEdit;
 namespace platform {
@@ -34,6 +35,8 @@ struct ShukeiLimitBoxes {
   TRightEdit *ritsu1, *ritsu2, *ritsu3, *tanKai, *fukuKai;
   QLineEdit* bamei;
 };
+// Builds the count, rate and name rows of the display conditions into `disp`.
+ShukeiLimitBoxes BuildShukeiLimitBoxes(QWidget* group, QVBoxLayout* disp);
 // Reads the boxes into the filter. Count boxes that hold no whole number set no limit; a rate
 // box that holds none is refused: answers false, and with `warn` shows the warning and puts
 // the focus on the box.
