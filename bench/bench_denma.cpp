@@ -33,6 +33,7 @@
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 #include "racecard/UnitDenma.h"
+#include "bench/BenchCentralSet.h"
 #include "tools/Generator.h"
 
 namespace {
@@ -46,88 +47,15 @@ struct RaceKey {
 };
 
 struct Installation {
-  std::unique_ptr<TConfig> config;
-  std::unique_ptr<TErrorLog> log;
-  std::unique_ptr<TdmdKV> dm;
+  bench::CentralSet set;
   std::vector<RaceKey> races;
 };
-
-void ImportFolder(TTablesCommon& store, const fs::path& root, bool breeding) {
-  std::vector<fs::path> files;
-  for (const auto& kind : fs::directory_iterator(root / "stored")) {
-    if ((kind.path().filename() == "BLDN") != breeding) continue;
-    for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
-  }
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  for (const fs::path& path : files) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 2) continue;
-    const std::string kind = bytes.substr(0, 2);
-    if (store.OpenTables(kind) != kTablesOk) continue;
-    for (std::size_t start = 0; start < bytes.size();) {
-      std::size_t end = bytes.find("\r\n", start);
-      end = end == std::string::npos ? bytes.size() : end + 2;
-      if (store.ReflectRecord(std::string_view(bytes).substr(start, end - start)) == kTablesNotHandled) break;
-      start = end;
-    }
-    store.CloseTables(kind, true);
-  }
-}
 
 Installation& Setup() {
   static Installation in = [] {
     Installation i;
-    const char* dirEnv = std::getenv("FENLOW_DENMA_BENCH_DIR");
-    const char* daysEnv = std::getenv("FENLOW_DENMA_BENCH_DAYS");
-    const int days = daysEnv != nullptr ? std::atoi(daysEnv) : 96;
-    const fs::path dir =
-        fs::absolute(dirEnv != nullptr ? fs::path(dirEnv) : fs::path("bench-data") / ("denma-" + std::to_string(days)));
-    const fs::path program = dir / "program";
-    const bool fresh = !fs::exists(dir / "ready");
-    if (fresh) {
-      fs::remove_all(dir);
-      fs::create_directories(program / "Log");
-      gen::GeneratorOptions o;
-      o.root = dir / "links";
-      o.seed = 11;
-      o.days = days;
-      o.centralCourses = 3;
-      o.local = false;
-      o.live = false;
-      o.variations = false;
-      gen::Generator(o).Run();
-    }
-    i.config = std::make_unique<TConfig>(program, program / "user");
-    Config = i.config.get();
-    i.log = std::make_unique<TErrorLog>(program);
-    i.log->SetShowDialog(0);
-    ErrorLog = i.log.get();
-    i.dm = std::make_unique<TdmdKV>();
-    dmdKV = i.dm.get();
-    const auto db = [&](const std::string& name) { return fs::path(Config->DatabaseDir + name); };
-    const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                          {DatabaseKind::Race, Config->RaceDbFile},
-                                                          {DatabaseKind::Master, Config->MasterDbFile},
-                                                          {DatabaseKind::Code, Config->CodeDbFile}};
-    for (const auto& [kind, name] : files)
-      if (!fs::exists(db(name))) CreateDatabaseFile(db(name), kind);
-    i.dm->conHorse.Open(db(Config->HorseDbFile));
-    i.dm->conRace.Open(db(Config->RaceDbFile));
-    i.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
-    i.dm->conMaster.Open(db(Config->MasterDbFile));
-    i.dm->conCode.Open(db(Config->CodeDbFile));
-    if (fresh) {
-      const fs::path root = gen::Generator::CentralRoot(dir / "links");
-      {
-        TJVTables store;
-        ImportFolder(store, root, true);
-      }
-      TJVTables store;
-      store.SetKeitoInfo();
-      ImportFolder(store, root, false);
-      platform::WriteFileAtomically(dir / "ready", "1");
-    }
-    platform::DbStatement keys = i.dm->conRace.Prepare(
+    bench::OpenCentralSet(i.set, "FENLOW_DENMA_BENCH", "denma");
+    platform::DbStatement keys = i.set.dm->conRace.Prepare(
         "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
     while (keys.Step()) {
       i.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});

@@ -31,6 +31,7 @@
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
+#include "bench/BenchCentralSet.h"
 #include "tools/Generator.h"
 
 namespace {
@@ -44,89 +45,15 @@ struct RaceKey {
 };
 
 struct Installation {
-  fs::path dir;
-  std::unique_ptr<TConfig> config;
-  std::unique_ptr<TErrorLog> log;
-  std::unique_ptr<TdmdKV> dm;
+  bench::CentralSet set;
   std::vector<RaceKey> races;
 };
-
-void ImportFolder(TTablesCommon& store, const fs::path& root, bool breeding) {
-  std::vector<fs::path> files;
-  for (const auto& kind : fs::directory_iterator(root / "stored")) {
-    if ((kind.path().filename() == "BLDN") != breeding) continue;
-    for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
-  }
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  for (const fs::path& path : files) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 2) continue;
-    const std::string kind = bytes.substr(0, 2);
-    if (store.OpenTables(kind) != kTablesOk) continue;
-    for (std::size_t start = 0; start < bytes.size();) {
-      std::size_t end = bytes.find("\r\n", start);
-      end = end == std::string::npos ? bytes.size() : end + 2;
-      if (store.ReflectRecord(std::string_view(bytes).substr(start, end - start)) == kTablesNotHandled) break;
-      start = end;
-    }
-    store.CloseTables(kind, true);
-  }
-}
 
 Installation& Setup() {
   static Installation in = [] {
     Installation i;
-    const char* dir = std::getenv("FENLOW_RACE_BENCH_DIR");
-    const char* days = std::getenv("FENLOW_RACE_BENCH_DAYS");
-    const int dayCount = days != nullptr ? std::atoi(days) : 96;
-    i.dir = fs::absolute(dir != nullptr ? fs::path(dir) : fs::path("bench-data") / ("race-load-" + std::to_string(dayCount)));
-    const fs::path program = i.dir / "program";
-    const bool fresh = !fs::exists(i.dir / "ready");
-    if (fresh) {
-      fs::remove_all(i.dir);
-      fs::create_directories(program / "Log");
-      gen::GeneratorOptions o;
-      o.root = i.dir / "links";
-      o.seed = 11;
-      o.days = dayCount;
-      o.centralCourses = 3;
-      o.local = false;
-      o.live = false;
-      o.variations = false;
-      gen::Generator(o).Run();
-    }
-    i.config = std::make_unique<TConfig>(program, program / "user");
-    Config = i.config.get();
-    i.log = std::make_unique<TErrorLog>(program);
-    i.log->SetShowDialog(0);
-    ErrorLog = i.log.get();
-    i.dm = std::make_unique<TdmdKV>();
-    dmdKV = i.dm.get();
-    const auto db = [&](const std::string& name) { return fs::path(Config->DatabaseDir + name); };
-    const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                          {DatabaseKind::Race, Config->RaceDbFile},
-                                                          {DatabaseKind::Master, Config->MasterDbFile},
-                                                          {DatabaseKind::Code, Config->CodeDbFile}};
-    for (const auto& [kind, name] : files)
-      if (!fs::exists(db(name))) CreateDatabaseFile(db(name), kind);
-    i.dm->conHorse.Open(db(Config->HorseDbFile));
-    i.dm->conRace.Open(db(Config->RaceDbFile));
-    i.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
-    i.dm->conMaster.Open(db(Config->MasterDbFile));
-    i.dm->conCode.Open(db(Config->CodeDbFile));
-    if (fresh) {
-      const fs::path root = gen::Generator::CentralRoot(i.dir / "links");
-      {
-        TJVTables store;
-        ImportFolder(store, root, true);
-      }
-      TJVTables store;
-      store.SetKeitoInfo();
-      ImportFolder(store, root, false);
-      platform::WriteFileAtomically(i.dir / "ready", "1");
-    }
-    platform::DbStatement keys = i.dm->conRace.Prepare(
+    bench::OpenCentralSet(i.set, "FENLOW_RACE_BENCH", "race-load");
+    platform::DbStatement keys = i.set.dm->conRace.Prepare(
         "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
     while (keys.Step()) {
       i.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
@@ -180,8 +107,8 @@ void BM_RaceLoadDb(benchmark::State& state) { LoadRaces(state, false); }
 
 void BM_RaceLoadRaw(benchmark::State& state) {
   Installation& in = Setup();
-  platform::Database& race = in.dm->conRace;
-  platform::Database& horse = in.dm->conHorse;
+  platform::Database& race = in.set.dm->conRace;
+  platform::Database& horse = in.set.dm->conHorse;
   platform::DbStatement header = race.Prepare("SELECT * FROM レース詳細 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=?");
   platform::DbStatement runners = race.Prepare(
       "SELECT 血統登録番号, * FROM 馬毎レース情報 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=? ORDER BY 馬番");

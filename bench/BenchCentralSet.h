@@ -1,0 +1,115 @@
+#pragma once
+// A generated central set installed as a program folder with its databases, made once and kept
+// between runs: the benchmarks of the race load, the race card and the simulation stand on it.
+//
+//   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
+//   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "core/DatabaseSchema.h"
+#include "core/UnitDBUtility.h"
+#include "import/ClassTablesJV.h"
+#include "platform/AtomicFile.h"
+#include "tools/Generator.h"
+
+namespace bench {
+
+struct CentralSet {
+  std::filesystem::path dir;
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+};
+
+// The stored files of a link root in file-name order through the store: the breeding data
+// (BLDN) alone, or everything else.
+inline void ImportFolder(TTablesCommon& store, const std::filesystem::path& root, bool breeding) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const auto& kind : fs::directory_iterator(root / "stored")) {
+    if ((kind.path().filename() == "BLDN") != breeding) continue;
+    for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  for (const fs::path& path : files) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 2) continue;
+    const std::string kind = bytes.substr(0, 2);
+    if (store.OpenTables(kind) != kTablesOk) continue;
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", start);
+      end = end == std::string::npos ? bytes.size() : end + 2;
+      if (store.ReflectRecord(std::string_view(bytes).substr(start, end - start)) == kTablesNotHandled) break;
+      start = end;
+    }
+    store.CloseTables(kind, true);
+  }
+}
+
+// Opens the set (generating and importing it the first time) and sets the globals `Config`,
+// `ErrorLog` and `dmdKV` to it.
+inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std::string& name) {
+  namespace fs = std::filesystem;
+  const char* dirVar = std::getenv((prefix + "_DIR").c_str());
+  const char* daysVar = std::getenv((prefix + "_DAYS").c_str());
+  const int days = daysVar != nullptr ? std::atoi(daysVar) : 96;
+  set.dir = fs::absolute(dirVar != nullptr ? fs::path(dirVar) : fs::path("bench-data") / (name + "-" + std::to_string(days)));
+  const fs::path program = set.dir / "program";
+  const bool fresh = !fs::exists(set.dir / "ready");
+  if (fresh) {
+    fs::remove_all(set.dir);
+    fs::create_directories(program / "Log");
+    gen::GeneratorOptions o;
+    o.root = set.dir / "links";
+    o.seed = 11;
+    o.days = days;
+    o.centralCourses = 3;
+    o.local = false;
+    o.live = false;
+    o.variations = false;
+    gen::Generator(o).Run();
+  }
+  set.config = std::make_unique<TConfig>(program, program / "user");
+  Config = set.config.get();
+  set.log = std::make_unique<TErrorLog>(program);
+  set.log->SetShowDialog(0);
+  ErrorLog = set.log.get();
+  set.dm = std::make_unique<TdmdKV>();
+  dmdKV = set.dm.get();
+  const auto db = [&](const std::string& file) { return fs::path(Config->DatabaseDir + file); };
+  const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
+                                                        {DatabaseKind::Race, Config->RaceDbFile},
+                                                        {DatabaseKind::Master, Config->MasterDbFile},
+                                                        {DatabaseKind::Code, Config->CodeDbFile}};
+  for (const auto& [kind, file] : files)
+    if (!fs::exists(db(file))) CreateDatabaseFile(db(file), kind);
+  set.dm->conHorse.Open(db(Config->HorseDbFile));
+  set.dm->conRace.Open(db(Config->RaceDbFile));
+  set.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
+  set.dm->conMaster.Open(db(Config->MasterDbFile));
+  set.dm->conCode.Open(db(Config->CodeDbFile));
+  if (fresh) {
+    const fs::path root = gen::Generator::CentralRoot(set.dir / "links");
+    {
+      TJVTables store;
+      ImportFolder(store, root, true);
+    }
+    TJVTables store;
+    store.SetKeitoInfo();
+    ImportFolder(store, root, false);
+    platform::WriteFileAtomically(set.dir / "ready", "1");
+  }
+}
+
+}  // namespace bench
