@@ -35,7 +35,7 @@ namespace {
 using namespace linktest;
 
 constexpr bool kCentral = true;
-const std::vector<std::string> kAllSpecs = {"RACE", "DIFN", "BLDN", "MING"};
+const std::vector<std::string> kAllDataKinds = {"RACE", "DIFN", "BLDN", "MING"};
 
 std::string FromTime(const std::string& dataSpec) { return linktest::FromTime(kCentral, dataSpec); }
 
@@ -116,7 +116,7 @@ TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
        1,
        false},
   };
-  RunModes<TfrmJVLink>(dialogs_, kCentral, kAllSpecs, cases,
+  RunModes<TfrmJVLink>(dialogs_, kCentral, kAllDataKinds, cases,
                        [this](const ModeRunCase<TfrmJVLink>& c, Installation& inst, TfrmJVLink& window,
                               const std::vector<std::string>& memo) {
                          for (const char* kind : {"DM", "TM"}) {
@@ -144,7 +144,7 @@ TEST_F(JVLinkWindow, ASecondRunFindsNothingNew) {
   EXPECT_EQ(CountLine(memo, "新規データはありません"), 4);
   EXPECT_EQ(CountLine(memo, "全件DBに反映されました"), 0);
   EXPECT_TRUE(inst.Dump() == once);
-  for (const std::string& dataKind : kAllSpecs) EXPECT_EQ(FromTime(dataKind), LastStamp(kCentral, dataKind));
+  for (const std::string& dataKind : kAllDataKinds) EXPECT_EQ(FromTime(dataKind), LastStamp(kCentral, dataKind));
 }
 
 // The link's answers at open, status, read and close, each through the import of RACE.
@@ -394,7 +394,7 @@ TEST_F(JVLinkWindow, TheReadBarIsPaintedOnTheClock) {
   QApplication::processEvents();
   ASSERT_EQ(window.ExecOpen("RACEDIFNBLDNMING", Installation::kFromTime, 3), 0);
   std::size_t files = 0;
-  for (const std::string& spec : kAllSpecs) files += StoredFiles(kCentral, spec).size();
+  for (const std::string& dataKind : kAllDataKinds) files += StoredFiles(kCentral, dataKind).size();
   ASSERT_GT(files, 4u);
   PaintCount count;
   window.barRead->installEventFilter(&count);
