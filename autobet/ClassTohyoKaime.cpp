@@ -192,6 +192,27 @@ LostReply SettleLostReply(_TohyoKekkaWork& r, const std::vector<std::string>& bl
   return LostReply::PartlyBought;
 }
 
+// A purchase confirmed from the balance after a lost reply counts for the day's bookkeeping.
+bool ConfirmedFromBalance(LostReply lost) { return lost == LostReply::Bought || lost == LostReply::PartlyBought; }
+
+// What a block's answer leaves: the vote ends on a block that bought nothing, or only part of
+// its lines (which part is unknown); otherwise it goes on and the caller logs the block.
+bool BlockGoesOn(const _TohyoKekkaWork& r, LostReply lost, std::optional<std::int64_t>& bought,
+                 const std::string& process, const std::string& channelName) {
+  if (r.KonyuKingaku == 0) {
+    WriteErrorQuiet(r.Code, process,
+                    lost == LostReply::Unknown ? "応答がなく購入結果を確認できません。残高照会で確認してください" : "");
+    return false;
+  }
+  if (bought) *bought += r.KonyuKingaku;
+  if (lost == LostReply::PartlyBought) {
+    WriteErrorQuiet(r.Code, process, "応答がなく一部の買い目だけが購入されました。購入された買い目は不明です");
+    return false;
+  }
+  if (lost == LostReply::Bought) LogLine(channelName + "投票 応答なし 残高で購入を確認 " + std::to_string(r.KonyuKingaku) + "円");
+  return true;
+}
+
 struct VotePlan {
   Layout layout;
   std::int32_t blocks;
@@ -345,22 +366,12 @@ void TTohyoKaime::ExecIpatTohyo(const std::vector<std::string>& lines, platform:
     LostReply lost = LostReply::NotBought;
     if (r.KonyuKingaku == 0 && r.Code != 0) {
       lost = SettleLostReply(r, block, kIpat, bought, IpatBoughtToday, balance);
-      if ((lost == LostReply::Bought || lost == LostReply::PartlyBought) && Config->AutoZandakaKanri &&
+      if (ConfirmedFromBalance(lost) && Config->AutoZandakaKanri &&
           RacingDayOf(platform::Clock::Now()) == Config->IpatLatestKanriDate) {
         Config->AddIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
       }
     }
-    if (r.KonyuKingaku == 0) {
-      WriteErrorQuiet(r.Code, process,
-                      lost == LostReply::Unknown ? "応答がなく購入結果を確認できません。残高照会で確認してください" : "");
-      return;
-    }
-    if (bought) *bought += r.KonyuKingaku;
-    if (lost == LostReply::PartlyBought) {
-      WriteErrorQuiet(r.Code, process, "応答がなく一部の買い目だけが購入されました。購入された買い目は不明です");
-      return;
-    }
-    if (lost == LostReply::Bought) LogLine("IPAT投票 応答なし 残高で購入を確認 " + std::to_string(r.KonyuKingaku) + "円");
+    if (!BlockGoesOn(r, lost, bought, process, "IPAT")) return;
     WriteIpatLog(static_cast<std::uint8_t>(b), used, raceDate);
   }
 }
@@ -396,7 +407,7 @@ void TTohyoKaime::ExecRakutenTohyo(const std::vector<std::string>& lines, platfo
     if (r.KonyuKingaku == 0 && r.Code != 0) {
       // Asked while the vote's login is still held.
       lost = SettleLostReply(r, block, kRakuten, bought, RakutenBoughtToday, balance);
-      if ((lost == LostReply::Bought || lost == LostReply::PartlyBought) && Config->AutoZandakaKanri &&
+      if (ConfirmedFromBalance(lost) && Config->AutoZandakaKanri &&
           platform::Clock::Today() == Config->NARLatestKanriDate) {
         Config->AddNARKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
       }
@@ -410,17 +421,7 @@ void TTohyoKaime::ExecRakutenTohyo(const std::vector<std::string>& lines, platfo
       Config->LoginRakutenPass = Config->SelectedRakutenPass;
       Config->LoginRakutenPin = Config->SelectedRakutenPin;
     }
-    if (r.KonyuKingaku == 0) {
-      WriteErrorQuiet(r.Code, process,
-                      lost == LostReply::Unknown ? "応答がなく購入結果を確認できません。残高照会で確認してください" : "");
-      return;
-    }
-    if (bought) *bought += r.KonyuKingaku;
-    if (lost == LostReply::PartlyBought) {
-      WriteErrorQuiet(r.Code, process, "応答がなく一部の買い目だけが購入されました。購入された買い目は不明です");
-      return;
-    }
-    if (lost == LostReply::Bought) LogLine("楽天投票 応答なし 残高で購入を確認 " + std::to_string(r.KonyuKingaku) + "円");
+    if (!BlockGoesOn(r, lost, bought, process, "楽天")) return;
     WriteNARLog(static_cast<std::uint8_t>(b), used, raceDate);
   }
 }
