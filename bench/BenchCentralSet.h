@@ -25,11 +25,18 @@
 
 namespace bench {
 
+struct RaceKey {
+  platform::Date date;
+  std::string course;
+  int number;
+};
+
 struct CentralSet {
   std::filesystem::path dir;
   std::unique_ptr<TConfig> config;
   std::unique_ptr<TErrorLog> log;
   std::unique_ptr<TdmdKV> dm;
+  std::vector<RaceKey> races;  // every race of the set in date, course and number order
 };
 
 // The stored files of a link root in file-name order through the store: the breeding data
@@ -109,6 +116,11 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     store.SetKeitoInfo();
     ImportFolder(store, root, false);
     platform::WriteFileAtomically(set.dir / "ready", "1");
+  }
+  platform::DbStatement keys = set.dm->conRace.Prepare(
+      "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
+  while (keys.Step()) {
+    set.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
   }
 }
 

@@ -40,26 +40,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RaceKey {
-  platform::Date date;
-  std::string course;
-  int number;
-};
-
 struct Installation {
   bench::CentralSet set;
-  std::vector<RaceKey> races;
 };
 
 Installation& Setup() {
   static Installation in = [] {
     Installation i;
     bench::OpenCentralSet(i.set, "FENLOW_DENMA_BENCH", "denma");
-    platform::DbStatement keys = i.set.dm->conRace.Prepare(
-        "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
-    while (keys.Step()) {
-      i.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
-    }
     // The switch the user sees: live data and odds are not fetched from a link here.
     Config->AutoSokuhoDataGet = false;
     Config->AutoSokuhoOddsGet = false;
@@ -82,7 +70,7 @@ void Measure(benchmark::State& state, Switch one) {
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
-    for (const RaceKey& k : in.races) {
+    for (const bench::RaceKey& k : in.set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       one(k);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -97,7 +85,7 @@ void BM_DenmaRaceSwitch(benchmark::State& state) {
   form.Race = std::make_unique<TRace>(0, 0);
   form.resize(1500, 900);
   form.show();
-  Measure(state, [&](const RaceKey& k) {
+  Measure(state, [&](const bench::RaceKey& k) {
     form.SaveScreenSettings();
     form.RaceChange(k.course, k.number, k.date);
     QCoreApplication::processEvents();  // the views repaint from their stores
@@ -109,7 +97,7 @@ void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
   Setup();
   TRace race(0, 0);
   std::vector<std::vector<std::string>> card, zenso, fmf;
-  Measure(state, [&](const RaceKey& k) {
+  Measure(state, [&](const bench::RaceKey& k) {
     race.SetRace(k.course, static_cast<std::uint8_t>(k.number), k.date);
     race.LoadRaceInfo();
     race.LoadDenma();

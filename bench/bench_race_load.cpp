@@ -38,26 +38,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RaceKey {
-  platform::Date date;
-  std::string course;
-  int number;
-};
-
 struct Installation {
   bench::CentralSet set;
-  std::vector<RaceKey> races;
 };
 
 Installation& Setup() {
   static Installation in = [] {
     Installation i;
     bench::OpenCentralSet(i.set, "FENLOW_RACE_BENCH", "race-load");
-    platform::DbStatement keys = i.set.dm->conRace.Prepare(
-        "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");
-    while (keys.Step()) {
-      i.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
-    }
     return i;
   }();
   return in;
@@ -80,7 +68,7 @@ void LoadRaces(benchmark::State& state, bool withFiles) {
   for (auto _ : state) {
     ms.clear();
     const auto begin = std::chrono::steady_clock::now();
-    for (const RaceKey& k : in.races) {
+    for (const bench::RaceKey& k : in.set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       race.SetRaceReset(k.course, static_cast<std::uint8_t>(k.number), k.date, 1);
       int status = race.LoadRaceInfo();
@@ -124,7 +112,7 @@ void BM_RaceLoadRaw(benchmark::State& state) {
   for (auto _ : state) {
     ms.clear();
     const auto begin = std::chrono::steady_clock::now();
-    for (const RaceKey& k : in.races) {
+    for (const bench::RaceKey& k : in.set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       const platform::DbValue date(k.date);
       header.Reset();
