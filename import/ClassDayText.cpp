@@ -1,5 +1,6 @@
 #include "import/ClassDayText.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -68,6 +69,12 @@ std::string ForLog(std::string_view sjis) {
   return utf8;
 }
 
+// Grows a vector ahead, as its own growth would, so that adding one element cannot fail.
+template <class Vector>
+void RoomForOneMore(Vector& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, v.capacity() * 2));
+}
+
 // Lines end with CR LF; a lone LF (a file edited elsewhere) ends one too.
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -85,6 +92,16 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 }  // namespace
 
+const TDayText::Kind TDayText::kO1{"O1", 962, Rule::Odds, "ReflectO1Text"};
+const TDayText::Kind TDayText::kO2{"O2", 2042, Rule::Odds, "ReflectO2Text"};
+const TDayText::Kind TDayText::kO3{"O3", 2654, Rule::Odds, "ReflectO3Text"};
+const TDayText::Kind TDayText::kO4{"O4", 4031, Rule::Odds, "ReflectO4Text"};
+const TDayText::Kind TDayText::kO5{"O5", 12293, Rule::Odds, "ReflectO5Text"};
+const TDayText::Kind TDayText::kO6{"O6", 83285, Rule::Odds, "ReflectO6Text"};
+const TDayText::Kind TDayText::kOA{"OA", 693, Rule::Odds, "ReflectOAText"};
+const TDayText::Kind TDayText::kDM{"DM", 303, Rule::DataKind, "ReflectDMText"};
+const TDayText::Kind TDayText::kTM{"TM", 141, Rule::DataKind, "ReflectTMText"};
+
 TDayText::TDayText(std::string databaseDir, Side side) : databaseDir_(std::move(databaseDir)), side_(side) {}
 
 TDayText::~TDayText() {
@@ -101,32 +118,49 @@ TDayText::~TDayText() {
 }
 
 int TDayText::ReflectO1Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O1", 962, Rule::Odds, "ReflectO1Text"}, recordText, makeDate);
+  return Reflect(kO1, recordText, makeDate);
+}
+int TDayText::ReflectO1Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO1, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectO2Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O2", 2042, Rule::Odds, "ReflectO2Text"}, recordText, makeDate);
+  return Reflect(kO2, recordText, makeDate);
+}
+int TDayText::ReflectO2Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO2, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectO3Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O3", 2654, Rule::Odds, "ReflectO3Text"}, recordText, makeDate);
+  return Reflect(kO3, recordText, makeDate);
+}
+int TDayText::ReflectO3Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO3, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectO4Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O4", 4031, Rule::Odds, "ReflectO4Text"}, recordText, makeDate);
+  return Reflect(kO4, recordText, makeDate);
+}
+int TDayText::ReflectO4Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO4, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectO5Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O5", 12293, Rule::Odds, "ReflectO5Text"}, recordText, makeDate);
+  return Reflect(kO5, recordText, makeDate);
+}
+int TDayText::ReflectO5Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO5, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectO6Text(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"O6", 83285, Rule::Odds, "ReflectO6Text"}, recordText, makeDate);
+  return Reflect(kO6, recordText, makeDate);
+}
+int TDayText::ReflectO6Text(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kO6, recordText, makeDate, &recordText);
 }
 int TDayText::ReflectOAText(std::string_view recordText, platform::Date makeDate) {
-  return Reflect({"OA", 693, Rule::Odds, "ReflectOAText"}, recordText, makeDate);
+  return Reflect(kOA, recordText, makeDate);
 }
-int TDayText::ReflectDMText(std::string_view recordText) {
-  return Reflect({"DM", 303, Rule::DataKind, "ReflectDMText"}, recordText, platform::Date{});
+int TDayText::ReflectOAText(std::string&& recordText, platform::Date makeDate) {
+  return Reflect(kOA, recordText, makeDate, &recordText);
 }
-int TDayText::ReflectTMText(std::string_view recordText) {
-  return Reflect({"TM", 141, Rule::DataKind, "ReflectTMText"}, recordText, platform::Date{});
-}
+int TDayText::ReflectDMText(std::string_view recordText) { return Reflect(kDM, recordText, platform::Date{}); }
+int TDayText::ReflectTMText(std::string_view recordText) { return Reflect(kTM, recordText, platform::Date{}); }
 
 void TDayText::ClearDayText() {
   currentPath_.clear();
@@ -242,9 +276,9 @@ void TDayText::UnloadDayFile() {
   loadedUnwritten_ = false;
 }
 
-int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
+int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate, std::string* owned) {
   try {
-    Merge(kind, recordText, makeDate);
+    Merge(kind, recordText, makeDate, owned);
     return kOk;
   } catch (const std::exception& e) {
     LogFailure(kind, e.what(), recordText);
@@ -254,7 +288,7 @@ int TDayText::Reflect(const Kind& kind, std::string_view recordText, platform::D
   return kFailure;
 }
 
-void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate) {
+void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate, std::string* owned) {
   const std::size_t width = kind.recordLength - kLineEnd.size();
   const auto stored = FieldBytes(WithoutLineEnd(recordText), 1, width);
   if (!stored) {
@@ -266,14 +300,25 @@ void TDayText::Merge(const Kind& kind, std::string_view recordText, platform::Da
   if (stored.value.find('\r') != std::string_view::npos || stored.value.find('\n') != std::string_view::npos) {
     throw std::runtime_error("the " + std::string(kind.name) + " record holds a line break");
   }
-  std::string line(stored.value);
 
-  currentPath_ = DayFilePath(kind, line);
+  currentPath_ = DayFilePath(kind, stored.value);
   if (currentPath_ != loadedPath_) {
     // The lines go back only to the file they were read from; a failed save keeps them and the
     // loaded file, so that the next record tries again.
     SaveDayText();
     LoadDayFile(currentPath_);
+  }
+  // Nothing below may fail once the line has taken the record's bytes: the caller's record
+  // (and a failure's log entry) would be gone with it.
+  RoomForOneMore(lines_);
+  RoomForOneMore(undo_);
+  std::string line;
+  if (owned != nullptr) {
+    owned->resize(width);
+    line = std::move(*owned);
+    owned->clear();
+  } else {
+    line.assign(stored.value);
   }
 
   const bool firstArrival = side_ == Side::Local && (kind.name == "O6" || kind.name == "OA");

@@ -61,6 +61,15 @@ class TDayText {
   int ReflectO6Text(std::string_view recordText, platform::Date makeDate);
   // Local racing only.
   int ReflectOAText(std::string_view recordText, platform::Date makeDate);
+  // The same, taking the record's bytes: a stored line is made of them without a copy (a
+  // trifecta record is 83 KB). The string is left empty when the record was merged.
+  int ReflectO1Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectO2Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectO3Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectO4Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectO5Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectO6Text(std::string&& recordText, platform::Date makeDate);
+  int ReflectOAText(std::string&& recordText, platform::Date makeDate);
   // Central racing only. The data kind (character 3) decides against a stored line; the
   // creation date plays no part.
   int ReflectDMText(std::string_view recordText);
@@ -107,9 +116,11 @@ class TDayText {
     Rule rule;
     std::string_view writer;   // the writer's name in log entries
   };
+  static const Kind kO1, kO2, kO3, kO4, kO5, kO6, kOA, kDM, kTM;
 
-  int Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate);
-  void Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate);
+  // `owned`, when given, holds the record's bytes and gives them to its line.
+  int Reflect(const Kind& kind, std::string_view recordText, platform::Date makeDate, std::string* owned = nullptr);
+  void Merge(const Kind& kind, std::string_view recordText, platform::Date makeDate, std::string* owned);
   std::filesystem::path DayFilePath(const Kind& kind, std::string_view recordText) const;
   void LoadDayFile(const std::filesystem::path& path);
   // Puts the loaded file's lines, without their unsaved merges, among the held files (bulk

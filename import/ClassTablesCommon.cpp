@@ -1046,12 +1046,12 @@ int TTablesCommon::UpdateKS() {
 
 // ---- Day files -----------------------------------------------------------------------------
 
-int TTablesCommon::ReflectO1Text() { return dayText_.ReflectO1Text(RecordText, MakeDate); }
-int TTablesCommon::ReflectO2Text() { return dayText_.ReflectO2Text(RecordText, MakeDate); }
-int TTablesCommon::ReflectO3Text() { return dayText_.ReflectO3Text(RecordText, MakeDate); }
-int TTablesCommon::ReflectO4Text() { return dayText_.ReflectO4Text(RecordText, MakeDate); }
-int TTablesCommon::ReflectO5Text() { return dayText_.ReflectO5Text(RecordText, MakeDate); }
-int TTablesCommon::ReflectO6Text() { return dayText_.ReflectO6Text(RecordText, MakeDate); }
+int TTablesCommon::ReflectO1Text() { return dayText_.ReflectO1Text(std::move(RecordText), MakeDate); }
+int TTablesCommon::ReflectO2Text() { return dayText_.ReflectO2Text(std::move(RecordText), MakeDate); }
+int TTablesCommon::ReflectO3Text() { return dayText_.ReflectO3Text(std::move(RecordText), MakeDate); }
+int TTablesCommon::ReflectO4Text() { return dayText_.ReflectO4Text(std::move(RecordText), MakeDate); }
+int TTablesCommon::ReflectO5Text() { return dayText_.ReflectO5Text(std::move(RecordText), MakeDate); }
+int TTablesCommon::ReflectO6Text() { return dayText_.ReflectO6Text(std::move(RecordText), MakeDate); }
 void TTablesCommon::ClearDayText() {
   // Live data has no later point that syncs: each of its day files is flushed when saved.
   dayText_.DeferSync(false);

@@ -206,4 +206,4 @@ int TNVTables::ReflectNUTaisho(std::int32_t KettoNo, const std::string& HorseNam
 
 // ---- Day files -----------------------------------------------------------------------------
 
-int TNVTables::ReflectOAText() { return dayText_.ReflectOAText(RecordText, MakeDate); }
+int TNVTables::ReflectOAText() { return dayText_.ReflectOAText(std::move(RecordText), MakeDate); }

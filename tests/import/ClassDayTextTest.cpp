@@ -582,3 +582,51 @@ TEST_F(DayText, HeldLinesAreWrittenWhenTheStoreEnds) {
   EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0601")), std::vector<std::string>{"0501a"});
   EXPECT_EQ(Tags(DayFile("JRA", "O1", "2024", "0602")), std::vector<std::string>{"0501a"});
 }
+
+namespace {
+
+int Hand(TDayText& days, const std::string& kind, std::string&& text, platform::Date made) {
+  if (kind == "O1") return days.ReflectO1Text(std::move(text), made);
+  if (kind == "O2") return days.ReflectO2Text(std::move(text), made);
+  if (kind == "O3") return days.ReflectO3Text(std::move(text), made);
+  if (kind == "O4") return days.ReflectO4Text(std::move(text), made);
+  if (kind == "O5") return days.ReflectO5Text(std::move(text), made);
+  if (kind == "O6") return days.ReflectO6Text(std::move(text), made);
+  if (kind == "OA") return days.ReflectOAText(std::move(text), made);
+  ADD_FAILURE() << kind;
+  return 1;
+}
+
+}  // namespace
+
+// A record handed over with its bytes becomes the same line as one passed by view, and is taken
+// only when it was merged: a record that fails stays with its caller, whole, for the log.
+TEST_F(DayTextLogged, AHandedOverRecordIsTakenOnlyWhenMerged) {
+  TDayText days(Db(), Side::Local);
+  days.ClearDayText();
+  for (const std::string kind : {"O1", "O2", "O3", "O4", "O5", "O6", "OA"}) {
+    SCOPED_TRACE(kind);
+    const Rec newer{.kind = kind, .made = "20240602", .fill = 'b'};
+    std::string text = Rec{.kind = kind}.Text();
+    ASSERT_EQ(Hand(days, kind, std::move(text), Rec{}.MakeDate()), 0);
+    EXPECT_TRUE(text.empty());
+    text = newer.Text();
+    ASSERT_EQ(Hand(days, kind, std::move(text), newer.MakeDate()), 0);
+    text = Rec{.kind = kind, .fill = 'c'}.Text();  // older: merged, and lost against the line
+    ASSERT_EQ(Hand(days, kind, std::move(text), Rec{}.MakeDate()), 0);
+    days.SaveDayText();
+    EXPECT_EQ(Lines(DayFile("NAR", kind, "2024", "0601")), std::vector<std::string>{newer.Line()});
+  }
+
+  // The O3 year folder blocked by a file: the day file cannot be made.
+  Put(tmp_.path() / "db" / "NAR" / "O3" / "2025", {"x"});
+  const Rec failing{.kind = "O3", .date = "20250603"};
+  std::string text = failing.Text();
+  EXPECT_EQ(Hand(days, "O3", std::move(text), failing.MakeDate()), -900);
+  EXPECT_EQ(text, failing.Text());
+  const Rec undated{.kind = "O1", .date = "2024xx01"};
+  text = undated.Text();
+  EXPECT_EQ(Hand(days, "O1", std::move(text), Rec{}.MakeDate()), -900);
+  EXPECT_EQ(text, undated.Text());
+  EXPECT_NE(LogText().find(" " + failing.Line() + "\r\n"), std::string::npos);
+}
