@@ -163,6 +163,11 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
 
 void Database::Close() { connection_->Close(); }
 
+void Database::CloseKeepingJournal() {
+  if (connection_->db != nullptr) sqlite3_db_config(connection_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  connection_->Close();
+}
+
 bool Database::IsOpen() const { return connection_->IsOpen(); }
 
 const std::filesystem::path& Database::File() const { return connection_->file; }

@@ -60,6 +60,10 @@ class Database {
   void Open(const std::filesystem::path& file, DbOpenMode mode = DbOpenMode::ReadWrite);
   // Closes; an open transaction is rolled back. Closing a closed connection does nothing.
   void Close();
+  // Closes, leaving what the write-ahead journal holds there for the next opening instead of
+  // moving it into the file (and flushing both) first: for a connection that is opened again
+  // at once. What was committed stays committed either way.
+  void CloseKeepingJournal();
   bool IsOpen() const;
   // The file last opened (kept after Close).
   const std::filesystem::path& File() const;

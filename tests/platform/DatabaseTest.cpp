@@ -208,6 +208,30 @@ TEST_F(DatabaseTest, CommitKeepsAndRollbackDrops) {
   EXPECT_EQ(Count(db, "t"), 1);
 }
 
+// A connection closed for a moment leaves its journal for the next opening; a plain close
+// (the last connection) moves the journal into the file. Nothing committed is lost either way,
+// and an open transaction is still rolled back.
+TEST_F(DatabaseTest, CloseKeepingJournalLeavesTheJournalAndLosesNothing) {
+  const std::filesystem::path wal = dir / "race.mdb-wal";
+  db.BeginTrans();
+  db.Execute("INSERT INTO t (name) VALUES ('kept')");
+  db.CommitTrans();
+  db.BeginTrans();
+  db.Execute("INSERT INTO t (name) VALUES ('lost')");
+  db.CloseKeepingJournal();
+  EXPECT_FALSE(db.IsOpen());
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  EXPECT_GT(std::filesystem::file_size(wal), 0u);
+  db.CloseKeepingJournal();  // closed already: nothing happens
+
+  db.Open(dir / "race.mdb");
+  EXPECT_EQ(Count(db, "t"), 1);
+  db.Close();
+  EXPECT_FALSE(std::filesystem::exists(wal));
+  db.Open(dir / "race.mdb");
+  EXPECT_EQ(Count(db, "t"), 1);
+}
+
 // The two writers of one file on the UI thread: the second is refused at once while the first
 // holds its transaction, and its readers see only what was committed.
 TEST_F(DatabaseTest, SecondWriterIsRefusedAtOnceAndReadersSeeCommittedRows) {
