@@ -686,7 +686,20 @@ int TfrmLinkImport::ExecReadChikuseki() {
   // The count of the file in hand is shown on the clock; it stays on the box after the file's
   // end until the next file starts.
   int shownReading = 0;
-  platform::RunPace pace([&] { txtReadingCount->setText(QString::number(shownReading)); });
+  const auto showReading = [&] { txtReadingCount->setText(QString::number(shownReading)); };
+  // Memo lines wait for the clock too; whichever way the read ends, they are all shown.
+  struct HeldMemo {
+    TfrmLinkImport& window;
+    explicit HeldMemo(TfrmLinkImport& w) : window(w) { window.memoHeld_ = true; }
+    ~HeldMemo() {
+      window.memoHeld_ = false;
+      window.FlushMemo();
+    }
+  } heldMemo(*this);
+  platform::RunPace pace([&] {
+    showReading();
+    FlushMemo();
+  });
 
   // The kind whose tables are open, with its transaction; empty between files.
   std::string openKind;
@@ -774,7 +787,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
       } else if (r == platform::kLinkNoData) {
         totalCount += fileRecordCount;
         txtTotalReadCount->setText(QString::number(totalCount));
-        pace.Show();
+        showReading();
         addFileSize();
         // The file's records count as read only once they are committed.
         if (const int closed = endOpenKind(true); closed != 0) return closed;
@@ -813,9 +826,10 @@ int TfrmLinkImport::ExecClose() {
 
 void TfrmLinkImport::ReconnectDatabases() {
   if (dmdKV == nullptr) return;
-  dmdKV->conHorse.Close();
-  dmdKV->conRace.Close();
-  dmdKV->conMaster.Close();
+  // Opened again at once: the journals are moved into their files at the next real close.
+  dmdKV->conHorse.CloseKeepingJournal();
+  dmdKV->conRace.CloseKeepingJournal();
+  dmdKV->conMaster.CloseKeepingJournal();
   for (platform::Database* connection : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster}) {
     // A file that cannot be opened again leaves its connection closed; its users report it.
     try {
@@ -861,7 +875,20 @@ void TfrmLinkImport::Log(const std::string& text) const {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(profile_.Caption, text);
 }
 
-void TfrmLinkImport::Memo(const std::string& line) { memLog->appendPlainText(Q(line)); }
+void TfrmLinkImport::Memo(const std::string& line) {
+  if (memoHeld_) {
+    heldMemo_.append(Q(line));
+    return;
+  }
+  memLog->appendPlainText(Q(line));
+}
+
+void TfrmLinkImport::FlushMemo() {
+  if (heldMemo_.isEmpty()) return;
+  // One paragraph per line, laid out together.
+  memLog->appendPlainText(heldMemo_.join(QLatin1Char('\n')));
+  heldMemo_.clear();
+}
 
 std::string TfrmLinkImport::FailingFile(const std::string& fileName) const {
   return fileName.empty() ? readingFile_ : fileName;

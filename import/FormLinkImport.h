@@ -22,6 +22,7 @@
 // button works during a run.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -223,7 +224,10 @@ class TfrmLinkImport : public QDialog {
                        const char* process);
   // A tagged line of this window in the error log (its caption as tag).
   void Log(const std::string& text) const;
+  // A line of the memo. While a read runs its lines are held and shown on the run's clock
+  // (FlushMemo): laying out the memo once per file cost more than the file's rows.
   void Memo(const std::string& line);
+  void FlushMemo();
   // The file a read error is about: the one the link names, else the last one read.
   std::string FailingFile(const std::string& fileName) const;
   // The key of fenloW.ini that holds the from-time of a data kind ("RACE"; local "RACENV").
@@ -249,6 +253,8 @@ class TfrmLinkImport : public QDialog {
   std::unique_ptr<platform::DataLink> link_;
   std::unique_ptr<TTablesCommon> tables_;
   std::string readingFile_;       // file of the last record read
+  bool memoHeld_ = false;         // a read runs: Memo holds its lines until FlushMemo
+  QStringList heldMemo_;
 
  private:
   void BuildWidgets();

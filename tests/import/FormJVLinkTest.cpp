@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTextDocument>
 #include <QEvent>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -386,8 +387,9 @@ class PaintCount : public QObject {
 };
 
 // The read bar takes its new value at the end of every file and is painted only when the run
-// lets messages through, like the counts beside it.
-TEST_F(JVLinkWindow, TheReadBarIsPaintedOnTheClock) {
+// lets messages through, like the counts beside it; the memo takes its lines of many files at
+// once, and holds every one of them, in order, when the read ends.
+TEST_F(JVLinkWindow, TheReadBarAndTheMemoFollowTheClock) {
   Installation inst;
   StepsJV window;
   window.show();
@@ -398,14 +400,27 @@ TEST_F(JVLinkWindow, TheReadBarIsPaintedOnTheClock) {
   ASSERT_GT(files, 4u);
   PaintCount count;
   window.barRead->installEventFilter(&count);
+  int memoChanges = 0;
+  const QMetaObject::Connection memo = QObject::connect(window.memLog->document(), &QTextDocument::contentsChanged,
+                                                        [&] { ++memoChanges; });
+  const int memoBefore = window.memLog->blockCount();
   const int before = dialogs_->processCount();
   ASSERT_EQ(window.ExecReadChikuseki(), 0);
   const int passes = dialogs_->processCount() - before;
   window.barRead->removeEventFilter(&count);
+  QObject::disconnect(memo);
   EXPECT_EQ(window.ExecClose(), 0);
   EXPECT_EQ(passes, 2) << "the first turn and the end of the read";
   EXPECT_LE(count.paints, passes);
   EXPECT_EQ(window.barRead->value(), window.barRead->maximum());
+
+  // "> 読込処理開始", a line a file, "> 読込処理終了".
+  const QStringList lines = window.memLog->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(window.memLog->blockCount() - memoBefore, static_cast<int>(files) + 2);
+  EXPECT_EQ(lines.back(), QString::fromUtf8("> 読込処理終了"));
+  EXPECT_EQ(lines[lines.size() - 2 - static_cast<int>(files)], QString::fromUtf8("> 読込処理開始"));
+  EXPECT_TRUE(lines[lines.size() - 2].endsWith(QString::fromUtf8("件"))) << lines[lines.size() - 2].toStdString();
+  EXPECT_LE(memoChanges, passes + 2) << "the first line, each pass and the end";
 }
 
 // A stop pressed in the middle of the longest file is read at the next pass of the clock: the
