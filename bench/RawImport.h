@@ -8,7 +8,7 @@
 //   RawRowCopier    the very rows the import left in its databases inserted into fresh
 //                   databases of the same schema (made before the timers) by one prepared INSERT
 //                   per table with bound values, committing every CommitKensuJV rows, WAL and
-//                   synchronous=NORMAL. The rows are read from the import's databases one commit
+//                   synchronous=NORMAL with the bulk read's journal size. The rows are read from the import's databases one commit
 //                   interval at a time outside the timer, so that memory stays flat in the years.
 //   RawSync         one sync of the file system at the end.
 //
@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Database.h"
 
 namespace rawimport {
 
@@ -160,6 +162,8 @@ class RawRowCopier {
     Check(sqlite3_open_v2(source.c_str(), &source_, SQLITE_OPEN_READONLY, nullptr), source_, "open " + source.string());
     Check(sqlite3_open(target.c_str(), &target_), target_, "open " + target.string());
     Exec(target_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF");
+    // The journal size the import's bulk read uses.
+    sqlite3_wal_autocheckpoint(target_, platform::Database::kBulkJournalPages);
   }
   ~RawRowCopier() {
     sqlite3_close(source_);

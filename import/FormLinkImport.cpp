@@ -146,6 +146,14 @@ std::string PrintableKind(std::string_view kind) {
   return text;
 }
 
+// A connection that is closed or broken keeps its size; its users report the failure.
+void SetJournalPages(int pages) {
+  if (dmdKV == nullptr) return;
+  for (platform::Database* connection : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster}) {
+    if (connection->IsOpen()) connection->SetJournalPages(pages);
+  }
+}
+
 }  // namespace
 
 // ---- The window ------------------------------------------------------------------------------
@@ -687,6 +695,12 @@ int TfrmLinkImport::ExecReadChikuseki() {
   // end until the next file starts.
   int shownReading = 0;
   const auto showReading = [&] { txtReadingCount->setText(QString::number(shownReading)); };
+  // The journals may grow while the read runs; whichever way it ends, they are back to their
+  // usual size afterwards.
+  struct BulkJournals {
+    BulkJournals() { SetJournalPages(platform::Database::kBulkJournalPages); }
+    ~BulkJournals() { SetJournalPages(platform::Database::kUsualJournalPages); }
+  } bulkJournals;
   // Memo lines wait for the clock too; whichever way the read ends, they are all shown.
   struct HeldMemo {
     TfrmLinkImport& window;
@@ -745,6 +759,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
           shownReading = 0;
           if (FileCount > kFilesPerConnection) {
             ReconnectDatabases();
+            SetJournalPages(platform::Database::kBulkJournalPages);
             FileCount = 0;
           }
           const int opened = tables_->OpenTables(kind);

@@ -163,6 +163,12 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
 
 void Database::Close() { connection_->Close(); }
 
+void Database::SetJournalPages(int pages) {
+  detail::DbConnection& c = *connection_;
+  c.RequireOpen();
+  sqlite3_wal_autocheckpoint(c.db, pages);
+}
+
 void Database::CloseKeepingJournal() {
   if (connection_->db != nullptr) sqlite3_db_config(connection_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   connection_->Close();

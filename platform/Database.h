@@ -64,6 +64,13 @@ class Database {
   // moving it into the file (and flushing both) first: for a connection that is opened again
   // at once. What was committed stays committed either way.
   void CloseKeepingJournal();
+  // How many pages the write-ahead journal may reach before a commit moves it into the file
+  // (SQLite's usual 1,000, or kBulkJournalPages while a bulk import writes).
+  void SetJournalPages(int pages);
+  static constexpr int kUsualJournalPages = 1000;
+  // A bulk import commits every few hundred records; with the usual size most of the journal's
+  // flushes to disk would move the same pages into the file again and again.
+  static constexpr int kBulkJournalPages = 10000;
   bool IsOpen() const;
   // The file last opened (kept after Close).
   const std::filesystem::path& File() const;

@@ -404,9 +404,26 @@ TEST_F(JVLinkWindow, TheReadBarAndTheMemoFollowTheClock) {
   const QMetaObject::Connection memo = QObject::connect(window.memLog->document(), &QTextDocument::contentsChanged,
                                                         [&] { ++memoChanges; });
   const int memoBefore = window.memLog->blockCount();
+  // The journals may grow while the read runs, and only then.
+  const auto journalPages = [] {
+    std::vector<std::int64_t> pages;
+    for (platform::Database* c : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster}) {
+      platform::DbStatement s = c->Prepare("PRAGMA wal_autocheckpoint");
+      pages.push_back(s.Step() ? s.GetInt64(0) : -1);
+    }
+    return pages;
+  };
+  const std::vector<std::int64_t> usual(3, platform::Database::kUsualJournalPages);
+  const std::vector<std::int64_t> bulk(3, platform::Database::kBulkJournalPages);
+  ASSERT_EQ(journalPages(), usual);
+  std::vector<std::int64_t> duringRead;
+  dialogs_->SetOnProcessMessages([&] { duringRead = journalPages(); });
   const int before = dialogs_->processCount();
   ASSERT_EQ(window.ExecReadChikuseki(), 0);
   const int passes = dialogs_->processCount() - before;
+  dialogs_->SetOnProcessMessages(nullptr);
+  EXPECT_EQ(duringRead, bulk);
+  EXPECT_EQ(journalPages(), usual);
   window.barRead->removeEventFilter(&count);
   QObject::disconnect(memo);
   EXPECT_EQ(window.ExecClose(), 0);
