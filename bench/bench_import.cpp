@@ -125,6 +125,9 @@ int OpenLink(platform::DataLink& link) {
 std::size_t Import(platform::DataLink& link) {
   TJVTables store;
   if (Config->KeitoUpdateWhenInsert) store.SetKeitoInfo();
+  // The window's bulk read lets the journals grow as far.
+  for (platform::Database* c : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster})
+    c->SetJournalPages(platform::Database::kBulkJournalPages);
   std::size_t n = 0;
   std::string record, fileName, openKind;
   int since = 0;
