@@ -505,7 +505,7 @@ void TfrmLinkImport::TidyAfterRun() {
   txtTotalReadCount->clear();
   txtReadingCount->clear();
   LoadKobetsuSettei();
-  ReconnectDatabases();
+  ReconnectDatabases(false);
 }
 
 void TfrmLinkImport::btnStopClick() {
@@ -533,7 +533,7 @@ int TfrmLinkImport::ImportDiffData(const std::string& dataSpec) {
   }
   const int result = ImportData(dataSpec, fromTime, 1);
   if (result != kImportLinkError && result != kImportException && Config != nullptr) Config->SaveSettings();
-  ReconnectDatabases();
+  ReconnectDatabases(false);
   return result;
 }
 
@@ -758,7 +758,7 @@ int TfrmLinkImport::ExecReadChikuseki() {
           staBarPanels[2]->setText(Q(fileName));
           shownReading = 0;
           if (FileCount > kFilesPerConnection) {
-            ReconnectDatabases();
+            ReconnectDatabases(true);
             SetJournalPages(platform::Database::kBulkJournalPages);
             FileCount = 0;
           }
@@ -839,16 +839,22 @@ int TfrmLinkImport::ExecClose() {
   return result;
 }
 
-void TfrmLinkImport::ReconnectDatabases() {
+void TfrmLinkImport::ReconnectDatabases(bool midRead) {
   if (dmdKV == nullptr) return;
-  // Opened again at once: the journals are moved into their files at the next real close.
-  dmdKV->conHorse.CloseKeepingJournal();
-  dmdKV->conRace.CloseKeepingJournal();
-  dmdKV->conMaster.CloseKeepingJournal();
-  for (platform::Database* connection : {&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster}) {
+  const std::array<platform::Database*, 3> connections{&dmdKV->conHorse, &dmdKV->conRace, &dmdKV->conMaster};
+  // After a run the journals are moved into their files (the last connection's close does it);
+  // in the middle of a read they stay as they are for the next commits.
+  if (!midRead) {
+    for (platform::Database* connection : connections) connection->Close();
+  }
+  for (platform::Database* connection : connections) {
     // A file that cannot be opened again leaves its connection closed; its users report it.
     try {
-      TdmdKV::Reconnect(*connection);
+      if (midRead && connection->IsOpen()) {
+        connection->Reopen();
+      } else {
+        TdmdKV::Reconnect(*connection);
+      }
     } catch (const std::exception& e) {
       WriteError(kImportException, "ReconnectDatabases", e.what(), connection->File().string());
     }

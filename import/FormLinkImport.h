@@ -203,7 +203,9 @@ class TfrmLinkImport : public QDialog {
   // stamp, or stays at `fromTime` when the link names none.
   int ImportData(const std::string& dataSpec, const std::string& fromTime, std::uint8_t option);
   void ShowShoriKubun();
-  void ReconnectDatabases();
+  // Closes and opens the three databases again (in the middle of a read: each with a fresh
+  // handle, its journal left as it is).
+  void ReconnectDatabases(bool midRead);
   // The common flow of the day-level live fetchers: open `dataSpec` with the day's key, read it
   // into the live tables (`withTables`) and, for mining, the day-file buffer (`dayFile`).
   int FetchSokuhoDay(const char* dataSpec, platform::Date date, const char* process, bool withTables,

@@ -106,19 +106,23 @@ Database::Database() : connection_(std::make_shared<detail::DbConnection>()) {}
 
 Database::~Database() { connection_->Close(); }
 
-void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
-  detail::DbConnection& c = *connection_;
-  c.Close();
-  c.file = file;
-  const std::string name = file.string();
+namespace {
 
+std::uint64_t NextOpenSerial() {
+  static std::atomic<std::uint64_t> openings{0};
+  return ++openings;
+}
+
+// A handle on the file, checked and set up; `c` only names the file in errors.
+sqlite3* OpenHandle(const detail::DbConnection& c, DbOpenMode mode) {
+  const std::string name = c.file.string();
   std::error_code ec;
-  if (mode != DbOpenMode::CreateIfMissing && !std::filesystem::exists(file, ec)) {
+  if (mode != DbOpenMode::CreateIfMissing && !std::filesystem::exists(c.file, ec)) {
     throw DbError("the database file does not exist: " + name, SQLITE_CANTOPEN);
   }
   // SQLite would take an empty file for a new database and write to it.
-  if (mode != DbOpenMode::CreateIfMissing && std::filesystem::is_regular_file(file, ec) &&
-      std::filesystem::file_size(file, ec) == 0 && !ec) {
+  if (mode != DbOpenMode::CreateIfMissing && std::filesystem::is_regular_file(c.file, ec) &&
+      std::filesystem::file_size(c.file, ec) == 0 && !ec) {
     throw DbError("the file is not a database: " + name, SQLITE_NOTADB);
   }
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -140,25 +144,53 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
     sqlite3_close_v2(db);
     throw DbError("cannot open the database " + name + ": " + message, rc);
   }
+  sqlite3_busy_timeout(db, 0);
+  const auto run = [&](const char* sql, std::string_view what) {
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) return;
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    // SQLite reads the file's header only at the first statement: a file that is not a
+    // database fails there.
+    if ((result & 0xff) == SQLITE_NOTADB) throw DbError("the file is not a database: " + name, result);
+    throw DbError(std::string(what) + " in " + name + ": " + message, result);
+  };
+  run("SELECT count(*) FROM sqlite_schema", "cannot read the database");
+  if (mode != DbOpenMode::ReadOnly) run("PRAGMA journal_mode=WAL", "cannot switch to the WAL journal");
+  run("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", "cannot set up the connection");
+  return db;
+}
+
+}  // namespace
+
+void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
+  detail::DbConnection& c = *connection_;
+  c.Close();
+  c.file = file;
+  c.mode = mode;
+  sqlite3* db = OpenHandle(c, mode);
   c.db = db;
   ++c.generation;
-  static std::atomic<std::uint64_t> openings{0};
-  c.openSerial = ++openings;
-  sqlite3_busy_timeout(db, 0);
+  c.openSerial = NextOpenSerial();
+}
 
+void Database::Reopen() {
+  detail::DbConnection& c = *connection_;
+  if (!c.IsOpen()) return Open(c.file, c.mode);
+  // The fresh handle comes first: with the old one still holding the file, the journal's
+  // index stays live (nothing is read back), and the old handle, no longer the last, leaves
+  // the journal as it is instead of moving it into the file.
+  sqlite3* fresh = nullptr;
   try {
-    // SQLite reads the file's header only now: a file that is not a database fails here.
-    const int probe = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if ((probe & 0xff) == SQLITE_NOTADB) {
-      throw DbError("the file is not a database: " + name, probe);
-    }
-    if (probe != SQLITE_OK) c.Fail("cannot read the database", probe);
-    if (mode != DbOpenMode::ReadOnly) Exec(c, "PRAGMA journal_mode=WAL", "cannot switch to the WAL journal");
-    Exec(c, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", "cannot set up the connection");
+    fresh = OpenHandle(c, c.mode);
   } catch (...) {
     c.Close();
     throw;
   }
+  c.Close();
+  c.db = fresh;
+  ++c.generation;
+  c.openSerial = NextOpenSerial();
 }
 
 void Database::Close() { connection_->Close(); }
@@ -169,10 +201,6 @@ void Database::SetJournalPages(int pages) {
   sqlite3_wal_autocheckpoint(c.db, pages);
 }
 
-void Database::CloseKeepingJournal() {
-  if (connection_->db != nullptr) sqlite3_db_config(connection_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  connection_->Close();
-}
 
 bool Database::IsOpen() const { return connection_->IsOpen(); }
 

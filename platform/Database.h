@@ -60,10 +60,11 @@ class Database {
   void Open(const std::filesystem::path& file, DbOpenMode mode = DbOpenMode::ReadWrite);
   // Closes; an open transaction is rolled back. Closing a closed connection does nothing.
   void Close();
-  // Closes, leaving what the write-ahead journal holds there for the next opening instead of
-  // moving it into the file (and flushing both) first: for a connection that is opened again
-  // at once. What was committed stays committed either way.
-  void CloseKeepingJournal();
+  // Opens the same file again with a fresh handle (opens it when closed); an open transaction
+  // is rolled back, statements and cursors of the old handle fail when used. Unlike Close and
+  // Open, the write-ahead journal stays as it is: it is neither moved into the file nor read
+  // back. On failure the connection is closed.
+  void Reopen();
   // How many pages the write-ahead journal may reach before a commit moves it into the file
   // (SQLite's usual 1,000, or kBulkJournalPages while a bulk import writes).
   void SetJournalPages(int pages);

@@ -25,6 +25,7 @@ struct StringHash {
 struct DbConnection {
   sqlite3* db = nullptr;
   std::filesystem::path file;
+  DbOpenMode mode = DbOpenMode::ReadWrite;  // of the last Open
   // Counts up at every Open and Close: a statement or cursor made under another value belongs
   // to a connection that was closed.
   std::uint64_t generation = 0;

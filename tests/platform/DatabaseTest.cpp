@@ -208,28 +208,40 @@ TEST_F(DatabaseTest, CommitKeepsAndRollbackDrops) {
   EXPECT_EQ(Count(db, "t"), 1);
 }
 
-// A connection closed for a moment leaves its journal for the next opening; a plain close
-// (the last connection) moves the journal into the file. Nothing committed is lost either way,
-// and an open transaction is still rolled back.
-TEST_F(DatabaseTest, CloseKeepingJournalLeavesTheJournalAndLosesNothing) {
+// A connection opened again in the middle of a bulk run keeps its journal as it is (neither
+// moved into the file nor read back); a plain close of the last connection moves it. Nothing
+// committed is lost, an open transaction is rolled back, and the old handle's statements fail.
+TEST_F(DatabaseTest, ReopenLeavesTheJournalAndLosesNothing) {
   const std::filesystem::path wal = dir / "race.mdb-wal";
   db.BeginTrans();
   db.Execute("INSERT INTO t (name) VALUES ('kept')");
   db.CommitTrans();
-  db.BeginTrans();
-  db.Execute("INSERT INTO t (name) VALUES ('lost')");
-  db.CloseKeepingJournal();
-  EXPECT_FALSE(db.IsOpen());
-  ASSERT_TRUE(std::filesystem::exists(wal));
-  EXPECT_GT(std::filesystem::file_size(wal), 0u);
-  db.CloseKeepingJournal();  // closed already: nothing happens
-
-  db.Open(dir / "race.mdb");
+  const std::uintmax_t journal = std::filesystem::file_size(wal);
+  ASSERT_GT(journal, 0u);
+  {
+    platform::DbStatement old = db.Prepare("SELECT count(*) FROM t");
+    const std::uint64_t serial = db.OpenSerial();
+    db.BeginTrans();
+    db.Execute("INSERT INTO t (name) VALUES ('lost')");
+    db.Reopen();
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_NE(db.OpenSerial(), serial);
+    EXPECT_THROW(old.Step(), DbError);
+    EXPECT_EQ(std::filesystem::file_size(wal), journal);
+  }
   EXPECT_EQ(Count(db, "t"), 1);
+  EXPECT_EQ(Pragma(db, "journal_mode"), "wal");
+
   db.Close();
   EXPECT_FALSE(std::filesystem::exists(wal));
   db.Open(dir / "race.mdb");
+  db.Close();
+  db.Reopen();  // closed: opened again
   EXPECT_EQ(Count(db, "t"), 1);
+  std::filesystem::remove(dir / "race.mdb");
+  EXPECT_THROW(db.Reopen(), DbError);  // the file is gone: the connection ends closed
+  EXPECT_FALSE(db.IsOpen());
 }
 
 // The two writers of one file on the UI thread: the second is refused at once while the first
