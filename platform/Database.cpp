@@ -92,16 +92,6 @@ void RunToEnd(const DbConnection& connection, sqlite3_stmt* stmt) {
 
 }  // namespace detail
 
-namespace {
-
-// Runs fixed SQL with no result wanted; failures throw with `what`.
-void Exec(detail::DbConnection& c, const char* sql, std::string_view what) {
-  const int rc = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) c.Fail(what, rc);
-}
-
-}  // namespace
-
 Database::Database() : connection_(std::make_shared<detail::DbConnection>()) {}
 
 Database::~Database() { connection_->Close(); }
@@ -200,7 +190,6 @@ void Database::SetJournalPages(int pages) {
   c.RequireOpen();
   sqlite3_wal_autocheckpoint(c.db, pages);
 }
-
 
 bool Database::IsOpen() const { return connection_->IsOpen(); }
 
