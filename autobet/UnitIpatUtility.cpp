@@ -29,17 +29,6 @@ std::string MakeFlag(std::uint8_t uma, std::size_t length, std::uint8_t highest)
   return flag;
 }
 
-std::string FlagNumbers(std::string_view flag) {
-  std::string out;
-  const std::size_t n = std::min<std::size_t>(flag.size(), kIpatFlagLength);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (flag[i] != '1') continue;
-    if (!out.empty()) out += ',';
-    out += std::to_string(i + 1);
-  }
-  return out;
-}
-
 std::string MakeLine(platform::Date raceDate, std::string_view jyoCode, int raceNo, char first, char second,
                      const std::array<std::string, 3>& flags, std::size_t flagLength, std::int32_t kuchisu) {
   if (jyoCode.size() != 2) throw std::invalid_argument("racecourse code of a vote line: " + std::string(jyoCode));
@@ -91,9 +80,9 @@ std::string MakeUmabanFlagNAR(std::uint8_t uma) { return MakeFlag(uma, kRakutenF
 
 std::string UmaFlagsToKaimeText(std::uint8_t bakenShubetsu, const std::array<std::string, 3>& flags) {
   const char separator = bakenShubetsu == 6 || bakenShubetsu == 8 ? '>' : '-';
-  std::string text = FlagNumbers(flags[0]);
+  std::string text = UmaFlagsToList(flags[0]);
   for (std::size_t i = 1; i < flags.size(); ++i) {
-    const std::string part = FlagNumbers(flags[i]);
+    const std::string part = UmaFlagsToList(flags[i]);
     if (!part.empty()) text += separator + part;
   }
   return text;
