@@ -366,10 +366,7 @@ void TTohyoKaime::ExecIpatTohyo(const std::vector<std::string>& lines, platform:
     LostReply lost = LostReply::NotBought;
     if (r.KonyuKingaku == 0 && r.Code != 0) {
       lost = SettleLostReply(r, block, kIpat, bought, IpatBoughtToday, balance);
-      if (ConfirmedFromBalance(lost) && Config->AutoZandakaKanri &&
-          RacingDayOf(platform::Clock::Now()) == Config->IpatLatestKanriDate) {
-        Config->AddIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
-      }
+      if (ConfirmedFromBalance(lost)) BookIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
     }
     if (!BlockGoesOn(r, lost, bought, process, "IPAT")) return;
     WriteIpatLog(static_cast<std::uint8_t>(b), used, raceDate);
@@ -407,10 +404,7 @@ void TTohyoKaime::ExecRakutenTohyo(const std::vector<std::string>& lines, platfo
     if (r.KonyuKingaku == 0 && r.Code != 0) {
       // Asked while the vote's login is still held.
       lost = SettleLostReply(r, block, kRakuten, bought, RakutenBoughtToday, balance);
-      if (ConfirmedFromBalance(lost) && Config->AutoZandakaKanri &&
-          platform::Clock::Today() == Config->NARLatestKanriDate) {
-        Config->AddNARKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
-      }
+      if (ConfirmedFromBalance(lost)) rakuten::BookRakutenKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
     }
     if (r.Code != 0 && !IsLoginKeptCode(r.Code)) {
       Config->RakutenLoginDone = false;

@@ -168,11 +168,15 @@ std::int32_t IpatTohyo(const std::string& inetId, const std::string& kanyushaNo,
   }
   platform::ProcessMessages();
   if (code != 0) LogLine("IPAT投票エラー エラーコード=" + std::to_string(code));
-  if (konyuKingaku > 0 && mode == 0 && Config != nullptr && Config->AutoZandakaKanri &&
+  if (mode == 0) BookIpatKonyu(konyuKingaku, gendogaku, konyuKanouKensu);
+  return code;
+}
+
+void BookIpatKonyu(std::int32_t konyuKingaku, std::int32_t gendogaku, std::int32_t konyuKanouKensu) {
+  if (konyuKingaku > 0 && Config != nullptr && Config->AutoZandakaKanri &&
       RacingDayOf(platform::Clock::Now()) == Config->IpatLatestKanriDate) {
     Config->AddIpatKonyu(konyuKingaku, gendogaku, konyuKanouKensu);
   }
-  return code;
 }
 
 std::int32_t IpatGetZandaka(std::int32_t& gendogaku, std::int32_t& konyuKingaku, std::int32_t& haraimodoshiKingaku,

@@ -78,6 +78,9 @@ std::int32_t IpatTohyo(const std::string& inetId, const std::string& kanyushaNo,
                        const std::string& parsNo, const std::string& voteData, std::int32_t mode,
                        std::int32_t& konyuKingaku, std::int32_t& konyuKanouKensu, std::int32_t& yobi,
                        std::int32_t& gendogaku, std::string& message);
+// Books a purchase into the day's balance when the balance is kept automatically and belongs
+// to the current racing day; a purchase of nothing is not booked.
+void BookIpatKonyu(std::int32_t konyuKingaku, std::int32_t gendogaku, std::int32_t konyuKanouKensu);
 // The balance of the selected account, its outputs taken by meaning. Without an INET-ID the
 // account-code dialog is shown first; unless it is closed with OK the answer is kIpatNoCodes and
 // the service is not called.

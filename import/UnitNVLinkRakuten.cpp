@@ -66,11 +66,15 @@ std::int32_t RakutenTohyo(const std::string& voteText, std::int32_t& konyuKingak
                           std::int32_t& gendogaku, std::string& message) {
   const std::string pin = Config != nullptr ? Config->SelectedRakutenPin : std::string();
   const std::int32_t code = Vote(pin, voteText, 0, konyuKingaku, konyuKanouKensu, gendogaku, message);
+  BookRakutenKonyu(konyuKingaku, gendogaku, konyuKanouKensu);
+  return code;
+}
+
+void BookRakutenKonyu(std::int32_t konyuKingaku, std::int32_t gendogaku, std::int32_t konyuKanouKensu) {
   if (konyuKingaku > 0 && Config != nullptr && Config->AutoZandakaKanri &&
       platform::Clock::Today() == Config->NARLatestKanriDate) {
     Config->AddNARKonyu(konyuKingaku, gendogaku, konyuKanouKensu);
   }
-  return code;
 }
 
 std::int32_t RakutenTohyoAuto(const std::string& pin, const std::string& voteText, std::int32_t& konyuKingaku,

@@ -23,6 +23,9 @@ std::int32_t RakutenLogout();
 // local-racing balance when the balance is kept automatically and belongs to today.
 std::int32_t RakutenTohyo(const std::string& voteText, std::int32_t& konyuKingaku,
                           std::int32_t& konyuKanouKensu, std::int32_t& gendogaku, std::string& message);
+// Books a purchase into the day's local-racing balance when the balance is kept automatically
+// and belongs to today; a purchase of nothing is not booked.
+void BookRakutenKonyu(std::int32_t konyuKingaku, std::int32_t gendogaku, std::int32_t konyuKanouKensu);
 // The automatic run's vote with the given PIN; never books.
 std::int32_t RakutenTohyoAuto(const std::string& pin, const std::string& voteText, std::int32_t& konyuKingaku,
                               std::int32_t& konyuKanouKensu, std::int32_t& gendogaku, std::string& message);
