@@ -68,8 +68,20 @@ void LogLine(const std::string& text) {
 }
 
 
-platform::IpatCodes CurrentCodes() {
-  return {Config->CurrentInetID, Config->CurrentKanyushaNo, Config->CurrentAnshoNo, Config->CurrentParsNo};
+// A call of the service with the selected account's codes, under the wait cursor; without
+// account codes at hand (EnsureIpatCodes) or without a service, kIpatNoCodes.
+std::int32_t CallWithSelectedCodes(
+    const std::function<std::int32_t(platform::BettingService&, const platform::IpatCodes&)>& call) {
+  if (!EnsureIpatCodes()) return kIpatNoCodes;
+  platform::WaitCursor wait;
+  platform::ProcessMessages();
+  Config->UseSelectedIpatCode();
+  platform::BettingService* service = platform::CurrentBettingService();
+  const platform::IpatCodes codes{Config->CurrentInetID, Config->CurrentKanyushaNo, Config->CurrentAnshoNo,
+                                  Config->CurrentParsNo};
+  const std::int32_t code = service == nullptr ? kIpatNoCodes : call(*service, codes);
+  platform::ProcessMessages();
+  return code;
 }
 
 }  // namespace
@@ -182,34 +194,22 @@ void BookIpatKonyu(std::int32_t konyuKingaku, std::int32_t gendogaku, std::int32
 std::int32_t IpatGetZandaka(std::int32_t& gendogaku, std::int32_t& konyuKingaku, std::int32_t& haraimodoshiKingaku,
                             std::int32_t& konyuKanouKensu, std::int32_t& extra) {
   gendogaku = konyuKingaku = haraimodoshiKingaku = konyuKanouKensu = extra = 0;
-  if (!EnsureIpatCodes()) return kIpatNoCodes;
-  platform::WaitCursor wait;
-  platform::ProcessMessages();
-  Config->UseSelectedIpatCode();
-  platform::BettingService* service = platform::CurrentBettingService();
-  std::int32_t code = kIpatNoCodes;
-  if (service != nullptr) {
+  return CallWithSelectedCodes([&](platform::BettingService& service, const platform::IpatCodes& codes) {
     platform::BetBalance out;
-    code = service->IPATDLLGetZandaka(CurrentCodes(), out);
+    const std::int32_t code = service.IPATDLLGetZandaka(codes, out);
     gendogaku = out.Gendogaku;
     konyuKingaku = out.KonyuKingaku;
     haraimodoshiKingaku = out.HaraimodoshiKingaku;
     konyuKanouKensu = out.KonyuKanouKensu;
     extra = out.Sonota;
-  }
-  platform::ProcessMessages();
-  return code;
+    return code;
+  });
 }
 
 std::int32_t IpatSokuPatNyukin() {
-  if (!EnsureIpatCodes()) return kIpatNoCodes;
-  platform::WaitCursor wait;
-  platform::ProcessMessages();
-  Config->UseSelectedIpatCode();
-  platform::BettingService* service = platform::CurrentBettingService();
-  const std::int32_t code = service == nullptr ? kIpatNoCodes : service->IPATDLLSokuPatNyukin(CurrentCodes());
-  platform::ProcessMessages();
-  return code;
+  return CallWithSelectedCodes([](platform::BettingService& service, const platform::IpatCodes& codes) {
+    return service.IPATDLLSokuPatNyukin(codes);
+  });
 }
 
 std::string IpatErrorCaption(std::int32_t code) {
