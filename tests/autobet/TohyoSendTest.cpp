@@ -38,18 +38,6 @@ std::int64_t Amount(const std::vector<std::string>& lines, std::size_t from, std
   return sum;
 }
 
-std::vector<std::string> Fields(const std::string& record) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = record.find(',', start);
-    fields.push_back(record.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
-}
-
 class TohyoSend : public VoteTest {
  protected:
   std::unique_ptr<TTohyoKaime> t_ = std::make_unique<TTohyoKaime>();

@@ -32,18 +32,6 @@ const platform::Date kRaceDay{std::chrono::year{2024}, std::chrono::May, std::ch
 constexpr std::int64_t kIpatLimit = 1'000'000;
 constexpr std::int64_t kRakutenLimit = 500'000;
 
-std::vector<std::string> SplitComma(const std::string& record) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = record.find(',', start);
-    fields.push_back(record.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
-}
-
 // n different single 馬連 lines of 1 to 5 units: Tokyo R11 (central) or Urawa R3 (local), then
 // the empty end of the list.
 std::vector<std::string> Lines(bool ipat, int n) {
@@ -145,7 +133,7 @@ class VoteE2E : public VoteTest {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t start = 0; start < bytes.size();) {
       const std::size_t end = bytes.find("\r\n", start);
-      rows.push_back(SplitComma(bytes.substr(start, end - start)));
+      rows.push_back(Fields(bytes.substr(start, end - start)));
       start = end == std::string::npos ? bytes.size() : end + 2;
     }
     return rows;
@@ -159,7 +147,7 @@ class VoteE2E : public VoteTest {
   std::vector<std::vector<std::string>> LogRecords() const {
     std::vector<std::vector<std::string>> out;
     for (const auto& file : VoteLogs()) {
-      for (const std::string& r : Records(file)) out.push_back(SplitComma(r));
+      for (const std::string& r : Records(file)) out.push_back(Fields(r));
     }
     return out;
   }

@@ -73,6 +73,18 @@ class VoteTest : public ::testing::Test {
     }
     return records;
   }
+  // A record split at its commas.
+  static std::vector<std::string> Fields(const std::string& record) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = record.find(',', start);
+      fields.push_back(record.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return fields;
+  }
   // The day's program log as text.
   std::string ProgramLog() {
     log_.reset();  // writes the day's file
