@@ -34,10 +34,7 @@ std::string OneDecimal(double value) {
 void TRace::LogLoadFailure(int code, const char* process, const std::string& message,
                            const std::string& extraContent) const {
   if (ErrorLog == nullptr) return;
-  ErrorLog->WriteError(code, process,
-                       "開催日 = " + FormatShortDate(KaisaiDate) + "\r\n競馬場 = " + KeibajoCode +
-                           "\r\nレース番号 = " + std::to_string(RaceNo) + extraContent,
-                       message);
+  ErrorLog->WriteError(code, process, RaceDetail() + extraContent, message);
 }
 
 int TRace::LoadRaceInfo() {

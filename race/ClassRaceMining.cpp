@@ -127,9 +127,7 @@ int TRace::LoadMining(bool time) {
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr)
       ErrorLog->WriteError(kRaceException, time ? "RaceClass - マイニングタイム型のロード" : "RaceClass - マイニング対戦型のロード",
-                           e.what(),
-                           "開催日 = " + FormatShortDate(KaisaiDate) + "\r\n競馬場 = " + KeibajoCode +
-                               "\r\nレース番号 = " + std::to_string(RaceNo));
+                           e.what(), RaceDetail());
     return kRaceFailure;
   }
 }
