@@ -78,13 +78,10 @@ int TRace::LoadMiningTaisen() { return LoadMining(false); }
 int TRace::LoadMining(bool time) {
   try {
     if (Config == nullptr) throw std::runtime_error("設定がありません");
-    const platform::Date d = KaisaiDate;
-    char ymd[16];
-    std::snprintf(ymd, sizeof ymd, "%04d/%02u%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                  static_cast<unsigned>(d.day()));
-    const std::string_view text(ymd);
-    const std::filesystem::path path = std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") /
-                                       std::string(text.substr(0, 4)) / (std::string(text.substr(5, 4)) + ".DAT");
+    std::string yyyy, mmdd;
+    DayFileParts(KaisaiDate, yyyy, mmdd);
+    const std::filesystem::path path =
+        std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") / yyyy / (mmdd + ".DAT");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return kRaceNotFound;
     ReadMiningLines(path, time ? 0 : 1, SisuLines);
