@@ -20,15 +20,6 @@ namespace {
 constexpr const char* kProcessRaceInfo = "RaceClass - レース情報読込";
 constexpr const char* kProcessDenma = "RaceClass - 出馬表情報読込";
 
-// Ban'ei moisture: the two going characters read together as one hexadecimal number, in tenths.
-double BaneiSuibun(const std::string& turf, const std::string& dirt) { return HexTextOr0(turf + dirt) / 10.0; }
-
-// "2.1", "10.0": one decimal.
-std::string OneDecimal(double value) {
-  const std::int32_t tenths = RoundToInt32Or(value * 10, 0);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 }  // namespace
 
 void TRace::LogLoadFailure(int code, const char* process, const std::string& message,
@@ -77,8 +68,9 @@ int TRace::LoadRaceInfo() {
     DirtBabaCode = t.GetText("ダート馬場状態コード");
     Surface = static_cast<std::uint8_t>(TrackCodeToSurface(TrackCode));
     if (Kyori == 200) {
-      Suibun = BaneiSuibun(ShibaBabaCode, DirtBabaCode);
-      BabaName = Suibun == 0 ? "　" : OneDecimal(Suibun);
+      const std::int32_t tenths = BaneiSuibunTenths(ShibaBabaCode, DirtBabaCode);
+      Suibun = tenths / 10.0;
+      BabaName = SuibunText(tenths);
       SuibunKubun = Config != nullptr ? Config->GetSuibunKubun(true, Suibun) : 0;
       BabaCode = 0;
     } else {

@@ -216,7 +216,7 @@ int TRace::LoadKakoSeiseki(int count) {
         const std::string turf = past.GetText(kRaceTurf);
         const std::string dirt = past.GetText(kRaceDirt);
         if (c.Kyori == 200) {
-          c.Suibun = HexTextOr0(turf + dirt) / 10.0;
+          c.Suibun = BaneiSuibunTenths(turf, dirt) / 10.0;
           c.BabaCode = 0;
         } else {
           const int surface = TrackCodeToSurface(c.TrackCode);

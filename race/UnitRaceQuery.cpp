@@ -85,6 +85,15 @@ std::int32_t DecimalTextOr0(std::string_view text) {
   return TryStrToInt(text).value_or(0);
 }
 
+std::int32_t BaneiSuibunTenths(std::string_view turf, std::string_view dirt) {
+  return HexTextOr0(std::string(turf) + std::string(dirt));
+}
+
+std::string SuibunText(std::int32_t tenths) {
+  if (tenths == 0) return "　";
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 char PointKakakuGrade(int keibajoCode, int trackType) {
   if (keibajoCode > 10) {
     switch (keibajoCode) {

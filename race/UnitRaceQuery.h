@@ -27,6 +27,14 @@ std::int32_t HexTextOr0(std::string_view text);
 // A stored text read as a decimal 32-bit integer (blanks around it allowed); 0 otherwise.
 std::int32_t DecimalTextOr0(std::string_view text);
 
+// A Ban'ei going as its two going characters read together as one hexadecimal number: the
+// moisture in tenths of a percent.
+std::int32_t BaneiSuibunTenths(std::string_view turf, std::string_view dirt);
+
+// The going name of a Ban'ei race from its moisture in tenths: one decimal ("2.1", "10.0"), a
+// full-width blank for 0.
+std::string SuibunText(std::int32_t tenths);
+
 // The grade letter "A" .. "D" of a racecourse (and, on central courses, its track type 1 turf,
 // 2 dirt, other) for the point price; 0 when the course has none.
 char PointKakakuGrade(int keibajoCode, int trackType);
