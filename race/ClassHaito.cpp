@@ -8,6 +8,7 @@
 #include "core/DataModuleKV.h"
 #include "core/ProcessFormats.h"
 #include "platform/Database.h"
+#include "race/UnitRaceQuery.h"
 
 namespace {
 
@@ -118,8 +119,7 @@ void THaito::PrepareFor(platform::Database& connection) {
 }
 
 std::string THaito::RaceDetail() const {
-  return "開催日 = " + FormatShortDate(kaisaiDate_) + "\r\n競馬場 = " + keibajoCode_ + "\r\nレース番号 = " +
-         std::to_string(raceNo_);
+  return RaceKeyDetail(kaisaiDate_, keibajoCode_, raceNo_);
 }
 
 void THaito::LogFailure(const std::string& process, const std::string& content, const std::string& detail) const {

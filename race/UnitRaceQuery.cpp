@@ -42,6 +42,11 @@ void ForEachSjisChar(std::string_view utf8, Visit visit) {
 
 }  // namespace
 
+std::string RaceKeyDetail(platform::Date kaisaiDate, std::string_view keibajoCode, int raceNo) {
+  return "開催日 = " + FormatShortDate(kaisaiDate) + "\r\n競馬場 = " + std::string(keibajoCode) + "\r\nレース番号 = " +
+         std::to_string(raceNo);
+}
+
 std::string CutSjisBytes(std::string_view utf8, std::size_t bytes) {
   std::string out;
   ForEachSjisChar(utf8, [&](std::string_view ch, std::size_t, std::size_t end) {

@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
+
+// The race key as the race model's log entries give it: "開催日 = yyyy/MM/dd", "競馬場 = "
+// and "レース番号 = " on lines of their own.
+std::string RaceKeyDetail(platform::Date kaisaiDate, std::string_view keibajoCode, int raceNo);
+
 // Bytes the character of code point `cp` takes in Shift-JIS: 1 for ASCII and half-width
 // katakana, 2 for every other character.
 constexpr std::size_t SjisCharWidth(char32_t cp) { return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) ? 1 : 2; }
