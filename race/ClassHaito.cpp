@@ -60,8 +60,7 @@ const std::string& SelectSql() {
 
 // Digits only, at least one, at most a horse number's worth.
 std::optional<int> SmallNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimBlanks(text);
   if (text.empty() || text.size() > 4) return std::nullopt;
   int value = 0;
   for (char c : text) {

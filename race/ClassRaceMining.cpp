@@ -30,10 +30,7 @@ constexpr int kMiningItems = 18;
 // Characters first .. first + width - 1 (1-based) of a line, blanks beyond its end, trimmed.
 std::string Item(std::string_view line, std::size_t first, std::size_t width) {
   if (first - 1 >= line.size()) return {};
-  std::string_view part = line.substr(first - 1, width);
-  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-  return std::string(part);
+  return std::string(TrimBlanks(line.substr(first - 1, width)));
 }
 
 // The lines of a mining day file, in UTF-8, into `lines`. The races of one day read the same

@@ -68,6 +68,12 @@ std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t 
   return out;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::int32_t HexTextOr0(std::string_view text) {
   if (text.empty() || text.size() > 8) return 0;
   std::uint32_t value = 0;
@@ -85,9 +91,7 @@ std::int32_t HexTextOr0(std::string_view text) {
 }
 
 std::int32_t DecimalTextOr0(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return TryStrToInt(text).value_or(0);
+  return TryStrToInt(TrimBlanks(text)).value_or(0);
 }
 
 std::int32_t BaneiSuibunTenths(std::string_view turf, std::string_view dirt) {

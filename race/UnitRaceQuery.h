@@ -26,6 +26,9 @@ std::string CutSjisBytes(std::string_view utf8, std::size_t bytes);
 // `last`; a double-byte character across either end is left out.
 std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t last);
 
+// The text without the ASCII blanks around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // A stored text read as a hexadecimal number ("3F2" is 1010); 0 when it is empty, holds
 // anything but hexadecimal digits, or exceeds 32 bits.
 std::int32_t HexTextOr0(std::string_view text);
