@@ -153,9 +153,7 @@ int TRace::LoadDenmaRows(bool lite) {
           m.Chakusa[0] = CutSjisBytes(t.GetText("着差コード"), 3);
           m.Chakusa[1] = CutSjisBytes(t.GetText("＋着差コード"), 3);
           m.Chakusa[2] = CutSjisBytes(t.GetText("＋＋着差コード"), 3);
-          static constexpr const char* kCorner[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
-                                                    "コーナーでの順位4"};
-          for (std::size_t c = 0; c < 4; ++c) m.Corner[c] = t.GetInt32(kCorner[c]);
+          for (std::size_t c = 0; c < 4; ++c) m.Corner[c] = t.GetInt32(race_load::kCornerColumns[c]);
           if (m.Torikeshi != 0 || ninki != 0) m.Ninki = ninki;
           else ninkiMissing = true;
         }
