@@ -8,6 +8,7 @@
 #include "core/DataModuleKV.h"
 #include "core/ProcessFormats.h"
 #include "platform/Database.h"
+#include "race/UnitRaceQuery.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ const std::string& SelectSql() {
 
 // Digits only, at least one, at most a horse number's worth.
 std::optional<int> SmallNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimBlanks(text);
   if (text.empty() || text.size() > 4) return std::nullopt;
   int value = 0;
   for (char c : text) {
@@ -118,8 +118,7 @@ void THaito::PrepareFor(platform::Database& connection) {
 }
 
 std::string THaito::RaceDetail() const {
-  return "開催日 = " + FormatShortDate(kaisaiDate_) + "\r\n競馬場 = " + keibajoCode_ + "\r\nレース番号 = " +
-         std::to_string(raceNo_);
+  return RaceKeyDetail(kaisaiDate_, keibajoCode_, raceNo_);
 }
 
 void THaito::LogFailure(const std::string& process, const std::string& content, const std::string& detail) const {

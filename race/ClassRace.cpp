@@ -9,6 +9,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/ProcessFormats.h"
+#include "race/UnitRaceQuery.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ TRace::TRace(std::uint8_t useSimCursor, int sisuItemCount) : UseSimCursor(useSim
 }
 
 std::string TRace::RaceDetail() const {
-  return "開催日 = " + FormatShortDate(KaisaiDate) + "\r\n競馬場 = " + KeibajoCode + "\r\nレース番号 = " +
-         std::to_string(RaceNo);
+  return RaceKeyDetail(KaisaiDate, KeibajoCode, RaceNo);
 }
 
 void TRace::ClearRace() {

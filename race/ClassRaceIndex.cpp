@@ -15,7 +15,6 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
-#include "core/ProcessFormats.h"
 #include "platform/DialogService.h"
 #include "race/ClassRace.h"
 #include "race/ClassSisu.h"
@@ -56,13 +55,6 @@ bool StoreLineValues(TRace& race, const std::string& line, char layout, bool zer
     if (value > 0) any = true;
   }
   return any;
-}
-
-// The year folder and the file name (without ".DAT") of a meeting date's day files.
-void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd) {
-  const std::string text = FormatShortDate(date);  // yyyy/MM/dd
-  yyyy = text.substr(0, 4);
-  mmdd = text.size() >= 10 ? text.substr(5, 2) + text.substr(8, 2) : std::string();
 }
 
 // The level character at position 1 of a layout-B line; a blank for an empty line.

@@ -20,24 +20,12 @@ namespace {
 constexpr const char* kProcessRaceInfo = "RaceClass - レース情報読込";
 constexpr const char* kProcessDenma = "RaceClass - 出馬表情報読込";
 
-// Ban'ei moisture: the two going characters read together as one hexadecimal number, in tenths.
-double BaneiSuibun(const std::string& turf, const std::string& dirt) { return HexTextOr0(turf + dirt) / 10.0; }
-
-// "2.1", "10.0": one decimal.
-std::string OneDecimal(double value) {
-  const std::int32_t tenths = RoundToInt32Or(value * 10, 0);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 }  // namespace
 
 void TRace::LogLoadFailure(int code, const char* process, const std::string& message,
                            const std::string& extraContent) const {
   if (ErrorLog == nullptr) return;
-  ErrorLog->WriteError(code, process,
-                       "開催日 = " + FormatShortDate(KaisaiDate) + "\r\n競馬場 = " + KeibajoCode +
-                           "\r\nレース番号 = " + std::to_string(RaceNo) + extraContent,
-                       message);
+  ErrorLog->WriteError(code, process, RaceDetail() + extraContent, message);
 }
 
 int TRace::LoadRaceInfo() {
@@ -80,8 +68,9 @@ int TRace::LoadRaceInfo() {
     DirtBabaCode = t.GetText("ダート馬場状態コード");
     Surface = static_cast<std::uint8_t>(TrackCodeToSurface(TrackCode));
     if (Kyori == 200) {
-      Suibun = BaneiSuibun(ShibaBabaCode, DirtBabaCode);
-      BabaName = Suibun == 0 ? "　" : OneDecimal(Suibun);
+      const std::int32_t tenths = BaneiSuibunTenths(ShibaBabaCode, DirtBabaCode);
+      Suibun = tenths / 10.0;
+      BabaName = SuibunText(tenths);
       SuibunKubun = Config != nullptr ? Config->GetSuibunKubun(true, Suibun) : 0;
       BabaCode = 0;
     } else {
@@ -164,9 +153,7 @@ int TRace::LoadDenmaRows(bool lite) {
           m.Chakusa[0] = CutSjisBytes(t.GetText("着差コード"), 3);
           m.Chakusa[1] = CutSjisBytes(t.GetText("＋着差コード"), 3);
           m.Chakusa[2] = CutSjisBytes(t.GetText("＋＋着差コード"), 3);
-          static constexpr const char* kCorner[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
-                                                    "コーナーでの順位4"};
-          for (std::size_t c = 0; c < 4; ++c) m.Corner[c] = t.GetInt32(kCorner[c]);
+          for (std::size_t c = 0; c < 4; ++c) m.Corner[c] = t.GetInt32(race_load::kCornerColumns[c]);
           if (m.Torikeshi != 0 || ninki != 0) m.Ninki = ninki;
           else ninkiMissing = true;
         }

@@ -151,9 +151,6 @@ enum PastRunColumn : int {
   kRaceJokenMeisho, kRaceTurf, kRaceDirt,
 };
 
-constexpr const char* kCornerColumns[] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
-                                          "コーナーでの順位4"};
-
 }  // namespace
 
 int TRace::LoadKakoSeiseki(int count) {
@@ -216,7 +213,7 @@ int TRace::LoadKakoSeiseki(int count) {
         const std::string turf = past.GetText(kRaceTurf);
         const std::string dirt = past.GetText(kRaceDirt);
         if (c.Kyori == 200) {
-          c.Suibun = HexTextOr0(turf + dirt) / 10.0;
+          c.Suibun = BaneiSuibunTenths(turf, dirt) / 10.0;
           c.BabaCode = 0;
         } else {
           const int surface = TrackCodeToSurface(c.TrackCode);
@@ -228,7 +225,7 @@ int TRace::LoadKakoSeiseki(int count) {
         c.Nyusen = Number<std::uint8_t>(past, kRunNyusen, "入線順位");
         c.Chakujun = Number<std::uint8_t>(past, kRunChakujun, "確定着順");
         for (std::size_t i = 0; i < 4; ++i)
-          c.Corner[i] = Number<std::uint16_t>(past, kRunCorner1 + static_cast<int>(i), kCornerColumns[i]);
+          c.Corner[i] = Number<std::uint16_t>(past, kRunCorner1 + static_cast<int>(i), race_load::kCornerColumns[i]);
         c.Corner4 = ByteOr0(c.Corner[3]);
         c.ChakujunText = ChakujunText(c.Chakujun, Number<std::uint8_t>(past, kRunIjo, "異常区分コード"));
         c.TimeSa = CutSjisBytes(Printf("%4.1f", past.GetInt32(kRunTimeSa) / 10.0), 4);

@@ -12,6 +12,10 @@
 
 namespace race_load {
 
+// The runner's places at the four corners, first to last.
+inline constexpr const char* kCornerColumns[4] = {"コーナーでの順位1", "コーナーでの順位2", "コーナーでの順位3",
+                                                  "コーナーでの順位4"};
+
 template <typename T>
 T Checked(std::int64_t v, const char* column) {
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||

@@ -30,10 +30,7 @@ constexpr int kMiningItems = 18;
 // Characters first .. first + width - 1 (1-based) of a line, blanks beyond its end, trimmed.
 std::string Item(std::string_view line, std::size_t first, std::size_t width) {
   if (first - 1 >= line.size()) return {};
-  std::string_view part = line.substr(first - 1, width);
-  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-  return std::string(part);
+  return std::string(TrimBlanks(line.substr(first - 1, width)));
 }
 
 // The lines of a mining day file, in UTF-8, into `lines`. The races of one day read the same
@@ -78,13 +75,10 @@ int TRace::LoadMiningTaisen() { return LoadMining(false); }
 int TRace::LoadMining(bool time) {
   try {
     if (Config == nullptr) throw std::runtime_error("設定がありません");
-    const platform::Date d = KaisaiDate;
-    char ymd[16];
-    std::snprintf(ymd, sizeof ymd, "%04d/%02u%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                  static_cast<unsigned>(d.day()));
-    const std::string_view text(ymd);
-    const std::filesystem::path path = std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") /
-                                       std::string(text.substr(0, 4)) / (std::string(text.substr(5, 4)) + ".DAT");
+    std::string yyyy, mmdd;
+    DayFileParts(KaisaiDate, yyyy, mmdd);
+    const std::filesystem::path path =
+        std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") / yyyy / (mmdd + ".DAT");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return kRaceNotFound;
     ReadMiningLines(path, time ? 0 : 1, SisuLines);
@@ -127,9 +121,7 @@ int TRace::LoadMining(bool time) {
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr)
       ErrorLog->WriteError(kRaceException, time ? "RaceClass - マイニングタイム型のロード" : "RaceClass - マイニング対戦型のロード",
-                           e.what(),
-                           "開催日 = " + FormatShortDate(KaisaiDate) + "\r\n競馬場 = " + KeibajoCode +
-                               "\r\nレース番号 = " + std::to_string(RaceNo));
+                           e.what(), RaceDetail());
     return kRaceFailure;
   }
 }

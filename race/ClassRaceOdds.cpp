@@ -115,9 +115,11 @@ struct DayFileIndex {
   std::uint64_t used = 0;
   std::vector<Line> lines;
 
+  static std::int64_t ModifiedOf(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
   bool Describes(const struct stat& st) const {
-    return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
-           modified == static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return device == st.st_dev && inode == st.st_ino && size == st.st_size && modified == ModifiedOf(st);
   }
 };
 
@@ -223,7 +225,7 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     index->device = st.st_dev;
     index->inode = st.st_ino;
     index->size = st.st_size;
-    index->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    index->modified = DayFileIndex::ModifiedOf(st);
   }
   index->used = ++uses;
   const DayFileIndex::Line* hit = nullptr;

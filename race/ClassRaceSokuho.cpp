@@ -84,9 +84,6 @@ std::string TwoDigits(int n) {
   return text;
 }
 
-// The moisture as one decimal ("2.6"), from its tenths.
-std::string Tenths(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
-
 }  // namespace
 
 std::vector<std::string> TRace::ReadSokuhoLines(std::string_view kind, std::size_t width) const {
@@ -129,7 +126,7 @@ int TRace::LoadSokuhoTenkoBaba() {
       if (change == '1' || change == '3') {
         if (banei) {
           const int tenths = ParseNumber(Chars(line, 36, 37), 16).value_or(0);
-          BabaName = tenths == 0 ? "　" : Tenths(tenths);
+          BabaName = SuibunText(tenths);
         } else {
           const int turf = Number(Chars(line, 36, 36), "芝馬場状態コード");
           const int dirt = Number(Chars(line, 37, 37), "ダート馬場状態コード");

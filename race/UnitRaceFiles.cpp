@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/ProcessFormats.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 
@@ -63,6 +64,12 @@ std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::pat
   std::error_code ec;
   if (fs::exists(path, ec)) return path;
   return Descend(base, relative.begin(), relative.end());
+}
+
+void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd) {
+  const std::string text = FormatShortDate(date);  // yyyy/MM/dd
+  yyyy = text.substr(0, 4);
+  mmdd = text.size() >= 10 ? text.substr(5, 2) + text.substr(8, 2) : std::string();
 }
 
 void SplitRawLines(std::string_view bytes, std::vector<std::string>& lines) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+
 // True when the text is not empty and holds only ASCII letters, digits and "_": such a text
 // names one file or folder and can never climb out of the folder it is put in.
 bool IsSafePathPart(std::string_view part);
@@ -22,6 +24,9 @@ bool IsSafePathPart(std::string_view part);
 // Answers nullopt when nothing matches.
 std::optional<std::filesystem::path> FindPathIgnoringCase(const std::filesystem::path& base,
                                                           const std::filesystem::path& path);
+
+// The year folder and the file name (without ".DAT") of a meeting date's day files.
+void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd);
 
 // The lines of a file as they are, bytes unconverted (records cut by byte positions): CR LF, LF
 // or CR end a line; a last line without an end counts, an end at the very end adds no empty

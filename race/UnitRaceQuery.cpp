@@ -42,6 +42,11 @@ void ForEachSjisChar(std::string_view utf8, Visit visit) {
 
 }  // namespace
 
+std::string RaceKeyDetail(platform::Date kaisaiDate, std::string_view keibajoCode, int raceNo) {
+  return "開催日 = " + FormatShortDate(kaisaiDate) + "\r\n競馬場 = " + std::string(keibajoCode) + "\r\nレース番号 = " +
+         std::to_string(raceNo);
+}
+
 std::string CutSjisBytes(std::string_view utf8, std::size_t bytes) {
   std::string out;
   ForEachSjisChar(utf8, [&](std::string_view ch, std::size_t, std::size_t end) {
@@ -63,6 +68,12 @@ std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t 
   return out;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::int32_t HexTextOr0(std::string_view text) {
   if (text.empty() || text.size() > 8) return 0;
   std::uint32_t value = 0;
@@ -80,9 +91,16 @@ std::int32_t HexTextOr0(std::string_view text) {
 }
 
 std::int32_t DecimalTextOr0(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return TryStrToInt(text).value_or(0);
+  return TryStrToInt(TrimBlanks(text)).value_or(0);
+}
+
+std::int32_t BaneiSuibunTenths(std::string_view turf, std::string_view dirt) {
+  return HexTextOr0(std::string(turf) + std::string(dirt));
+}
+
+std::string SuibunText(std::int32_t tenths) {
+  if (tenths == 0) return "　";
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 char PointKakakuGrade(int keibajoCode, int trackType) {

@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
+
+// The race key as the race model's log entries give it: "開催日 = yyyy/MM/dd", "競馬場 = "
+// and "レース番号 = " on lines of their own.
+std::string RaceKeyDetail(platform::Date kaisaiDate, std::string_view keibajoCode, int raceNo);
+
 // Bytes the character of code point `cp` takes in Shift-JIS: 1 for ASCII and half-width
 // katakana, 2 for every other character.
 constexpr std::size_t SjisCharWidth(char32_t cp) { return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) ? 1 : 2; }
@@ -20,12 +26,23 @@ std::string CutSjisBytes(std::string_view utf8, std::size_t bytes);
 // `last`; a double-byte character across either end is left out.
 std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t last);
 
+// The text without the ASCII blanks around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // A stored text read as a hexadecimal number ("3F2" is 1010); 0 when it is empty, holds
 // anything but hexadecimal digits, or exceeds 32 bits.
 std::int32_t HexTextOr0(std::string_view text);
 
 // A stored text read as a decimal 32-bit integer (blanks around it allowed); 0 otherwise.
 std::int32_t DecimalTextOr0(std::string_view text);
+
+// A Ban'ei going as its two going characters read together as one hexadecimal number: the
+// moisture in tenths of a percent.
+std::int32_t BaneiSuibunTenths(std::string_view turf, std::string_view dirt);
+
+// The going name of a Ban'ei race from its moisture in tenths: one decimal ("2.1", "10.0"), a
+// full-width blank for 0.
+std::string SuibunText(std::int32_t tenths);
 
 // The grade letter "A" .. "D" of a racecourse (and, on central courses, its track type 1 turf,
 // 2 dirt, other) for the point price; 0 when the course has none.

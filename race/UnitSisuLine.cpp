@@ -4,16 +4,7 @@
 
 #include "core/ProcessFormats.h"
 #include "platform/CodePage.h"
-
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
+#include "race/UnitRaceQuery.h"
 
 std::string_view SisuLineField(std::string_view line, std::size_t pos1, std::size_t width) {
   if (pos1 < 1 || pos1 > line.size()) return {};

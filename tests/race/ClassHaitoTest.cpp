@@ -20,6 +20,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
 #include "tests/import/TablesTestSupport.h"
+#include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/TestInstallation.h"
 
 namespace {
@@ -55,18 +56,11 @@ const std::vector<Paid> kDeadHeatRace = {
     {8, 1, "051203", 20550}, {8, 2, "051207", 23990}, {8, 3, "120503", 31000}, {8, 4, "120507", 123450},
 };
 
-class HaitoTest : public ::testing::Test {
+class HaitoTest : public race_test::RaceDbFixture {
  protected:
-  void SetUp() override {
-    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 10, 0, 0));
-    MakeTestInstallation(tmp_.path(), config_, log_, dm_);
-  }
   void TearDown() override {
-    dmdKV = nullptr;
-    ErrorLog = nullptr;
-    Config = nullptr;
     SetHaitoReportHook({});
-    platform::Clock::ReleaseForTest();
+    RaceDbFixture::TearDown();
   }
 
   void InsertRow(Date date, const std::string& course, int raceNo, int shusso, const std::vector<Paid>& paid) {
@@ -87,21 +81,6 @@ class HaitoTest : public ::testing::Test {
     }
     s.Run();
   }
-
-  std::string LogText() {
-    const auto path = log_->GetLogFileName();
-    ErrorLog = nullptr;
-    log_.reset();
-    std::string bytes;
-    platform::ReadWholeFile(path, bytes);
-    return platform::SjisToUtf8(bytes);
-  }
-
-  platform::ScopedScriptedDialogs dialogs_;
-  TempDir tmp_{"fenlow-haito"};
-  std::unique_ptr<TConfig> config_;
-  std::unique_ptr<TErrorLog> log_;
-  std::unique_ptr<TdmdKV> dm_;
 };
 
 TEST_F(HaitoTest, PaysTheStoredCombination) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class RaceGenerated : public race_test::RaceDbFixture {};
 
 TEST_F(RaceGenerated, MainRaceAsManifest) {
@@ -26,15 +24,8 @@ TEST_F(RaceGenerated, MainRaceAsManifest) {
   o.oddsDays = 0;
   o.variations = false;
   const gen::Manifest m = gen::Generator(o).Run();
-  // The breeding data first, so that the horses find their sire lines when they are stored.
-  for (const bool breeding : {true, false}) {
-    TJVTables store;
-    if (!breeding) store.SetKeitoInfo();
-    const fs::path root = gen::Generator::CentralRoot(data.path());
-    const std::vector<std::string> failures =
-        breeding ? race_test::ImportStored(store, root, "BLDN") : race_test::ImportStored(store, root, {}, "BLDN");
-    ASSERT_TRUE(failures.empty()) << failures.front();
-  }
+  const std::vector<std::string> failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data.path()));
+  ASSERT_TRUE(failures.empty()) << failures.front();
   const auto cell = [&](const char* name) { return m.Cell("central", name); };
   ASSERT_FALSE(cell("race.key").empty());
   platform::Date date;
