@@ -361,7 +361,7 @@ void TfrmDenma::BuildControls() {
   connect(btnOddsGet, &QPushButton::clicked, this, [this] { btnOddsGetClick(); });
   grdSeiseki->OnDblClickCell = [this](int, int row) {
     if (row < 1 || row >= grdSeiseki->store().RowCount()) return;
-    const std::int64_t h = CellNumberOr0(grdSeiseki->store(), 2, row);
+    const std::int64_t h = CellIntOr0(grdSeiseki->store(), 2, row);
     if (h < 1 || h > 24) return;
     const _SeisekiInfo& s = SeisekiInfo[static_cast<std::size_t>(h)];
     if (s.Bamei.empty()) return;
@@ -370,7 +370,7 @@ void TfrmDenma::BuildControls() {
     OpenHorsePage(s.KettoTorokuBango);
   };
   grdSeiseki->OnClickCell = [this](int, int row) {
-    if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellNumberOr0(grdSeiseki->store(), 2, row)));
+    if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellIntOr0(grdSeiseki->store(), 2, row)));
   };
   for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdZenso, grdMing, grdGaibuSisu, grdCustomSisu}) {
     grid->OnClickCell = [this](int, int row) {

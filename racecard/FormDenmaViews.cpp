@@ -64,13 +64,7 @@ void TfrmDenma::SetGridLayout() {
         // A merged bracket cell reads its number from the first row of the merge.
         const platform::GridMerge* merge = g.MergeAt(1, row);
         const int first = merge != nullptr ? merge->row : row;
-        std::int64_t waku = 0;
-        try {
-          waku = g.Ints(1, first);
-        } catch (const platform::GridError&) {
-          waku = 0;
-        }
-        if (const auto look = WakuColorsOf(waku)) {
+        if (const auto look = WakuColorsOf(CellIntOr0(g, 1, first))) {
           style.background = look->background;
           style.font = look->font;
         }
@@ -147,13 +141,7 @@ void TfrmDenma::SetGridLayout() {
     };
     g.OnGetCellColor = [&g](int col, int row, platform::GridCellStyle& style) {
       if (row == 0 || col != 0) return;
-      std::int64_t place = 0;
-      try {
-        place = g.Ints(0, row);
-      } catch (const platform::GridError&) {
-        place = 0;
-      }
-      style.background = ChakujunColor(place);
+      style.background = ChakujunColor(CellIntOr0(g, 0, row));
     };
   }
   for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {

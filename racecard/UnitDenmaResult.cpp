@@ -14,6 +14,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseStatement.h"
 #include "race/ClassRace.h"
+#include "racecard/UnitDenmaNavi.h"
 
 namespace {
 
@@ -251,14 +252,6 @@ std::string MingTimeText(std::string_view t) {
   return (minutes ? first + "分" : std::string(" 　")) + part(1, 2) + "秒" + part(3, 2);
 }
 
-std::int64_t CellNumberOr0(const Grid& grid, int col, int row) {
-  try {
-    return grid.Ints(col, row);
-  } catch (const platform::GridError&) {
-    return 0;
-  }
-}
-
 bool NeedsSokuhoMining(std::string_view dmKubun, bool dmLoaded, std::string_view tmKubun, bool tmLoaded) {
   if (dmKubun.empty()) return true;
   const auto low = [](std::string_view kubun) {
@@ -314,11 +307,11 @@ std::vector<NaviBet> NaviBets(const Grid& navi) {
     if (navi.Cells(2, r).empty()) break;
     NaviBet b;
     b.Selected = navi.HasCheckBox(0, r) && navi.GetCheckBoxState(0, r);
-    b.Kingaku = CellNumberOr0(navi, 4, r);
-    b.Uma1 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 6, r), 0, 255));
-    b.Uma2 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 7, r), 0, 255));
-    b.Uma3 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 8, r), 0, 255));
-    b.BetType = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 9, r), 0, 255));
+    b.Kingaku = CellIntOr0(navi, 4, r);
+    b.Uma1 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 6, r), 0, 255));
+    b.Uma2 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 7, r), 0, 255));
+    b.Uma3 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 8, r), 0, 255));
+    b.BetType = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 9, r), 0, 255));
     bets.push_back(b);
   }
   return bets;
