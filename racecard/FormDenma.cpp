@@ -702,7 +702,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   NaviSelectedCount = 0;
   txtTotalKaimeCount->clear();
   txtTotalKonyuKingaku->clear();
-  for (auto& list : HaitoKaime) list.clear();
+  ClearHaitoKaime();
   PendingColor = {};
   LockScreen();
 
@@ -776,7 +776,6 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   pagDenma->setVisible(true);
   cboKakeshiki->setVisible(true);
 
-  ClearHaitoKaime();
   const bool noResults = race.DataKubun == "2" || race.DataKubun == "9";
   if (!noResults) {
     LoadSeiseki();
