@@ -21,9 +21,6 @@ namespace {
 using platform::Grid;
 using platform::GridRgb;
 
-std::string Trimmed(const std::string& text) { return TrimText(text); }
-
-
 }  // namespace
 
 // ---- Results --------------------------------------------------------------------------------
@@ -83,7 +80,7 @@ std::optional<int> QuerySeiseki(platform::Database& db, platform::Date date, con
     s.MarginText = ChakusaCodeToText(text(12));
     for (int c : {13, 14}) {
       const std::string plus = text(c);
-      if (!Trimmed(plus).empty()) s.MarginText += " + " + ChakusaCodeToText(plus);
+      if (!TrimText(plus).empty()) s.MarginText += " + " + ChakusaCodeToText(plus);
     }
     const int ninki = i32(15);
     if (ninki != 0) s.NinkiText = std::to_string(ninki);
@@ -216,7 +213,7 @@ void FillHaito(Grid& grid, const HaitoRow& row, std::array<std::vector<std::stri
       }
       const HaitoSlot& slot = row[b][static_cast<std::size_t>(k)];
       const std::string combo = slot.Combination;
-      grid.SetCells(3, r, Trimmed(combo).empty() ? "0" : "1");
+      grid.SetCells(3, r, TrimText(combo).empty() ? "0" : "1");
       if (k == 0) kaime[static_cast<std::size_t>(block.BetType)].clear();
       kaime[static_cast<std::size_t>(block.BetType)].push_back(HaitoKaimeText(block.BetType, combo));
       if (combo != block.Marker) {
