@@ -286,6 +286,8 @@ class TfrmDenma : public QWidget {
   void PrepareRows();
   void HideRight(bool hide);
   void ShowShukeiKettoSide(bool damSire);
+  // The stake box of 均等配分 usable (else the total box of 均等払戻); the other greyed.
+  void EnableHaibunBoxes(bool tanka);
   void SetKeitoColor(bool damSire);
   bool HasPayouts() const;
   QWidget* TopWindow();

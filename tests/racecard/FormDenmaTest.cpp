@@ -299,6 +299,22 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   EXPECT_EQ(f.cboDispShukeiHoho->currentIndex(), 0);
 }
 
+TEST_F(DenmaForm, StakeModeGreysTheOtherBox) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  for (bool tanka : {false, true}) {
+    if (tanka) f.radHaibunKintoClick();
+    else f.radHaibunHaraimodoshiClick();
+    EXPECT_EQ(f.edtHaibunTanka->isEnabled(), tanka);
+    EXPECT_EQ(f.lblHaibunTanka->isEnabled(), tanka);
+    EXPECT_EQ(f.lblHaibunTankaYen->isEnabled(), tanka);
+    EXPECT_EQ(f.edtHaibunTotalKingaku->isEnabled(), !tanka);
+    EXPECT_EQ(f.lblHaibunTotalKingaku->isEnabled(), !tanka);
+    EXPECT_EQ(f.lblHaibunTotalKingakuYen->isEnabled(), !tanka);
+    EXPECT_FALSE((tanka ? f.edtHaibunTotalKingaku : f.edtHaibunTanka)->styleSheet().isEmpty());
+  }
+}
+
 TEST_F(DenmaForm, LiveFetchFollowsTheInterval) {
   const platform::Date sat = Ymd(2024, 6, 1);
   platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
