@@ -706,7 +706,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   PendingColor = {};
   LockScreen();
 
-  const bool central = TextToIntOr0(keibajoCode) <= 10;
+  const bool central = !IsLocalCourse(keibajoCode);
   TRace& race = *Race;
   StartPhase(5);
   race.SetRace(keibajoCode, static_cast<std::uint8_t>(raceNo >= 0 && raceNo <= 255 ? raceNo : 0), date);

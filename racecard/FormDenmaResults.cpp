@@ -263,7 +263,7 @@ void TfrmDenma::SyncRowColor(int mode, int row, int umaban) {
 
 void TfrmDenma::ShowAccountInfo() {
   if (Config == nullptr || Race == nullptr) return;
-  const bool local = TextToIntOr0(Race->KeibajoCode) > 10;
+  const bool local = IsLocalCourse(Race->KeibajoCode);
   const std::string text =
       local ? AccountInfoText(Config->NARLatestKonyuKingaku, Config->NARLatestHaraimodoshiKingaku, Config->NARLatestGendogaku)
             : AccountInfoText(Config->IpatLatestKonyuKingaku, Config->IpatLatestHaraimodoshiKingaku,

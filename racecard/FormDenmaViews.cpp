@@ -276,7 +276,7 @@ void TfrmDenma::ShowOdds() {
 }
 
 void TfrmDenma::ReloadOdds() {
-  if (TextToIntOr0(Race->KeibajoCode) > 10) Race->LoadOddsNAR();
+  if (IsLocalCourse(Race->KeibajoCode)) Race->LoadOddsNAR();
   else Race->LoadOddsJRA();
   ShowOdds();
 }
@@ -426,14 +426,14 @@ void TfrmDenma::pmnSetFMFColorClick() {
     TfrmDenma* f;
     ~Repaint() {
       try {
-        if (TextToIntOr0(f->Race->KeibajoCode) > 10) f->Race->LoadUmaInfoNAR();
+        if (IsLocalCourse(f->Race->KeibajoCode)) f->Race->LoadUmaInfoNAR();
         else f->Race->LoadUmaInfoJRA();
       } catch (...) {
         // The loads log their own failures; the window stays as it is.
       }
     }
   } repaint{this};
-  const bool central = TextToIntOr0(Race->KeibajoCode) <= 10;
+  const bool central = !IsLocalCourse(Race->KeibajoCode);
   frmSetColorOne->SetTarget(central ? 1 : 0, QString::fromStdString(ColorTarget.Bamei), ColorTarget.HanshokuNum);
   frmSetColorOne->SetSampleColor(ColorTarget.BackColor);
   frmSetColorOne->SetLabelFontColor(ColorTarget.FontColor);
