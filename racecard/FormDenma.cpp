@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -364,10 +363,7 @@ void TfrmDenma::BuildControls() {
     const std::int64_t h = CellIntOr0(grdSeiseki->store(), 2, row);
     if (h < 1 || h > 24) return;
     const _SeisekiInfo& s = SeisekiInfo[static_cast<std::size_t>(h)];
-    if (s.Bamei.empty()) return;
-    if (s.KettoTorokuBango == 0 && QGuiApplication::clipboard() != nullptr)
-      QGuiApplication::clipboard()->setText(QString::fromStdString(s.Bamei));
-    OpenHorsePage(s.KettoTorokuBango);
+    OpenNamedHorse(s.Bamei, s.KettoTorokuBango);
   };
   grdSeiseki->OnClickCell = [this](int, int row) {
     if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellIntOr0(grdSeiseki->store(), 2, row)));

@@ -378,15 +378,16 @@ void TfrmDenma::grdKettoFMFClickCell(int col, int row) {
   else if (col >= 5 && col <= 8) SetClipboard(grdKettoFMF->store().Cells(5, row));
 }
 
-namespace {
-// The name and own registration number of a runner's sire or dam-sire; a name without number
-// opens the site's top page (number 0) and copies the name.
-void OpenSireOrDamSire(TfrmDenma& form, const _MemberInfo& m, bool sire) {
-  const std::string& name = sire ? m.ChichiName : m.HahaChichiName;
-  const std::int64_t number = sire ? m.ChichiKettoBango : m.HahaChichiKettoBango;
+void TfrmDenma::OpenNamedHorse(const std::string& name, std::int64_t number) {
   if (name.empty()) return;
   if (number == 0) SetClipboard(name);
-  form.OpenHorsePage(number);
+  OpenHorsePage(number);
+}
+
+namespace {
+// The name and own registration number of a runner's sire or dam-sire.
+void OpenSireOrDamSire(TfrmDenma& form, const _MemberInfo& m, bool sire) {
+  form.OpenNamedHorse(sire ? m.ChichiName : m.HahaChichiName, sire ? m.ChichiKettoBango : m.HahaChichiKettoBango);
 }
 }  // namespace
 

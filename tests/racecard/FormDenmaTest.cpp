@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -395,6 +396,18 @@ TEST_F(DenmaForm, HorsePageAndColourTarget) {
   EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
   f.grdDenmaMainDblClickCell(8, 0);  // the header opens nothing
   EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
+  // The results view opens the horse of its row; a name without number opens the top page.
+  const std::string inRow1 = G(f.grdSeiseki).Cells(2, 1);
+  ASSERT_FALSE(inRow1.empty());
+  f.grdSeiseki->OnDblClickCell(0, 1);
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/" +
+                                 std::to_string(f.SeisekiInfo[std::stoul(inRow1)].KettoTorokuBango) + "/");
+  const std::string opened = f.LastOpenedUrl;
+  f.OpenNamedHorse("", 5);  // no name: nothing opens
+  EXPECT_EQ(f.LastOpenedUrl, opened);
+  f.OpenNamedHorse("名前だけ", 0);
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "名前だけ");
   platform::SetProgramFolder(before);
   f.ColorMenuRightClick(f.grdKettoFMF, false, 6, 1);
   EXPECT_EQ(f.ColorTarget.Kind, "MF");
