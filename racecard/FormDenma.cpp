@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -361,16 +360,13 @@ void TfrmDenma::BuildControls() {
   connect(btnOddsGet, &QPushButton::clicked, this, [this] { btnOddsGetClick(); });
   grdSeiseki->OnDblClickCell = [this](int, int row) {
     if (row < 1 || row >= grdSeiseki->store().RowCount()) return;
-    const std::int64_t h = CellNumberOr0(grdSeiseki->store(), 2, row);
+    const std::int64_t h = CellIntOr0(grdSeiseki->store(), 2, row);
     if (h < 1 || h > 24) return;
     const _SeisekiInfo& s = SeisekiInfo[static_cast<std::size_t>(h)];
-    if (s.Bamei.empty()) return;
-    if (s.KettoTorokuBango == 0 && QGuiApplication::clipboard() != nullptr)
-      QGuiApplication::clipboard()->setText(QString::fromStdString(s.Bamei));
-    OpenHorsePage(s.KettoTorokuBango);
+    OpenNamedHorse(s.Bamei, s.KettoTorokuBango);
   };
   grdSeiseki->OnClickCell = [this](int, int row) {
-    if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellNumberOr0(grdSeiseki->store(), 2, row)));
+    if (row >= 1 && row < grdSeiseki->store().RowCount()) SyncRowColor(1, row, static_cast<int>(CellIntOr0(grdSeiseki->store(), 2, row)));
   };
   for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdZenso, grdMing, grdGaibuSisu, grdCustomSisu}) {
     grid->OnClickCell = [this](int, int row) {
@@ -702,11 +698,11 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   NaviSelectedCount = 0;
   txtTotalKaimeCount->clear();
   txtTotalKonyuKingaku->clear();
-  for (auto& list : HaitoKaime) list.clear();
+  ClearHaitoKaime();
   PendingColor = {};
   LockScreen();
 
-  const bool central = TextToIntOr0(keibajoCode) <= 10;
+  const bool central = !IsLocalCourse(keibajoCode);
   TRace& race = *Race;
   StartPhase(5);
   race.SetRace(keibajoCode, static_cast<std::uint8_t>(raceNo >= 0 && raceNo <= 255 ? raceNo : 0), date);
@@ -776,7 +772,6 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   pagDenma->setVisible(true);
   cboKakeshiki->setVisible(true);
 
-  ClearHaitoKaime();
   const bool noResults = race.DataKubun == "2" || race.DataKubun == "9";
   if (!noResults) {
     LoadSeiseki();

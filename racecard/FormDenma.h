@@ -170,6 +170,8 @@ class TfrmDenma : public QWidget {
   void btnCloseClick();
   // Opens a horse's page of the outside horse database (number 0: the site's top page).
   void OpenHorsePage(std::int64_t number);
+  // A named horse's page; a name without number opens the site's top page and copies the name.
+  void OpenNamedHorse(const std::string& name, std::int64_t number);
 
   // ---- State ---------------------------------------------------------------------------------
   std::unique_ptr<TRace> Race;
@@ -286,6 +288,8 @@ class TfrmDenma : public QWidget {
   void PrepareRows();
   void HideRight(bool hide);
   void ShowShukeiKettoSide(bool damSire);
+  // The stake box of 均等配分 usable (else the total box of 均等払戻); the other greyed.
+  void EnableHaibunBoxes(bool tanka);
   void SetKeitoColor(bool damSire);
   bool HasPayouts() const;
   QWidget* TopWindow();

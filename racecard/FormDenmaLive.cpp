@@ -31,7 +31,7 @@ std::int64_t TextToInt64Or0(const QString& text) {
   return ec == std::errc() && end == s.data() + s.size() ? value : 0;
 }
 
-bool IsLocal(const TRace& race) { return TextToIntOr0(race.KeibajoCode) > 10; }
+bool IsLocal(const TRace& race) { return IsLocalCourse(race.KeibajoCode); }
 
 }  // namespace
 

@@ -318,26 +318,19 @@ void TfrmDenma::btnKaimeChushutsuClick() {
   }
 }
 
-void TfrmDenma::radHaibunKintoClick() {
-  const QString face = QStringLiteral("QLineEdit:disabled { background: palette(button); }");
-  for (QWidget* w : {static_cast<QWidget*>(lblHaibunTanka), static_cast<QWidget*>(edtHaibunTanka),
-                     static_cast<QWidget*>(lblHaibunTankaYen)})
-    w->setEnabled(true);
-  for (QWidget* w : {static_cast<QWidget*>(lblHaibunTotalKingaku), static_cast<QWidget*>(edtHaibunTotalKingaku),
-                     static_cast<QWidget*>(lblHaibunTotalKingakuYen)})
-    w->setEnabled(false);
-  edtHaibunTotalKingaku->setStyleSheet(face);
-}
+void TfrmDenma::radHaibunKintoClick() { EnableHaibunBoxes(true); }
 
-void TfrmDenma::radHaibunHaraimodoshiClick() {
+void TfrmDenma::radHaibunHaraimodoshiClick() { EnableHaibunBoxes(false); }
+
+void TfrmDenma::EnableHaibunBoxes(bool tanka) {
   const QString face = QStringLiteral("QLineEdit:disabled { background: palette(button); }");
   for (QWidget* w : {static_cast<QWidget*>(lblHaibunTanka), static_cast<QWidget*>(edtHaibunTanka),
                      static_cast<QWidget*>(lblHaibunTankaYen)})
-    w->setEnabled(false);
+    w->setEnabled(tanka);
   for (QWidget* w : {static_cast<QWidget*>(lblHaibunTotalKingaku), static_cast<QWidget*>(edtHaibunTotalKingaku),
                      static_cast<QWidget*>(lblHaibunTotalKingakuYen)})
-    w->setEnabled(true);
-  edtHaibunTanka->setStyleSheet(face);
+    w->setEnabled(!tanka);
+  (tanka ? edtHaibunTotalKingaku : edtHaibunTanka)->setStyleSheet(face);
 }
 
 bool TfrmDenma::HasPayouts() const { return !grdHaito1->store().Cells(2, 0).empty(); }

@@ -27,7 +27,7 @@ using platform::GridCellStyle;
 
 // Text red for a rank of 3 or less (0, no value, included), else black.
 platform::GridColor RankColor(const Grid& g, int col, int row) {
-  return CellNumberOr0(g, col, row) <= 3 ? platform::GridRgb(255, 0, 0) : platform::GridColor{0};
+  return CellIntOr0(g, col, row) <= 3 ? platform::GridRgb(255, 0, 0) : platform::GridColor{0};
 }
 platform::GridColor KindColor(std::int64_t kind) {
   return kind >= 3 ? platform::GridRgb(0, 0, 255) : platform::GridColor{0};
@@ -178,8 +178,8 @@ void TfrmDenma::SetResultViewEvents() {
     else a = GridAlign::Right;
   };
   seiseki.OnGetCellColor = [this, &seiseki](int col, int row, GridCellStyle& style) {
-    if (row == 0 || col != 1 || CellNumberOr0(seiseki, 1, row) == 0) return;
-    const std::int64_t h = CellNumberOr0(seiseki, 2, row);
+    if (row == 0 || col != 1 || CellIntOr0(seiseki, 1, row) == 0) return;
+    const std::int64_t h = CellIntOr0(seiseki, 2, row);
     if (h < 1 || h > 24) return;
     if (const auto look = WakuColorsOf(SeisekiInfo[static_cast<std::size_t>(h)].Wakuban)) {
       style.background = look->background;
@@ -197,23 +197,23 @@ void TfrmDenma::SetResultViewEvents() {
   Grid& gaibu = grdGaibuSisu->store();
   gaibu.OnGetCellColor = [&gaibu](int col, int row, GridCellStyle& style) {
     if (row == 0) return;
-    if (col == 0) style.background = ChakujunColor(CellNumberOr0(gaibu, 0, row));
-    else if (col % 3 == 2) style.font = KindColor(CellNumberOr0(gaibu, col - 1, row));
+    if (col == 0) style.background = ChakujunColor(CellIntOr0(gaibu, 0, row));
+    else if (col % 3 == 2) style.font = KindColor(CellIntOr0(gaibu, col - 1, row));
     else if (col % 3 == 0) style.font = RankColor(gaibu, col, row);
   };
   Grid& custom = grdCustomSisu->store();
   custom.OnGetCellColor = [&custom](int col, int row, GridCellStyle& style) {
     if (row == 0) return;
-    if (col == 0) style.background = ChakujunColor(CellNumberOr0(custom, 0, row));
+    if (col == 0) style.background = ChakujunColor(CellIntOr0(custom, 0, row));
     else if (col == 2) style.font = RankColor(custom, col, row);
   };
   Grid& ming = grdMing->store();
   ming.OnGetCellColor = [&ming](int col, int row, GridCellStyle& style) {
     if (row == 0) return;
-    if (col == 1) style.background = ChakujunColor(CellNumberOr0(ming, 1, row));
-    else if (col == 2) style.font = KindColor(CellNumberOr0(ming, 0, row));
+    if (col == 1) style.background = ChakujunColor(CellIntOr0(ming, 1, row));
+    else if (col == 2) style.font = KindColor(CellIntOr0(ming, 0, row));
     else if (col == 3 || col == 8) style.font = RankColor(ming, col, row);
-    else if (col == 7) style.font = KindColor(CellNumberOr0(ming, 6, row));
+    else if (col == 7) style.font = KindColor(CellIntOr0(ming, 6, row));
   };
 }
 
@@ -255,7 +255,7 @@ void TfrmDenma::SyncRowColor(int mode, int row, int umaban) {
   if (s.RowCount() > 1) {
     platform::GridUpdate guard(s);
     for (int i = 1; i <= n && i < s.RowCount(); ++i)
-      paint(s, i, range(3, 13), SyncSeisekiRow(mode, row, umaban, i, CellNumberOr0(s, 2, i)));
+      paint(s, i, range(3, 13), SyncSeisekiRow(mode, row, umaban, i, CellIntOr0(s, 2, i)));
   }
 }
 
@@ -263,7 +263,7 @@ void TfrmDenma::SyncRowColor(int mode, int row, int umaban) {
 
 void TfrmDenma::ShowAccountInfo() {
   if (Config == nullptr || Race == nullptr) return;
-  const bool local = TextToIntOr0(Race->KeibajoCode) > 10;
+  const bool local = IsLocalCourse(Race->KeibajoCode);
   const std::string text =
       local ? AccountInfoText(Config->NARLatestKonyuKingaku, Config->NARLatestHaraimodoshiKingaku, Config->NARLatestGendogaku)
             : AccountInfoText(Config->IpatLatestKonyuKingaku, Config->IpatLatestHaraimodoshiKingaku,

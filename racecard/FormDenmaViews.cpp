@@ -64,13 +64,7 @@ void TfrmDenma::SetGridLayout() {
         // A merged bracket cell reads its number from the first row of the merge.
         const platform::GridMerge* merge = g.MergeAt(1, row);
         const int first = merge != nullptr ? merge->row : row;
-        std::int64_t waku = 0;
-        try {
-          waku = g.Ints(1, first);
-        } catch (const platform::GridError&) {
-          waku = 0;
-        }
-        if (const auto look = WakuColorsOf(waku)) {
+        if (const auto look = WakuColorsOf(CellIntOr0(g, 1, first))) {
           style.background = look->background;
           style.font = look->font;
         }
@@ -147,13 +141,7 @@ void TfrmDenma::SetGridLayout() {
     };
     g.OnGetCellColor = [&g](int col, int row, platform::GridCellStyle& style) {
       if (row == 0 || col != 0) return;
-      std::int64_t place = 0;
-      try {
-        place = g.Ints(0, row);
-      } catch (const platform::GridError&) {
-        place = 0;
-      }
-      style.background = ChakujunColor(place);
+      style.background = ChakujunColor(CellIntOr0(g, 0, row));
     };
   }
   for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
@@ -288,7 +276,7 @@ void TfrmDenma::ShowOdds() {
 }
 
 void TfrmDenma::ReloadOdds() {
-  if (TextToIntOr0(Race->KeibajoCode) > 10) Race->LoadOddsNAR();
+  if (IsLocalCourse(Race->KeibajoCode)) Race->LoadOddsNAR();
   else Race->LoadOddsJRA();
   ShowOdds();
 }
@@ -390,15 +378,16 @@ void TfrmDenma::grdKettoFMFClickCell(int col, int row) {
   else if (col >= 5 && col <= 8) SetClipboard(grdKettoFMF->store().Cells(5, row));
 }
 
-namespace {
-// The name and own registration number of a runner's sire or dam-sire; a name without number
-// opens the site's top page (number 0) and copies the name.
-void OpenSireOrDamSire(TfrmDenma& form, const _MemberInfo& m, bool sire) {
-  const std::string& name = sire ? m.ChichiName : m.HahaChichiName;
-  const std::int64_t number = sire ? m.ChichiKettoBango : m.HahaChichiKettoBango;
+void TfrmDenma::OpenNamedHorse(const std::string& name, std::int64_t number) {
   if (name.empty()) return;
   if (number == 0) SetClipboard(name);
-  form.OpenHorsePage(number);
+  OpenHorsePage(number);
+}
+
+namespace {
+// The name and own registration number of a runner's sire or dam-sire.
+void OpenSireOrDamSire(TfrmDenma& form, const _MemberInfo& m, bool sire) {
+  form.OpenNamedHorse(sire ? m.ChichiName : m.HahaChichiName, sire ? m.ChichiKettoBango : m.HahaChichiKettoBango);
 }
 }  // namespace
 
@@ -438,14 +427,14 @@ void TfrmDenma::pmnSetFMFColorClick() {
     TfrmDenma* f;
     ~Repaint() {
       try {
-        if (TextToIntOr0(f->Race->KeibajoCode) > 10) f->Race->LoadUmaInfoNAR();
+        if (IsLocalCourse(f->Race->KeibajoCode)) f->Race->LoadUmaInfoNAR();
         else f->Race->LoadUmaInfoJRA();
       } catch (...) {
         // The loads log their own failures; the window stays as it is.
       }
     }
   } repaint{this};
-  const bool central = TextToIntOr0(Race->KeibajoCode) <= 10;
+  const bool central = !IsLocalCourse(Race->KeibajoCode);
   frmSetColorOne->SetTarget(central ? 1 : 0, QString::fromStdString(ColorTarget.Bamei), ColorTarget.HanshokuNum);
   frmSetColorOne->SetSampleColor(ColorTarget.BackColor);
   frmSetColorOne->SetLabelFontColor(ColorTarget.FontColor);

@@ -36,6 +36,8 @@ int TextToIntOr0(std::string_view text) {
   return value ? *value : 0;
 }
 
+bool IsLocalCourse(std::string_view keibajoCode) { return TextToIntOr0(keibajoCode) > 10; }
+
 std::optional<platform::Date> QueryLatestKaisaiDate(platform::Database& db, platform::Date today) {
   platform::DbStatement q = db.Prepare(
       "SELECT MAX(開催年月日) AS 最新日付 FROM レース詳細 WHERE 競馬場コード <= '83'  AND 開催年月日 >= :開始年月日 "
@@ -116,9 +118,9 @@ std::vector<RaceListItem> QueryRaceList(platform::Database& db, platform::Date d
 }
 
 bool IsRaceListed(const RaceListItem& item, const RaceListFilter& filter) {
-  const int course = TextToIntOr0(item.KeibajoCode);
-  if (!filter.showJRA && course <= 10) return false;
-  if (!filter.showNAR && course >= 11) return false;
+  const bool local = IsLocalCourse(item.KeibajoCode);
+  if (!filter.showJRA && !local) return false;
+  if (!filter.showNAR && local) return false;
   if (filter.hideAfter && item.KaisaiDate == platform::DateOf(filter.now)) {
     if (item.DataKubun == "9") return false;
     const int hhmm = TextToIntOr0(item.HassoJikoku);
@@ -136,7 +138,7 @@ bool IsRaceListed(const RaceListItem& item, const RaceListFilter& filter) {
 }
 
 std::array<std::string, kRaceListCols> RaceListRow(const RaceListItem& item) {
-  const bool local = TextToIntOr0(item.KeibajoCode) >= 11;
+  const bool local = IsLocalCourse(item.KeibajoCode);
   const std::string& t = item.HassoJikoku;
   return {FormatShortDate(item.KaisaiDate),
           item.KeibajoCode,

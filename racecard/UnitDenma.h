@@ -88,6 +88,8 @@ bool ShouldFetchSokuho(bool autoGet, int intervalMinutes, platform::DateTime las
 bool ShouldFetchOdds(bool autoGet, std::string_view oddsDataKubun);
 // A text read as a whole number; anything that is not one counts 0.
 int TextToIntOr0(std::string_view text);
+// Whether a course code is a local (NAR) course, 11 and above; central courses are 1 .. 10.
+bool IsLocalCourse(std::string_view keibajoCode);
 
 // The width of the card's page control: the stored width from 384 to 896, else 384.
 int DenmaPageWidth(int stored);

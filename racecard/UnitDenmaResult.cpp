@@ -14,14 +14,12 @@
 #include "platform/Database.h"
 #include "platform/DatabaseStatement.h"
 #include "race/ClassRace.h"
+#include "racecard/UnitDenmaNavi.h"
 
 namespace {
 
 using platform::Grid;
 using platform::GridRgb;
-
-std::string Trimmed(const std::string& text) { return TrimText(text); }
-
 
 }  // namespace
 
@@ -82,7 +80,7 @@ std::optional<int> QuerySeiseki(platform::Database& db, platform::Date date, con
     s.MarginText = ChakusaCodeToText(text(12));
     for (int c : {13, 14}) {
       const std::string plus = text(c);
-      if (!Trimmed(plus).empty()) s.MarginText += " + " + ChakusaCodeToText(plus);
+      if (!TrimText(plus).empty()) s.MarginText += " + " + ChakusaCodeToText(plus);
     }
     const int ninki = i32(15);
     if (ninki != 0) s.NinkiText = std::to_string(ninki);
@@ -215,7 +213,7 @@ void FillHaito(Grid& grid, const HaitoRow& row, std::array<std::vector<std::stri
       }
       const HaitoSlot& slot = row[b][static_cast<std::size_t>(k)];
       const std::string combo = slot.Combination;
-      grid.SetCells(3, r, Trimmed(combo).empty() ? "0" : "1");
+      grid.SetCells(3, r, TrimText(combo).empty() ? "0" : "1");
       if (k == 0) kaime[static_cast<std::size_t>(block.BetType)].clear();
       kaime[static_cast<std::size_t>(block.BetType)].push_back(HaitoKaimeText(block.BetType, combo));
       if (combo != block.Marker) {
@@ -249,14 +247,6 @@ std::string MingTimeText(std::string_view t) {
   const std::string first = part(0, 1);
   const bool minutes = !first.empty() && first[0] >= '1' && first[0] <= '9';
   return (minutes ? first + "分" : std::string(" 　")) + part(1, 2) + "秒" + part(3, 2);
-}
-
-std::int64_t CellNumberOr0(const Grid& grid, int col, int row) {
-  try {
-    return grid.Ints(col, row);
-  } catch (const platform::GridError&) {
-    return 0;
-  }
 }
 
 bool NeedsSokuhoMining(std::string_view dmKubun, bool dmLoaded, std::string_view tmKubun, bool tmLoaded) {
@@ -314,11 +304,11 @@ std::vector<NaviBet> NaviBets(const Grid& navi) {
     if (navi.Cells(2, r).empty()) break;
     NaviBet b;
     b.Selected = navi.HasCheckBox(0, r) && navi.GetCheckBoxState(0, r);
-    b.Kingaku = CellNumberOr0(navi, 4, r);
-    b.Uma1 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 6, r), 0, 255));
-    b.Uma2 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 7, r), 0, 255));
-    b.Uma3 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 8, r), 0, 255));
-    b.BetType = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellNumberOr0(navi, 9, r), 0, 255));
+    b.Kingaku = CellIntOr0(navi, 4, r);
+    b.Uma1 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 6, r), 0, 255));
+    b.Uma2 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 7, r), 0, 255));
+    b.Uma3 = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 8, r), 0, 255));
+    b.BetType = static_cast<std::uint8_t>(std::clamp<std::int64_t>(CellIntOr0(navi, 9, r), 0, 255));
     bets.push_back(b);
   }
   return bets;

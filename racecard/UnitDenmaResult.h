@@ -105,8 +105,6 @@ void HideHaito(platform::Grid& grid);
 std::string SisuText(double value);
 // The predicted time "MSSff" as the mining view shows it.
 std::string MingTimeText(std::string_view time);
-// A cell read as a whole number; 0 when empty or not a number.
-std::int64_t CellNumberOr0(const platform::Grid& grid, int col, int row);
 
 // Whether the race switch fetches live mining: no time-type division, or a loaded type whose
 // division reads 2 or less.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,6 +300,22 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   EXPECT_EQ(f.cboDispShukeiHoho->currentIndex(), 0);
 }
 
+TEST_F(DenmaForm, StakeModeGreysTheOtherBox) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  for (bool tanka : {false, true}) {
+    if (tanka) f.radHaibunKintoClick();
+    else f.radHaibunHaraimodoshiClick();
+    EXPECT_EQ(f.edtHaibunTanka->isEnabled(), tanka);
+    EXPECT_EQ(f.lblHaibunTanka->isEnabled(), tanka);
+    EXPECT_EQ(f.lblHaibunTankaYen->isEnabled(), tanka);
+    EXPECT_EQ(f.edtHaibunTotalKingaku->isEnabled(), !tanka);
+    EXPECT_EQ(f.lblHaibunTotalKingaku->isEnabled(), !tanka);
+    EXPECT_EQ(f.lblHaibunTotalKingakuYen->isEnabled(), !tanka);
+    EXPECT_FALSE((tanka ? f.edtHaibunTotalKingaku : f.edtHaibunTanka)->styleSheet().isEmpty());
+  }
+}
+
 TEST_F(DenmaForm, LiveFetchFollowsTheInterval) {
   const platform::Date sat = Ymd(2024, 6, 1);
   platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
@@ -379,6 +396,18 @@ TEST_F(DenmaForm, HorsePageAndColourTarget) {
   EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
   f.grdDenmaMainDblClickCell(8, 0);  // the header opens nothing
   EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/2020100002/");
+  // The results view opens the horse of its row; a name without number opens the top page.
+  const std::string inRow1 = G(f.grdSeiseki).Cells(2, 1);
+  ASSERT_FALSE(inRow1.empty());
+  f.grdSeiseki->OnDblClickCell(0, 1);
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/horse/" +
+                                 std::to_string(f.SeisekiInfo[std::stoul(inRow1)].KettoTorokuBango) + "/");
+  const std::string opened = f.LastOpenedUrl;
+  f.OpenNamedHorse("", 5);  // no name: nothing opens
+  EXPECT_EQ(f.LastOpenedUrl, opened);
+  f.OpenNamedHorse("名前だけ", 0);
+  EXPECT_EQ(f.LastOpenedUrl, "https://db.example.jp/");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "名前だけ");
   platform::SetProgramFolder(before);
   f.ColorMenuRightClick(f.grdKettoFMF, false, 6, 1);
   EXPECT_EQ(f.ColorTarget.Kind, "MF");

@@ -147,6 +147,12 @@ TEST(DenmaRules, LiveFetchDecision) {
   EXPECT_FALSE(ShouldFetchOdds(false, "1"));
 }
 
+TEST(DenmaRules, LocalCourseCodes) {
+  const std::pair<const char*, bool> cases[] = {{"01", false}, {"10", false}, {"11", true},
+                                                {"83", true},  {"", false},   {"xx", false}};
+  for (const auto& [code, local] : cases) EXPECT_EQ(IsLocalCourse(code), local) << code;
+}
+
 TEST(DenmaRules, PageWidth) {
   const std::pair<int, int> cases[] = {{383, 384}, {384, 384}, {500, 500}, {896, 896}, {897, 384}, {0, 384}};
   for (const auto& [stored, width] : cases) EXPECT_EQ(DenmaPageWidth(stored), width) << stored;
