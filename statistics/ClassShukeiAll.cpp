@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/UnitGeneral.h"
 #include "platform/CodePage.h"
@@ -105,9 +104,7 @@ void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
     }
   } catch (const std::exception& e) {
     // The cache keeps what was read; the run goes on.
-    progress.Close();
-    platform::ProcessMessages();
-    LogShukeiFailure(process, e);
+    LogShukeiFailure(progress, process, e);
   }
 }
 
@@ -261,9 +258,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
     progress.AddMemo("集計処理が終わりました。");
     return kDone;
   } catch (const std::exception& e) {
-    progress.Close();
-    platform::ProcessMessages();
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", ExceptionClassName(e) + " " + e.what(), "");
+    LogShukeiFailure(progress, "一括集計", e);
     return kFailed;
   }
 }

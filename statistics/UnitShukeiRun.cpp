@@ -10,6 +10,7 @@
 #include "core/jString.h"
 #include "import/ClassKeitoInfo.h"
 #include "platform/DatabaseValue.h"
+#include "platform/DialogService.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int 
                             "着順" + std::to_string(place) + "は着外として集計しました：" + dayLine + buffer, "");
 }
 
-void LogShukeiFailure(const char* process, const std::exception& e) {
+void LogShukeiFailure(TShukeiProgress& progress, const char* process, const std::exception& e) {
+  progress.Close();
+  platform::ProcessMessages();
   if (ErrorLog != nullptr) ErrorLog->WriteError(-999, process, ExceptionClassName(e) + " " + e.what(), "");
 }
