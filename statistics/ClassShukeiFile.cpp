@@ -80,6 +80,16 @@ void ParseCounts(const std::vector<std::string_view>& f, _ShukeiCounts& c, Shuke
   c.FukuHaraimodoshi = IntField<std::int32_t>(f[27]);
 }
 
+// The key columns and the counts of a line's fields: what sire, dam-sire and sire-line rows share.
+template <class Row>
+void ParseKeysAndCounts(const std::vector<std::string_view>& f, Row& row, ShukeiSumForm form) {
+  row.CourseKey = std::string(f[0]);
+  row.TrackKey = IntField<std::int32_t>(f[1]);
+  row.KyoriKey = IntField<std::int32_t>(f[2]);
+  row.BabaKey = IntField<std::int32_t>(f[5]);
+  ParseCounts(f, row, form);
+}
+
 
 // Calls `each` with every line of the file (line ends cut off, 1-based number); false when the
 // file does not exist.
@@ -105,6 +115,21 @@ bool ForEachLine(const std::filesystem::path& path, F each) {
     start = next;
   }
   return true;
+}
+
+// Empties `rows` and fills them with the lines `parse` takes; answers how many it left out.
+template <class Row, class Parse>
+int LoadRows(const std::filesystem::path& path, std::vector<Row>& rows, Parse parse) {
+  rows.clear();
+  int short_ = 0;
+  ForEachLine(path, [&](const std::string& line) {
+    Row row;
+    if (parse(line, row))
+      rows.push_back(std::move(row));
+    else
+      ++short_;
+  });
+  return short_;
 }
 
 }  // namespace
@@ -151,13 +176,9 @@ bool ParseShukeiKettoLine(std::string_view line, _ShukeiKetto& row, ShukeiSumFor
   const auto f = SplitFields(line);
   if (f.size() < kFields) return false;
   row = {};
-  row.CourseKey = std::string(f[0]);
-  row.TrackKey = IntField<std::int32_t>(f[1]);
-  row.KyoriKey = IntField<std::int32_t>(f[2]);
+  ParseKeysAndCounts(f, row, form);
   row.HanshokuNo = IntField<std::int64_t>(f[3]);
   row.Name = std::string(f[4]);
-  row.BabaKey = IntField<std::int32_t>(f[5]);
-  ParseCounts(f, row, form);
   return true;
 }
 
@@ -165,13 +186,9 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row) {
   const auto f = SplitFields(line);
   if (f.size() < kFields) return false;
   row = {};
-  row.CourseKey = std::string(f[0]);
-  row.TrackKey = IntField<std::int32_t>(f[1]);
-  row.KyoriKey = IntField<std::int32_t>(f[2]);
+  ParseKeysAndCounts(f, row, ShukeiSumForm::Decimal2);
   row.KeitoID = std::string(f[3]);
   row.KeitoName = std::string(f[4]);
-  row.BabaKey = IntField<std::int32_t>(f[5]);
-  ParseCounts(f, row, ShukeiSumForm::Decimal2);
   return true;
 }
 
@@ -190,29 +207,13 @@ bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_Shuke
 }
 
 int LoadShukeiKetto(const std::filesystem::path& path, std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
-  rows.clear();
-  int short_ = 0;
-  ForEachLine(path, [&](const std::string& line) {
-    _ShukeiKetto row;
-    if (ParseShukeiKettoLine(line, row, form))
-      rows.push_back(std::move(row));
-    else
-      ++short_;
+  return LoadRows(path, rows, [form](std::string_view line, _ShukeiKetto& row) {
+    return ParseShukeiKettoLine(line, row, form);
   });
-  return short_;
 }
 
 int LoadShukeiKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows) {
-  rows.clear();
-  int short_ = 0;
-  ForEachLine(path, [&](const std::string& line) {
-    _ShukeiKeito row;
-    if (ParseShukeiKeitoLine(line, row))
-      rows.push_back(std::move(row));
-    else
-      ++short_;
-  });
-  return short_;
+  return LoadRows(path, rows, [](std::string_view line, _ShukeiKeito& row) { return ParseShukeiKeitoLine(line, row); });
 }
 
 std::filesystem::path ShukeiKettoFile(const TConfig& config, std::string_view area, std::string_view kind, int method) {
