@@ -65,6 +65,12 @@ constexpr const char* kStageLabels[12] = {
     "集計（血統父）・・・・・・・", "集計（血統母父）・・・・・・", "集計（系統父）・・・・・・・",
     "表示（血統父）・・・・・・・", "表示（血統母父）・・・・・・", "表示（系統父）・・・・・・・"};
 
+// The window's own date boxes as last closed (apart from the period of each set).
+std::array<std::string*, 6> WindowDateSettings() {
+  return {&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1, &ConfigShukei->ShukeiDD1,
+          &ConfigShukei->ShukeiYYYY2, &ConfigShukei->ShukeiMM2, &ConfigShukei->ShukeiDD2};
+}
+
 }  // namespace
 
 // ---- Creation ------------------------------------------------------------------------------------
@@ -214,9 +220,7 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   }
   if (frmAlarmDialog == nullptr) frmAlarmDialog = new TfrmAlarmDialog(MainFrameWindow());
   const std::array<TRightEdit*, 6> boxes = DateBoxes();
-  const std::array<const std::string*, 6> stored{&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1,
-                                                 &ConfigShukei->ShukeiDD1,   &ConfigShukei->ShukeiYYYY2,
-                                                 &ConfigShukei->ShukeiMM2,   &ConfigShukei->ShukeiDD2};
+  const std::array<std::string*, 6> stored = WindowDateSettings();
   for (std::size_t i = 0; i < 6; ++i) boxes[i]->setText(Q(*stored[i]));
   setupMark_ = true;
   SetBashoIndex(ConfigShukei->ShukeiBashoIndex == 1 ? 1 : 0);
@@ -258,9 +262,7 @@ TfrmShukeiAll* ShowFrmShukeiAll() {
 void TfrmShukeiAll::closeEvent(QCloseEvent* event) {
   NoteShukeiWindowClosing(this, kCaption);
   // SaveFormSettings: the date boxes and the method, not the area.
-  const std::array<std::string*, 6> stored{&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1,
-                                           &ConfigShukei->ShukeiDD1,   &ConfigShukei->ShukeiYYYY2,
-                                           &ConfigShukei->ShukeiMM2,   &ConfigShukei->ShukeiDD2};
+  const std::array<std::string*, 6> stored = WindowDateSettings();
   const ShukeiDateTexts texts = DateTexts();
   for (std::size_t i = 0; i < 6; ++i) *stored[i] = texts[i];
   ConfigShukei->ShukeiHohoIndex = HohoIndex();
