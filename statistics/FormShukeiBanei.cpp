@@ -184,6 +184,12 @@ bool TfrmShukeiBanei::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   return ReadShukeiLimitBoxes(limits_, f, warn);
 }
 
+void TfrmShukeiBanei::SetGridColWidths() {
+  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
+    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
+  }
+}
+
 void TfrmShukeiBanei::ShowBoth(const ShukeiDisplayFilter& filter) {
   displayTimer_.Start(5);
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::BaneiF, kettoF_, filter, progress_);
@@ -196,9 +202,7 @@ void TfrmShukeiBanei::ShowBoth(const ShukeiDisplayFilter& filter) {
 void TfrmShukeiBanei::LoadShukeiFiles() {
   ShowKikanCaption();
   SetControlsEnabled(false);
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  SetGridColWidths();
   ShukeiDisplayFilter filter;
   ReadFilter(filter, false);
   try {
@@ -220,9 +224,7 @@ void TfrmShukeiBanei::btnShukeiClick() {
   pagShukeiBanei->setCurrentIndex(0);
   kettoF_.clear();
   kettoMF_.clear();
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  SetGridColWidths();
   displayTimer_.Reset();
 
   ShukeiPeriodCheck check;
@@ -297,9 +299,7 @@ void TfrmShukeiBanei::btnFilterClick() {
   ShukeiDisplayFilter filter;
   if (!ReadFilter(filter, true)) return;
   ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, false);
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  SetGridColWidths();
   ShowBoth(filter);
   ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, true);
 }

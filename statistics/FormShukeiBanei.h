@@ -65,6 +65,7 @@ class TfrmShukeiBanei : public QWidget {
  private:
   bool ReadFilter(ShukeiDisplayFilter& filter, bool warn);
   void ShowBoth(const ShukeiDisplayFilter& filter);
+  void SetGridColWidths();
   void StoreKikanSettings();
   void WriteTimeReport(std::chrono::nanoseconds total);
   std::array<TRightEdit*, 6> DateBoxes() const;
