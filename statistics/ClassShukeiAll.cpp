@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/UnitGeneral.h"
 #include "platform/CodePage.h"
@@ -24,12 +23,6 @@ constexpr const char* kUMQuery =
 constexpr const char* kNUQuery =
     "SELECT 血統登録番号, 馬名, 繁殖登録番号父, 繁殖登録番号父父, 繁殖登録番号母父, 繁殖登録番号父父父, "
     "繁殖登録番号母父父, 馬名父, 馬名母父 FROM NU";
-
-std::int64_t ToInt64(const std::string& text) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size() ? value : 0;
-}
 
 std::string TwoDigits(int n) {
   char buffer[16];
@@ -89,11 +82,11 @@ void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
       _KyosobaMasterInfo h;
       h.KettoTorokuNo = q.GetInt32(0);
       h.Bamei = q.GetText(1);
-      h.HanshokuNoF = ToInt64(q.GetText(2));
-      h.HanshokuNoFF = ToInt64(q.GetText(3));
-      h.HanshokuNoMF = ToInt64(q.GetText(4));
-      h.HanshokuNoFFF = ToInt64(q.GetText(5));
-      h.HanshokuNoMFF = ToInt64(q.GetText(6));
+      h.HanshokuNoF = ShukeiNumber<std::int64_t>(q.GetText(2));
+      h.HanshokuNoFF = ShukeiNumber<std::int64_t>(q.GetText(3));
+      h.HanshokuNoMF = ShukeiNumber<std::int64_t>(q.GetText(4));
+      h.HanshokuNoFFF = ShukeiNumber<std::int64_t>(q.GetText(5));
+      h.HanshokuNoMFF = ShukeiNumber<std::int64_t>(q.GetText(6));
       h.BameiF = q.GetText(7);
       h.BameiMF = q.GetText(8);
       if (central) {
@@ -105,9 +98,7 @@ void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
     }
   } catch (const std::exception& e) {
     // The cache keeps what was read; the run goes on.
-    progress.Close();
-    platform::ProcessMessages();
-    LogShukeiFailure(process, e);
+    LogShukeiFailure(progress, process, e);
   }
 }
 
@@ -214,7 +205,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
         if (row.kettoNo == 0) {
           progress.AddMemo("血統番号なし！" + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番");
         }
-        const bool centralHorse = ToInt64(row.course) <= 10;
+        const bool centralHorse = ShukeiNumber<std::int64_t>(row.course) <= 10;
         if (!c.Keito) timer_.Start(kStageLineage);
         FindKetto(row.kettoNo, centralHorse, c.Keito, lineage);
         if (!c.Keito) timer_.Stop();
@@ -261,9 +252,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
     progress.AddMemo("集計処理が終わりました。");
     return kDone;
   } catch (const std::exception& e) {
-    progress.Close();
-    platform::ProcessMessages();
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", ExceptionClassName(e) + " " + e.what(), "");
+    LogShukeiFailure(progress, "一括集計", e);
     return kFailed;
   }
 }

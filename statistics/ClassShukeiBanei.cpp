@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "import/ClassKeitoInfo.h"
 #include "platform/DialogService.h"
@@ -35,9 +34,7 @@ void TShukeiBanei::LoadHorses(TShukeiProgress& progress) {
     platform::DbStatement q = dmdKV->qryHorse.Prepare("SELECT 血統登録番号, 馬名, 馬名父, 馬名母父 FROM NU ");
     while (q.Step()) horses_.try_emplace(q.GetInt32(0), Names{q.GetText(2), q.GetText(3)});
   } catch (const std::exception& e) {
-    progress.Close();
-    platform::ProcessMessages();
-    LogShukeiFailure("SetKettoInfoNAR", e);
+    LogShukeiFailure(progress, "SetKettoInfoNAR", e);
   }
 }
 
@@ -107,9 +104,7 @@ int TShukeiBanei::Run(bool suibunBetsu, platform::Date from, platform::Date to, 
     pace.Flush();
     return 0;
   } catch (const std::exception& e) {
-    progress.Close();
-    platform::ProcessMessages();
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", ExceptionClassName(e) + " " + e.what(), "");
+    LogShukeiFailure(progress, "一括集計", e);
     return TShukeiAll::kFailed;
   }
 }

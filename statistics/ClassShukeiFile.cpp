@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::size_t kFields = 28;
 
-// A whole decimal number; 0 for anything else (blanks belong to the field).
-template <class T>
-T IntField(std::string_view text) {
-  T value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size() ? value : T{0};
-}
-
 double DoubleField(std::string_view text) {
   if (text.empty()) return 0;
   const std::string copy(text);
@@ -71,13 +63,23 @@ std::string Line(const std::string& course, std::int32_t track, std::int32_t kyo
 void ParseCounts(const std::vector<std::string_view>& f, _ShukeiCounts& c, ShukeiSumForm form) {
   c.Chakugai = 0;
   for (std::size_t i = 0; i < 18; ++i) {
-    c.Chaku[i] = IntField<std::int32_t>(f[6 + i]);
+    c.Chaku[i] = ShukeiNumber<std::int32_t>(f[6 + i]);
     if (i >= 3) c.Chakugai += c.Chaku[i];
   }
-  c.RaceCount = IntField<std::int32_t>(f[24]);
-  c.ChakuSum = form == ShukeiSumForm::Integer ? static_cast<double>(IntField<std::int64_t>(f[25])) : DoubleField(f[25]);
-  c.TanHaraimodoshi = IntField<std::int32_t>(f[26]);
-  c.FukuHaraimodoshi = IntField<std::int32_t>(f[27]);
+  c.RaceCount = ShukeiNumber<std::int32_t>(f[24]);
+  c.ChakuSum = form == ShukeiSumForm::Integer ? static_cast<double>(ShukeiNumber<std::int64_t>(f[25])) : DoubleField(f[25]);
+  c.TanHaraimodoshi = ShukeiNumber<std::int32_t>(f[26]);
+  c.FukuHaraimodoshi = ShukeiNumber<std::int32_t>(f[27]);
+}
+
+// The key columns and the counts of a line's fields: what sire, dam-sire and sire-line rows share.
+template <class Row>
+void ParseKeysAndCounts(const std::vector<std::string_view>& f, Row& row, ShukeiSumForm form) {
+  row.CourseKey = std::string(f[0]);
+  row.TrackKey = ShukeiNumber<std::int32_t>(f[1]);
+  row.KyoriKey = ShukeiNumber<std::int32_t>(f[2]);
+  row.BabaKey = ShukeiNumber<std::int32_t>(f[5]);
+  ParseCounts(f, row, form);
 }
 
 
@@ -105,6 +107,21 @@ bool ForEachLine(const std::filesystem::path& path, F each) {
     start = next;
   }
   return true;
+}
+
+// Empties `rows` and fills them with the lines `parse` takes; answers how many it left out.
+template <class Row, class Parse>
+int LoadRows(const std::filesystem::path& path, std::vector<Row>& rows, Parse parse) {
+  rows.clear();
+  int short_ = 0;
+  ForEachLine(path, [&](const std::string& line) {
+    Row row;
+    if (parse(line, row))
+      rows.push_back(std::move(row));
+    else
+      ++short_;
+  });
+  return short_;
 }
 
 }  // namespace
@@ -151,13 +168,9 @@ bool ParseShukeiKettoLine(std::string_view line, _ShukeiKetto& row, ShukeiSumFor
   const auto f = SplitFields(line);
   if (f.size() < kFields) return false;
   row = {};
-  row.CourseKey = std::string(f[0]);
-  row.TrackKey = IntField<std::int32_t>(f[1]);
-  row.KyoriKey = IntField<std::int32_t>(f[2]);
-  row.HanshokuNo = IntField<std::int64_t>(f[3]);
+  ParseKeysAndCounts(f, row, form);
+  row.HanshokuNo = ShukeiNumber<std::int64_t>(f[3]);
   row.Name = std::string(f[4]);
-  row.BabaKey = IntField<std::int32_t>(f[5]);
-  ParseCounts(f, row, form);
   return true;
 }
 
@@ -165,13 +178,9 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row) {
   const auto f = SplitFields(line);
   if (f.size() < kFields) return false;
   row = {};
-  row.CourseKey = std::string(f[0]);
-  row.TrackKey = IntField<std::int32_t>(f[1]);
-  row.KyoriKey = IntField<std::int32_t>(f[2]);
+  ParseKeysAndCounts(f, row, ShukeiSumForm::Decimal2);
   row.KeitoID = std::string(f[3]);
   row.KeitoName = std::string(f[4]);
-  row.BabaKey = IntField<std::int32_t>(f[5]);
-  ParseCounts(f, row, ShukeiSumForm::Decimal2);
   return true;
 }
 
@@ -190,29 +199,13 @@ bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_Shuke
 }
 
 int LoadShukeiKetto(const std::filesystem::path& path, std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
-  rows.clear();
-  int short_ = 0;
-  ForEachLine(path, [&](const std::string& line) {
-    _ShukeiKetto row;
-    if (ParseShukeiKettoLine(line, row, form))
-      rows.push_back(std::move(row));
-    else
-      ++short_;
+  return LoadRows(path, rows, [form](std::string_view line, _ShukeiKetto& row) {
+    return ParseShukeiKettoLine(line, row, form);
   });
-  return short_;
 }
 
 int LoadShukeiKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows) {
-  rows.clear();
-  int short_ = 0;
-  ForEachLine(path, [&](const std::string& line) {
-    _ShukeiKeito row;
-    if (ParseShukeiKeitoLine(line, row))
-      rows.push_back(std::move(row));
-    else
-      ++short_;
-  });
-  return short_;
+  return LoadRows(path, rows, [](std::string_view line, _ShukeiKeito& row) { return ParseShukeiKeitoLine(line, row); });
 }
 
 std::filesystem::path ShukeiKettoFile(const TConfig& config, std::string_view area, std::string_view kind, int method) {

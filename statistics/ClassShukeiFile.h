@@ -13,10 +13,13 @@
 // every writer and reader forms the keys one way.
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 class TConfig;
@@ -58,6 +61,22 @@ struct _ShukeiKeito : _ShukeiCounts {
 // How column 26 is written and read: "%.2f" (central and local files) or a whole number
 // (Ban'ei files).
 enum class ShukeiSumForm { Decimal2, Integer };
+
+// ---- Numbers ---------------------------------------------------------------------------------
+
+// The whole text as a whole number in `base`: no sign but "-", no blank; empty for anything else.
+template <class T>
+std::optional<T> TryShukeiNumber(std::string_view text, int base = 10) {
+  T value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+// The same, 0 for anything else: how fields, codes and date boxes read.
+template <class T>
+T ShukeiNumber(std::string_view text, int base = 10) {
+  return TryShukeiNumber<T>(text, base).value_or(T{0});
+}
 
 // ---- Keys ------------------------------------------------------------------------------------
 

@@ -19,7 +19,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <tuple>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
@@ -40,7 +39,6 @@ namespace {
 constexpr const char* kCaption = "集計データの更新";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 constexpr const char* kMessageText =
     "・集計方法１．こまかい集計について\r\n"
@@ -67,8 +65,10 @@ constexpr const char* kStageLabels[12] = {
     "集計（血統父）・・・・・・・", "集計（血統母父）・・・・・・", "集計（系統父）・・・・・・・",
     "表示（血統父）・・・・・・・", "表示（血統母父）・・・・・・", "表示（系統父）・・・・・・・"};
 
-std::filesystem::path ProgramPath(const std::string& relative) {
-  return std::filesystem::path(Config->ProgramDir) / relative;
+// The window's own date boxes as last closed (apart from the period of each set).
+std::array<std::string*, 6> WindowDateSettings() {
+  return {&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1, &ConfigShukei->ShukeiDD1,
+          &ConfigShukei->ShukeiYYYY2, &ConfigShukei->ShukeiMM2, &ConfigShukei->ShukeiDD2};
 }
 
 }  // namespace
@@ -93,25 +93,9 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   grbKyotsuJoken = new QGroupBox(QStringLiteral("集計条件"), this);
   grbKyotsuJoken->setObjectName(QStringLiteral("grbKyotsuJoken"));
   auto* kyotsu = new QVBoxLayout(grbKyotsuJoken);
-  auto* dates = new QHBoxLayout;
-  edtYYYY1 = ShukeiBox(grbKyotsuJoken, "edtYYYY1", 4, PermitIntOnly);
-  edtMM1 = ShukeiBox(grbKyotsuJoken, "edtMM1", 2, PermitIntOnly);
-  edtDD1 = ShukeiBox(grbKyotsuJoken, "edtDD1", 2, PermitIntOnly);
-  edtYYYY2 = ShukeiBox(grbKyotsuJoken, "edtYYYY2", 4, PermitIntOnly);
-  edtMM2 = ShukeiBox(grbKyotsuJoken, "edtMM2", 2, PermitIntOnly);
-  edtDD2 = ShukeiBox(grbKyotsuJoken, "edtDD2", 2, PermitIntOnly);
-  dates->addWidget(ShukeiLabel("日付：", grbKyotsuJoken));
-  for (auto [y, m, d] : {std::tuple{edtYYYY1, edtMM1, edtDD1}, std::tuple{edtYYYY2, edtMM2, edtDD2}}) {
-    dates->addWidget(y);
-    dates->addWidget(ShukeiLabel("年", grbKyotsuJoken));
-    dates->addWidget(m);
-    dates->addWidget(ShukeiLabel("月", grbKyotsuJoken));
-    dates->addWidget(d);
-    dates->addWidget(ShukeiLabel("日", grbKyotsuJoken));
-    if (y == edtYYYY1) dates->addWidget(ShukeiLabel("～", grbKyotsuJoken));
-  }
-  dates->addStretch();
-  kyotsu->addLayout(dates);
+  const std::array<TRightEdit*, 6> dateBoxes = BuildShukeiDateBoxes(grbKyotsuJoken, kyotsu);
+  edtYYYY1 = dateBoxes[0], edtMM1 = dateBoxes[1], edtDD1 = dateBoxes[2];
+  edtYYYY2 = dateBoxes[3], edtMM2 = dateBoxes[4], edtDD2 = dateBoxes[5];
 
   radBasho = new QGroupBox(grbKyotsuJoken);
   radBasho->setObjectName(QStringLiteral("radBasho"));
@@ -165,17 +149,7 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   }
   bands->addStretch();
   disp->addLayout(bands);
-  const ShukeiLimitBoxes limits = BuildShukeiLimitBoxes(grbDispJoken, disp);
-  edtDispChaku1 = limits.chaku1;
-  edtDispChaku2 = limits.chaku2;
-  edtDispChaku3 = limits.chaku3;
-  edtDispRaceCount = limits.raceCount;
-  edtDispRitsu1 = limits.ritsu1;
-  edtDispRitsu2 = limits.ritsu2;
-  edtDispRitsu3 = limits.ritsu3;
-  edtDispTanKaiRitsu = limits.tanKai;
-  edtDispFukuKaiRitsu = limits.fukuKai;
-  edtBamei = limits.bamei;
+  limits_ = BuildShukeiLimitBoxesOf(*this, disp);
   btnFilter = ShukeiButton("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
   disp->addWidget(btnFilter);
   upper->addWidget(grbDispJoken);
@@ -246,9 +220,7 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   }
   if (frmAlarmDialog == nullptr) frmAlarmDialog = new TfrmAlarmDialog(MainFrameWindow());
   const std::array<TRightEdit*, 6> boxes = DateBoxes();
-  const std::array<const std::string*, 6> stored{&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1,
-                                                 &ConfigShukei->ShukeiDD1,   &ConfigShukei->ShukeiYYYY2,
-                                                 &ConfigShukei->ShukeiMM2,   &ConfigShukei->ShukeiDD2};
+  const std::array<std::string*, 6> stored = WindowDateSettings();
   for (std::size_t i = 0; i < 6; ++i) boxes[i]->setText(Q(*stored[i]));
   setupMark_ = true;
   SetBashoIndex(ConfigShukei->ShukeiBashoIndex == 1 ? 1 : 0);
@@ -258,7 +230,7 @@ TfrmShukeiAll::TfrmShukeiAll(QWidget* parent) : QWidget(parent), progress_(nullp
   setupMark_ = false;
   ReflectSelection();
   pagShukeiAll->setCurrentIndex(0);
-  btnSaveGridData->setVisible(OperatorMode());
+  btnSaveGridData->setVisible(ShukeiOperatorMode());
   if (ConfigShukei->FormShukeiAllHeight != 0 && ConfigShukei->FormShukeiAllWidth != 0) {
     resize(ConfigShukei->FormShukeiAllWidth, ConfigShukei->FormShukeiAllHeight);
   }
@@ -288,13 +260,9 @@ TfrmShukeiAll* ShowFrmShukeiAll() {
 }
 
 void TfrmShukeiAll::closeEvent(QCloseEvent* event) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
+  NoteShukeiWindowClosing(this, kCaption);
   // SaveFormSettings: the date boxes and the method, not the area.
-  const std::array<std::string*, 6> stored{&ConfigShukei->ShukeiYYYY1, &ConfigShukei->ShukeiMM1,
-                                           &ConfigShukei->ShukeiDD1,   &ConfigShukei->ShukeiYYYY2,
-                                           &ConfigShukei->ShukeiMM2,   &ConfigShukei->ShukeiDD2};
+  const std::array<std::string*, 6> stored = WindowDateSettings();
   const ShukeiDateTexts texts = DateTexts();
   for (std::size_t i = 0; i < 6; ++i) *stored[i] = texts[i];
   ConfigShukei->ShukeiHohoIndex = HohoIndex();
@@ -317,37 +285,20 @@ int TfrmShukeiAll::HohoIndex() const {
 
 std::array<TRightEdit*, 6> TfrmShukeiAll::DateBoxes() const { return {edtYYYY1, edtMM1, edtDD1, edtYYYY2, edtMM2, edtDD2}; }
 
-ShukeiDateTexts TfrmShukeiAll::DateTexts() const {
-  ShukeiDateTexts texts;
-  const auto boxes = DateBoxes();
-  for (std::size_t i = 0; i < 6; ++i) texts[i] = S(boxes[i]->text());
-  return texts;
-}
-
-bool TfrmShukeiAll::OperatorMode() const { return MainFrame() != nullptr && MainFrame()->IsOperatorMode(); }
+ShukeiDateTexts TfrmShukeiAll::DateTexts() const { return ShukeiBoxTexts(DateBoxes()); }
 
 void TfrmShukeiAll::AddMessage(const std::string& text) { memMain->appendPlainText(Q(text)); }
 
 void TfrmShukeiAll::btnMessageClick() { platform::ShowInformation(kMessageText); }
 
-void TfrmShukeiAll::btnCloseClick() {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
-}
+void TfrmShukeiAll::btnCloseClick() { CloseShukeiWindow(this, kCaption); }
 
 void TfrmShukeiAll::SetControlsEnabled(bool value) {
   for (QWidget* w : std::initializer_list<QWidget*>{grbKyotsuJoken, grbDispJoken, btnShukei, btnShukeiAuto,
                                                     btnSaveShukeiFile, btnClose, btnMessage}) {
     w->setEnabled(value);
   }
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}) {
-    grid->setVisible(value);
-    if (!value) grid->store().ClearToHeader();
-  }
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}, value);
   btnFilter->setEnabled(value);
 }
 
@@ -402,9 +353,7 @@ bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   f.dirt = chkDispDirt->isChecked();
   f.shogai = chkDispShogai->isChecked();
   for (std::size_t i = 0; i < 5; ++i) f.kyori[i] = chkDispKyori[i]->isChecked();
-  return ReadShukeiLimitBoxes({edtDispChaku1, edtDispChaku2, edtDispChaku3, edtDispRaceCount, edtDispRitsu1,
-                               edtDispRitsu2, edtDispRitsu3, edtDispTanKaiRitsu, edtDispFukuKaiRitsu, edtBamei},
-                              f, warn);
+  return ReadShukeiLimitBoxes(limits_, f, warn);
 }
 
 void TfrmShukeiAll::ShowGrids(bool withKeito) {
@@ -493,7 +442,7 @@ bool TfrmShukeiAll::RunShukei() {
     condition.Keito = chkShukeiKeito->isChecked();
     condition.From = from;
     condition.To = to;
-    condition.OperatorMode = OperatorMode();
+    condition.OperatorMode = ShukeiOperatorMode();
     ok = shukei_.Run(condition, progress_) == TShukeiAll::kDone;
     kettoF_ = shukei_.KettoF();
     kettoMF_ = shukei_.KettoMF();
@@ -510,14 +459,14 @@ bool TfrmShukeiAll::RunShukei() {
     if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", e.what(), "");
   }
 
-  if (OperatorMode()) WriteTimeReport();
+  if (ShukeiOperatorMode()) WriteTimeReport();
   SetControlsEnabled(true);
   if (grdShukeiKettoF->store().RowCount() > 1) filterMark_ = true;
-  if (OperatorMode()) {
+  if (ShukeiOperatorMode()) {
     try {
       std::string text;
       for (const std::string& line : shukei_.DebugList()) text += line + "\r\n";
-      SaveShukeiText(ProgramPath("Debug.txt"), text);
+      SaveShukeiText(ShukeiProgramPath("Debug.txt"), text);
     } catch (const std::exception& e) {
       if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
     }
@@ -531,7 +480,7 @@ void TfrmShukeiAll::WriteTimeReport() {
     for (int i = 0; i < 12; ++i) {
       stages.emplace_back(kStageLabels[i], i < 9 ? shukei_.Timer().Total(i) : displayTimer_.Total(i));
     }
-    WriteShukeiTimeReport(ProgramPath("Log/Report.txt"), std::chrono::steady_clock::now() - runStarted_, stages);
+    WriteShukeiTimeReport(ShukeiProgramPath("Log/Report.txt"), std::chrono::steady_clock::now() - runStarted_, stages);
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
   }
@@ -604,15 +553,12 @@ void TfrmShukeiAll::btnShukeiAutoClick() {
 void TfrmShukeiAll::btnFilterClick() {
   ShukeiDisplayFilter filter;
   if (!ReadFilter(filter, true)) return;
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}) {
-    grid->setVisible(false);
-    grid->store().ClearToHeader();
-  }
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}, false);
   SetGridColWidths();
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
   ShowShukeiRows(grdShukeiKettoMF->store(), ShukeiGridKind::KettoMF, kettoMF_, filter, progress_);
   if (!keitoF_.empty()) ShowShukeiRows(grdShukeiKeitoF->store(), ShukeiGridKind::KeitoF, keitoF_, filter, progress_);
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}) grid->setVisible(true);
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}, true);
 }
 
 void TfrmShukeiAll::btnSaveGridDataClick() {
@@ -622,7 +568,7 @@ void TfrmShukeiAll::btnSaveGridDataClick() {
     const std::pair<platform::QtGrid*, const char*> grids[3] = {
         {grdShukeiKettoF, "（父血統）.csv"}, {grdShukeiKettoMF, "（母父血統）.csv"}, {grdShukeiKeitoF, "（父系統）.csv"}};
     for (const auto& [grid, suffix] : grids) {
-      if (grid->store().RowCount() > 1) SaveShukeiExport(ProgramPath("Data/" + stem + suffix), grid->store());
+      if (grid->store().RowCount() > 1) SaveShukeiExport(ShukeiProgramPath("Data/" + stem + suffix), grid->store());
     }
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "statistics/ClassShukeiAll.h"
+#include "statistics/FormShukeiParts.h"
 #include "statistics/FormShukeiProgress.h"
 #include "statistics/UnitShukeiDisplay.h"
 
@@ -99,10 +100,10 @@ class TfrmShukeiAll : public QWidget {
   bool ReadFilter(ShukeiDisplayFilter& filter, bool warn);
   void ShowGrids(bool withKeito);
   void WriteTimeReport();
-  bool OperatorMode() const;
   std::array<TRightEdit*, 6> DateBoxes() const;
   ShukeiDateTexts DateTexts() const;
 
+  ShukeiLimitBoxes limits_{};
   TShukeiWindowProgress progress_;
   TShukeiAll shukei_;
   std::vector<_ShukeiKetto> kettoF_, kettoMF_;

@@ -38,10 +38,6 @@ constexpr const char* kSlotLabels[7] = {
     "集計（血統父）・・・・・・・", "集計（血統母父）・・・・・・", "表示（血統父）・・・・・・・",
     "表示（血統母父）・・・・・・"};
 
-std::filesystem::path ProgramPath(const std::string& relative) {
-  return std::filesystem::path(Config->ProgramDir) / relative;
-}
-
 }  // namespace
 
 TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(nullptr) {
@@ -61,22 +57,9 @@ TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(n
 
   grbKyotsuJoken = new QGroupBox(QStringLiteral("集計条件"), this);
   auto* kyotsu = new QVBoxLayout(grbKyotsuJoken);
-  auto* dates = new QHBoxLayout;
-  edtYYYY1 = ShukeiBox(grbKyotsuJoken, "edtYYYY1", 4, PermitIntOnly);
-  edtMM1 = ShukeiBox(grbKyotsuJoken, "edtMM1", 2, PermitIntOnly);
-  edtDD1 = ShukeiBox(grbKyotsuJoken, "edtDD1", 2, PermitIntOnly);
-  edtYYYY2 = ShukeiBox(grbKyotsuJoken, "edtYYYY2", 4, PermitIntOnly);
-  edtMM2 = ShukeiBox(grbKyotsuJoken, "edtMM2", 2, PermitIntOnly);
-  edtDD2 = ShukeiBox(grbKyotsuJoken, "edtDD2", 2, PermitIntOnly);
-  dates->addWidget(ShukeiLabel("日付：", grbKyotsuJoken));
-  const std::array<TRightEdit*, 6> boxes = DateBoxes();
-  for (std::size_t i = 0; i < 6; ++i) {
-    dates->addWidget(boxes[i]);
-    dates->addWidget(ShukeiLabel(i % 3 == 0 ? "年" : i % 3 == 1 ? "月" : "日", grbKyotsuJoken));
-    if (i == 2) dates->addWidget(ShukeiLabel("～", grbKyotsuJoken));
-  }
-  dates->addStretch();
-  kyotsu->addLayout(dates);
+  const std::array<TRightEdit*, 6> boxes = BuildShukeiDateBoxes(grbKyotsuJoken, kyotsu);
+  edtYYYY1 = boxes[0], edtMM1 = boxes[1], edtDD1 = boxes[2];
+  edtYYYY2 = boxes[3], edtMM2 = boxes[4], edtDD2 = boxes[5];
   chkShukeiBabaBetsu = new QCheckBox(QStringLiteral("水分量を区別して集計する"), grbKyotsuJoken);
   chkShukeiBabaBetsu->setObjectName(QStringLiteral("chkShukeiBabaBetsu"));
   kyotsu->addWidget(chkShukeiBabaBetsu);
@@ -84,17 +67,7 @@ TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(n
 
   grbDispJoken = new QGroupBox(QStringLiteral("表示条件"), this);
   auto* disp = new QVBoxLayout(grbDispJoken);
-  const ShukeiLimitBoxes limits = BuildShukeiLimitBoxes(grbDispJoken, disp);
-  edtDispChaku1 = limits.chaku1;
-  edtDispChaku2 = limits.chaku2;
-  edtDispChaku3 = limits.chaku3;
-  edtDispRaceCount = limits.raceCount;
-  edtDispRitsu1 = limits.ritsu1;
-  edtDispRitsu2 = limits.ritsu2;
-  edtDispRitsu3 = limits.ritsu3;
-  edtDispTanKaiRitsu = limits.tanKai;
-  edtDispFukuKaiRitsu = limits.fukuKai;
-  edtBamei = limits.bamei;
+  limits_ = BuildShukeiLimitBoxesOf(*this, disp);
   btnFilter = ShukeiButton("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
   disp->addWidget(btnFilter);
   upper->addWidget(grbDispJoken);
@@ -170,9 +143,7 @@ TfrmShukeiBanei* ShowFrmShukeiBanei() {
 }
 
 void TfrmShukeiBanei::closeEvent(QCloseEvent* event) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
+  NoteShukeiWindowClosing(this, kCaption);
   StoreKikanSettings();
   ConfigShukei->ShukeiHohoIndex = 0;
   ConfigShukei->SaveSettings();
@@ -184,32 +155,20 @@ std::array<TRightEdit*, 6> TfrmShukeiBanei::DateBoxes() const {
   return {edtYYYY1, edtMM1, edtDD1, edtYYYY2, edtMM2, edtDD2};
 }
 
-bool TfrmShukeiBanei::OperatorMode() const { return MainFrame() != nullptr && MainFrame()->IsOperatorMode(); }
-
-void TfrmShukeiBanei::btnCloseClick() {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
-}
+void TfrmShukeiBanei::btnCloseClick() { CloseShukeiWindow(this, kCaption); }
 
 void TfrmShukeiBanei::SetControlsEnabled(bool value) {
   for (QWidget* w : std::initializer_list<QWidget*>{grbKyotsuJoken, grbDispJoken, btnShukei, btnSaveShukeiFile, btnClose}) {
     w->setEnabled(value);
   }
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    grid->setVisible(value);
-    if (!value) grid->store().ClearToHeader();
-  }
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, value);
   btnFilter->setEnabled(value);
 }
 
 void TfrmShukeiBanei::StoreKikanSettings() {
   const ShukeiSetKeys keys = ShukeiBaneiSettings(*ConfigShukei);
-  const auto boxes = DateBoxes();
-  for (std::size_t i = 0; i < 6; ++i) *keys.dates[i] = boxes[i]->text().toStdString();
+  const ShukeiDateTexts texts = ShukeiBoxTexts(DateBoxes());
+  for (std::size_t i = 0; i < 6; ++i) *keys.dates[i] = texts[i];
 }
 
 void TfrmShukeiBanei::ShowKikanCaption() {
@@ -222,9 +181,13 @@ void TfrmShukeiBanei::ShowKikanCaption() {
 bool TfrmShukeiBanei::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   f.active = filterMark_;
   f.surfaceTests = false;
-  return ReadShukeiLimitBoxes({edtDispChaku1, edtDispChaku2, edtDispChaku3, edtDispRaceCount, edtDispRitsu1,
-                               edtDispRitsu2, edtDispRitsu3, edtDispTanKaiRitsu, edtDispFukuKaiRitsu, edtBamei},
-                              f, warn);
+  return ReadShukeiLimitBoxes(limits_, f, warn);
+}
+
+void TfrmShukeiBanei::SetGridColWidths() {
+  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
+    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
+  }
 }
 
 void TfrmShukeiBanei::ShowBoth(const ShukeiDisplayFilter& filter) {
@@ -239,9 +202,7 @@ void TfrmShukeiBanei::ShowBoth(const ShukeiDisplayFilter& filter) {
 void TfrmShukeiBanei::LoadShukeiFiles() {
   ShowKikanCaption();
   SetControlsEnabled(false);
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  SetGridColWidths();
   ShukeiDisplayFilter filter;
   ReadFilter(filter, false);
   try {
@@ -263,16 +224,12 @@ void TfrmShukeiBanei::btnShukeiClick() {
   pagShukeiBanei->setCurrentIndex(0);
   kettoF_.clear();
   kettoMF_.clear();
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  SetGridColWidths();
   displayTimer_.Reset();
 
   ShukeiPeriodCheck check;
   try {
-    check = CheckShukeiPeriod({edtYYYY1->text().toStdString(), edtMM1->text().toStdString(),
-                               edtDD1->text().toStdString(), edtYYYY2->text().toStdString(),
-                               edtMM2->text().toStdString(), edtDD2->text().toStdString()});
+    check = CheckShukeiPeriod(ShukeiBoxTexts(DateBoxes()));
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 日付条件チェック", e.what(), "");
   }
@@ -295,7 +252,7 @@ void TfrmShukeiBanei::btnShukeiClick() {
     progress_.Close();
     if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "一括集計", e.what(), "");
   }
-  if (OperatorMode()) WriteTimeReport(std::chrono::steady_clock::now() - started);
+  if (ShukeiOperatorMode()) WriteTimeReport(std::chrono::steady_clock::now() - started);
   SetControlsEnabled(true);
   if (grdShukeiKettoF->store().RowCount() > 1) filterMark_ = true;
 }
@@ -304,7 +261,7 @@ void TfrmShukeiBanei::WriteTimeReport(std::chrono::nanoseconds total) {
   try {
     std::vector<std::pair<std::string, std::chrono::nanoseconds>> phases;
     for (int i = 0; i < 7; ++i) phases.emplace_back(kSlotLabels[i], i < 5 ? banei_.Timer().Total(i) : displayTimer_.Total(i));
-    WriteShukeiTimeReport(ProgramPath("Log/ReportShukeiBanei.txt"), total, phases);
+    WriteShukeiTimeReport(ShukeiProgramPath("Log/ReportShukeiBanei.txt"), total, phases);
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
   }
@@ -330,7 +287,7 @@ void TfrmShukeiBanei::btnSaveGridDataClick() {
     const std::pair<platform::QtGrid*, const char*> grids[2] = {{grdShukeiKettoF, "Data/ばんえいこまかい集計（父）"},
                                                                 {grdShukeiKettoMF, "Data/ばんえいこまかい集計（母父）"}};
     for (const auto& [grid, stem] : grids) {
-      if (grid->store().RowCount() > 1) SaveShukeiExport(ProgramPath(stem + moisture + ".csv"), grid->store());
+      if (grid->store().RowCount() > 1) SaveShukeiExport(ShukeiProgramPath(stem + moisture + ".csv"), grid->store());
     }
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
@@ -341,11 +298,8 @@ void TfrmShukeiBanei::btnSaveGridDataClick() {
 void TfrmShukeiBanei::btnFilterClick() {
   ShukeiDisplayFilter filter;
   if (!ReadFilter(filter, true)) return;
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) {
-    grid->setVisible(false);
-    grid->store().ClearToHeader();
-    SetShukeiColWidths(grid->store(), ShukeiGridKind::BaneiF, 0);
-  }
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, false);
+  SetGridColWidths();
   ShowBoth(filter);
-  for (platform::QtGrid* grid : {grdShukeiKettoF, grdShukeiKettoMF}) grid->setVisible(true);
+  ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, true);
 }

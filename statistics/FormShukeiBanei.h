@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "statistics/ClassShukeiBanei.h"
+#include "statistics/FormShukeiParts.h"
 #include "statistics/FormShukeiProgress.h"
 #include "statistics/UnitShukeiDisplay.h"
 
@@ -64,11 +65,12 @@ class TfrmShukeiBanei : public QWidget {
  private:
   bool ReadFilter(ShukeiDisplayFilter& filter, bool warn);
   void ShowBoth(const ShukeiDisplayFilter& filter);
+  void SetGridColWidths();
   void StoreKikanSettings();
   void WriteTimeReport(std::chrono::nanoseconds total);
-  bool OperatorMode() const;
   std::array<TRightEdit*, 6> DateBoxes() const;
 
+  ShukeiLimitBoxes limits_{};
   TShukeiWindowProgress progress_;
   TShukeiBanei banei_;
   std::vector<_ShukeiKetto> kettoF_, kettoMF_;

@@ -3,14 +3,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
 
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
 #include "core/FormKeyFilter.h"
 #include "core/RightEdit.h"
 #include "platform/DialogService.h"
+#include "core/UnitMainFrame.h"
 #include "platform/QtGrid.h"
 
 TRightEdit* ShukeiBox(QWidget* parent, const char* name, int length, KeyFilter filter) {
@@ -28,6 +32,29 @@ QPushButton* ShukeiButton(const char* name, const char* text, QWidget* parent) {
   auto* button = new QPushButton(QString::fromUtf8(text), parent);
   button->setObjectName(QString::fromUtf8(name));
   return button;
+}
+
+std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout) {
+  static const char* const kNames[6] = {"edtYYYY1", "edtMM1", "edtDD1", "edtYYYY2", "edtMM2", "edtDD2"};
+  static const char* const kUnits[3] = {"年", "月", "日"};
+  std::array<TRightEdit*, 6> boxes{};
+  auto* dates = new QHBoxLayout;
+  dates->addWidget(ShukeiLabel("日付：", group));
+  for (std::size_t i = 0; i < 6; ++i) {
+    boxes[i] = ShukeiBox(group, kNames[i], i % 3 == 0 ? 4 : 2, PermitIntOnly);
+    dates->addWidget(boxes[i]);
+    dates->addWidget(ShukeiLabel(kUnits[i % 3], group));
+    if (i == 2) dates->addWidget(ShukeiLabel("～", group));
+  }
+  dates->addStretch();
+  layout->addLayout(dates);
+  return boxes;
+}
+
+ShukeiDateTexts ShukeiBoxTexts(const std::array<TRightEdit*, 6>& boxes) {
+  ShukeiDateTexts texts;
+  for (std::size_t i = 0; i < 6; ++i) texts[i] = boxes[i]->text().toStdString();
+  return texts;
 }
 
 platform::QtGrid* ShukeiGrid(const char* name, ShukeiGridKind kind, QWidget* parent) {
@@ -107,4 +134,32 @@ bool ReadShukeiLimitBoxes(const ShukeiLimitBoxes& b, ShukeiDisplayFilter& f, boo
   }
   f.bamei = b.bamei->text().toStdString();
   return ok;
+}
+
+void ShowShukeiGrids(std::initializer_list<platform::QtGrid*> grids, bool shown) {
+  for (platform::QtGrid* grid : grids) {
+    grid->setVisible(shown);
+    if (!shown) grid->store().ClearToHeader();
+  }
+}
+
+bool ShukeiOperatorMode() { return MainFrame() != nullptr && MainFrame()->IsOperatorMode(); }
+
+std::filesystem::path ShukeiProgramPath(const std::string& relative) {
+  return std::filesystem::path(Config->ProgramDir) / relative;
+}
+
+void CloseShukeiWindow(QWidget* window, const char* caption) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "「閉じる」ボタン");
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    sub->close();
+  } else {
+    window->close();
+  }
+}
+
+void NoteShukeiWindowClosing(QWidget* window, const char* caption) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "終了");
+  const QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  Config->ChildFormMaximize = (frame != nullptr ? frame : window)->isMaximized();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Controls both aggregation windows build the same way: the date and limit boxes, labels,
-// buttons, the statistics grids and the limit boxes of the display conditions.
+// buttons, the statistics grids and the limit boxes of the display conditions; and what both
+// windows do alike on closing and with the program folder.
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "core/UnitKeyFilter.h"
@@ -23,6 +26,11 @@ class QtGrid;
 TRightEdit* ShukeiBox(QWidget* parent, const char* name, int length, KeyFilter filter);
 QLabel* ShukeiLabel(const char* text, QWidget* parent);
 QPushButton* ShukeiButton(const char* name, const char* text, QWidget* parent);
+// The six date boxes (first year, month, day, then last year, month, day) with their labels, as
+// one row "日付：____年__月__日～____年__月__日" added to `layout`.
+std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout);
+// The texts of the six date boxes.
+ShukeiDateTexts ShukeiBoxTexts(const std::array<TRightEdit*, 6>& boxes);
 // A statistics grid of the kind: whole rows selected, header and colour events set.
 platform::QtGrid* ShukeiGrid(const char* name, ShukeiGridKind kind, QWidget* parent);
 // A click on a data row of the grid moves its row mark; a double-click puts the row's name into
@@ -37,7 +45,36 @@ struct ShukeiLimitBoxes {
 };
 // Builds the count, rate and name rows of the display conditions into `disp`.
 ShukeiLimitBoxes BuildShukeiLimitBoxes(QWidget* group, QVBoxLayout* disp);
+// Builds the limit boxes into the window's display-condition group and layout and sets the
+// window's box members to them (both windows name them alike).
+template <class Window>
+ShukeiLimitBoxes BuildShukeiLimitBoxesOf(Window& w, QVBoxLayout* disp) {
+  const ShukeiLimitBoxes b = BuildShukeiLimitBoxes(w.grbDispJoken, disp);
+  w.edtDispChaku1 = b.chaku1;
+  w.edtDispChaku2 = b.chaku2;
+  w.edtDispChaku3 = b.chaku3;
+  w.edtDispRaceCount = b.raceCount;
+  w.edtDispRitsu1 = b.ritsu1;
+  w.edtDispRitsu2 = b.ritsu2;
+  w.edtDispRitsu3 = b.ritsu3;
+  w.edtDispTanKaiRitsu = b.tanKai;
+  w.edtDispFukuKaiRitsu = b.fukuKai;
+  w.edtBamei = b.bamei;
+  return b;
+}
 // Reads the boxes into the filter. Count boxes that hold no whole number set no limit; a rate
 // box that holds none is refused: answers false, and with `warn` shows the warning and puts
 // the focus on the box.
 bool ReadShukeiLimitBoxes(const ShukeiLimitBoxes& boxes, ShukeiDisplayFilter& filter, bool warn);
+
+// Shows the grids, or hides them cut to their header rows.
+void ShowShukeiGrids(std::initializer_list<platform::QtGrid*> grids, bool shown);
+
+// The operator mode of the main frame (false without one).
+bool ShukeiOperatorMode();
+// A path inside the program folder.
+std::filesystem::path ShukeiProgramPath(const std::string& relative);
+// The close button: logs it under the window's caption and closes the window's frame.
+void CloseShukeiWindow(QWidget* window, const char* caption);
+// The start of closing: logs it and stores whether the window (or its frame) is maximised.
+void NoteShukeiWindowClosing(QWidget* window, const char* caption);

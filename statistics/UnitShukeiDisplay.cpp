@@ -14,13 +14,6 @@
 
 namespace {
 
-// A box read as a whole number; text that is none reads 0.
-int BoxValue(const std::string& text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size() ? value : 0;
-}
-
 bool NotGiven(const std::string& text) { return text.empty() || text == "*"; }
 
 std::string Format(const char* format, double value) {
@@ -96,7 +89,7 @@ void ShowRows(platform::Grid& grid, ShukeiGridKind kind, const std::vector<Row>&
 ShukeiPeriodCheck CheckShukeiPeriod(const ShukeiDateTexts& boxes) {
   ShukeiPeriodCheck result;
   std::array<int, 6> v{};
-  for (std::size_t i = 0; i < 6; ++i) v[i] = BoxValue(boxes[i]);
+  for (std::size_t i = 0; i < 6; ++i) v[i] = ShukeiNumber<int>(boxes[i]);
   const auto fail = [&](const char* message, int focus) {
     result.message = message;
     result.focus = focus;
@@ -132,13 +125,12 @@ ShukeiPeriodCheck CheckShukeiPeriod(const ShukeiDateTexts& boxes) {
 ShukeiLimit ReadShukeiLimit(const std::string& text) {
   ShukeiLimit limit;
   if (text.empty()) return limit;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) {
+  const std::optional<int> value = TryShukeiNumber<int>(text);
+  if (!value) {
     limit.valid = false;
     return limit;
   }
-  limit.value = value;
+  limit.value = *value;
   return limit;
 }
 

@@ -10,6 +10,8 @@
 #include "core/jString.h"
 #include "import/ClassKeitoInfo.h"
 #include "platform/DatabaseValue.h"
+#include "platform/DialogService.h"
+#include "statistics/ClassShukeiFile.h"
 
 namespace {
 
@@ -31,12 +33,6 @@ const char* AreaCondition(TShukeiRunnerQuery::Area area) {
   return "";
 }
 
-int IntOf(std::string_view text, int base = 10) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return ec == std::errc{} && end == text.data() + text.size() ? value : 0;
-}
-
 void BindPeriod(platform::DbStatement& s, platform::Date from, platform::Date to) {
   s.Bind(":開催年月日1", platform::DbValue(from)).Bind(":開催年月日2", platform::DbValue(to));
 }
@@ -50,10 +46,10 @@ int TShukeiRunnerRow::Place() const {
 }
 
 int TShukeiRunnerRow::BabaCode() const {
-  return IntOf(TrackCodeToTrackType(static_cast<std::uint8_t>(track)) == 2 ? dirtGoing : turfGoing);
+  return ShukeiNumber<int>(TrackCodeToTrackType(static_cast<std::uint8_t>(track)) == 2 ? dirtGoing : turfGoing);
 }
 
-double TShukeiRunnerRow::Suibun() const { return IntOf(turfGoing + dirtGoing, 16) / 10.0; }
+double TShukeiRunnerRow::Suibun() const { return ShukeiNumber<int>(turfGoing + dirtGoing, 16) / 10.0; }
 
 std::string TShukeiRunnerQuery::ScanSql(Area area) {
   const char* order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
@@ -130,6 +126,8 @@ void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int 
                             "着順" + std::to_string(place) + "は着外として集計しました：" + dayLine + buffer, "");
 }
 
-void LogShukeiFailure(const char* process, const std::exception& e) {
+void LogShukeiFailure(TShukeiProgress& progress, const char* process, const std::exception& e) {
+  progress.Close();
+  platform::ProcessMessages();
   if (ErrorLog != nullptr) ErrorLog->WriteError(-999, process, ExceptionClassName(e) + " " + e.what(), "");
 }

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DatabaseStatement.h"
 #include "race/ClassHaito.h"
+#include "statistics/ClassShukeiProgress.h"
 
 // One runner row of the final results, with what the run needs of its race.
 struct TShukeiRunnerRow {
@@ -87,5 +88,6 @@ std::string ShukeiDayLine(platform::Date date, const std::string& course);
 // A place above 18 has no column: the run counts out of the places, and the log says so.
 void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place);
 
-// The error entry of a failure while a cache is loaded (process: the operation's name).
-void LogShukeiFailure(const char* process, const std::exception& e);
+// A failed step of a run: closes the progress, lets the window repaint and writes the error entry
+// (process: the operation's name).
+void LogShukeiFailure(TShukeiProgress& progress, const char* process, const std::exception& e);

@@ -221,14 +221,7 @@ TEST_F(FormShukeiTest, AutoSaveCancelledDoesNothing) {
 }
 
 TEST_F(FormShukeiTest, GeneratedSetEqualsEngineFiles) {
-  gen::GeneratorOptions o;
-  o.seed = 11;
-  o.days = 4;
-  o.centralCourses = 2;
-  o.local = false;
-  o.banei = false;
-  o.live = false;
-  o.variations = false;
+  const gen::GeneratorOptions o = shukei_world::CentralOptions(11, 4);
   shukei_world::Write(dm_->conRace, dm_->conHorse, gen::BuildWorld(o));
   TShukeiAll engine;
   TShukeiCondition c;

@@ -270,14 +270,7 @@ struct Sums {
 };
 
 TEST_F(ShukeiAllTest, GeneratedSetMatchesWorld) {
-  gen::GeneratorOptions o;
-  o.seed = 7;
-  o.days = 6;
-  o.centralCourses = 2;
-  o.local = false;
-  o.banei = false;
-  o.live = false;
-  o.variations = false;
+  const gen::GeneratorOptions o = shukei_world::CentralOptions(7, 6);
   const gen::World world = gen::BuildWorld(o);
   shukei_world::Write(dm_->conRace, dm_->conHorse, world);
 

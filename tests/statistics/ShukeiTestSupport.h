@@ -96,7 +96,8 @@ class ShukeiDbFixture : public ::testing::Test {
     for (const auto& list : {tan, fuku}) {
       for (const auto& [uma, yen] : list) {
         std::snprintf(buffer, sizeof buffer, "%.2d", uma);
-        s.Bind(i++, std::string(buffer)).Bind(i++, yen);
+        s.Bind(i, std::string(buffer)).Bind(i + 1, yen);
+        i += 2;
       }
     }
     s.Run();

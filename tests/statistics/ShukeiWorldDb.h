@@ -25,6 +25,19 @@ inline std::int32_t FukuOf(const gen::Runner& r) {
 inline bool WithoutPayout(std::size_t raceIndex) { return raceIndex % 10 == 7; }
 inline bool Counted(const gen::Race& race) { return race.state == gen::RaceState::Finished && !race.extra && !race.today; }
 
+// A world of central finished races only, on two courses a race day: what Write stores.
+inline gen::GeneratorOptions CentralOptions(std::uint64_t seed, int days) {
+  gen::GeneratorOptions o;
+  o.seed = seed;
+  o.days = days;
+  o.centralCourses = 2;
+  o.local = false;
+  o.banei = false;
+  o.live = false;
+  o.variations = false;
+  return o;
+}
+
 inline void Write(platform::Database& raceDb, platform::Database& horseDb, const gen::World& world) {
   const gen::Pedigree& p = world.pedigree;
   const gen::AreaData& area = world.central;
