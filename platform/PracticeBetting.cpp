@@ -89,6 +89,9 @@ std::string DateDigits(Date d) {
   return buf;
 }
 
+// A race as the ledger and the caches name it: date, course, race number.
+std::string RaceKey(const Ticket& t) { return DateDigits(t.raceDate) + t.course + TwoDigits(t.raceNo); }
+
 std::optional<Date> DateFromDigits(std::string_view s) {
   if (s.size() != 8) return std::nullopt;
   const auto y = ParseInt64(s.substr(0, 4)), m = ParseInt64(s.substr(4, 2)), d = ParseInt64(s.substr(6, 2));
@@ -561,7 +564,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     } else if (!ticket) {
       refusal = kFormatError;
     } else {
-      const std::string key = DateDigits(ticket->raceDate) + ticket->course + TwoDigits(ticket->raceNo);
+      const std::string key = RaceKey(*ticket);
       auto it = races.find(key);
       if (it == races.end()) it = races.emplace(key, ReadRace(raceDatabases_, *ticket)).first;
       refusal = RefusalOf(*ticket, it->second, ipat, now);
@@ -589,8 +592,8 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     std::string bytes;
     for (const LedgerEntry& e : accepted) {
       const Ticket& t = e.ticket;
-      bytes += TimeText(now) + ',' + e.channel + ',' + std::to_string(e.account) + ',' + DateDigits(t.raceDate) +
-               t.course + TwoDigits(t.raceNo) + ',' + std::to_string(t.betType) + ',' + t.method + ',' + t.places[0] +
+      bytes += TimeText(now) + ',' + e.channel + ',' + std::to_string(e.account) + ',' + RaceKey(t) + ',' +
+               std::to_string(t.betType) + ',' + t.method + ',' + t.places[0] +
                t.places[1] + t.places[2] + ',' + (t.multi ? "1" : "0") + ',' + std::to_string(t.units) + ',' +
                std::to_string(e.amount) + ',' + std::to_string(request) + "\r\n";
     }
@@ -632,7 +635,7 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
       ++count;
     }
     const Ticket& t = e.ticket;
-    const std::string key = DateDigits(t.raceDate) + t.course + TwoDigits(t.raceNo);
+    const std::string key = RaceKey(t);
     auto it = payouts.find(key);
     if (it == payouts.end()) it = payouts.emplace(key, ReadPayout(raceDatabases_, t)).first;
     if (!it->second) continue;  // not settled yet
