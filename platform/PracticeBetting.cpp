@@ -384,6 +384,14 @@ struct Caption {
   const char* text;
 };
 
+template <class Account>
+const Account* Numbered(const std::vector<Account>& accounts, int n) {
+  for (const Account& a : accounts) {
+    if (a.number == n) return &a;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- Set-up, accounts, ledger, faults
@@ -758,12 +766,7 @@ std::int32_t PracticeBetting::RakutenLogIn(const std::string& id, const std::str
   IniFile ini(AccountsPath());
   ini.Load();
   const int kept = ini.ReadInteger("Rakuten", "Account", 0);
-  const auto has = [&](int n) {
-    for (const Account& a : accounts) {
-      if (a.number == n) return true;
-    }
-    return false;
-  };
+  const auto has = [&](int n) { return Numbered(accounts, n) != nullptr; };
   if (id == "show" && password == "form") {
     if (!accountForm_) return Code(kStepLogin, kLoginFailed);
     std::vector<RakutenAccountChoice> choices;
@@ -800,16 +803,6 @@ std::int32_t PracticeBetting::RakutenLogOut() {
   rakutenByForm_ = false;
   return 0;
 }
-
-namespace {
-template <class Account>
-const Account* Numbered(const std::vector<Account>& accounts, int n) {
-  for (const Account& a : accounts) {
-    if (a.number == n) return &a;
-  }
-  return nullptr;
-}
-}  // namespace
 
 std::int32_t PracticeBetting::RakutenVote(const std::string& pin, const std::string& voteText, std::int32_t,
                                           BetVoteResult& out) {
