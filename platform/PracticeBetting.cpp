@@ -1,9 +1,5 @@
 #include "platform/PracticeBetting.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -138,30 +134,6 @@ std::vector<std::vector<std::string>> CsvRows(const std::filesystem::path& file)
     rows.push_back(SplitFields(line));
   }
   return rows;
-}
-
-// Appends the bytes to the file and has them on disk before it answers true.
-bool AppendDurably(const std::filesystem::path& file, const std::string& bytes) {
-  std::error_code ec;
-  const bool isNew = !std::filesystem::exists(file, ec);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // A new file's name is on disk only once its folder is.
-  if (ok && isNew) ok = SyncFileSystemOf(file.parent_path());
-  return ok;
 }
 
 // What the race database says of one race.
@@ -606,7 +578,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
                std::to_string(e.amount) + ',' + std::to_string(request) + "\r\n";
     }
     // Nothing counts as bought unless the ledger holds it.
-    if (!AppendDurably(LedgerPath(), bytes)) {
+    if (!AppendFileDurably(LedgerPath(), bytes)) {
       out = BetVoteResult{};
       out.Message.assign(lines, '1');
       return Code(kStepVote, kUnexpected);
@@ -674,7 +646,7 @@ std::int32_t PracticeBetting::Balance(Channel channel, const Account& account, B
 std::int32_t PracticeBetting::Deposit(Channel channel, const Account& account, int step) {
   const std::string line = TimeText(Clock::Now()) + ',' + ChannelName(channel == Channel::Ipat) + ',' +
                            std::to_string(account.number) + ',' + std::to_string(account.deposit) + "\r\n";
-  return AppendDurably(DepositsPath(), line) ? 0 : Code(step, kUnexpected);
+  return AppendFileDurably(DepositsPath(), line) ? 0 : Code(step, kUnexpected);
 }
 
 // ---- IPAT
