@@ -213,6 +213,19 @@ bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error) {
   return rc == 0 || Fail(error, "cannot flush the file system of " + path.string());
 }
 
+bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code ec;
+  const bool isNew = !std::filesystem::exists(path, ec);
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  // A new file's name is on disk only once its folder is.
+  if (ok && isNew) ok = SyncFileSystemOf(path.parent_path());
+  return ok;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -43,6 +43,10 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // call makes any number of files written before it durable, and their renames with them.
 bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error = nullptr);
 
+// Appends the bytes to the file (made readable by the user only when missing) and has them, and
+// a new file's name, on disk before it answers true.
+bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 

@@ -196,7 +196,7 @@ class DataLink {
   std::size_t offset_ = 0;   // next record in the buffer: what lies before it is handed out
   std::string_view Buffered() const { return {buffer_.get(), size_}; }
   bool fileLoaded_ = false;
-  bool atEnd_ = false;       // the whole file is in bytes_
+  bool atEnd_ = false;       // the whole file has been read into the buffer
   std::int64_t totalReadFileSize_ = 0;
   std::int64_t currentReadFileSize_ = 0;
 };

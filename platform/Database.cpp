@@ -98,13 +98,10 @@ Database::~Database() { connection_->Close(); }
 
 namespace {
 
-std::uint64_t NextOpenSerial() {
-  static std::atomic<std::uint64_t> openings{0};
-  return ++openings;
-}
-
-// A handle on the file, checked and set up; `c` only names the file in errors.
-sqlite3* OpenHandle(const detail::DbConnection& c, DbOpenMode mode) {
+// A handle on the connection's file in its mode, checked and set up; the connection itself is
+// left as it is.
+sqlite3* OpenHandle(const detail::DbConnection& c) {
+  const DbOpenMode mode = c.mode;
   const std::string name = c.file.string();
   std::error_code ec;
   if (mode != DbOpenMode::CreateIfMissing && !std::filesystem::exists(c.file, ec)) {
@@ -151,6 +148,15 @@ sqlite3* OpenHandle(const detail::DbConnection& c, DbOpenMode mode) {
   return db;
 }
 
+// The connection lets go of its handle (if any) and takes `db`, as a new opening.
+void Attach(detail::DbConnection& c, sqlite3* db) {
+  c.Close();
+  c.db = db;
+  ++c.generation;
+  static std::atomic<std::uint64_t> openings{0};
+  c.openSerial = ++openings;
+}
+
 }  // namespace
 
 void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
@@ -158,10 +164,7 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
   c.Close();
   c.file = file;
   c.mode = mode;
-  sqlite3* db = OpenHandle(c, mode);
-  c.db = db;
-  ++c.generation;
-  c.openSerial = NextOpenSerial();
+  Attach(c, OpenHandle(c));
 }
 
 void Database::Reopen() {
@@ -172,15 +175,12 @@ void Database::Reopen() {
   // the journal as it is instead of moving it into the file.
   sqlite3* fresh = nullptr;
   try {
-    fresh = OpenHandle(c, c.mode);
+    fresh = OpenHandle(c);
   } catch (...) {
     c.Close();
     throw;
   }
-  c.Close();
-  c.db = fresh;
-  ++c.generation;
-  c.openSerial = NextOpenSerial();
+  Attach(c, fresh);
 }
 
 void Database::Close() { connection_->Close(); }

@@ -1,9 +1,5 @@
 #include "platform/PracticeBetting.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +85,9 @@ std::string DateDigits(Date d) {
   return buf;
 }
 
+// A race as the ledger and the caches name it: date, course, race number.
+std::string RaceKey(const Ticket& t) { return DateDigits(t.raceDate) + t.course + TwoDigits(t.raceNo); }
+
 std::optional<Date> DateFromDigits(std::string_view s) {
   if (s.size() != 8) return std::nullopt;
   const auto y = ParseInt64(s.substr(0, 4)), m = ParseInt64(s.substr(4, 2)), d = ParseInt64(s.substr(6, 2));
@@ -135,30 +134,6 @@ std::vector<std::vector<std::string>> CsvRows(const std::filesystem::path& file)
     rows.push_back(SplitFields(line));
   }
   return rows;
-}
-
-// Appends the bytes to the file and has them on disk before it answers true.
-bool AppendDurably(const std::filesystem::path& file, const std::string& bytes) {
-  std::error_code ec;
-  const bool isNew = !std::filesystem::exists(file, ec);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // A new file's name is on disk only once its folder is.
-  if (ok && isNew) ok = SyncFileSystemOf(file.parent_path());
-  return ok;
 }
 
 // What the race database says of one race.
@@ -381,6 +356,14 @@ struct Caption {
   const char* text;
 };
 
+template <class Account>
+const Account* Numbered(const std::vector<Account>& accounts, int n) {
+  for (const Account& a : accounts) {
+    if (a.number == n) return &a;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- Set-up, accounts, ledger, faults
@@ -561,7 +544,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     } else if (!ticket) {
       refusal = kFormatError;
     } else {
-      const std::string key = DateDigits(ticket->raceDate) + ticket->course + TwoDigits(ticket->raceNo);
+      const std::string key = RaceKey(*ticket);
       auto it = races.find(key);
       if (it == races.end()) it = races.emplace(key, ReadRace(raceDatabases_, *ticket)).first;
       refusal = RefusalOf(*ticket, it->second, ipat, now);
@@ -589,13 +572,13 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     std::string bytes;
     for (const LedgerEntry& e : accepted) {
       const Ticket& t = e.ticket;
-      bytes += TimeText(now) + ',' + e.channel + ',' + std::to_string(e.account) + ',' + DateDigits(t.raceDate) +
-               t.course + TwoDigits(t.raceNo) + ',' + std::to_string(t.betType) + ',' + t.method + ',' + t.places[0] +
+      bytes += TimeText(now) + ',' + e.channel + ',' + std::to_string(e.account) + ',' + RaceKey(t) + ',' +
+               std::to_string(t.betType) + ',' + t.method + ',' + t.places[0] +
                t.places[1] + t.places[2] + ',' + (t.multi ? "1" : "0") + ',' + std::to_string(t.units) + ',' +
                std::to_string(e.amount) + ',' + std::to_string(request) + "\r\n";
     }
     // Nothing counts as bought unless the ledger holds it.
-    if (!AppendDurably(LedgerPath(), bytes)) {
+    if (!AppendFileDurably(LedgerPath(), bytes)) {
       out = BetVoteResult{};
       out.Message.assign(lines, '1');
       return Code(kStepVote, kUnexpected);
@@ -632,7 +615,7 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
       ++count;
     }
     const Ticket& t = e.ticket;
-    const std::string key = DateDigits(t.raceDate) + t.course + TwoDigits(t.raceNo);
+    const std::string key = RaceKey(t);
     auto it = payouts.find(key);
     if (it == payouts.end()) it = payouts.emplace(key, ReadPayout(raceDatabases_, t)).first;
     if (!it->second) continue;  // not settled yet
@@ -663,7 +646,7 @@ std::int32_t PracticeBetting::Balance(Channel channel, const Account& account, B
 std::int32_t PracticeBetting::Deposit(Channel channel, const Account& account, int step) {
   const std::string line = TimeText(Clock::Now()) + ',' + ChannelName(channel == Channel::Ipat) + ',' +
                            std::to_string(account.number) + ',' + std::to_string(account.deposit) + "\r\n";
-  return AppendDurably(DepositsPath(), line) ? 0 : Code(step, kUnexpected);
+  return AppendFileDurably(DepositsPath(), line) ? 0 : Code(step, kUnexpected);
 }
 
 // ---- IPAT
@@ -755,12 +738,7 @@ std::int32_t PracticeBetting::RakutenLogIn(const std::string& id, const std::str
   IniFile ini(AccountsPath());
   ini.Load();
   const int kept = ini.ReadInteger("Rakuten", "Account", 0);
-  const auto has = [&](int n) {
-    for (const Account& a : accounts) {
-      if (a.number == n) return true;
-    }
-    return false;
-  };
+  const auto has = [&](int n) { return Numbered(accounts, n) != nullptr; };
   if (id == "show" && password == "form") {
     if (!accountForm_) return Code(kStepLogin, kLoginFailed);
     std::vector<RakutenAccountChoice> choices;
@@ -797,16 +775,6 @@ std::int32_t PracticeBetting::RakutenLogOut() {
   rakutenByForm_ = false;
   return 0;
 }
-
-namespace {
-template <class Account>
-const Account* Numbered(const std::vector<Account>& accounts, int n) {
-  for (const Account& a : accounts) {
-    if (a.number == n) return &a;
-  }
-  return nullptr;
-}
-}  // namespace
 
 std::int32_t PracticeBetting::RakutenVote(const std::string& pin, const std::string& voteText, std::int32_t,
                                           BetVoteResult& out) {

@@ -175,7 +175,6 @@ class PracticeBetting : public BettingService {
   std::int64_t lastRequest_ = 0;
   bool ledgerRead_ = false;
   std::vector<LedgerEntry> ledger_;
-  std::vector<std::pair<std::string, std::int64_t>> deposits_;  // "<channel><n>", amount
 };
 
 }  // namespace platform

@@ -189,4 +189,16 @@ TEST(AtomicFile, LinesGiveTheJoinedBytes) {
   EXPECT_EQ(error.rfind("cannot create a temporary file beside", 0), 0u) << error;
 }
 
+// Appends land after what the file holds; a missing file is made readable by the user only, and
+// a missing folder fails.
+TEST(AtomicFile, AppendsGoAfterTheOldBytes) {
+  TempDir tmp("fenlow-atomic");
+  const fs::path file = tmp / "ledger.csv";
+  ASSERT_TRUE(platform::AppendFileDurably(file, "a,1\r\n"));
+  EXPECT_EQ(Mode(file), 0600u);
+  ASSERT_TRUE(platform::AppendFileDurably(file, "b,2\r\n"));
+  EXPECT_EQ(Read(file), "a,1\r\nb,2\r\n");
+  EXPECT_FALSE(platform::AppendFileDurably(tmp / "missing" / "ledger.csv", "c"));
+}
+
 }  // namespace
