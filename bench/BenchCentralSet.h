@@ -124,4 +124,14 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
   }
 }
 
+// The one set of a benchmark program, opened at the first call: every call names the same set.
+inline CentralSet& TheCentralSet(const std::string& prefix, const std::string& name) {
+  static CentralSet set = [&] {
+    CentralSet s;
+    OpenCentralSet(s, prefix, name);
+    return s;
+  }();
+  return set;
+}
+
 }  // namespace bench

@@ -16,44 +16,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
-#include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
+#include "bench/BenchCentralSet.h"
 #include "core/UnitGeneral.h"
-#include "import/ClassTablesJV.h"
-#include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 #include "racecard/UnitDenma.h"
-#include "bench/BenchCentralSet.h"
-#include "tools/Generator.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Installation {
-  bench::CentralSet set;
-};
-
-Installation& Setup() {
-  static Installation in = [] {
-    Installation i;
-    bench::OpenCentralSet(i.set, "FENLOW_DENMA_BENCH", "denma");
+bench::CentralSet& Set() {
+  static bench::CentralSet& set = []() -> bench::CentralSet& {
+    bench::CentralSet& s = bench::TheCentralSet("FENLOW_DENMA_BENCH", "denma");
     // The switch the user sees: live data and odds are not fetched from a link here.
     Config->AutoSokuhoDataGet = false;
     Config->AutoSokuhoOddsGet = false;
-    return i;
+    return s;
   }();
-  return in;
+  return set;
 }
 
 void Report(benchmark::State& state, std::vector<double>& ms) {
@@ -66,11 +49,11 @@ void Report(benchmark::State& state, std::vector<double>& ms) {
 
 template <typename Switch>
 void Measure(benchmark::State& state, Switch one) {
-  Installation& in = Setup();
+  const bench::CentralSet& set = Set();
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
-    for (const bench::RaceKey& k : in.set.races) {
+    for (const bench::RaceKey& k : set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       one(k);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -80,7 +63,7 @@ void Measure(benchmark::State& state, Switch one) {
 }
 
 void BM_DenmaRaceSwitch(benchmark::State& state) {
-  Setup();
+  Set();
   TfrmDenma form;
   form.Race = std::make_unique<TRace>(0, 0);
   form.resize(1500, 900);
@@ -94,7 +77,7 @@ void BM_DenmaRaceSwitch(benchmark::State& state) {
 
 // The same loads, the same texts into plain cells.
 void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
-  Setup();
+  Set();
   TRace race(0, 0);
   std::vector<std::vector<std::string>> card, zenso, fmf;
   Measure(state, [&](const bench::RaceKey& k) {

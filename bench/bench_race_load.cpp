@@ -16,40 +16,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
-#include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
-#include "import/ClassTablesJV.h"
-#include "platform/AtomicFile.h"
-#include "race/ClassRace.h"
 #include "bench/BenchCentralSet.h"
-#include "tools/Generator.h"
+#include "race/ClassRace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Installation {
-  bench::CentralSet set;
-};
-
-Installation& Setup() {
-  static Installation in = [] {
-    Installation i;
-    bench::OpenCentralSet(i.set, "FENLOW_RACE_BENCH", "race-load");
-    return i;
-  }();
-  return in;
-}
+bench::CentralSet& Set() { return bench::TheCentralSet("FENLOW_RACE_BENCH", "race-load"); }
 
 void Report(benchmark::State& state, std::vector<double>& ms, double seconds) {
   std::sort(ms.begin(), ms.end());
@@ -61,14 +37,14 @@ void Report(benchmark::State& state, std::vector<double>& ms, double seconds) {
 }
 
 void LoadRaces(benchmark::State& state, bool withFiles) {
-  Installation& in = Setup();
+  const bench::CentralSet& set = Set();
   TRace race(0, 0);
   std::vector<double> ms;
   double seconds = 0;
   for (auto _ : state) {
     ms.clear();
     const auto begin = std::chrono::steady_clock::now();
-    for (const bench::RaceKey& k : in.set.races) {
+    for (const bench::RaceKey& k : set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       race.SetRaceReset(k.course, static_cast<std::uint8_t>(k.number), k.date, 1);
       int status = race.LoadRaceInfo();
@@ -94,9 +70,9 @@ void BM_RaceLoad(benchmark::State& state) { LoadRaces(state, true); }
 void BM_RaceLoadDb(benchmark::State& state) { LoadRaces(state, false); }
 
 void BM_RaceLoadRaw(benchmark::State& state) {
-  Installation& in = Setup();
-  platform::Database& race = in.set.dm->conRace;
-  platform::Database& horse = in.set.dm->conHorse;
+  bench::CentralSet& set = Set();
+  platform::Database& race = set.dm->conRace;
+  platform::Database& horse = set.dm->conHorse;
   platform::DbStatement header = race.Prepare("SELECT * FROM レース詳細 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=?");
   platform::DbStatement runners = race.Prepare(
       "SELECT 血統登録番号, * FROM 馬毎レース情報 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=? ORDER BY 馬番");
@@ -112,7 +88,7 @@ void BM_RaceLoadRaw(benchmark::State& state) {
   for (auto _ : state) {
     ms.clear();
     const auto begin = std::chrono::steady_clock::now();
-    for (const bench::RaceKey& k : in.set.races) {
+    for (const bench::RaceKey& k : set.races) {
       const auto t0 = std::chrono::steady_clock::now();
       const platform::DbValue date(k.date);
       header.Reset();
