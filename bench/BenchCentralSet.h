@@ -17,10 +17,9 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/TestInstallation.h"
 #include "tools/Generator.h"
 
 namespace bench {
@@ -76,7 +75,6 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
   const bool fresh = !fs::exists(set.dir / "ready");
   if (fresh) {
     fs::remove_all(set.dir);
-    fs::create_directories(program / "Log");
     gen::GeneratorOptions o;
     o.root = set.dir / "links";
     o.seed = 11;
@@ -87,25 +85,7 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     o.variations = false;
     gen::Generator(o).Run();
   }
-  set.config = std::make_unique<TConfig>(program, program / "user");
-  Config = set.config.get();
-  set.log = std::make_unique<TErrorLog>(program);
-  set.log->SetShowDialog(0);
-  ErrorLog = set.log.get();
-  set.dm = std::make_unique<TdmdKV>();
-  dmdKV = set.dm.get();
-  const auto db = [&](const std::string& file) { return fs::path(Config->DatabaseDir + file); };
-  const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                        {DatabaseKind::Race, Config->RaceDbFile},
-                                                        {DatabaseKind::Master, Config->MasterDbFile},
-                                                        {DatabaseKind::Code, Config->CodeDbFile}};
-  for (const auto& [kind, file] : files)
-    if (!fs::exists(db(file))) CreateDatabaseFile(db(file), kind);
-  set.dm->conHorse.Open(db(Config->HorseDbFile));
-  set.dm->conRace.Open(db(Config->RaceDbFile));
-  set.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
-  set.dm->conMaster.Open(db(Config->MasterDbFile));
-  set.dm->conCode.Open(db(Config->CodeDbFile));
+  MakeTestInstallation(program, set.config, set.log, set.dm);
   if (fresh) {
     const fs::path root = gen::Generator::CentralRoot(set.dir / "links");
     {
