@@ -5,7 +5,10 @@
 //   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
 //   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -112,6 +115,32 @@ inline CentralSet& TheCentralSet(const std::string& prefix, const std::string& n
     return s;
   }();
   return set;
+}
+
+// Times `one` on every race of the set, a pass each iteration of `state`, and reports of the
+// last pass the races and the median and 99th percentile of one race's milliseconds. Answers
+// the seconds of the last pass.
+template <typename One>
+double TimeEachRace(benchmark::State& state, const CentralSet& set, One&& one) {
+  std::vector<double> ms;
+  double seconds = 0;
+  for (auto _ : state) {
+    ms.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    for (const RaceKey& k : set.races) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one(k);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["races"] = static_cast<double>(ms.size());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+  return seconds;
 }
 
 }  // namespace bench

@@ -14,8 +14,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,36 +37,13 @@ bench::CentralSet& Set() {
   return set;
 }
 
-void Report(benchmark::State& state, std::vector<double>& ms) {
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["races"] = static_cast<double>(ms.size());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
-
-template <typename Switch>
-void Measure(benchmark::State& state, Switch one) {
-  const bench::CentralSet& set = Set();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    ms.clear();
-    for (const bench::RaceKey& k : set.races) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one(k);
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-  }
-  Report(state, ms);
-}
-
 void BM_DenmaRaceSwitch(benchmark::State& state) {
   Set();
   TfrmDenma form;
   form.Race = std::make_unique<TRace>(0, 0);
   form.resize(1500, 900);
   form.show();
-  Measure(state, [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
     form.SaveScreenSettings();
     form.RaceChange(k.course, k.number, k.date);
     QCoreApplication::processEvents();  // the views repaint from their stores
@@ -80,7 +55,7 @@ void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
   Set();
   TRace race(0, 0);
   std::vector<std::vector<std::string>> card, zenso, fmf;
-  Measure(state, [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
     race.SetRace(k.course, static_cast<std::uint8_t>(k.number), k.date);
     race.LoadRaceInfo();
     race.LoadDenma();
