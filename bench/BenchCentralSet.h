@@ -5,7 +5,10 @@
 //   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
 //   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,10 +20,9 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/TestInstallation.h"
 #include "tools/Generator.h"
 
 namespace bench {
@@ -76,7 +78,6 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
   const bool fresh = !fs::exists(set.dir / "ready");
   if (fresh) {
     fs::remove_all(set.dir);
-    fs::create_directories(program / "Log");
     gen::GeneratorOptions o;
     o.root = set.dir / "links";
     o.seed = 11;
@@ -87,25 +88,7 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     o.variations = false;
     gen::Generator(o).Run();
   }
-  set.config = std::make_unique<TConfig>(program, program / "user");
-  Config = set.config.get();
-  set.log = std::make_unique<TErrorLog>(program);
-  set.log->SetShowDialog(0);
-  ErrorLog = set.log.get();
-  set.dm = std::make_unique<TdmdKV>();
-  dmdKV = set.dm.get();
-  const auto db = [&](const std::string& file) { return fs::path(Config->DatabaseDir + file); };
-  const std::pair<DatabaseKind, std::string> files[] = {{DatabaseKind::Horse, Config->HorseDbFile},
-                                                        {DatabaseKind::Race, Config->RaceDbFile},
-                                                        {DatabaseKind::Master, Config->MasterDbFile},
-                                                        {DatabaseKind::Code, Config->CodeDbFile}};
-  for (const auto& [kind, file] : files)
-    if (!fs::exists(db(file))) CreateDatabaseFile(db(file), kind);
-  set.dm->conHorse.Open(db(Config->HorseDbFile));
-  set.dm->conRace.Open(db(Config->RaceDbFile));
-  set.dm->conSokuhoRace.Open(db(Config->RaceDbFile));
-  set.dm->conMaster.Open(db(Config->MasterDbFile));
-  set.dm->conCode.Open(db(Config->CodeDbFile));
+  MakeTestInstallation(program, set.config, set.log, set.dm);
   if (fresh) {
     const fs::path root = gen::Generator::CentralRoot(set.dir / "links");
     {
@@ -122,6 +105,42 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
   while (keys.Step()) {
     set.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
   }
+}
+
+// The one set of a benchmark program, opened at the first call: every call names the same set.
+inline CentralSet& TheCentralSet(const std::string& prefix, const std::string& name) {
+  static CentralSet set = [&] {
+    CentralSet s;
+    OpenCentralSet(s, prefix, name);
+    return s;
+  }();
+  return set;
+}
+
+// Times `one` on every race of the set, a pass each iteration of `state`, and reports of the
+// last pass the races and the median and 99th percentile of one race's milliseconds. Answers
+// the seconds of the last pass.
+template <typename One>
+double TimeEachRace(benchmark::State& state, const CentralSet& set, One&& one) {
+  std::vector<double> ms;
+  double seconds = 0;
+  for (auto _ : state) {
+    ms.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    for (const RaceKey& k : set.races) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one(k);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["races"] = static_cast<double>(ms.size());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+  return seconds;
 }
 
 }  // namespace bench

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Database.h"
 
 namespace rawimport {
@@ -256,9 +257,8 @@ class RawRowCopier {
 
 // One sync of everything written to the file system of `path`.
 inline void RawSync(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + path.string());
-  ::close(fd);
+  std::string error;
+  if (!platform::SyncFileSystemOf(path, &error)) throw std::runtime_error(error);
 }
 
 }  // namespace rawimport

@@ -14,78 +14,36 @@
 
 #include <QApplication>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
-#include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
+#include "bench/BenchCentralSet.h"
 #include "core/UnitGeneral.h"
-#include "import/ClassTablesJV.h"
-#include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 #include "racecard/UnitDenma.h"
-#include "bench/BenchCentralSet.h"
-#include "tools/Generator.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Installation {
-  bench::CentralSet set;
-};
-
-Installation& Setup() {
-  static Installation in = [] {
-    Installation i;
-    bench::OpenCentralSet(i.set, "FENLOW_DENMA_BENCH", "denma");
+bench::CentralSet& Set() {
+  static bench::CentralSet& set = []() -> bench::CentralSet& {
+    bench::CentralSet& s = bench::TheCentralSet("FENLOW_DENMA_BENCH", "denma");
     // The switch the user sees: live data and odds are not fetched from a link here.
     Config->AutoSokuhoDataGet = false;
     Config->AutoSokuhoOddsGet = false;
-    return i;
+    return s;
   }();
-  return in;
-}
-
-void Report(benchmark::State& state, std::vector<double>& ms) {
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["races"] = static_cast<double>(ms.size());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
-
-template <typename Switch>
-void Measure(benchmark::State& state, Switch one) {
-  Installation& in = Setup();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    ms.clear();
-    for (const bench::RaceKey& k : in.set.races) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one(k);
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-  }
-  Report(state, ms);
+  return set;
 }
 
 void BM_DenmaRaceSwitch(benchmark::State& state) {
-  Setup();
+  Set();
   TfrmDenma form;
   form.Race = std::make_unique<TRace>(0, 0);
   form.resize(1500, 900);
   form.show();
-  Measure(state, [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
     form.SaveScreenSettings();
     form.RaceChange(k.course, k.number, k.date);
     QCoreApplication::processEvents();  // the views repaint from their stores
@@ -94,10 +52,10 @@ void BM_DenmaRaceSwitch(benchmark::State& state) {
 
 // The same loads, the same texts into plain cells.
 void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
-  Setup();
+  Set();
   TRace race(0, 0);
   std::vector<std::vector<std::string>> card, zenso, fmf;
-  Measure(state, [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
     race.SetRace(k.course, static_cast<std::uint8_t>(k.number), k.date);
     race.LoadRaceInfo();
     race.LoadDenma();

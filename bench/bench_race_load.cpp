@@ -14,89 +14,49 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
-#include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
-#include "import/ClassTablesJV.h"
-#include "platform/AtomicFile.h"
-#include "race/ClassRace.h"
 #include "bench/BenchCentralSet.h"
-#include "tools/Generator.h"
+#include "race/ClassRace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+bench::CentralSet& Set() { return bench::TheCentralSet("FENLOW_RACE_BENCH", "race-load"); }
 
-struct Installation {
-  bench::CentralSet set;
-};
-
-Installation& Setup() {
-  static Installation in = [] {
-    Installation i;
-    bench::OpenCentralSet(i.set, "FENLOW_RACE_BENCH", "race-load");
-    return i;
-  }();
-  return in;
-}
-
-void Report(benchmark::State& state, std::vector<double>& ms, double seconds) {
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["races"] = static_cast<double>(ms.size());
-  state.counters["races_per_s"] = static_cast<double>(ms.size()) / seconds;
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+// The races per second of a pass over the set.
+void ReportRate(benchmark::State& state, const bench::CentralSet& set, double seconds) {
+  if (!set.races.empty()) state.counters["races_per_s"] = static_cast<double>(set.races.size()) / seconds;
 }
 
 void LoadRaces(benchmark::State& state, bool withFiles) {
-  Installation& in = Setup();
+  const bench::CentralSet& set = Set();
   TRace race(0, 0);
-  std::vector<double> ms;
-  double seconds = 0;
-  for (auto _ : state) {
-    ms.clear();
-    const auto begin = std::chrono::steady_clock::now();
-    for (const bench::RaceKey& k : in.set.races) {
-      const auto t0 = std::chrono::steady_clock::now();
-      race.SetRaceReset(k.course, static_cast<std::uint8_t>(k.number), k.date, 1);
-      int status = race.LoadRaceInfo();
-      status |= race.LoadDenma();
-      status |= race.LoadKakoSeiseki(5);
-      status |= race.LoadUmaInfoJRA();
-      status |= race.LoadHanshokuInfo();
-      if (withFiles) {
-        race.LoadOddsJRA();
-        race.LoadMiningTime();
-        race.LoadMiningTaisen();
-      }
-      // Index rankings and index files join here once they are in the model.
-      benchmark::DoNotOptimize(status);
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  const double seconds = bench::TimeEachRace(state, set, [&](const bench::RaceKey& k) {
+    race.SetRaceReset(k.course, static_cast<std::uint8_t>(k.number), k.date, 1);
+    int status = race.LoadRaceInfo();
+    status |= race.LoadDenma();
+    status |= race.LoadKakoSeiseki(5);
+    status |= race.LoadUmaInfoJRA();
+    status |= race.LoadHanshokuInfo();
+    if (withFiles) {
+      race.LoadOddsJRA();
+      race.LoadMiningTime();
+      race.LoadMiningTaisen();
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  }
-  Report(state, ms, seconds);
+    // Index rankings and index files join here once they are in the model.
+    benchmark::DoNotOptimize(status);
+  });
+  ReportRate(state, set, seconds);
 }
 
 void BM_RaceLoad(benchmark::State& state) { LoadRaces(state, true); }
 void BM_RaceLoadDb(benchmark::State& state) { LoadRaces(state, false); }
 
 void BM_RaceLoadRaw(benchmark::State& state) {
-  Installation& in = Setup();
-  platform::Database& race = in.set.dm->conRace;
-  platform::Database& horse = in.set.dm->conHorse;
+  bench::CentralSet& set = Set();
+  platform::Database& race = set.dm->conRace;
+  platform::Database& horse = set.dm->conHorse;
   platform::DbStatement header = race.Prepare("SELECT * FROM レース詳細 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=?");
   platform::DbStatement runners = race.Prepare(
       "SELECT 血統登録番号, * FROM 馬毎レース情報 WHERE 開催年月日=? AND 競馬場コード=? AND レース番号=? ORDER BY 馬番");
@@ -106,48 +66,39 @@ void BM_RaceLoadRaw(benchmark::State& state) {
       "ORDER BY s.開催年月日 DESC LIMIT 5");
   platform::DbStatement um = horse.Prepare("SELECT 繁殖登録番号父, 繁殖登録番号母父, * FROM UM WHERE 血統登録番号=?");
   platform::DbStatement hn = horse.Prepare("SELECT * FROM HN WHERE 繁殖登録番号=?");
-  std::vector<double> ms;
-  double seconds = 0;
   std::int64_t columns = 0;
-  for (auto _ : state) {
-    ms.clear();
-    const auto begin = std::chrono::steady_clock::now();
-    for (const bench::RaceKey& k : in.set.races) {
-      const auto t0 = std::chrono::steady_clock::now();
-      const platform::DbValue date(k.date);
-      header.Reset();
-      header.Bind(1, date);
-      header.Bind(2, k.course);
-      header.Bind(3, k.number);
-      while (header.Step()) columns += header.GetValue(0).AsText().size();
-      runners.Reset();
-      runners.Bind(1, date);
-      runners.Bind(2, k.course);
-      runners.Bind(3, k.number);
-      while (runners.Step()) {
-        const std::int64_t ketto = runners.GetValue(0).AsInt64();
-        past.Reset();
-        past.Bind(1, ketto);
-        past.Bind(2, date);
-        while (past.Step()) columns += past.GetValue(0).AsText().size();
-        um.Reset();
-        um.Bind(1, ketto);
-        if (um.Step()) {
-          const std::int64_t sire = um.GetValue(0).AsInt64();
-          const std::int64_t damSire = um.GetValue(1).AsInt64();
-          for (const std::int64_t b : {sire, damSire}) {
-            hn.Reset();
-            hn.Bind(1, b);
-            while (hn.Step()) columns += hn.GetValue(0).AsText().size();
-          }
+  const double seconds = bench::TimeEachRace(state, set, [&](const bench::RaceKey& k) {
+    const platform::DbValue date(k.date);
+    header.Reset();
+    header.Bind(1, date);
+    header.Bind(2, k.course);
+    header.Bind(3, k.number);
+    while (header.Step()) columns += header.GetValue(0).AsText().size();
+    runners.Reset();
+    runners.Bind(1, date);
+    runners.Bind(2, k.course);
+    runners.Bind(3, k.number);
+    while (runners.Step()) {
+      const std::int64_t ketto = runners.GetValue(0).AsInt64();
+      past.Reset();
+      past.Bind(1, ketto);
+      past.Bind(2, date);
+      while (past.Step()) columns += past.GetValue(0).AsText().size();
+      um.Reset();
+      um.Bind(1, ketto);
+      if (um.Step()) {
+        const std::int64_t sire = um.GetValue(0).AsInt64();
+        const std::int64_t damSire = um.GetValue(1).AsInt64();
+        for (const std::int64_t b : {sire, damSire}) {
+          hn.Reset();
+          hn.Bind(1, b);
+          while (hn.Step()) columns += hn.GetValue(0).AsText().size();
         }
       }
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  }
+  });
   benchmark::DoNotOptimize(columns);
-  Report(state, ms, seconds);
+  ReportRate(state, set, seconds);
 }
 
 BENCHMARK(BM_RaceLoad)->Unit(benchmark::kMillisecond)->Iterations(1);

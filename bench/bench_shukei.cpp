@@ -47,7 +47,6 @@ struct Installation {
   int years = 0;
 };
 
-platform::ScopedScriptedDialogs* dialogs = nullptr;
 std::map<int, std::unique_ptr<Installation>> installations;
 std::map<std::string, double> seconds;  // "shukei/<years>/<method>", "raw/<years>"
 
@@ -146,8 +145,7 @@ BENCHMARK(BM_RawScan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_Shukei)->ArgsProduct({{1, 10}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-  platform::ScopedScriptedDialogs scripted;
-  dialogs = &scripted;
+  platform::ScopedScriptedDialogs scripted;  // a box the run would show is answered, not waited for
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,46 +9,18 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-#include "core/ClassConfig.h"
-#include "core/ClassErrorLog.h"
-#include "core/DataModuleKV.h"
-#include "core/DatabaseSchema.h"
-#include "core/UnitDBUtility.h"
-#include "import/ClassTablesJV.h"
-#include "platform/AtomicFile.h"
-#include "simulation/ClassSimulationRun.h"
 #include "bench/BenchCentralSet.h"
-#include "tools/Generator.h"
+#include "simulation/ClassSimulationRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Installation {
-  bench::CentralSet set;
-};
-
-Installation& Setup() {
-  static Installation in = [] {
-    Installation i;
-    bench::OpenCentralSet(i.set, "FENLOW_SIM_BENCH", "sim");
-    return i;
-  }();
-  return in;
-}
 
 // `statistics`: the 集計 tab collects the run (a no-op collector here), as in the window, so
 // that every load of a race is made.
 void RunUmarenBox(benchmark::State& state, bool statistics) {
-  Setup();
+  bench::TheCentralSet("FENLOW_SIM_BENCH", "sim");
   TSimulationJoken joken;
   _SimJokenRec& j = joken.Joken;
   j.SimJokenBabaJotai1 = j.SimJokenBabaJotai2 = j.SimJokenBabaJotai3 = j.SimJokenBabaJotai4 = true;

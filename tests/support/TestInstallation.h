@@ -1,7 +1,8 @@
 #pragma once
 // A program folder ready for the data module and the record stores: the Log folder, the
-// settings, a log that shows no boxes, the data module, and the four databases created and
-// connected. Sets the globals Config, ErrorLog and dmdKV; the caller clears them again.
+// settings, a log that shows no boxes, the data module, and the four databases created (a
+// database the folder has already is kept) and connected. Sets the globals Config, ErrorLog and
+// dmdKV; the caller clears them again.
 
 #include <filesystem>
 #include <memory>
@@ -29,7 +30,8 @@ inline void MakeTestInstallation(const std::filesystem::path& dir, std::unique_p
                                                         {DatabaseKind::Race, config->RaceDbFile},
                                                         {DatabaseKind::Master, config->MasterDbFile},
                                                         {DatabaseKind::Code, config->CodeDbFile}};
-  for (const auto& [kind, name] : files) CreateDatabaseFile(db(name), kind);
+  for (const auto& [kind, name] : files)
+    if (!std::filesystem::exists(db(name))) CreateDatabaseFile(db(name), kind);
   dm->conHorse.Open(db(config->HorseDbFile));
   dm->conRace.Open(db(config->RaceDbFile));
   dm->conSokuhoRace.Open(db(config->RaceDbFile));
