@@ -733,9 +733,7 @@ void TfrmBakenSimulation::btnSimulateClick() {
   }
   TSimulationRun engine(run, grdSimulation->store());
   engine.Use = ComputeSimUseFlags(run);
-  lastPeriod_ = period;
-  lastKetto_ = engine.Use.KettoF || engine.Use.KettoMF;
-  if (lastKetto_) CheckShukeiKikanBeforeRun(period);
+  if (engine.Use.KettoF || engine.Use.KettoMF) CheckShukeiKikanBeforeRun(period);
   engine.Codes = ResolveSimListCodes(run);
   engine.Codes.KeibajoText = S(static_cast<QComboBox*>(Control("cboJomei"))->currentText());
   engine.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();

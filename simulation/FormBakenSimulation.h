@@ -160,8 +160,6 @@ class TfrmBakenSimulation : public QWidget {
   std::vector<_SimTaishoRec> shukeiTaisho_;
   TfrmSelectHorse* selectHorse_ = nullptr;
   TfrmSelectBRJRA* selectBR_ = nullptr;
-  TSimPeriod lastPeriod_{};
-  bool lastKetto_ = false;
   std::unique_ptr<TSimulationJoken> joken_;
   std::unique_ptr<TfrmProgress> ownProgress_;
   int lastRun_ = 0;
