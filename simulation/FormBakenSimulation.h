@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,8 @@ class TfrmBakenSimulation : public QWidget {
   void BuildShukeiPage();
   void DefaultSelectHorse(const std::string& kind);
   void DefaultSelectBreeder();
+  // The period of the aggregation file for the chosen area and method; none without settings.
+  std::optional<TShukeiKikan> CurrentShukeiKikan() const;
 
   std::vector<ControlDef> controls_;
   std::vector<_SimTaishoRec> shukeiTaisho_;

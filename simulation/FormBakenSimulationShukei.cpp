@@ -229,11 +229,15 @@ void TfrmBakenSimulation::ShowShukeiRows() {
   grdShukei->setVisible(true);
 }
 
-std::string TfrmBakenSimulation::GetShukeiKikanText() const {
-  if (ConfigShukei == nullptr) return "";
+std::optional<TShukeiKikan> TfrmBakenSimulation::CurrentShukeiKikan() const {
+  if (ConfigShukei == nullptr) return std::nullopt;
   const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
   const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
-  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  return ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+}
+
+std::string TfrmBakenSimulation::GetShukeiKikanText() const {
+  const auto kikan = CurrentShukeiKikan();
   return kikan ? ShukeiKikanText(*kikan) : std::string();
 }
 
@@ -241,9 +245,7 @@ void TfrmBakenSimulation::CheckShukeiKikanBeforeRun(const TSimPeriod& period) {
   if (ConfigSimulation == nullptr || ConfigShukei == nullptr) return;
   const std::int32_t alert = ConfigSimulation->SimJokenSSAlertIndex;
   if (alert != -1 && alert != 1) return;
-  const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
-  const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
-  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  const auto kikan = CurrentShukeiKikan();
   if (!kikan) return;
   const int result = CheckShukeiKikan(*kikan, period.From, period.To);
   if (result == 0) return;
