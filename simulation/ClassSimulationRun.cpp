@@ -486,16 +486,12 @@ void TSimulationRun::SimulateRace(platform::Date date, const std::string& course
   filter_.FilterRunners();
   kaime_.SetPassFlags(filter_);
 
-  TRace& race = *race_;
   if (OperatorMode && OnShukeiTaishoAdmin) {
     OnShukeiTaishoAdmin(bakenShubetsu_, *haito_, zenso);
   } else if (!OperatorMode && OnShukeiTaisho) {
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      const int chakujun = race.Member[static_cast<std::size_t>(h)].Chakujun;
-      if (!filter_.IsPassed(1, h) || chakujun < 1 || chakujun > 18) continue;
-      const auto u = static_cast<std::uint8_t>(h);
-      OnShukeiTaisho(h, chakujun, zenso, haito_->GetHaraimodoshi(1, u, 0, 0), haito_->GetHaraimodoshi(2, u, 0, 0));
-    }
+    ForEachSlot1Finisher([&](int h, int chakujun, std::int32_t tan, std::int32_t fuku) {
+      OnShukeiTaisho(h, chakujun, zenso, tan, fuku);
+    });
   }
 
   BeginStage(7);
@@ -522,6 +518,17 @@ void TSimulationRun::SimulateRace(platform::Date date, const std::string& course
   if (unit_ == 1) WriteRaceRow(date, course, raceNo, f);
   period_.Add(f);
   run_.Add(f);
+}
+
+void TSimulationRun::ForEachSlot1Finisher(
+    const std::function<void(int umaban, int chakujun, std::int32_t tan, std::int32_t fuku)>& add) {
+  TRace& race = *race_;
+  for (int h = 1; h <= race.EntryCount(); ++h) {
+    const int chakujun = race.Member[static_cast<std::size_t>(h)].Chakujun;
+    if (!filter_.IsPassed(1, h) || chakujun < 1 || chakujun > 18) continue;
+    const auto u = static_cast<std::uint8_t>(h);
+    add(h, chakujun, haito_->GetHaraimodoshi(1, u, 0, 0), haito_->GetHaraimodoshi(2, u, 0, 0));
+  }
 }
 
 void TSimulationRun::NoteRow(std::int64_t balance, std::int64_t cumulative) {

@@ -157,6 +157,10 @@ class TSimulationRun {
   std::function<void(int umaban, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku)> OnShukeiTaisho;
   std::function<void(std::uint8_t bakenShubetsu, THaito& haito, bool zenso)> OnShukeiTaishoAdmin;
 
+  // Every runner of the first slot with a final position 1 .. 18 in the race loaded now: its
+  // number, position and 単勝 and 複勝 payouts. The statistics count these runners.
+  void ForEachSlot1Finisher(const std::function<void(int umaban, int chakujun, std::int32_t tan, std::int32_t fuku)>& add);
+
   // The whole run over the period; the grid keeps its header and gets the rows.
   int Run(const TSimPeriod& period);
 

@@ -155,11 +155,9 @@ void TfrmBakenSimulation::AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t
   THaito& haito = run.Haito();
   const auto chakujun = [&](int h) { return static_cast<int>(race.Member[static_cast<std::size_t>(h)].Chakujun); };
   if (bakenShubetsu == 1 || bakenShubetsu == 2) {
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      if (!run.Filter().IsPassed(1, h) || chakujun(h) < 1 || chakujun(h) > 18) continue;
-      const auto u = static_cast<std::uint8_t>(h);
-      AddShukeiTaisho(race, h, chakujun(h), zenso, haito.GetHaraimodoshi(1, u, 0, 0), haito.GetHaraimodoshi(2, u, 0, 0));
-    }
+    run.ForEachSlot1Finisher([&](int h, int place, std::int32_t tan, std::int32_t fuku) {
+      AddShukeiTaisho(race, h, place, zenso, tan, fuku);
+    });
   } else if (bakenShubetsu == 4 || bakenShubetsu == 5) {
     for (int i = 1; i <= race.EntryCount(); ++i) {
       if (!run.Filter().IsPassed(1, i)) continue;
