@@ -598,10 +598,8 @@ void TfrmBakenSimulation::ClearJoken() {
 }
 
 int TfrmBakenSimulation::SaveJokenTo(const std::string& path) {
-  _SimJokenRec& j = joken_->Joken;
-  const std::int32_t f = j.SimJokenUma1HNumF, mf = j.SimJokenUma1HNumMF;
-  ScreenToJoken(j, true);
-  j.SimJokenUma1HNumF = f, j.SimJokenUma1HNumMF = mf;
+  // The breeding numbers have no box: the record keeps those of the last selection.
+  ScreenToJoken(joken_->Joken, true);
   return joken_->SaveToFile(path);
 }
 
