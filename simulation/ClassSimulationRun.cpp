@@ -328,7 +328,7 @@ void TSimulationRun::StopBox(const char* head, const RaceRow& r) const {
                       CourseCodeToName(r.Course) + "\r\n" + "レース番号：" + std::to_string(r.RaceNo));
 }
 
-int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea) {
+int TSimulationRun::LoadAndTest(const RaceRow& r, std::string& lastArea) {
   TRace& race = *race_;
   // Ban'ei races run 200 m and have no going.
   if (!allGoing_ && r.Kyori != 200) {
@@ -355,7 +355,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
     stopHead_ = "馬毎レース情報が正しくありません";
     return kStopped;
   }
-  if (zenso) {
+  if (zenso_) {
     BeginStage(4);
     const int kako = race.LoadKakoSeiseki(1);
     EndStage();
@@ -426,7 +426,6 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
 }
 
 int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
-  const bool zenso = zenso_;
   stopHead_ = nullptr;
   std::string lastArea = "\x01";  // no area yet
   if (OnStart) OnStart(static_cast<int>(rows.size()));
@@ -440,7 +439,7 @@ int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
       if (OnRace && OnRace()) return kCanceled;
       race.Take();
       horse.Take();
-      const int tested = LoadAndTest(r, zenso, lastArea);
+      const int tested = LoadAndTest(r, lastArea);
       if (tested < 0) {
         // The box waits for the user: the snapshots go first.
         race.Release();

@@ -207,7 +207,7 @@ class TSimulationRun {
   };
   bool QueryRaces(const TSimPeriod& period, std::vector<RaceRow>& rows);
   int Loop(const std::vector<RaceRow>& rows);
-  int LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
+  int LoadAndTest(const RaceRow& r, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
   void WriteRaceRow(platform::Date date, const std::string& course, std::uint8_t raceNo, const TSimFigures& f);
   void WritePeriodRow();
   void NoteRow(std::int64_t balance, std::int64_t cumulative);
