@@ -87,6 +87,13 @@ const std::map<std::string, const char*>& Captions() {
   return m;
 }
 
+// Replaces a list's items with those of a search list and selects the item at `index`.
+void FillCombo(QComboBox* combo, const TComboList& list, int index) {
+  combo->clear();
+  for (const std::string& item : list.Items) combo->addItem(Q(item));
+  combo->setCurrentIndex(index);
+}
+
 std::string StemOf(const std::string& key) { return key.substr(std::string("SimJoken").size()); }
 
 // The slot of a key (1 .. 3), 0 for the race and money keys.
@@ -404,11 +411,7 @@ void TfrmBakenSimulation::BuildControls() {
 }
 
 void TfrmBakenSimulation::FillConditionCombos() {
-  const auto fill = [](QComboBox* combo, const TComboList& list) {
-    combo->clear();
-    for (const std::string& item : list.Items) combo->addItem(Q(item));
-    combo->setCurrentIndex(list.ItemIndex);
-  };
+  const auto fill = [](QComboBox* combo, const TComboList& list) { FillCombo(combo, list, list.ItemIndex); };
   TComboList list;
   SetAreaCombo(list);
   list.ItemIndex = 0;
@@ -444,9 +447,7 @@ void TfrmBakenSimulation::FillClassCombo() {
   } else {
     SetClassComboNAR(list);
   }
-  combo->clear();
-  for (const std::string& item : list.Items) combo->addItem(Q(item));
-  combo->setCurrentIndex(0);
+  FillCombo(combo, list, 0);
 }
 
 void TfrmBakenSimulation::cboTohyoAreaChange() {
@@ -458,9 +459,7 @@ void TfrmBakenSimulation::cboTohyoAreaChange() {
   TComboList courseList;
   std::vector<std::string> codes;
   SetKeibajoCombo(areaList, courseList, codes);
-  course->clear();
-  for (const std::string& item : courseList.Items) course->addItem(Q(item));
-  course->setCurrentIndex(0);
+  FillCombo(course, courseList, 0);
   FillClassCombo();
 }
 
