@@ -35,12 +35,6 @@ bool PassesKetto(const KettoBoxes& b, const _KettoSeiseki& s, double avgRuns) {
   return pass;
 }
 
-bool AnyKettoBoxSet(const KettoBoxes& b) {
-  for (const std::string* box : {b.Ritsu1, b.Ritsu2, b.Ritsu3, b.RCount, b.RCountKeisu, b.TanKaiRitsu, b.FukuKaiRitsu})
-    if (BoxDecimal(box) > 0) return true;
-  return false;
-}
-
 bool InRange(KaimeJokenItem item, const Pair& p, double value) { return IsJokenInRange(item, *p.Lower, *p.Upper, value); }
 
 const _SeisekiCell kNoRun{};

@@ -55,8 +55,9 @@ void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block) {
 }
 
 void TSimulationKetto::Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level,
-                            std::vector<_ShukeiKetto>& rows) {
+                            std::vector<_ShukeiKetto>& rows, FirstRows& first) {
   rows.clear();
+  first.clear();
   std::string relative;
   config_.GetShukeiKettoPath(keibajoCode, kind, level, relative);
   const std::filesystem::path file(config_.ProgramDir + relative);
@@ -75,14 +76,17 @@ void TSimulationKetto::Load(std::string_view keibajoCode, std::string_view kind,
   sorted.reserve(rows.size());
   for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
   rows = std::move(sorted);
+  // Lines sort by their text, so a distance of fewer than four digits does not sort by the
+  // formatted key (800 m after 1,000 m): each key keeps the first of its rows, not a bisection.
+  for (std::size_t i = 0; i < rows.size(); ++i) first.try_emplace(RowKey(rows[i]), static_cast<int>(i));
 }
 
 void TSimulationKetto::LoadKettoShukeiF(std::string_view keibajoCode, std::int32_t level) {
-  Load(keibajoCode, "F", level, rowsF_);
+  Load(keibajoCode, "F", level, rowsF_, firstF_);
 }
 
 void TSimulationKetto::LoadKettoShukeiMF(std::string_view keibajoCode, std::int32_t level) {
-  Load(keibajoCode, "MF", level, rowsMF_);
+  Load(keibajoCode, "MF", level, rowsMF_, firstMF_);
 }
 
 std::string TSimulationKetto::RowKey(const _ShukeiKetto& row) {
@@ -94,17 +98,14 @@ std::string TSimulationKetto::RaceKey(const TRace& race, std::int32_t level) con
          Digits(config_.GetKyoriKubunCode(level, race.Kyori), 4);
 }
 
-int TSimulationKetto::FindKey(const std::vector<_ShukeiKetto>& rows, std::string_view key) {
-  // Lines sort by their text, so a distance of fewer than four digits does not sort by the
-  // formatted key (800 m after 1,000 m): the first row is searched, not bisected.
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (RowKey(rows[i]) == key) return static_cast<int>(i);
-  return -1;
+int TSimulationKetto::FindKey(const FirstRows& first, std::string_view key) {
+  const auto it = first.find(std::string(key));
+  return it != first.end() ? it->second : -1;
 }
 
 void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire) const {
   const std::vector<_ShukeiKetto>& rows = damSire ? rowsMF_ : rowsF_;
-  const int first = FindKey(rows, RaceKey(race, level));
+  const int first = FindKey(damSire ? firstMF_ : firstF_, RaceKey(race, level));
   if (first < 0) return;
   double sum = 0;
   int count = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "race/ClassRace.h"
@@ -33,8 +34,8 @@ class TSimulationKetto {
   void LookupKettoSeisekiBanMF(TRace& race) const;
 
   // The first row of the key (course key, "%.2d" track key, "%.4d" distance key); -1 for none.
-  int FindShukeiKeyF(std::string_view key) const { return FindKey(rowsF_, key); }
-  int FindShukeiKeyMF(std::string_view key) const { return FindKey(rowsMF_, key); }
+  int FindShukeiKeyF(std::string_view key) const { return FindKey(firstF_, key); }
+  int FindShukeiKeyMF(std::string_view key) const { return FindKey(firstMF_, key); }
 
   // The key of a race at the level.
   std::string RaceKey(const TRace& race, std::int32_t level) const;
@@ -44,14 +45,18 @@ class TSimulationKetto {
   const std::vector<_ShukeiKetto>& RowsMF() const { return rowsMF_; }
 
  private:
-  void Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level, std::vector<_ShukeiKetto>& rows);
+  // The first row of every key of a table, made when the table is loaded.
+  using FirstRows = std::unordered_map<std::string, int>;
+  void Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level, std::vector<_ShukeiKetto>& rows,
+            FirstRows& first);
   void Lookup(TRace& race, std::int32_t level, bool damSire) const;
   void LookupBan(TRace& race, bool damSire) const;
-  static int FindKey(const std::vector<_ShukeiKetto>& rows, std::string_view key);
+  static int FindKey(const FirstRows& first, std::string_view key);
 
   const TConfig& config_;
   std::vector<_ShukeiKetto> rowsF_;
   std::vector<_ShukeiKetto> rowsMF_;
+  FirstRows firstF_, firstMF_;
 };
 
 // A result block from a row: counts, rates in percent and return rates. A row without runs

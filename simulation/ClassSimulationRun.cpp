@@ -328,7 +328,7 @@ void TSimulationRun::StopBox(const char* head, const RaceRow& r) const {
                       CourseCodeToName(r.Course) + "\r\n" + "レース番号：" + std::to_string(r.RaceNo));
 }
 
-int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea) {
+int TSimulationRun::LoadAndTest(const RaceRow& r, std::string& lastArea) {
   TRace& race = *race_;
   // Ban'ei races run 200 m and have no going.
   if (!allGoing_ && r.Kyori != 200) {
@@ -355,7 +355,7 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
     stopHead_ = "馬毎レース情報が正しくありません";
     return kStopped;
   }
-  if (zenso) {
+  if (zenso_) {
     BeginStage(4);
     const int kako = race.LoadKakoSeiseki(1);
     EndStage();
@@ -426,7 +426,6 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, bool zenso, std::string& lastA
 }
 
 int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
-  const bool zenso = zenso_;
   stopHead_ = nullptr;
   std::string lastArea = "\x01";  // no area yet
   if (OnStart) OnStart(static_cast<int>(rows.size()));
@@ -440,7 +439,7 @@ int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
       if (OnRace && OnRace()) return kCanceled;
       race.Take();
       horse.Take();
-      const int tested = LoadAndTest(r, zenso, lastArea);
+      const int tested = LoadAndTest(r, lastArea);
       if (tested < 0) {
         // The box waits for the user: the snapshots go first.
         race.Release();
@@ -486,16 +485,12 @@ void TSimulationRun::SimulateRace(platform::Date date, const std::string& course
   filter_.FilterRunners();
   kaime_.SetPassFlags(filter_);
 
-  TRace& race = *race_;
   if (OperatorMode && OnShukeiTaishoAdmin) {
     OnShukeiTaishoAdmin(bakenShubetsu_, *haito_, zenso);
   } else if (!OperatorMode && OnShukeiTaisho) {
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      const int chakujun = race.Member[static_cast<std::size_t>(h)].Chakujun;
-      if (!filter_.IsPassed(1, h) || chakujun < 1 || chakujun > 18) continue;
-      const auto u = static_cast<std::uint8_t>(h);
-      OnShukeiTaisho(h, chakujun, zenso, haito_->GetHaraimodoshi(1, u, 0, 0), haito_->GetHaraimodoshi(2, u, 0, 0));
-    }
+    ForEachSlot1Finisher([&](int h, int chakujun, std::int32_t tan, std::int32_t fuku) {
+      OnShukeiTaisho(h, chakujun, zenso, tan, fuku);
+    });
   }
 
   BeginStage(7);
@@ -522,6 +517,17 @@ void TSimulationRun::SimulateRace(platform::Date date, const std::string& course
   if (unit_ == 1) WriteRaceRow(date, course, raceNo, f);
   period_.Add(f);
   run_.Add(f);
+}
+
+void TSimulationRun::ForEachSlot1Finisher(
+    const std::function<void(int umaban, int chakujun, std::int32_t tan, std::int32_t fuku)>& add) {
+  TRace& race = *race_;
+  for (int h = 1; h <= race.EntryCount(); ++h) {
+    const int chakujun = race.Member[static_cast<std::size_t>(h)].Chakujun;
+    if (!filter_.IsPassed(1, h) || chakujun < 1 || chakujun > 18) continue;
+    const auto u = static_cast<std::uint8_t>(h);
+    add(h, chakujun, haito_->GetHaraimodoshi(1, u, 0, 0), haito_->GetHaraimodoshi(2, u, 0, 0));
+  }
 }
 
 void TSimulationRun::NoteRow(std::int64_t balance, std::int64_t cumulative) {

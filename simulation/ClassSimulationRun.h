@@ -157,6 +157,10 @@ class TSimulationRun {
   std::function<void(int umaban, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku)> OnShukeiTaisho;
   std::function<void(std::uint8_t bakenShubetsu, THaito& haito, bool zenso)> OnShukeiTaishoAdmin;
 
+  // Every runner of the first slot with a final position 1 .. 18 in the race loaded now: its
+  // number, position and 単勝 and 複勝 payouts. The statistics count these runners.
+  void ForEachSlot1Finisher(const std::function<void(int umaban, int chakujun, std::int32_t tan, std::int32_t fuku)>& add);
+
   // The whole run over the period; the grid keeps its header and gets the rows.
   int Run(const TSimPeriod& period);
 
@@ -203,7 +207,7 @@ class TSimulationRun {
   };
   bool QueryRaces(const TSimPeriod& period, std::vector<RaceRow>& rows);
   int Loop(const std::vector<RaceRow>& rows);
-  int LoadAndTest(const RaceRow& r, bool zenso, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
+  int LoadAndTest(const RaceRow& r, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
   void WriteRaceRow(platform::Date date, const std::string& course, std::uint8_t raceNo, const TSimFigures& f);
   void WritePeriodRow();
   void NoteRow(std::int64_t balance, std::int64_t cumulative);

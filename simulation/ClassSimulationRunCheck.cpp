@@ -187,18 +187,13 @@ int SimSlotsUsed(std::int32_t kakeshikiIndex) {
 
 TSimUseFlags ComputeSimUseFlags(const _SimJokenRec& j) {
   TSimUseFlags use;
-  const auto set = [](const std::string* box) { return ReadJokenDecimal(*box).value_or(0) > 0; };
-  const auto anyKetto = [&](const KettoBoxes& k) {
-    return set(k.Ritsu1) || set(k.Ritsu2) || set(k.Ritsu3) || set(k.RCount) || set(k.RCountKeisu) ||
-           set(k.TanKaiRitsu) || set(k.FukuKaiRitsu);
-  };
   for (int slot = 1; slot <= SimSlotsUsed(j.SimJokenKakeshikiIndex); ++slot) {
     const SlotBoxes b = SlotOf(j, slot);
-    use.KettoF = use.KettoF || anyKetto(b.F);
-    use.KettoMF = use.KettoMF || anyKetto(b.MF);
+    use.KettoF = use.KettoF || AnyKettoBoxSet(b.F);
+    use.KettoMF = use.KettoMF || AnyKettoBoxSet(b.MF);
     for (std::size_t k = 1; k <= 6; ++k)
-      use.GaibuSisu[k] = use.GaibuSisu[k] || set(b.GaibuSisu[k].Lower) || set(b.GaibuSisu[k].Upper) ||
-                         set(b.GaibuSisuRank[k].Lower) || set(b.GaibuSisuRank[k].Upper);
+      use.GaibuSisu[k] = use.GaibuSisu[k] || IsBoxSet(b.GaibuSisu[k].Lower) || IsBoxSet(b.GaibuSisu[k].Upper) ||
+                         IsBoxSet(b.GaibuSisuRank[k].Lower) || IsBoxSet(b.GaibuSisuRank[k].Upper);
   }
   return use;
 }

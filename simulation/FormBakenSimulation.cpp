@@ -87,6 +87,13 @@ const std::map<std::string, const char*>& Captions() {
   return m;
 }
 
+// Replaces a list's items with those of a search list and selects the item at `index`.
+void FillCombo(QComboBox* combo, const TComboList& list, int index) {
+  combo->clear();
+  for (const std::string& item : list.Items) combo->addItem(Q(item));
+  combo->setCurrentIndex(index);
+}
+
 std::string StemOf(const std::string& key) { return key.substr(std::string("SimJoken").size()); }
 
 // The slot of a key (1 .. 3), 0 for the race and money keys.
@@ -404,11 +411,7 @@ void TfrmBakenSimulation::BuildControls() {
 }
 
 void TfrmBakenSimulation::FillConditionCombos() {
-  const auto fill = [](QComboBox* combo, const TComboList& list) {
-    combo->clear();
-    for (const std::string& item : list.Items) combo->addItem(Q(item));
-    combo->setCurrentIndex(list.ItemIndex);
-  };
+  const auto fill = [](QComboBox* combo, const TComboList& list) { FillCombo(combo, list, list.ItemIndex); };
   TComboList list;
   SetAreaCombo(list);
   list.ItemIndex = 0;
@@ -444,9 +447,7 @@ void TfrmBakenSimulation::FillClassCombo() {
   } else {
     SetClassComboNAR(list);
   }
-  combo->clear();
-  for (const std::string& item : list.Items) combo->addItem(Q(item));
-  combo->setCurrentIndex(0);
+  FillCombo(combo, list, 0);
 }
 
 void TfrmBakenSimulation::cboTohyoAreaChange() {
@@ -458,9 +459,7 @@ void TfrmBakenSimulation::cboTohyoAreaChange() {
   TComboList courseList;
   std::vector<std::string> codes;
   SetKeibajoCombo(areaList, courseList, codes);
-  course->clear();
-  for (const std::string& item : courseList.Items) course->addItem(Q(item));
-  course->setCurrentIndex(0);
+  FillCombo(course, courseList, 0);
   FillClassCombo();
 }
 
@@ -598,10 +597,8 @@ void TfrmBakenSimulation::ClearJoken() {
 }
 
 int TfrmBakenSimulation::SaveJokenTo(const std::string& path) {
-  _SimJokenRec& j = joken_->Joken;
-  const std::int32_t f = j.SimJokenUma1HNumF, mf = j.SimJokenUma1HNumMF;
-  ScreenToJoken(j, true);
-  j.SimJokenUma1HNumF = f, j.SimJokenUma1HNumMF = mf;
+  // The breeding numbers have no box: the record keeps those of the last selection.
+  ScreenToJoken(joken_->Joken, true);
   return joken_->SaveToFile(path);
 }
 
@@ -733,9 +730,7 @@ void TfrmBakenSimulation::btnSimulateClick() {
   }
   TSimulationRun engine(run, grdSimulation->store());
   engine.Use = ComputeSimUseFlags(run);
-  lastPeriod_ = period;
-  lastKetto_ = engine.Use.KettoF || engine.Use.KettoMF;
-  if (lastKetto_) CheckShukeiKikanBeforeRun(period);
+  if (engine.Use.KettoF || engine.Use.KettoMF) CheckShukeiKikanBeforeRun(period);
   engine.Codes = ResolveSimListCodes(run);
   engine.Codes.KeibajoText = S(static_cast<QComboBox*>(Control("cboJomei"))->currentText());
   engine.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();

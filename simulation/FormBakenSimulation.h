@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,13 +156,13 @@ class TfrmBakenSimulation : public QWidget {
   void BuildShukeiPage();
   void DefaultSelectHorse(const std::string& kind);
   void DefaultSelectBreeder();
+  // The period of the aggregation file for the chosen area and method; none without settings.
+  std::optional<TShukeiKikan> CurrentShukeiKikan() const;
 
   std::vector<ControlDef> controls_;
   std::vector<_SimTaishoRec> shukeiTaisho_;
   TfrmSelectHorse* selectHorse_ = nullptr;
   TfrmSelectBRJRA* selectBR_ = nullptr;
-  TSimPeriod lastPeriod_{};
-  bool lastKetto_ = false;
   std::unique_ptr<TSimulationJoken> joken_;
   std::unique_ptr<TfrmProgress> ownProgress_;
   int lastRun_ = 0;

@@ -155,11 +155,9 @@ void TfrmBakenSimulation::AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t
   THaito& haito = run.Haito();
   const auto chakujun = [&](int h) { return static_cast<int>(race.Member[static_cast<std::size_t>(h)].Chakujun); };
   if (bakenShubetsu == 1 || bakenShubetsu == 2) {
-    for (int h = 1; h <= race.EntryCount(); ++h) {
-      if (!run.Filter().IsPassed(1, h) || chakujun(h) < 1 || chakujun(h) > 18) continue;
-      const auto u = static_cast<std::uint8_t>(h);
-      AddShukeiTaisho(race, h, chakujun(h), zenso, haito.GetHaraimodoshi(1, u, 0, 0), haito.GetHaraimodoshi(2, u, 0, 0));
-    }
+    run.ForEachSlot1Finisher([&](int h, int place, std::int32_t tan, std::int32_t fuku) {
+      AddShukeiTaisho(race, h, place, zenso, tan, fuku);
+    });
   } else if (bakenShubetsu == 4 || bakenShubetsu == 5) {
     for (int i = 1; i <= race.EntryCount(); ++i) {
       if (!run.Filter().IsPassed(1, i)) continue;
@@ -229,11 +227,15 @@ void TfrmBakenSimulation::ShowShukeiRows() {
   grdShukei->setVisible(true);
 }
 
-std::string TfrmBakenSimulation::GetShukeiKikanText() const {
-  if (ConfigShukei == nullptr) return "";
+std::optional<TShukeiKikan> TfrmBakenSimulation::CurrentShukeiKikan() const {
+  if (ConfigShukei == nullptr) return std::nullopt;
   const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
   const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
-  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  return ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+}
+
+std::string TfrmBakenSimulation::GetShukeiKikanText() const {
+  const auto kikan = CurrentShukeiKikan();
   return kikan ? ShukeiKikanText(*kikan) : std::string();
 }
 
@@ -241,9 +243,7 @@ void TfrmBakenSimulation::CheckShukeiKikanBeforeRun(const TSimPeriod& period) {
   if (ConfigSimulation == nullptr || ConfigShukei == nullptr) return;
   const std::int32_t alert = ConfigSimulation->SimJokenSSAlertIndex;
   if (alert != -1 && alert != 1) return;
-  const auto* area = static_cast<QComboBox*>(Control("cboTohyoArea"));
-  const auto* method = static_cast<QComboBox*>(Control("cboShukeiHoho"));
-  const auto kikan = ShukeiKikanOf(*ConfigShukei, S(area->currentText()), method->currentIndex());
+  const auto kikan = CurrentShukeiKikan();
   if (!kikan) return;
   const int result = CheckShukeiKikan(*kikan, period.From, period.To);
   if (result == 0) return;

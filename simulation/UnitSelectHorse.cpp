@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -94,14 +95,18 @@ std::vector<_UmaMasterInfo> SelectUMInfo(platform::Database& horse, const std::s
 }
 
 void CountHorseList(const std::vector<_UmaMasterInfo>& horses, bool sire, std::vector<_ShukeiInfo>& list) {
+  // Each number counts on its first entry; the index finds it without a walk over the whole
+  // list for every horse of the master table.
+  std::unordered_map<std::int64_t, std::size_t> index;
+  for (std::size_t i = 0; i < list.size(); ++i) index.try_emplace(list[i].HanshokuNum, i);
   for (const _UmaMasterInfo& h : horses) {
     const std::int64_t num = sire ? h.FNum : h.MFNum;
     const std::string& name = sire ? h.FBamei : h.MFBamei;
-    auto it = std::find_if(list.begin(), list.end(), [&](const _ShukeiInfo& e) { return e.HanshokuNum == num; });
-    if (it == list.end()) it = list.insert(list.end(), _ShukeiInfo{num, "", 0});
-    it->HanshokuNum = num;
-    it->Bamei = name;
-    ++it->Count;
+    const auto [at, added] = index.try_emplace(num, list.size());
+    if (added) list.push_back(_ShukeiInfo{num, "", 0});
+    _ShukeiInfo& e = list[at->second];
+    e.Bamei = name;
+    ++e.Count;
   }
 }
 

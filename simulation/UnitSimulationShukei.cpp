@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
@@ -224,18 +226,16 @@ bool Key2Of(const _SimTaishoRec& t, const std::string& key, std::string& code, s
 std::vector<_SimShukeiRec> SummarizeShukei(const std::vector<_SimTaishoRec>& targets, const std::string& key1,
                                            const std::string& key2) {
   std::vector<_SimShukeiRec> rows;
+  // Rows stay in the order their pair first appeared; the index finds a pair's row without a
+  // walk over every row per runner.
+  std::map<std::pair<std::string, std::string>, std::size_t> index;
   std::string c1, n1, c2, n2;
   for (const _SimTaishoRec& t : targets) {
     Key1Of(t, key1, c1, n1);
     if (!Key2Of(t, key2, c2, n2)) continue;
-    _SimShukeiRec* row = nullptr;
-    for (_SimShukeiRec& r : rows) {
-      if (r.Key1Code == c1 && r.Key2Code == c2) {
-        row = &r;
-        break;
-      }
-    }
-    if (row == nullptr) row = &rows.emplace_back();
+    const auto [at, added] = index.try_emplace({c1, c2}, rows.size());
+    if (added) rows.emplace_back();
+    _SimShukeiRec* row = &rows[at->second];
     row->Key1Code = c1, row->Key1Name = n1, row->Key2Code = c2, row->Key2Name = n2;
     ++row->RaceCount;
     if (t.Chakujun >= 1 && t.Chakujun <= 18) ++row->Chakusu[t.Chakujun];

@@ -1,5 +1,7 @@
 #include "simulation/UnitSimulationSlot.h"
 
+#include "simulation/UnitKaimeJoken.h"
+
 namespace sim_slot {
 
 #define FENLOW_KETTO(n, k)                                                                        \
@@ -44,5 +46,13 @@ SlotBoxes SlotOf(const _SimJokenRec& j, int slot) {
 #undef FENLOW_GAIBU
 #undef FENLOW_PAIR
 #undef FENLOW_KETTO
+
+bool IsBoxSet(const std::string* box) { return ReadJokenDecimal(*box).value_or(0) > 0; }
+
+bool AnyKettoBoxSet(const KettoBoxes& b) {
+  for (const std::string* box : {b.Ritsu1, b.Ritsu2, b.Ritsu3, b.RCount, b.RCountKeisu, b.TanKaiRitsu, b.FukuKaiRitsu})
+    if (IsBoxSet(box)) return true;
+  return false;
+}
 
 }  // namespace sim_slot

@@ -47,4 +47,9 @@ struct SlotBoxes {
 // The boxes of slot 1 .. 3 (any other number: slot 3).
 SlotBoxes SlotOf(const _SimJokenRec& j, int slot);
 
+// A box read as a decimal above 0.
+bool IsBoxSet(const std::string* box);
+// Some result box of the group is set: the run must look up the sire (or dam-sire) results.
+bool AnyKettoBoxSet(const KettoBoxes& b);
+
 }  // namespace sim_slot

@@ -103,6 +103,20 @@ TEST(SimShukei, BothNoneOneRow) {
   EXPECT_EQ(rows[0].RaceCount, 2);
 }
 
+// Rows come in the order their pair first appears; a later runner of a pair adds to its row.
+TEST(SimShukei, RowsInFirstSeenOrder) {
+  const auto rows = SummarizeShukei(
+      {Target("06", 22, "B", 1), Target("05", 11, "A", 2), Target("06", 22, "B", 3), Target("06", 11, "A", 4)},
+      "競馬場", "父");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Key1Code + rows[0].Key2Code, "0622");
+  EXPECT_EQ(rows[0].RaceCount, 2);
+  EXPECT_EQ(rows[0].ChakujunSum, 4);
+  EXPECT_EQ(rows[1].Key1Code + rows[1].Key2Code, "0511");
+  EXPECT_EQ(rows[2].Key1Code + rows[2].Key2Code, "0611");
+  EXPECT_EQ(rows[2].RaceCount, 1);
+}
+
 TEST(SimShukei, RatesWithoutRunsAreZero) {
   const TShukeiRates r = ShukeiRatesOf(_SimShukeiRec{});
   EXPECT_EQ(r.Ritsu1, 0);
