@@ -759,7 +759,6 @@ int TfrmLinkImport::ExecReadChikuseki() {
           shownReading = 0;
           if (FileCount > kFilesPerConnection) {
             ReconnectDatabases(true);
-            SetJournalPages(platform::Database::kBulkJournalPages);
             FileCount = 0;
           }
           const int opened = tables_->OpenTables(kind);

@@ -204,7 +204,7 @@ class TfrmLinkImport : public QDialog {
   int ImportData(const std::string& dataSpec, const std::string& fromTime, std::uint8_t option);
   void ShowShoriKubun();
   // Closes and opens the three databases again (in the middle of a read: each with a fresh
-  // handle, its journal left as it is).
+  // handle, its journal and journal size left as they are).
   void ReconnectDatabases(bool midRead);
   // The common flow of the day-level live fetchers: open `dataSpec` with the day's key, read it
   // into the live tables (`withTables`) and, for mining, the day-file buffer (`dayFile`).

@@ -165,6 +165,7 @@ void Database::Open(const std::filesystem::path& file, DbOpenMode mode) {
   c.file = file;
   c.mode = mode;
   Attach(c, OpenHandle(c));
+  c.journalPages = kUsualJournalPages;
 }
 
 void Database::Reopen() {
@@ -181,6 +182,7 @@ void Database::Reopen() {
     throw;
   }
   Attach(c, fresh);
+  sqlite3_wal_autocheckpoint(fresh, c.journalPages);
 }
 
 void Database::Close() { connection_->Close(); }
@@ -189,6 +191,7 @@ void Database::SetJournalPages(int pages) {
   detail::DbConnection& c = *connection_;
   c.RequireOpen();
   sqlite3_wal_autocheckpoint(c.db, pages);
+  c.journalPages = pages;
 }
 
 bool Database::IsOpen() const { return connection_->IsOpen(); }

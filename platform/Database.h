@@ -63,7 +63,8 @@ class Database {
   // Opens the same file again with a fresh handle (opens it when closed); an open transaction
   // is rolled back, statements and cursors of the old handle fail when used. Unlike Close and
   // Open, the write-ahead journal stays as it is: it is neither moved into the file nor read
-  // back. On failure the connection is closed.
+  // back, and the fresh handle keeps the journal size (SetJournalPages). On failure the
+  // connection is closed.
   void Reopen();
   // How many pages the write-ahead journal may reach before a commit moves it into the file
   // (SQLite's usual 1,000, or kBulkJournalPages while a bulk import writes).

@@ -26,6 +26,7 @@ struct DbConnection {
   sqlite3* db = nullptr;
   std::filesystem::path file;
   DbOpenMode mode = DbOpenMode::ReadWrite;  // of the last Open
+  int journalPages = Database::kUsualJournalPages;  // of the handle in hand; Reopen keeps it
   // Counts up at every Open and Close: a statement or cursor made under another value belongs
   // to a connection that was closed.
   std::uint64_t generation = 0;

@@ -221,9 +221,11 @@ TEST_F(DatabaseTest, ReopenLeavesTheJournalAndLosesNothing) {
   {
     platform::DbStatement old = db.Prepare("SELECT count(*) FROM t");
     const std::uint64_t serial = db.OpenSerial();
+    db.SetJournalPages(Database::kBulkJournalPages);
     db.BeginTrans();
     db.Execute("INSERT INTO t (name) VALUES ('lost')");
     db.Reopen();
+    EXPECT_EQ(Pragma(db, "wal_autocheckpoint"), std::to_string(Database::kBulkJournalPages));
     EXPECT_TRUE(db.IsOpen());
     EXPECT_FALSE(db.InTransaction());
     EXPECT_NE(db.OpenSerial(), serial);
@@ -236,6 +238,7 @@ TEST_F(DatabaseTest, ReopenLeavesTheJournalAndLosesNothing) {
   db.Close();
   EXPECT_FALSE(std::filesystem::exists(wal));
   db.Open(dir / "race.mdb");
+  EXPECT_EQ(Pragma(db, "wal_autocheckpoint"), std::to_string(Database::kUsualJournalPages));
   db.Close();
   db.Reopen();  // closed: opened again
   EXPECT_EQ(Count(db, "t"), 1);
