@@ -94,7 +94,7 @@ inline std::string ProgramDirText(const std::filesystem::path& programDir) {
 // defaults and `state` remembers them so that a save leaves their stored values alone.
 template <class Owner>
 bool Load(const std::filesystem::path& file, Owner& owner, std::span<const SettingKey<Owner>> keys,
-          SettingsLoadState& state) {
+          SettingsLoadState& state, const char* readErrorText = kReadErrorText) {
   platform::IniFile ini(file);
   ini.SetKeepUndecodableLines(true);
   bool readable = false;
@@ -111,11 +111,11 @@ bool Load(const std::filesystem::path& file, Owner& owner, std::span<const Setti
     for (std::size_t i = 0; i < keys.size(); ++i) {
       state.unreadDefaults[i] = settings_detail::Render(owner, keys[i].field);
     }
-    platform::ShowError(kReadErrorText);
+    platform::ShowError(readErrorText);
     return false;
   }
   if (!LoadSettingKeys(ini, owner, keys, state)) {
-    platform::ShowError(kReadErrorText);
+    platform::ShowError(readErrorText);
     return false;
   }
   return true;
@@ -126,7 +126,8 @@ bool Load(const std::filesystem::path& file, Owner& owner, std::span<const Setti
 // left out is reported by its own error entry.
 template <class Owner>
 bool Save(const std::filesystem::path& file, const Owner& owner,
-          std::span<const SettingKey<Owner>> keys, const SettingsLoadState& state) {
+          std::span<const SettingKey<Owner>> keys, const SettingsLoadState& state,
+          const char* writeErrorText = kWriteErrorText) {
   bool ok = false;
   std::vector<UnstorableSetting> skipped;
   try {
@@ -140,7 +141,7 @@ bool Save(const std::filesystem::path& file, const Owner& owner,
   } catch (const std::exception&) {
     ok = false;
   }
-  if (!ok) platform::ShowError(kWriteErrorText);
+  if (!ok) platform::ShowError(writeErrorText);
   ReportUnstorable(file, skipped);
   return ok;
 }
