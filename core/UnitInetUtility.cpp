@@ -11,15 +11,14 @@
 #include <sstream>
 #include <string_view>
 
-namespace {
-
-// libcurl's global state is set up once per process and left for the process's end.
 bool CurlReady() {
   static std::once_flag once;
   static CURLcode result = CURLE_FAILED_INIT;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   return result == CURLE_OK;
 }
+
+namespace {
 
 struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }

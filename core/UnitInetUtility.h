@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <string>
 
+// libcurl's global state, set up once per process and left for the process's end; false when
+// it cannot be set up. Every client of libcurl asks here first.
+bool CurlReady();
+
 class THttpEx {
  public:
   static constexpr long kDefaultConnectTimeoutMs = 30'000;

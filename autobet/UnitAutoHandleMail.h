@@ -1,0 +1,98 @@
+#pragma once
+// The mail of automatic betting: the run's mails by kind (`SendMail`) and the two senders, the
+// plain one with an ISO-2022-JP body and the secure one with a UTF-8 body, each making up to
+// three attempts. Messages are built here (text/plain, BASE64, subject as an ISO-2022-JP
+// encoded word) and sent over SMTP with libcurl.
+//
+// Safety: the secure mode requires TLS (STARTTLS, or TLS from the first byte on port 465) and
+// never falls back to plain text; certificates and host names are always verified. The plain
+// mode never sends a password without TLS, except to a server on the loopback address.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+
+class TAutoHandleConfig;
+
+inline constexpr int kMailOk = 0;
+inline constexpr int kMailFailed = -999;
+
+// One message as it goes over the wire (CR LF line ends), and what the senders check before.
+struct AutoHandleMailMessage {
+  std::string from;
+  std::vector<std::string> recipients;
+  std::string data;
+};
+
+// Body charsets of the two modes.
+enum class MailCharset { Iso2022Jp, Utf8 };
+
+// Builds the message. `body` is already in the charset's bytes (ISO-2022-JP or UTF-8); the
+// subject is UTF-8 and is written as ISO-2022-JP "B" encoded words. `fromName` non-empty gives
+// the sender as a name and an address. Throws std::invalid_argument for an address or subject
+// that holds a line break, and platform::ConversionError for a subject that ISO-2022-JP cannot
+// hold.
+AutoHandleMailMessage BuildAutoHandleMail(std::string_view from, std::string_view fromName, std::string_view to,
+                                          std::string_view subject, std::string_view body, MailCharset charset,
+                                          platform::DateTime now);
+
+// The recipients of an address text: items separated by "," or ";", blanks trimmed.
+std::vector<std::string> SplitMailAddresses(std::string_view to);
+
+// True for "localhost", 127.0.0.0/8 and ::1.
+bool IsLoopbackMailServer(std::string_view server);
+
+class TAutoHandleMail {
+ public:
+  // The run's screen log (each call one step; the window saves its log file after it).
+  std::function<void(const std::string&)> AddLog;
+  // Certificates to trust instead of the system's (a test server's); empty for the system's.
+  std::string CaFile;
+  // Time for the connection and for a whole attempt.
+  long ConnectTimeoutMs = 30'000;
+  long TimeoutMs = 120'000;
+
+  // What SendMail reads of the run and the settings.
+  const TAutoHandleConfig* Config = nullptr;
+  platform::Date RunDay{};
+  bool TestMode = false;
+  bool PreCheckRun = false;
+
+  // The run's mail of a kind (1 run end, 2 votes or error, 3 hit result, 4 results): nothing
+  // when mail is off or in a pre-check run. Failures are logged and written as quiet error
+  // entries; the run goes on.
+  void SendMail(int kind, std::string_view subjectPart, std::string_view body);
+
+  // The plain sender: `body` in ISO-2022-JP bytes. 0 sent, -999 when three attempts failed.
+  int SendMailPlain(const std::string& server, const std::string& from, const std::string& account,
+                    const std::string& password, const std::string& to, const std::string& subject,
+                    const std::string& body, std::int32_t port);
+  // The secure sender: `body` in UTF-8. 0 sent, -999 when three attempts failed.
+  int SendMailTls(const std::string& server, const std::string& from, const std::string& account,
+                  const std::string& password, const std::string& to, const std::string& subject,
+                  const std::string& body, std::int32_t port);
+
+  // The subject of a kind for the run's day: "mm/dd" and the kind's text ("" for another kind),
+  // "　テスト" after it in the test mode.
+  std::string MailSubject(int kind, std::string_view subjectPart) const;
+
+ private:
+  struct Attempt {
+    bool requireTls;
+    MailCharset charset;
+    bool nameTheSender;
+    const char* errorProcess;
+    int waitMs;
+  };
+  int Send(const Attempt& how, const std::string& server, const std::string& from, const std::string& account,
+           const std::string& password, const std::string& to, const std::string& subject, const std::string& body,
+           std::int32_t port);
+  // One connection: empty on success, else what failed.
+  std::string Transfer(const Attempt& how, const std::string& server, std::int32_t port, const std::string& account,
+                       const std::string& password, const AutoHandleMailMessage& message) const;
+  void Log(const std::string& text) const;
+};
