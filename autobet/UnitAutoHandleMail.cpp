@@ -17,6 +17,7 @@
 #include "core/UnitInetUtility.h"
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
+#include "platform/PlatformIni.h"
 
 namespace {
 
@@ -184,6 +185,8 @@ AutoHandleMailMessage BuildAutoHandleMail(std::string_view from, std::string_vie
 }
 
 // ---- Senders ------------------------------------------------------------------------------------
+
+TAutoHandleMail::TAutoHandleMail() : CaFile(platform::PlatformIni::Current().MailCaFile().string()) {}
 
 void TAutoHandleMail::Log(const std::string& text) const {
   if (AddLog) AddLog(text);

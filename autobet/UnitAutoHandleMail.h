@@ -48,6 +48,9 @@ bool IsLoopbackMailServer(std::string_view server);
 
 class TAutoHandleMail {
  public:
+  // Takes the certificates to trust from platform.ini ([Mail] CaFile).
+  TAutoHandleMail();
+
   // The run's screen log (each call one step; the window saves its log file after it).
   std::function<void(const std::string&)> AddLog;
   // Certificates to trust instead of the system's (a test server's); empty for the system's.
