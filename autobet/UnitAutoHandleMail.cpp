@@ -14,6 +14,7 @@
 #include "autobet/ClassAutoHandleConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
+#include "core/UnitGeneralCodes.h"
 #include "core/UnitInetUtility.h"
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
@@ -332,5 +333,36 @@ void TAutoHandleMail::SendMail(int kind, std::string_view subjectPart, std::stri
   } catch (const std::exception& e) {
     WriteQuietError("自動投票 - メール送信", e.what());
     Log("メール送信処理エラー");
+  }
+}
+
+std::string TAutoHandleMail::MakeRaceHeader(std::string_view courseCode, int raceNo, std::uint8_t trackCode,
+                                            int distance) {
+  const auto now = platform::Clock::Now();
+  const std::chrono::hh_mm_ss time(now - std::chrono::floor<std::chrono::days>(now));
+  char text[48];
+  std::snprintf(text, sizeof text, "%02dR", raceNo);
+  std::string header = CourseCodeToName(courseCode) + text + TrackCodeToName(trackCode);
+  if (distance != 0) header += std::to_string(distance) + "m";
+  std::snprintf(text, sizeof text, "\r\n(%02d:%02d)", static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()));
+  return header + text;
+}
+
+void TAutoHandleMail::SendErrorMail(int kind, int reasonKind, std::string_view reason, std::uint8_t trackCode,
+                                    std::string_view courseCode, int raceNo) {
+  Log(std::string(reason));
+  if (Config == nullptr || !Config->MailEnabled) return;
+  try {
+    char race[16];
+    std::snprintf(race, sizeof race, "%02dR", raceNo);
+    std::string body;
+    if (kind == 2 || kind == 3) body = MakeRaceHeader(courseCode, raceNo, trackCode, 0) + "\r\n";
+    body += reasonKind == 2 ? "投票が中止されました" : reasonKind == 1 || reasonKind == 3 ? "エラーが発生しました" : "";
+    body += "\r\n";
+    body += "事由：" + std::string(reason);
+    SendMail(kind, CourseCodeToName(courseCode) + race, body);
+  } catch (const std::exception& e) {
+    WriteQuietError("自動投票 - メール送信", e.what());
   }
 }

@@ -79,6 +79,16 @@ class TAutoHandleMail {
                   const std::string& password, const std::string& to, const std::string& subject,
                   const std::string& body, std::int32_t port);
 
+  // The mail of an event that abandons or impairs the voting of a race: the reason is logged;
+  // with mail on, a mail of `kind` whose subject part is the course name and "%.2d" + "R", and
+  // whose body holds the race header (kinds 2 and 3), the caption of the reason kind (2 voting
+  // abandoned; 1 and 3 an error) and "事由：" + the reason.
+  void SendErrorMail(int kind, int reasonKind, std::string_view reason, std::uint8_t trackCode,
+                     std::string_view courseCode, int raceNo);
+  // Course name, race number "%.2d" + "R", track name, the distance + "m" unless it is 0, then a
+  // line break and the time of day as "(hh:nn)".
+  static std::string MakeRaceHeader(std::string_view courseCode, int raceNo, std::uint8_t trackCode, int distance);
+
   // The subject of a kind for the run's day: "mm/dd" and the kind's text ("" for another kind),
   // "　テスト" after it in the test mode.
   std::string MailSubject(int kind, std::string_view subjectPart) const;

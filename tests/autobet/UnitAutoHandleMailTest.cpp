@@ -181,6 +181,30 @@ TEST_F(AutoHandleMailTest, NoFallBackToPlainTextAndNoUnverifiedServer) {
             -999);
 }
 
+TEST_F(AutoHandleMailTest, ErrorMailOfARace) {
+  const auto server = Start({"--auth", "user:secret"});
+  ASSERT_TRUE(server);
+  config_.MailHoshiki = 0;
+  mail_.SendErrorMail(2, 2, "オッズ取得失敗", 11, "05", 7);
+  EXPECT_EQ(log_.front(), "オッズ取得失敗");
+  EXPECT_EQ(log_.back(), "メール送信処理正常終了");
+  ASSERT_TRUE(Exists(1));
+  const std::string m = Received(1);
+  // 12/19東京07R 投票
+  EXPECT_EQ(Header(m, "Subject"), "=?ISO-2022-JP?B?MTIvMTkbJEJFbDV+GyhCMDdSIBskQkVqSTwbKEI=?=");
+  // 東京07R芝 / (09:30) / 投票が中止されました / 事由：オッズ取得失敗
+  EXPECT_EQ(DecodedBody(m),
+            "\x1b$BEl5~\x1b(B07R\x1b$B<G\x1b(B\r\n(09:30)\r\n\x1b$BEjI<$,Cf;_$5$l$^$7$?\x1b(B\r\n"
+            "\x1b$B;vM3!'%*%C%:<hF@<:GT\x1b(B\r\n");
+
+  // With mail off only the log line stays.
+  log_.clear();
+  config_.MailEnabled = false;
+  mail_.SendErrorMail(3, 1, "理由", 11, "05", 7);
+  EXPECT_EQ(log_, std::vector<std::string>{"理由"});
+  EXPECT_FALSE(Exists(2));
+}
+
 TEST_F(AutoHandleMailTest, NothingIsSentWhenMailIsOffOrInThePreCheck) {
   config_.MailEnabled = false;
   mail_.SendMail(1, "", "x");
