@@ -20,7 +20,6 @@
 #include "core/FormKeyFilter.h"
 #include "core/RightEdit.h"
 #include "core/UnitKeyFilter.h"
-#include "platform/CodePage.h"
 #include "platform/DialogService.h"
 
 namespace {
@@ -435,7 +434,7 @@ void TfrmAutoHandleOption::btnMailTestClick() {
                       Text(edtMailTo), subject, body, port);
   } else {
     mail_.SendMailPlain(Text(edtMailServer), Text(edtMailFrom), Text(edtMailAccount), Text(edtMailPass),
-                        Text(edtMailTo), subject, platform::Utf8ToMailJis(body), port);
+                        Text(edtMailTo), subject, MailJisText(body), port);
   }
   setEnabled(true);
   btnMailTest->setEnabled(true);

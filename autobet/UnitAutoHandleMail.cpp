@@ -45,8 +45,25 @@ std::string Trim(std::string_view text) {
 // Length of the UTF-8 character that starts with `lead`.
 std::size_t CharLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
+}  // namespace
+
+std::string MailJisText(std::string_view utf8) {
+  std::string text(utf8);
+  for (;;) {
+    try {
+      return platform::Utf8ToMailJis(text);
+    } catch (const platform::ConversionError& e) {
+      // A character without a JIS code (髙, 﨑 ...) becomes 〓 rather than costing the mail.
+      const std::size_t at = std::min(e.offset(), text.size() - 1);
+      text.replace(at, std::min(CharLength(static_cast<unsigned char>(text[at])), text.size() - at), "〓");
+    }
+  }
+}
+
+namespace {
+
 std::string EncodedWord(std::string_view utf8) {
-  return "=?ISO-2022-JP?B?" + platform::Base64Encode(platform::Utf8ToMailJis(utf8)) + "?=";
+  return "=?ISO-2022-JP?B?" + platform::Base64Encode(MailJisText(utf8)) + "?=";
 }
 
 // The subject as encoded words of at most 75 characters each, split between characters and
@@ -323,7 +340,7 @@ void TAutoHandleMail::SendMail(int kind, std::string_view subjectPart, std::stri
     if (Config->MailHoshiki == 0) {
       Log("昔ながらの送信方式");
       result = SendMailPlain(Config->MailServer, Config->MailFrom, Config->MailAccount, Config->MailPass,
-                             Config->MailTo, subject, platform::Utf8ToMailJis(text), port);
+                             Config->MailTo, subject, MailJisText(text), port);
     } else {
       Log("ここ最近の送信方式");
       result = SendMailTls(Config->MailServer, Config->MailFrom, Config->MailAccount, Config->MailPass,

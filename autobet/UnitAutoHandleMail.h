@@ -34,11 +34,14 @@ enum class MailCharset { Iso2022Jp, Utf8 };
 // Builds the message. `body` is already in the charset's bytes (ISO-2022-JP or UTF-8); the
 // subject is UTF-8 and is written as ISO-2022-JP "B" encoded words. `fromName` non-empty gives
 // the sender as a name and an address. Throws std::invalid_argument for an address or subject
-// that holds a line break, and platform::ConversionError for a subject that ISO-2022-JP cannot
-// hold.
+// that holds a line break.
 AutoHandleMailMessage BuildAutoHandleMail(std::string_view from, std::string_view fromName, std::string_view to,
                                           std::string_view subject, std::string_view body, MailCharset charset,
                                           platform::DateTime now);
+
+// ISO-2022-JP mail text of a UTF-8 text (half-width kana widened, ～ as 〜); a character that
+// has no JIS code is written as 〓.
+std::string MailJisText(std::string_view utf8);
 
 // The recipients of an address text: items separated by "," or ";", blanks trimmed.
 std::vector<std::string> SplitMailAddresses(std::string_view to);

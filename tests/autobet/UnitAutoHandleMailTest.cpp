@@ -247,6 +247,11 @@ TEST(AutoHandleMailMessage, LongSubjectsFoldIntoEncodedWords) {
   EXPECT_GT(words, 1u);
 }
 
+TEST(AutoHandleMailMessage, CharactersWithoutAJisCode) {
+  EXPECT_EQ(MailJisText("髙橋ｱ"), "\x1b$B\".66%\"\x1b(B");  // 〓橋ア
+  EXPECT_EQ(MailJisText("a\x1b"), "a\x1b$B\".\x1b(B");
+}
+
 TEST(AutoHandleMailMessage, LoopbackServers) {
   for (const char* s : {"127.0.0.1", "127.1.2.3", "localhost", "LOCALHOST", "::1", "[::1]"}) {
     EXPECT_TRUE(IsLoopbackMailServer(s)) << s;
