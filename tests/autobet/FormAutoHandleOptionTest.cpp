@@ -170,9 +170,7 @@ TEST_F(AutoHandleOptionTest, TestMailWithTheDialogsValues) {
   platform::Clock::SetNowForTest(platform::MakeDateTime(2026, 12, 19, 9, 5));
   TempDir out;
   TempDir certs;
-  KeepProxiesOffLocalhost();
-  LocalServer server({"python3", std::string(FENLOW_TEST_DATA) + "/smtp_test_server.py", "--out", out.path().string(),
-                      "--tls", certs.path().string(), "--auth", "acc:pw"});
+  TestSmtpServer server(out.path(), {"--tls", certs.path().string(), "--auth", "acc:pw"});
   ASSERT_NE(server.Port(), 0) << server.FirstLine();
   TfrmAutoHandleOption d;
   std::vector<std::string> log;

@@ -20,22 +20,6 @@ std::string ReadFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The tests' SMTP server (tests/data/smtp_test_server.py) writing what it accepts to `out`.
-class TestSmtpServer : public LocalServer {
- public:
-  TestSmtpServer(const std::filesystem::path& out, std::vector<std::string> options)
-      : LocalServer(Command(out, std::move(options))) {}
-
- private:
-  static std::vector<std::string> Command(const std::filesystem::path& out, std::vector<std::string> options) {
-    KeepProxiesOffLocalhost();
-    std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/smtp_test_server.py", "--out",
-                                  out.string()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return argv;
-  }
-};
-
 // A header's value in a received message (the first line of it).
 std::string Header(const std::string& message, const std::string& name) {
   const std::string key = "\r\n" + name + ": ";

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,23 @@ class TestWebServer : public LocalServer {
   static std::vector<std::string> Command(std::vector<std::string> options) {
     KeepProxiesOffLocalhost();
     std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/http_test_server.py"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
+};
+
+// The tests' SMTP server (tests/data/smtp_test_server.py) writing the messages it accepts to
+// `out`, with `options` ("--tls DIR", "--auth USER:PASS", "--refuse N").
+class TestSmtpServer : public LocalServer {
+ public:
+  TestSmtpServer(const std::filesystem::path& out, std::vector<std::string> options)
+      : LocalServer(Command(out, std::move(options))) {}
+
+ private:
+  static std::vector<std::string> Command(const std::filesystem::path& out, std::vector<std::string> options) {
+    KeepProxiesOffLocalhost();
+    std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/smtp_test_server.py", "--out",
+                                  out.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     return argv;
   }
