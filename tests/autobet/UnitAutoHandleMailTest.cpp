@@ -114,6 +114,19 @@ TEST_F(AutoHandleMailTest, SecureModeUsesStartTlsAndAUtf8Body) {
   EXPECT_EQ(DecodedBody(m), "ｶﾞｲﾄﾞ～テスト\r\n");
 }
 
+TEST_F(AutoHandleMailTest, Port465SpeaksTlsFromTheFirstByte) {
+  TestSmtpServer server(out_.path(), {"--tls", certs_.path().string(), "--implicit-tls", "--port", "465", "--auth",
+                                      "user:secret"});
+  if (server.FirstLine() == "NOPORT") GTEST_SKIP() << "port 465 is taken or needs privileges here";
+  ASSERT_EQ(server.Port(), 465) << server.FirstLine();
+  mail_.CaFile = (certs_.path() / "cert.pem").string();
+  // Even the plain mode, which would otherwise speak in clear to a loopback server.
+  EXPECT_EQ(mail_.SendMailPlain("127.0.0.1", "from@example.jp", "user", "secret", "to@example.jp", "件名",
+                                MailJisText("本文"), 465),
+            0);
+  EXPECT_TRUE(Exists(1));
+}
+
 TEST_F(AutoHandleMailTest, RefusedTwiceThenAccepted) {
   const auto server = Start({"--tls", certs_.path().string(), "--auth", "user:secret", "--refuse", "2"});
   ASSERT_TRUE(server);

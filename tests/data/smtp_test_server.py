@@ -14,6 +14,8 @@ Options:
   --implicit-tls     with --tls: TLS from the first byte instead of STARTTLS
   --auth USER:PASS   require AUTH (PLAIN or LOGIN) with these credentials
   --refuse N         answer the first N DATA commands with 451
+  --port N           bind this port instead of one the system chooses; prints NOPORT when it
+                     cannot
 Prints NOSMTP when aiosmtpd is not installed.
 """
 
@@ -74,6 +76,7 @@ def main():
     parser.add_argument("--implicit-tls", action="store_true")
     parser.add_argument("--auth")
     parser.add_argument("--refuse", type=int, default=0)
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     context = None
@@ -105,8 +108,12 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(loop.create_server(
-        factory, "127.0.0.1", 0, ssl=context if args.implicit_tls else None))
+    try:
+        server = loop.run_until_complete(loop.create_server(
+            factory, "127.0.0.1", args.port, ssl=context if args.implicit_tls else None))
+    except OSError:
+        print("NOPORT", flush=True)
+        return
     print(server.sockets[0].getsockname()[1], flush=True)
 
     # Ends when the test closes our standard input, or at the latest after two minutes.
