@@ -6,8 +6,8 @@
 
 #include "core/ApplicationTitle.h"
 #include "core/DataModuleKV.h"
-#include "core/FormMainEntry.h"
-#include "core/FormMainEvents.h"
+#include "frame/FormMainEntry.h"
+#include "frame/FormMainEvents.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
 
