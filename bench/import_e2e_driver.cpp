@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,7 @@ int RunProgram(const Options& o, int argc, char** argv) {
   MakeHome(o, startup);
   setenv("XDG_CONFIG_HOME", (o.work / "user").c_str(), 1);
   TFenlowApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // as the program does
   UnattendedDialogs dialogs;
   platform::InstallDialogService(&dialogs);
   platform::SetProgramFolder(o.work / "home");

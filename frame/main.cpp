@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 
 int main(int argc, char* argv[]) {
   TFenlowApplication app(argc, argv);
+  // Qt has set the C library's locale from the environment: numbers keep "." as their decimal
+  // point whatever the user's locale says, in files and on the screens alike.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("fenlow"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 

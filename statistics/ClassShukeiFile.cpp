@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/ClassConfig.h"
+#include "core/ProcessFormats.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -16,22 +15,12 @@ namespace {
 
 constexpr std::size_t kFields = 28;
 
-double DoubleField(std::string_view text) {
-  if (text.empty()) return 0;
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() ? value : 0;
-}
+// Column 26 has "." as its decimal point on every machine, whatever the user's locale.
+double DoubleField(std::string_view text) { return TryStrToFloat(text).value_or(0); }
 
 std::string FormatSum(double sum, ShukeiSumForm form) {
-  char buffer[64];
-  if (form == ShukeiSumForm::Integer) {
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(sum));
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.2f", sum);
-  }
-  return buffer;
+  if (form == ShukeiSumForm::Integer) return std::to_string(static_cast<long long>(sum));
+  return FormatFixed(sum, 2);
 }
 
 // Every field of a line cut at each ",".
