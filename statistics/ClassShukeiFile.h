@@ -34,7 +34,7 @@ struct _ShukeiCounts {
   std::int32_t TanHaraimodoshi = 0;
   std::int32_t FukuHaraimodoshi = 0;
 
-  // One counted run. A place above 18 has no column: the run counts as out of the places.
+  // One counted run of place 1 .. 18 (the runs stop at a larger place before they get here).
   void AddRun(int place, double placeValue, std::int32_t tan, std::int32_t fuku);
 };
 

@@ -344,7 +344,7 @@ void TfrmShukeiAll::SetGridColWidths() {
   SetShukeiColWidths(grdShukeiKeitoF->store(), ShukeiGridKind::KeitoF, method);
 }
 
-bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
+void TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f) {
   f.active = filterMark_;
   f.surfaceTests = true;
   f.method = HohoIndex();
@@ -353,12 +353,12 @@ bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   f.dirt = chkDispDirt->isChecked();
   f.shogai = chkDispShogai->isChecked();
   for (std::size_t i = 0; i < 5; ++i) f.kyori[i] = chkDispKyori[i]->isChecked();
-  return ReadShukeiLimitBoxes(limits_, f, warn);
+  ReadShukeiLimitBoxes(limits_, f);
 }
 
 void TfrmShukeiAll::ShowGrids(bool withKeito) {
   ShukeiDisplayFilter filter;
-  ReadFilter(filter, false);
+  ReadFilter(filter);
   displayTimer_.Start(9);
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
   displayTimer_.Stop();
@@ -391,7 +391,7 @@ void TfrmShukeiAll::ReflectSelection() {
     }
   };
   ShukeiDisplayFilter filter;
-  ReadFilter(filter, filterMark_);
+  ReadFilter(filter);
   load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_); });
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
   load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_); });
@@ -447,9 +447,11 @@ bool TfrmShukeiAll::RunShukei() {
     kettoF_ = shukei_.KettoF();
     kettoMF_ = shukei_.KettoMF();
     keitoF_ = shukei_.KeitoF();
+    // A failed run keeps what it counted (it can be saved, and the filter button shows it) but
+    // fills no grid.
     if (autoSaveMark_) {
       progress_.Close();
-    } else {
+    } else if (ok) {
       ShowGrids(chkShukeiKeito->isChecked());
     }
     platform::ProcessMessages();
@@ -552,7 +554,7 @@ void TfrmShukeiAll::btnShukeiAutoClick() {
 
 void TfrmShukeiAll::btnFilterClick() {
   ShukeiDisplayFilter filter;
-  if (!ReadFilter(filter, true)) return;
+  ReadFilter(filter);
   ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}, false);
   SetGridColWidths();
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);

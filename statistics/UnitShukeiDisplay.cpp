@@ -267,7 +267,10 @@ void ShowShukeiRows(platform::Grid& grid, ShukeiGridKind kind, const std::vector
 
 void ShowShukeiRows(platform::Grid& grid, ShukeiGridKind kind, const std::vector<_ShukeiKeito>& rows,
                     const ShukeiDisplayFilter& filter, TShukeiProgress& progress) {
-  ShowRows(grid, kind, rows, filter, progress, [](const _ShukeiKeito& r) {
+  // The surface and distance tests are for the sire and dam-sire grids only.
+  ShukeiDisplayFilter lineFilter = filter;
+  lineFilter.surfaceTests = false;
+  ShowRows(grid, kind, rows, lineFilter, progress, [](const _ShukeiKeito& r) {
     return ShukeiDisplayRecord{&r.CourseKey, r.TrackKey, r.KyoriKey, r.BabaKey, &r.KeitoName, &r};
   });
 }
@@ -300,8 +303,7 @@ std::vector<std::string> ShukeiExportLines(const platform::Grid& grid) {
 
 bool SaveShukeiExport(const std::filesystem::path& path, const platform::Grid& grid) {
   const std::vector<std::string> lines = ShukeiExportLines(grid);
-  // The header and one data row are already worth a file.
-  if (lines.size() < 2) return false;
+  if (lines.size() <= 2) return false;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   SaveShukeiText(path, text);
