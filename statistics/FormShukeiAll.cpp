@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
@@ -497,11 +498,15 @@ bool TfrmShukeiAll::SaveShukeiFiles() {
   const int method = HohoIndex();
   const char* area = central ? "JRA" : "NAR";
   try {
-    SaveShukeiKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_);
-    SaveShukeiKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_);
-    SaveShukeiKeito(ShukeiKeitoFile(*Config, central, method), keitoF_);
+    // The files of the set are replaced together; the sire-line file only when there is a row,
+    // else the set's earlier one stays.
+    std::vector<std::pair<std::filesystem::path, std::string>> files = {
+        {ShukeiKettoFile(*Config, area, "F", method), ShukeiKettoText(kettoF_)},
+        {ShukeiKettoFile(*Config, area, "MF", method), ShukeiKettoText(kettoMF_)}};
+    if (!keitoF_.empty()) files.emplace_back(ShukeiKeitoFile(*Config, central, method), ShukeiKeitoText(keitoF_));
+    SaveShukeiTexts(files);
   } catch (const std::exception& e) {
-    // The files written before the failure stay replaced; the period is not stored.
+    // No file of the set is replaced; the period is not stored.
     if (ErrorLog != nullptr) ErrorLog->AddLine(e.what());
     platform::ShowError(e.what());
     return false;

@@ -267,8 +267,9 @@ void TfrmShukeiBanei::WriteTimeReport(std::chrono::nanoseconds total) {
 
 void TfrmShukeiBanei::btnSaveShukeiFileClick() {
   try {
-    SaveShukeiKetto(ShukeiKettoFile(*Config, "BAN", "F", 0), kettoF_, ShukeiSumForm::Integer);
-    SaveShukeiKetto(ShukeiKettoFile(*Config, "BAN", "MF", 0), kettoMF_, ShukeiSumForm::Integer);
+    // Both files are replaced together.
+    SaveShukeiTexts({{ShukeiKettoFile(*Config, "BAN", "F", 0), ShukeiKettoText(kettoF_, ShukeiSumForm::Integer)},
+                     {ShukeiKettoFile(*Config, "BAN", "MF", 0), ShukeiKettoText(kettoMF_, ShukeiSumForm::Integer)}});
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddLine(e.what());
     platform::ShowError(e.what());

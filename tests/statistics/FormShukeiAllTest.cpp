@@ -150,6 +150,34 @@ TEST_F(FormShukeiTest, RunShowsEverythingThenSaves) {
   EXPECT_EQ(w->memMain->toPlainText().toStdString().find("集計ファイルを保存しました。") != std::string::npos, true);
 }
 
+// The files of a set are replaced together: a dam-sire file that cannot be written leaves the
+// sire file of the earlier save in place too.
+TEST_F(FormShukeiTest, SaveReplacesTheSetTogether) {
+  _ShukeiKetto row;
+  row.CourseKey = "05";
+  row.Name = "前の父";
+  row.AddRun(1, 1, 0, 0);
+  SaveShukeiKetto(DataFile("ShukeiKettoJRAF0.csv"), {row});
+  SaveShukeiKetto(DataFile("ShukeiKettoJRAMF0.csv"), {row});
+  const std::string beforeF = Read(DataFile("ShukeiKettoJRAF0.csv"));
+  const std::string beforeMF = Read(DataFile("ShukeiKettoJRAMF0.csv"));
+  CentralRace();
+  Horse("UM", 3, 103, "父C", 203, "母父\U0001F40E");  // no Shift-JIS form
+  Runner(kDay, "05", 1, 3, 3, 3);
+
+  auto* w = ShowFrmShukeiAll();
+  w->radShukeiHoho0->setChecked(true);
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->btnShukei->click();
+  ASSERT_EQ(w->KettoF().size(), 3u);
+  w->btnSaveShukeiFile->click();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_NE(dialogs_->boxes().back().text.find("ShukeiKettoJRAMF0.csv"), std::string::npos)
+      << dialogs_->boxes().back().text;
+  EXPECT_EQ(Read(DataFile("ShukeiKettoJRAF0.csv")), beforeF);
+  EXPECT_EQ(Read(DataFile("ShukeiKettoJRAMF0.csv")), beforeMF);
+}
+
 TEST_F(FormShukeiTest, MonthWithoutYear) {
   auto* w = ShowFrmShukeiAll();
   SetDates(*w, {"", "3", "", "", "", ""});
