@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,7 @@ BENCHMARK(BM_DenmaRaceSwitchRaw)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // as the program does
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

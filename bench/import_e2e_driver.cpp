@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,8 @@
 #include "core/UnitDBUtility.h"
 #include "core/DataModuleKV.h"
 #include "core/DatabaseSchema.h"
-#include "core/FormMainEntry.h"
-#include "core/FormMainEvents.h"
+#include "frame/FormMainEntry.h"
+#include "frame/FormMainEvents.h"
 #include "import/FormJVLink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
@@ -142,6 +143,7 @@ int RunProgram(const Options& o, int argc, char** argv) {
   MakeHome(o, startup);
   setenv("XDG_CONFIG_HOME", (o.work / "user").c_str(), 1);
   TFenlowApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // as the program does
   UnattendedDialogs dialogs;
   platform::InstallDialogService(&dialogs);
   platform::SetProgramFolder(o.work / "home");

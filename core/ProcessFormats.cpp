@@ -136,6 +136,14 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) {
 
 std::string FloatToStr(double value) { return platform::FormatGeneralFloat(value); }
 
+std::string FormatFixed(double value, int decimals, int width) {
+  char buf[400];  // the widest double in fixed form with a few decimals
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string text = ec == std::errc{} ? std::string(buf, end) : std::string();
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
 std::optional<double> TryStrToFloat(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);

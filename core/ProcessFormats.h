@@ -50,5 +50,8 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text);
 // Decimals with "." and up to 15 significant digits, trailing zeros dropped ("0.1", "12.5",
 // "3").
 std::string FloatToStr(double value);
+// A fixed number of decimals with ".", blanks in front up to `width`: what "%<width>.<decimals>f"
+// gives in the C locale ("%5.1f" of 3.25 is "  3.2"), whatever locale the process runs under.
+std::string FormatFixed(double value, int decimals, int width = 0);
 // A decimal text with "." ("12.5", "-3", "1e3"); empty unless the whole text is a number.
 std::optional<double> TryStrToFloat(std::string_view text);

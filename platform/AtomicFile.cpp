@@ -123,13 +123,11 @@ bool WriteAllLines(int fd, const std::vector<std::string>& lines, std::string_vi
   return true;
 }
 
-// Writes a temporary file beside `path` with `fill` and renames it over `path`; with `sync`
-// the file and then the rename are flushed to disk.
+// Writes a new temporary file beside `path` with `fill`, flushed to disk with `sync`; its path
+// in `temp`. On failure nothing is left behind.
 template <class Fill>
-bool ReplaceThroughTemporary(const std::filesystem::path& path, std::string* error, unsigned mode, bool sync,
-                             const Fill& fill) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp;
+bool WriteTemporaryBeside(const std::filesystem::path& path, std::string* error, unsigned mode, bool sync,
+                          const Fill& fill, std::string& temp) {
   const int fd = CreateFileBeside(path, temp, mode);
   if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path.string());
 
@@ -149,20 +147,37 @@ bool ReplaceThroughTemporary(const std::filesystem::path& path, std::string* err
     errno = saved;
     return Fail(error, "cannot close " + temp);
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return Fail(error, "cannot replace " + path.string());
+  return true;
+}
+
+// Renames the temporary over `path`; on failure the temporary is removed.
+bool RenameOver(const std::string& temp, const std::filesystem::path& path, std::string* error) {
+  if (rename(temp.c_str(), path.c_str()) == 0) return true;
+  const int saved = errno;
+  unlink(temp.c_str());
+  errno = saved;
+  return Fail(error, "cannot replace " + path.string());
+}
+
+// Makes the renames in the folder of `path` durable.
+void SyncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
   }
-  if (sync) {
-    // Make the rename itself durable.
-    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      fsync(dfd);
-      close(dfd);
-    }
-  }
+}
+
+// Writes a temporary file beside `path` with `fill` and renames it over `path`; with `sync`
+// the file and then the rename are flushed to disk.
+template <class Fill>
+bool ReplaceThroughTemporary(const std::filesystem::path& path, std::string* error, unsigned mode, bool sync,
+                             const Fill& fill) {
+  std::string temp;
+  if (!WriteTemporaryBeside(path, error, mode, sync, fill, temp)) return false;
+  if (!RenameOver(temp, path, error)) return false;
+  if (sync) SyncFolderOf(path);
   return true;
 }
 
@@ -180,6 +195,30 @@ bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view byt
 bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
                           std::string_view lineEnd, bool sync, std::string* error) {
   return ReplaceThroughTemporary(path, error, 0, sync, [&](int fd) { return WriteAllLines(fd, lines, lineEnd); });
+}
+
+bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std::string>>& files, std::string* error) {
+  std::vector<std::string> temps;
+  temps.reserve(files.size());
+  const auto removeFrom = [&temps](std::size_t first) {
+    for (std::size_t i = first; i < temps.size(); ++i) unlink(temps[i].c_str());
+  };
+  for (const auto& [path, bytes] : files) {
+    std::string temp;
+    if (!WriteTemporaryBeside(path, error, 0, true, [&](int fd) { return WriteAll(fd, bytes); }, temp)) {
+      removeFrom(0);
+      return false;
+    }
+    temps.push_back(std::move(temp));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!RenameOver(temps[i], files[i].first, error)) {
+      removeFrom(i + 1);
+      return false;
+    }
+  }
+  for (const auto& file : files) SyncFolderOf(file.first);
+  return true;
 }
 
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -33,6 +34,15 @@ bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view byt
 // joined copy of the file in memory).
 bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
                           std::string_view lineEnd, bool sync, std::string* error = nullptr);
+
+// Replaces several files that belong together (path, bytes) as WriteFileAtomically does, but
+// writes every temporary, to disk, before the first rename; the renames then follow one right
+// after the other, in order. A file that cannot be written leaves every old file in place and
+// no temporary behind; a rename that fails (rare: the target is a folder) leaves the files
+// before it replaced and those after it untouched. Only a kill in the moment between two
+// renames can leave old and new files side by side.
+bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
+                          std::string* error = nullptr);
 
 // Copies `source` over `target` as WriteFileAtomically writes, in small pieces whatever the
 // size of the file; the target gets the mode of the file it replaces or the umask's.

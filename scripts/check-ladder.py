@@ -5,12 +5,32 @@ Usage: check-ladder.py SOURCE_DIR LISTING, where each line of LISTING is "index 
 one source file (written by cmake/Ladder.cmake). A header belongs to the library of the source
 file with the same name; a header without one belongs to the lowest library of its folder.
 Plain libraries (no "_ui"/"_qt"/frame) may not include Qt headers at all.
+
+The folders keep the ladder too: a folder stands where its lowest library stands, and no file of
+a folder (every .cpp and .h in it, headers without a source included) includes a header of a
+folder above it.
 """
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def folder_faults(source_dir, folder_low):
+    faults = []
+    for folder, (index, target) in sorted(folder_low.items()):
+        for name in sorted(os.listdir(os.path.join(source_dir, folder))):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(folder, name)
+            text = open(os.path.join(source_dir, path), encoding="utf-8", errors="replace").read()
+            for kind, header in INCLUDE.findall(text):
+                other = folder_low.get(os.path.dirname(header)) if kind == '"' else None
+                if other is not None and other[0] > index:
+                    faults.append(f"{path} (folder {folder}) includes {header} of the folder "
+                                  f"{os.path.dirname(header)}, which is above it")
+    return faults
 
 
 def main():
@@ -50,6 +70,7 @@ def main():
             rung = rung_of_header(header)
             if rung is not None and rung[0] > index:
                 faults.append(f"{path} ({target}) includes {header} of {rung[1]}, which is above it")
+    faults += folder_faults(source_dir, folder_low)
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -224,7 +224,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
           timer_.Stop();
           const double value = operatorMode ? NormalizeChakujun(place, row.runners) : place;
           if (place > 0) {
-            if (place > 18) LogPlaceOutOfRange(line2, row.raceNo, row.umaban, place);
+            CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
             timer_.Start(kStageAddF);
             kettoF_.Find(key, lineage.F, lineage.NameF).AddRun(place, value, tan, fuku);
             timer_.Stop();

@@ -79,7 +79,7 @@ int TShukeiBanei::Run(bool suibunBetsu, platform::Date from, platform::Date to, 
       }
       ++position;
       pace.Tick();
-      if (row.kettoNo == 0) progress.AddMemo("血統番号なし！");
+      if (row.kettoNo == 0) platform::ShowInformation("血統番号なし！");
       timer_.Start(kSlotFindKetto);
       const auto it = horses_.find(row.kettoNo);
       const Names& names = it == horses_.end() ? none : it->second;
@@ -90,7 +90,8 @@ int TShukeiBanei::Run(bool suibunBetsu, platform::Date from, platform::Date to, 
       const std::int32_t fuku = payouts.Fuku(row.umaban);
       timer_.Stop();
       const int place = row.kakuteiChakujun;
-      if (place > 18 && !(names.F.empty() && names.MF.empty())) LogPlaceOutOfRange(line2, row.raceNo, row.umaban, place);
+      // A runner counted nowhere (no name on either side) cannot fail the run.
+      if (!(names.F.empty() && names.MF.empty())) CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
       timer_.Start(kSlotAddF);
       kettoF_.Add(row.course, row.track, row.kyori, babaKey, names.F, place, tan, fuku);
       timer_.Stop();

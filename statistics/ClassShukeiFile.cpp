@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/ClassConfig.h"
+#include "core/ProcessFormats.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -16,22 +15,12 @@ namespace {
 
 constexpr std::size_t kFields = 28;
 
-double DoubleField(std::string_view text) {
-  if (text.empty()) return 0;
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() ? value : 0;
-}
+// Column 26 has "." as its decimal point on every machine, whatever the user's locale.
+double DoubleField(std::string_view text) { return TryStrToFloat(text).value_or(0); }
 
 std::string FormatSum(double sum, ShukeiSumForm form) {
-  char buffer[64];
-  if (form == ShukeiSumForm::Integer) {
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(sum));
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.2f", sum);
-  }
-  return buffer;
+  if (form == ShukeiSumForm::Integer) return std::to_string(static_cast<long long>(sum));
+  return FormatFixed(sum, 2);
 }
 
 // Every field of a line cut at each ",".
@@ -126,15 +115,21 @@ int LoadRows(const std::filesystem::path& path, std::vector<Row>& rows, Parse pa
 
 }  // namespace
 
-void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8) {
-  std::string sjis;
-  std::size_t bad = 0;
-  if (!platform::TryConvert(utf8, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis, &bad)) {
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(utf8.begin(), utf8.begin() + bad, '\n'));
-    throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": no Shift-JIS form");
+void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8) { SaveShukeiTexts({{path, utf8}}); }
+
+void SaveShukeiTexts(const std::vector<std::pair<std::filesystem::path, std::string>>& files) {
+  std::vector<std::pair<std::filesystem::path, std::string>> sjisFiles;
+  for (const auto& [path, utf8] : files) {
+    std::string sjis;
+    std::size_t bad = 0;
+    if (!platform::TryConvert(utf8, platform::Encoding::Utf8, platform::Encoding::Cp932, sjis, &bad)) {
+      const std::size_t line = 1 + static_cast<std::size_t>(std::count(utf8.begin(), utf8.begin() + bad, '\n'));
+      throw std::runtime_error(path.string() + " line " + std::to_string(line) + ": no Shift-JIS form");
+    }
+    sjisFiles.emplace_back(path, std::move(sjis));
   }
   std::string error;
-  if (!platform::WriteFileAtomically(path, sjis, &error)) throw std::runtime_error(path.string() + ": " + error);
+  if (!platform::WriteFilesAtomically(sjisFiles, &error)) throw std::runtime_error(error);
 }
 
 void _ShukeiCounts::AddRun(int place, double placeValue, std::int32_t tan, std::int32_t fuku) {
@@ -184,17 +179,25 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row) {
   return true;
 }
 
-void SaveShukeiKetto(const std::filesystem::path& path, const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
+std::string ShukeiKettoText(const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
   std::string text;
   for (const _ShukeiKetto& r : rows) text += ShukeiKettoLine(r, form) + "\r\n";
-  SaveShukeiText(path, text);
+  return text;
+}
+
+std::string ShukeiKeitoText(const std::vector<_ShukeiKeito>& rows) {
+  std::string text;
+  for (const _ShukeiKeito& r : rows) text += ShukeiKeitoLine(r) + "\r\n";
+  return text;
+}
+
+void SaveShukeiKetto(const std::filesystem::path& path, const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form) {
+  SaveShukeiText(path, ShukeiKettoText(rows, form));
 }
 
 bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_ShukeiKeito>& rows) {
   if (rows.empty()) return false;
-  std::string text;
-  for (const _ShukeiKeito& r : rows) text += ShukeiKeitoLine(r) + "\r\n";
-  SaveShukeiText(path, text);
+  SaveShukeiText(path, ShukeiKeitoText(rows));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 class TConfig;
@@ -34,7 +35,7 @@ struct _ShukeiCounts {
   std::int32_t TanHaraimodoshi = 0;
   std::int32_t FukuHaraimodoshi = 0;
 
-  // One counted run. A place above 18 has no column: the run counts as out of the places.
+  // One counted run of place 1 .. 18 (the runs stop at a larger place before they get here).
   void AddRun(int place, double placeValue, std::int32_t tan, std::int32_t fuku);
 };
 
@@ -102,6 +103,10 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row);
 
 // ---- Files -----------------------------------------------------------------------------------
 
+// The text of a file: one line per row, in order, each ending with CR LF.
+std::string ShukeiKettoText(const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form = ShukeiSumForm::Decimal2);
+std::string ShukeiKeitoText(const std::vector<_ShukeiKeito>& rows);
+
 // Replace the file whole with the rows in order, also when there are none. Throws
 // std::runtime_error naming the file when it cannot be written or a name has no Shift-JIS form;
 // the earlier file then stays as it was.
@@ -113,6 +118,11 @@ bool SaveShukeiKeito(const std::filesystem::path& path, const std::vector<_Shuke
 // Replaces the file whole with the UTF-8 text in Shift-JIS; throws std::runtime_error naming the
 // file (and the line of a character without a Shift-JIS form) when it cannot be written.
 void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8);
+// The same for the files of one aggregation set (path, UTF-8 text): every file is converted and
+// written beside its old one first, and only then are they renamed over the old files, one right
+// after the other, so that a reader never finds the sire file of one run beside the dam-sire
+// file of another. When one cannot be converted or written, no file is replaced.
+void SaveShukeiTexts(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 // Empty `rows` and fill them from the file; a missing file leaves them empty. A line with
 // fewer than 28 fields is left out; answers how many were. Throws std::runtime_error naming

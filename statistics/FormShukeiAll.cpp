@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
@@ -344,7 +345,7 @@ void TfrmShukeiAll::SetGridColWidths() {
   SetShukeiColWidths(grdShukeiKeitoF->store(), ShukeiGridKind::KeitoF, method);
 }
 
-bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
+void TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f) {
   f.active = filterMark_;
   f.surfaceTests = true;
   f.method = HohoIndex();
@@ -353,12 +354,12 @@ bool TfrmShukeiAll::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
   f.dirt = chkDispDirt->isChecked();
   f.shogai = chkDispShogai->isChecked();
   for (std::size_t i = 0; i < 5; ++i) f.kyori[i] = chkDispKyori[i]->isChecked();
-  return ReadShukeiLimitBoxes(limits_, f, warn);
+  ReadShukeiLimitBoxes(limits_, f);
 }
 
 void TfrmShukeiAll::ShowGrids(bool withKeito) {
   ShukeiDisplayFilter filter;
-  ReadFilter(filter, false);
+  ReadFilter(filter);
   displayTimer_.Start(9);
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
   displayTimer_.Stop();
@@ -391,7 +392,7 @@ void TfrmShukeiAll::ReflectSelection() {
     }
   };
   ShukeiDisplayFilter filter;
-  ReadFilter(filter, filterMark_);
+  ReadFilter(filter);
   load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_); });
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
   load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_); });
@@ -447,9 +448,11 @@ bool TfrmShukeiAll::RunShukei() {
     kettoF_ = shukei_.KettoF();
     kettoMF_ = shukei_.KettoMF();
     keitoF_ = shukei_.KeitoF();
+    // A failed run keeps what it counted (it can be saved, and the filter button shows it) but
+    // fills no grid.
     if (autoSaveMark_) {
       progress_.Close();
-    } else {
+    } else if (ok) {
       ShowGrids(chkShukeiKeito->isChecked());
     }
     platform::ProcessMessages();
@@ -495,11 +498,15 @@ bool TfrmShukeiAll::SaveShukeiFiles() {
   const int method = HohoIndex();
   const char* area = central ? "JRA" : "NAR";
   try {
-    SaveShukeiKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_);
-    SaveShukeiKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_);
-    SaveShukeiKeito(ShukeiKeitoFile(*Config, central, method), keitoF_);
+    // The files of the set are replaced together; the sire-line file only when there is a row,
+    // else the set's earlier one stays.
+    std::vector<std::pair<std::filesystem::path, std::string>> files = {
+        {ShukeiKettoFile(*Config, area, "F", method), ShukeiKettoText(kettoF_)},
+        {ShukeiKettoFile(*Config, area, "MF", method), ShukeiKettoText(kettoMF_)}};
+    if (!keitoF_.empty()) files.emplace_back(ShukeiKeitoFile(*Config, central, method), ShukeiKeitoText(keitoF_));
+    SaveShukeiTexts(files);
   } catch (const std::exception& e) {
-    // The files written before the failure stay replaced; the period is not stored.
+    // No file of the set is replaced; the period is not stored.
     if (ErrorLog != nullptr) ErrorLog->AddLine(e.what());
     platform::ShowError(e.what());
     return false;
@@ -552,7 +559,7 @@ void TfrmShukeiAll::btnShukeiAutoClick() {
 
 void TfrmShukeiAll::btnFilterClick() {
   ShukeiDisplayFilter filter;
-  if (!ReadFilter(filter, true)) return;
+  ReadFilter(filter);
   ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF, grdShukeiKeitoF}, false);
   SetGridColWidths();
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);

@@ -95,9 +95,8 @@ class TfrmShukeiAll : public QWidget {
   bool RunShukei();
   // The save; false when a file could not be written.
   bool SaveShukeiFiles();
-  // The display conditions in the boxes; false (with a warning) when a limit box holds no whole
-  // number.
-  bool ReadFilter(ShukeiDisplayFilter& filter, bool warn);
+  // The display conditions in the boxes.
+  void ReadFilter(ShukeiDisplayFilter& filter);
   void ShowGrids(bool withKeito);
   void WriteTimeReport();
   std::array<TRightEdit*, 6> DateBoxes() const;

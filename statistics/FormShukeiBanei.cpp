@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,10 +70,7 @@ TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(n
   btnFilter = ShukeiButton("btnFilter", "上の条件に当てはまるデータのみを表示する", grbDispJoken);
   disp->addWidget(btnFilter);
   upper->addWidget(grbDispJoken);
-  memMain = new QPlainTextEdit(this);
-  memMain->setObjectName(QStringLiteral("memMain"));
-  memMain->setReadOnly(true);
-  upper->addWidget(memMain, 1);
+  upper->addStretch(1);
 
   auto* buttons = new QHBoxLayout;
   btnShukei = ShukeiButton("btnShukei", "集計", this);
@@ -94,7 +90,6 @@ TfrmShukeiBanei::TfrmShukeiBanei(QWidget* parent) : QWidget(parent), progress_(n
   pagShukeiBanei->addTab(grdShukeiKettoMF, QStringLiteral("母父"));
   top->addWidget(pagShukeiBanei, 1);
 
-  progress_ = TShukeiWindowProgress(memMain);
   connect(btnShukei, &QPushButton::clicked, this, [this] { btnShukeiClick(); });
   connect(btnSaveShukeiFile, &QPushButton::clicked, this, [this] { btnSaveShukeiFileClick(); });
   connect(btnSaveGridData, &QPushButton::clicked, this, [this] { btnSaveGridDataClick(); });
@@ -178,10 +173,10 @@ void TfrmShukeiBanei::ShowKikanCaption() {
   lblShukeiSetsumei->setText(QString::fromStdString(ShukeiKikanCaption(period)));
 }
 
-bool TfrmShukeiBanei::ReadFilter(ShukeiDisplayFilter& f, bool warn) {
+void TfrmShukeiBanei::ReadFilter(ShukeiDisplayFilter& f) {
   f.active = filterMark_;
   f.surfaceTests = false;
-  return ReadShukeiLimitBoxes(limits_, f, warn);
+  ReadShukeiLimitBoxes(limits_, f);
 }
 
 void TfrmShukeiBanei::SetGridColWidths() {
@@ -204,7 +199,7 @@ void TfrmShukeiBanei::LoadShukeiFiles() {
   SetControlsEnabled(false);
   SetGridColWidths();
   ShukeiDisplayFilter filter;
-  ReadFilter(filter, false);
+  ReadFilter(filter);
   try {
     LoadShukeiKetto(ShukeiKettoFile(*Config, "BAN", "F", 0), kettoF_, ShukeiSumForm::Integer);
     ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::BaneiF, kettoF_, filter, progress_);
@@ -241,12 +236,15 @@ void TfrmShukeiBanei::btnShukeiClick() {
   }
 
   try {
-    banei_.Run(chkShukeiBabaBetsu->isChecked(), check.from, check.to, progress_);
+    const bool ok = banei_.Run(chkShukeiBabaBetsu->isChecked(), check.from, check.to, progress_) == 0;
     kettoF_ = banei_.KettoF();
     kettoMF_ = banei_.KettoMF();
-    ShukeiDisplayFilter filter;
-    ReadFilter(filter, false);
-    ShowBoth(filter);
+    // A failed run keeps its rows for the save and the filter button, but fills no grid.
+    if (ok) {
+      ShukeiDisplayFilter filter;
+      ReadFilter(filter);
+      ShowBoth(filter);
+    }
     platform::ProcessMessages();
   } catch (const std::exception& e) {
     progress_.Close();
@@ -269,8 +267,9 @@ void TfrmShukeiBanei::WriteTimeReport(std::chrono::nanoseconds total) {
 
 void TfrmShukeiBanei::btnSaveShukeiFileClick() {
   try {
-    SaveShukeiKetto(ShukeiKettoFile(*Config, "BAN", "F", 0), kettoF_, ShukeiSumForm::Integer);
-    SaveShukeiKetto(ShukeiKettoFile(*Config, "BAN", "MF", 0), kettoMF_, ShukeiSumForm::Integer);
+    // Both files are replaced together.
+    SaveShukeiTexts({{ShukeiKettoFile(*Config, "BAN", "F", 0), ShukeiKettoText(kettoF_, ShukeiSumForm::Integer)},
+                     {ShukeiKettoFile(*Config, "BAN", "MF", 0), ShukeiKettoText(kettoMF_, ShukeiSumForm::Integer)}});
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddLine(e.what());
     platform::ShowError(e.what());
@@ -278,7 +277,7 @@ void TfrmShukeiBanei::btnSaveShukeiFileClick() {
   }
   StoreKikanSettings();
   ShowKikanCaption();
-  memMain->appendPlainText(QStringLiteral("集計ファイル保存しました"));
+  platform::ShowInformation("集計ファイル保存しました");
 }
 
 void TfrmShukeiBanei::btnSaveGridDataClick() {
@@ -292,12 +291,12 @@ void TfrmShukeiBanei::btnSaveGridDataClick() {
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
   }
-  memMain->appendPlainText(QStringLiteral("出力しました"));
+  platform::ShowInformation("出力しました");
 }
 
 void TfrmShukeiBanei::btnFilterClick() {
   ShukeiDisplayFilter filter;
-  if (!ReadFilter(filter, true)) return;
+  ReadFilter(filter);
   ShowShukeiGrids({grdShukeiKettoF, grdShukeiKettoMF}, false);
   SetGridColWidths();
   ShowBoth(filter);

@@ -18,7 +18,6 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TRightEdit;
@@ -42,7 +41,6 @@ class TfrmShukeiBanei : public QWidget {
   TRightEdit *edtDispRitsu1, *edtDispRitsu2, *edtDispRitsu3, *edtDispTanKaiRitsu, *edtDispFukuKaiRitsu;
   QLineEdit* edtBamei;
   QPushButton* btnFilter;
-  QPlainTextEdit* memMain;
   QTabWidget* pagShukeiBanei;
   platform::QtGrid *grdShukeiKettoF, *grdShukeiKettoMF;
   QPushButton *btnShukei, *btnSaveShukeiFile, *btnSaveGridData, *btnClose;
@@ -63,7 +61,7 @@ class TfrmShukeiBanei : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  bool ReadFilter(ShukeiDisplayFilter& filter, bool warn);
+  void ReadFilter(ShukeiDisplayFilter& filter);
   void ShowBoth(const ShukeiDisplayFilter& filter);
   void SetGridColWidths();
   void StoreKikanSettings();

@@ -111,29 +111,16 @@ ShukeiLimitBoxes BuildShukeiLimitBoxes(QWidget* group, QVBoxLayout* disp) {
   return b;
 }
 
-bool ReadShukeiLimitBoxes(const ShukeiLimitBoxes& b, ShukeiDisplayFilter& f, bool warn) {
+void ReadShukeiLimitBoxes(const ShukeiLimitBoxes& b, ShukeiDisplayFilter& f) {
   for (auto [box, limit] : {std::pair{b.chaku1, &f.chaku1}, std::pair{b.chaku2, &f.chaku2},
-                            std::pair{b.chaku3, &f.chaku3}, std::pair{b.raceCount, &f.raceCount}}) {
-    const ShukeiLimit read = ReadShukeiLimit(box->text().toStdString());
-    *limit = read.valid ? read.value : -1;
-  }
-  // Rate limits are whole per cents: a decimal is refused rather than read as no limit.
-  bool ok = true;
-  for (auto [box, limit] : {std::pair{b.ritsu1, &f.ritsu1}, std::pair{b.ritsu2, &f.ritsu2},
+                            std::pair{b.chaku3, &f.chaku3}, std::pair{b.raceCount, &f.raceCount},
+                            std::pair{b.ritsu1, &f.ritsu1}, std::pair{b.ritsu2, &f.ritsu2},
                             std::pair{b.ritsu3, &f.ritsu3}, std::pair{b.tanKai, &f.tanKai},
                             std::pair{b.fukuKai, &f.fukuKai}}) {
     const ShukeiLimit read = ReadShukeiLimit(box->text().toStdString());
     *limit = read.valid ? read.value : -1;
-    if (!read.valid && ok) {
-      ok = false;
-      if (warn) {
-        platform::ShowWarning(kShukeiRateWholeNumber);
-        box->setFocus();
-      }
-    }
   }
   f.bamei = b.bamei->text().toStdString();
-  return ok;
 }
 
 void ShowShukeiGrids(std::initializer_list<platform::QtGrid*> grids, bool shown) {

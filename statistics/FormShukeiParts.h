@@ -62,10 +62,9 @@ ShukeiLimitBoxes BuildShukeiLimitBoxesOf(Window& w, QVBoxLayout* disp) {
   w.edtBamei = b.bamei;
   return b;
 }
-// Reads the boxes into the filter. Count boxes that hold no whole number set no limit; a rate
-// box that holds none is refused: answers false, and with `warn` shows the warning and puts
-// the focus on the box.
-bool ReadShukeiLimitBoxes(const ShukeiLimitBoxes& boxes, ShukeiDisplayFilter& filter, bool warn);
+// Reads the boxes into the filter. A box that holds no whole number ("12.5" included) sets no
+// limit.
+void ReadShukeiLimitBoxes(const ShukeiLimitBoxes& boxes, ShukeiDisplayFilter& filter);
 
 // Shows the grids, or hides them cut to their header rows.
 void ShowShukeiGrids(std::initializer_list<platform::QtGrid*> grids, bool shown);

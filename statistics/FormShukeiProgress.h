@@ -8,7 +8,7 @@ class QPlainTextEdit;
 
 class TShukeiWindowProgress : public TShukeiProgress {
  public:
-  // `memo` is the window's message box.
+  // `memo` is the window's message box; nullptr for a window without one.
   explicit TShukeiWindowProgress(QPlainTextEdit* memo) : memo_(memo) {}
 
   void Start(const std::string& message, bool showBar, bool showCancel) override;

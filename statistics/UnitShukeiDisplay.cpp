@@ -6,6 +6,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/jString.h"
@@ -15,12 +16,6 @@
 namespace {
 
 bool NotGiven(const std::string& text) { return text.empty() || text == "*"; }
-
-std::string Format(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 std::string TwoDigits(int value) {
   char buffer[16];
@@ -201,13 +196,13 @@ std::array<std::string, kShukeiGridCols> ShukeiRowTexts(ShukeiGridKind kind, con
   for (std::size_t i = 0; i < 3; ++i) t[5 + i] = std::to_string(c.Chaku[i]);
   t[8] = std::to_string(c.Chakugai);
   t[9] = std::to_string(c.RaceCount);
-  t[10] = Format("%4.1f", rates.win);
-  t[11] = Format("%4.1f", rates.rentai);
-  t[12] = Format("%4.1f", rates.fukusho);
-  t[13] = Format("%4.1f", rates.tanKai);
-  t[14] = Format("%4.1f", rates.fukuKai);
-  t[15] = Format("%3.1f", rates.avgPlace);
-  t[16] = rates.avgPlace == 0 ? std::string("0") : Format("%3.1f", 100 / rates.avgPlace);
+  t[10] = FormatFixed(rates.win, 1, 4);
+  t[11] = FormatFixed(rates.rentai, 1, 4);
+  t[12] = FormatFixed(rates.fukusho, 1, 4);
+  t[13] = FormatFixed(rates.tanKai, 1, 4);
+  t[14] = FormatFixed(rates.fukuKai, 1, 4);
+  t[15] = FormatFixed(rates.avgPlace, 1, 3);
+  t[16] = rates.avgPlace == 0 ? std::string("0") : FormatFixed(100 / rates.avgPlace, 1, 3);
   t[17] = *r.course + TwoDigits(r.track) + TwoDigits(r.kyori) + std::to_string(r.baba);
   char key2[32];
   std::snprintf(key2, sizeof key2, "%.6d", c.Chaku[0] * 1000 + c.Chaku[1] * 100 + c.Chaku[2] * 10);
@@ -272,7 +267,10 @@ void ShowShukeiRows(platform::Grid& grid, ShukeiGridKind kind, const std::vector
 
 void ShowShukeiRows(platform::Grid& grid, ShukeiGridKind kind, const std::vector<_ShukeiKeito>& rows,
                     const ShukeiDisplayFilter& filter, TShukeiProgress& progress) {
-  ShowRows(grid, kind, rows, filter, progress, [](const _ShukeiKeito& r) {
+  // The surface and distance tests are for the sire and dam-sire grids only.
+  ShukeiDisplayFilter lineFilter = filter;
+  lineFilter.surfaceTests = false;
+  ShowRows(grid, kind, rows, lineFilter, progress, [](const _ShukeiKeito& r) {
     return ShukeiDisplayRecord{&r.CourseKey, r.TrackKey, r.KyoriKey, r.BabaKey, &r.KeitoName, &r};
   });
 }
@@ -305,8 +303,7 @@ std::vector<std::string> ShukeiExportLines(const platform::Grid& grid) {
 
 bool SaveShukeiExport(const std::filesystem::path& path, const platform::Grid& grid) {
   const std::vector<std::string> lines = ShukeiExportLines(grid);
-  // The header and one data row are already worth a file.
-  if (lines.size() < 2) return false;
+  if (lines.size() <= 2) return false;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   SaveShukeiText(path, text);

@@ -44,8 +44,6 @@ struct ShukeiLimit {
   int value = -1;     // -1: no limit
 };
 ShukeiLimit ReadShukeiLimit(const std::string& text);
-// The warning for a rate box that holds no whole number.
-inline constexpr const char* kShukeiRateWholeNumber = "率は整数で指定して下さい";
 
 struct ShukeiDisplayFilter {
   bool active = false;  // the display-filter mark: without it every row is shown
@@ -116,7 +114,8 @@ void MarkShukeiRow(platform::Grid& grid, int row);
 
 // The lines of a grid export: every row, the header first, columns 0 .. 16 joined by ",".
 std::vector<std::string> ShukeiExportLines(const platform::Grid& grid);
-// Writes the lines (Shift-JIS, CR LF) when the grid has a data row; answers whether it did.
+// Writes the lines (Shift-JIS, CR LF) when there are more than two, the header and two data
+// rows at least; answers whether it did.
 // Throws std::runtime_error when the file cannot be written.
 bool SaveShukeiExport(const std::filesystem::path& path, const platform::Grid& grid);
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/ClassErrorLog.h"
@@ -118,12 +119,11 @@ std::string ShukeiDayLine(platform::Date date, const std::string& course) {
   return std::string(buffer) + "　" + CourseCodeToName(course);
 }
 
-void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place) {
-  if (ErrorLog == nullptr) return;
+void CheckShukeiPlace(int place, const std::string& dayLine, int raceNo, int umaban) {
+  if (place <= 18) return;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.2dR %.2d番", raceNo, umaban);
-  ErrorLog->WriteErrorQuiet(-999, "一括集計",
-                            "着順" + std::to_string(place) + "は着外として集計しました：" + dayLine + buffer, "");
+  throw std::out_of_range("着順" + std::to_string(place) + "は集計できません（１８着まで）：" + dayLine + buffer);
 }
 
 void LogShukeiFailure(TShukeiProgress& progress, const char* process, const std::exception& e) {

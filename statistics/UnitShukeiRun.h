@@ -85,8 +85,10 @@ class TShukeiPayouts {
 std::string ShukeiDayLine(platform::Date date, const std::string& course);
 
 
-// A place above 18 has no column: the run counts out of the places, and the log says so.
-void LogPlaceOutOfRange(const std::string& dayLine, int raceNo, int umaban, int place);
+// Places have columns 1 .. 18 only: a larger one fails the run (std::out_of_range naming the
+// runner), thrown before anything of the runner is counted, so that the runs of every row stay
+// the sum of its place counts.
+void CheckShukeiPlace(int place, const std::string& dayLine, int raceNo, int umaban);
 
 // A failed step of a run: closes the progress, lets the window repaint and writes the error entry
 // (process: the operation's name).

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/ClassErrorLog.h"
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"

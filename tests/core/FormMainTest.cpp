@@ -1,4 +1,4 @@
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 
 #include <gtest/gtest.h>
 

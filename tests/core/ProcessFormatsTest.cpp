@@ -73,3 +73,18 @@ TEST(ProcessFormats, IntegersAndDecimalsUseAPoint) {
     EXPECT_EQ(TryStrToFloat(bad), std::nullopt) << '"' << bad << '"';
   }
 }
+
+// The fixed form is printf's "%W.Pf" of the C locale, rounding included.
+TEST(ProcessFormats, FixedDecimalsMatchTheCLocalesPrintf) {
+  struct Case {
+    double value;
+    int decimals, width;
+    const char* text;
+  };
+  const Case cases[] = {
+      {112.5, 1, 4, "112.5"}, {5.0, 1, 3, "5.0"},   {0.25, 1, 4, " 0.2"}, {0.35, 1, 4, " 0.3"},
+      {2.675, 2, 0, "2.67"},  {12.5, 2, 0, "12.50"}, {-0.04, 1, 0, "-0.0"}, {3.25, 1, 5, "  3.2"},
+      {1e20, 2, 0, "100000000000000000000.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals, c.width), c.text) << c.value;
+}

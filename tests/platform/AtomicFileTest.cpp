@@ -126,6 +126,28 @@ TEST(AtomicFile, FailuresLeaveNothingBehind) {
   ExpectOnly(tmp.path(), folder);
 }
 
+// Files that belong together are replaced together: when one cannot be written, none is, and no
+// temporary stays behind.
+TEST(AtomicFile, ASetIsReplacedOnlyWhenEveryFileIsWritten) {
+  TempDir tmp("fenlow-atomic");
+  const fs::path f = tmp / "F.csv", mf = tmp / "MF.csv";
+  ASSERT_TRUE(platform::WriteFilesAtomically({{f, "old F"}, {mf, "old MF"}}));
+  EXPECT_EQ(Read(f), "old F");
+  EXPECT_EQ(Read(mf), "old MF");
+
+  std::string error;
+  EXPECT_FALSE(platform::WriteFilesAtomically({{f, "new F"}, {tmp / "missing" / "MF.csv", "new MF"}}, &error));
+  EXPECT_EQ(error.rfind("cannot create a temporary file beside", 0), 0u) << error;
+  EXPECT_EQ(Read(f), "old F");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path())) ++files;
+  EXPECT_EQ(files, 2u);
+
+  ASSERT_TRUE(platform::WriteFilesAtomically({{f, "new F"}, {mf, ""}}));
+  EXPECT_EQ(Read(f), "new F");
+  EXPECT_EQ(Read(mf), "");
+}
+
 // The ways to replace a file whole give the same bytes and leave nothing else behind; the
 // copy reads a file bigger than its pieces.
 TEST(AtomicFile, EveryWayOfReplacingLeavesTheNewBytes) {

@@ -150,6 +150,34 @@ TEST_F(FormShukeiTest, RunShowsEverythingThenSaves) {
   EXPECT_EQ(w->memMain->toPlainText().toStdString().find("集計ファイルを保存しました。") != std::string::npos, true);
 }
 
+// The files of a set are replaced together: a dam-sire file that cannot be written leaves the
+// sire file of the earlier save in place too.
+TEST_F(FormShukeiTest, SaveReplacesTheSetTogether) {
+  _ShukeiKetto row;
+  row.CourseKey = "05";
+  row.Name = "前の父";
+  row.AddRun(1, 1, 0, 0);
+  SaveShukeiKetto(DataFile("ShukeiKettoJRAF0.csv"), {row});
+  SaveShukeiKetto(DataFile("ShukeiKettoJRAMF0.csv"), {row});
+  const std::string beforeF = Read(DataFile("ShukeiKettoJRAF0.csv"));
+  const std::string beforeMF = Read(DataFile("ShukeiKettoJRAMF0.csv"));
+  CentralRace();
+  Horse("UM", 3, 103, "父C", 203, "母父\U0001F40E");  // no Shift-JIS form
+  Runner(kDay, "05", 1, 3, 3, 3);
+
+  auto* w = ShowFrmShukeiAll();
+  w->radShukeiHoho0->setChecked(true);
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->btnShukei->click();
+  ASSERT_EQ(w->KettoF().size(), 3u);
+  w->btnSaveShukeiFile->click();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_NE(dialogs_->boxes().back().text.find("ShukeiKettoJRAMF0.csv"), std::string::npos)
+      << dialogs_->boxes().back().text;
+  EXPECT_EQ(Read(DataFile("ShukeiKettoJRAF0.csv")), beforeF);
+  EXPECT_EQ(Read(DataFile("ShukeiKettoJRAMF0.csv")), beforeMF);
+}
+
 TEST_F(FormShukeiTest, MonthWithoutYear) {
   auto* w = ShowFrmShukeiAll();
   SetDates(*w, {"", "3", "", "", "", ""});
@@ -160,12 +188,50 @@ TEST_F(FormShukeiTest, MonthWithoutYear) {
   EXPECT_TRUE(w->grbKyotsuJoken->isEnabled());
 }
 
-TEST_F(FormShukeiTest, RateBoxRefusesDecimal) {
+// A rate box holding a decimal sets no limit, and says nothing about it.
+TEST_F(FormShukeiTest, RateBoxWithADecimalSetsNoLimit) {
+  CentralRace();
   auto* w = ShowFrmShukeiAll();
-  w->edtDispRitsu2->setText("12.5");
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->btnShukei->click();
+  w->edtDispRitsu1->setText("12.5");
   w->btnFilter->click();
-  ASSERT_EQ(dialogs_->boxes().size(), 1u);
-  EXPECT_EQ(dialogs_->boxes()[0].text, kShukeiRateWholeNumber);
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(w->grdShukeiKettoF->store().RowCount(), 3);
+  w->edtDispRitsu1->setText("60");
+  w->btnFilter->click();
+  ASSERT_EQ(w->grdShukeiKettoF->store().RowCount(), 2);
+  EXPECT_EQ(w->grdShukeiKettoF->store().Cells(3, 1), "父A");
+}
+
+// A run that fails keeps what it counted but fills no grid; the filter button shows the rows.
+TEST_F(FormShukeiTest, FailedRunFillsNoGrid) {
+  CentralRace();
+  Horse("UM", 3, 103, "父C", 203, "母父C");
+  Runner(kDay, "05", 1, 3, 3, 19);
+  Race(kDay, "83", 1, 24, 200, 1, 5, 3);
+  Horse("NU", 1, 0, "ばん父", 0, "ばん母父");
+  Runner(kDay, "83", 1, 1, 1, 1);
+  Runner(kDay, "83", 1, 2, 1, 19);
+
+  auto* w = ShowFrmShukeiAll();
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  w->btnShukei->click();
+  EXPECT_EQ(w->grdShukeiKettoF->store().RowCount(), 1);
+  EXPECT_EQ(w->grdShukeiKettoMF->store().RowCount(), 1);
+  EXPECT_EQ(w->KettoF().size(), 2u);
+  EXPECT_TRUE(w->btnShukei->isEnabled());
+  w->btnFilter->click();
+  EXPECT_EQ(w->grdShukeiKettoF->store().RowCount(), 3);
+
+  auto* b = ShowFrmShukeiBanei();
+  b->edtYYYY1->setText("2008");
+  b->btnShukei->click();
+  EXPECT_EQ(b->grdShukeiKettoF->store().RowCount(), 1);
+  EXPECT_EQ(b->KettoF().size(), 1u);
+  EXPECT_TRUE(b->btnShukei->isEnabled());
+  b->btnFilter->click();
+  EXPECT_EQ(b->grdShukeiKettoF->store().RowCount(), 2);
 }
 
 TEST_F(FormShukeiTest, AutoSaveThreeMethods) {
@@ -280,8 +346,13 @@ TEST_F(FormShukeiTest, OperatorExportAndReport) {
   w->btnFilter->click();
   ASSERT_EQ(w->grdShukeiKettoF->store().RowCount(), 2);
   w->btnSaveGridData->click();
-  EXPECT_TRUE(fs::exists(DataFile("中央こまかい集計（父血統）.csv")));
+  // One data row is no export; the message comes all the same.
+  EXPECT_FALSE(fs::exists(DataFile("中央こまかい集計（父血統）.csv")));
   EXPECT_NE(w->memMain->toPlainText().toStdString().find("出力しました。"), std::string::npos);
+  w->edtBamei->clear();
+  w->btnFilter->click();
+  w->btnSaveGridData->click();
+  EXPECT_TRUE(fs::exists(DataFile("中央こまかい集計（父血統）.csv")));
 }
 
 // ---- Ban'ei --------------------------------------------------------------------------------------
@@ -300,6 +371,8 @@ TEST_F(FormShukeiTest, BaneiRunSaveExport) {
   ASSERT_EQ(g.RowCount(), 3);
   EXPECT_EQ(g.Cells(4, 0), "水分");
   w->btnSaveShukeiFile->click();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "集計ファイル保存しました");
   EXPECT_EQ(configShukei_->ShukeiYYYY1_BAN0, "2008");
   EXPECT_EQ(w->lblShukeiSetsumei->text().toStdString(), "現在選択されている条件の集計期間：2008年から");
   std::vector<_ShukeiKetto> back;
@@ -307,13 +380,17 @@ TEST_F(FormShukeiTest, BaneiRunSaveExport) {
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].RaceCount, 2);
   EXPECT_DOUBLE_EQ(back[0].ChakuSum, 4);
-  // One data row in the filtered grid is still exported.
+  // One data row in the filtered grid is no export; the message comes all the same.
   w->edtBamei->setText("ばん父二");
   w->btnFilter->click();
   ASSERT_EQ(g.RowCount(), 2);
   w->btnSaveGridData->click();
+  EXPECT_FALSE(fs::exists(DataFile("ばんえいこまかい集計（父）.csv")));
+  EXPECT_EQ(dialogs_->boxes().back().text, "出力しました");
+  w->edtBamei->clear();
+  w->btnFilter->click();
+  w->btnSaveGridData->click();
   EXPECT_TRUE(fs::exists(DataFile("ばんえいこまかい集計（父）.csv")));
-  EXPECT_NE(w->memMain->toPlainText().toStdString().find("出力しました"), std::string::npos);
 }
 
 }  // namespace

@@ -181,19 +181,39 @@ TEST_F(ShukeiAllTest, LocalHorsesAlwaysWalkBT) {
   EXPECT_EQ(shukei_.KeitoF()[0].RaceCount, 1);
 }
 
-TEST_F(ShukeiAllTest, PlaceAbove18CountsOutOfPlaces) {
+// A place has a column up to 18 only: a larger one fails the run before it counts anything of
+// that runner, so every row's runs stay the sum of its place counts.
+TEST_F(ShukeiAllTest, PlaceAbove18FailsTheRun) {
   Race(kDay, "44", 1, 24, 1400, 1, 1, 20);
+  Race(kDay, "83", 1, 24, 200, 1, 1, 20);
   Horse("NU", 1, 11, "F", 12, "MF");
-  Runner(kDay, "44", 1, 1, 1, 19);
-  Runner(kDay, "44", 1, 2, 1, 1);
+  for (const char* course : {"44", "83"}) {
+    Runner(kDay, course, 1, 1, 1, 1);
+    Runner(kDay, course, 1, 2, 1, 19);
+    Runner(kDay, course, 1, 3, 1, 2);
+  }
+  log_->SetShowDialog(1);
   TShukeiCondition c = Cond();
   c.Central = false;
-  EXPECT_EQ(shukei_.Run(c, progress_), TShukeiAll::kDone);
-  ASSERT_EQ(shukei_.KettoF().size(), 1u);
-  EXPECT_EQ(shukei_.KettoF()[0].RaceCount, 2);
-  EXPECT_EQ(shukei_.KettoF()[0].Chaku[0], 1);
-  EXPECT_EQ(shukei_.KettoF()[0].Chakugai, 1);
-  EXPECT_DOUBLE_EQ(shukei_.KettoF()[0].ChakuSum, 20);
+  EXPECT_EQ(shukei_.Run(c, progress_), TShukeiAll::kFailed);
+  TShukeiBanei banei;
+  EXPECT_EQ(banei.Run(false, Ymd(2024, 1, 1), Ymd(2024, 12, 31), progress_), TShukeiAll::kFailed);
+  for (const auto* rows : {&shukei_.KettoF(), &shukei_.KettoMF(), &banei.KettoF(), &banei.KettoMF()}) {
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].RaceCount, 1);
+    EXPECT_EQ((*rows)[0].Chaku[0], 1);
+    EXPECT_EQ((*rows)[0].Chakugai, 0);
+    EXPECT_DOUBLE_EQ((*rows)[0].ChakuSum, 1);
+  }
+  EXPECT_NE(progress_.memo.back(), "集計処理が終わりました。");
+  int failures = 0;
+  for (const auto& box : dialogs_->boxes()) {
+    if (box.text.find("処理 : 一括集計") == std::string::npos) continue;
+    ++failures;
+    EXPECT_NE(box.text.find("着順19"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("01R 02番"), std::string::npos) << box.text;
+  }
+  EXPECT_EQ(failures, 2);
 }
 
 TEST_F(ShukeiAllTest, CancelKeepsCountsSoFar) {
@@ -238,9 +258,13 @@ TEST_F(ShukeiAllTest, BaneiByNameAndMoisture) {
   Runner(kDay, "83", 1, 1, 1, 1);
   Runner(kDay, "83", 1, 2, 2, 2);
   Runner(kDay, "83", 2, 1, 1, 1);
+  Runner(kDay, "83", 2, 2, 0, 2);  // no registration number: a box, and counted nowhere
   Payout(kDay, "83", 1, {{1, 500}}, {{1, 200}, {2, 300}});
   TShukeiBanei banei;
   EXPECT_EQ(banei.Run(true, Ymd(2024, 1, 1), Ymd(2024, 12, 31), progress_), 0);
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "血統番号なし！");
+  EXPECT_TRUE(progress_.memo.empty());
   ASSERT_EQ(banei.KettoF().size(), 2u);
   EXPECT_EQ(banei.KettoF()[0].BabaKey, 3);
   EXPECT_EQ(banei.KettoF()[0].RaceCount, 2);

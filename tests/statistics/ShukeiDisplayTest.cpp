@@ -211,6 +211,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The surface and distance tests hide sire and dam-sire rows only: the sire-line grid still
+// shows its dirt rows and the rows of a band switched off.
+TEST(ShukeiFilterKeito, NoSurfaceOrDistanceTests) {
+  TConfig config("/nonexistent");
+  ShukeiDisplayFilter f;
+  f.active = true;
+  f.surfaceTests = true;
+  f.method = 1;
+  f.SetBands(config);
+  f.dirt = false;
+  f.kyori[1] = false;
+  _ShukeiKeito line;
+  line.CourseKey = "05";
+  line.TrackKey = 72;
+  line.KyoriKey = 7200;
+  line.BabaKey = 5;
+  line.KeitoID = "L1";
+  line.KeitoName = "ダート系統";
+  line.AddRun(1, 1, 0, 0);
+  platform::Grid grid;
+  RecordingProgress progress;
+  SetupShukeiGrid(grid, ShukeiGridKind::KeitoF);
+  ShowShukeiRows(grid, ShukeiGridKind::KeitoF, {line}, f, progress);
+  ASSERT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(grid.Cells(3, 1), "ダート系統");
+  SetupShukeiGrid(grid, ShukeiGridKind::KettoF);
+  ShowShukeiRows(grid, ShukeiGridKind::KettoF, {Row("05", 72, 7300, 5, "a", {1}, 0, 0)}, f, progress);
+  EXPECT_EQ(grid.RowCount(), 1);
+}
+
 TEST(ShukeiLimitBox, WholeNumbersOnly) {
   EXPECT_EQ(ReadShukeiLimit("").value, -1);
   EXPECT_TRUE(ReadShukeiLimit("").valid);
@@ -221,19 +251,24 @@ TEST(ShukeiLimitBox, WholeNumbersOnly) {
 
 // ---- Export and caption ------------------------------------------------------------------------
 
-TEST_F(ShukeiGridTest, ExportOneDataRowWritesFile) {
+// An export takes more than two lines: the header and one data row write nothing.
+TEST_F(ShukeiGridTest, ExportNeedsTwoDataRows) {
   TempDir dir{"fenlow-shukei-export"};
   const auto file = dir.path() / "x.csv";
   SetupShukeiGrid(grid, ShukeiGridKind::KettoF);
   EXPECT_FALSE(SaveShukeiExport(file, grid));
-  EXPECT_FALSE(std::filesystem::exists(file));
   ShowShukeiRows(grid, ShukeiGridKind::KettoF, {Row("05", 11, 1600, 5, "A", {1}, 120, 110)}, {}, progress);
+  EXPECT_FALSE(SaveShukeiExport(file, grid));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ShowShukeiRows(grid, ShukeiGridKind::KettoF,
+                 {Row("05", 11, 1600, 5, "A", {1}, 120, 110), Row("05", 11, 1800, 5, "B", {2}, 0, 0)}, {}, progress);
   ASSERT_TRUE(SaveShukeiExport(file, grid));
   std::string bytes;
   ASSERT_TRUE(platform::ReadWholeFile(file, bytes));
   EXPECT_EQ(platform::SjisToUtf8(bytes),
             "競馬場,トラック,距離,馬名,馬場,１着,２着,３着,着外,出走数,勝率,連対率,複勝率,単回率,複回率,平均着順,指数\r\n"
-            "東京,芝左　　　,1600,A,,1,0,0,0,1,100.0,100.0,100.0,120.0,110.0,1.0,100.0\r\n");
+            "東京,芝左　　　,1600,A,,1,0,0,0,1,100.0,100.0,100.0,120.0,110.0,1.0,100.0\r\n"
+            "東京,芝左　　　,1800,B,,0,1,0,0,1, 0.0,100.0,100.0, 0.0, 0.0,2.0,50.0\r\n");
 }
 
 TEST(ShukeiCaption, Parts) {

@@ -1,10 +1,10 @@
-#include "core/FormMainEvents.h"
+#include "frame/FormMainEvents.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 
 bool DeliverCatchingExceptions(const std::function<bool()>& deliver) {
   std::string message;

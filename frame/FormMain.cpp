@@ -1,5 +1,5 @@
 #include "autobet/UnitIpatUtility.h"
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 
 #include <QAction>
 #include <QActionGroup>

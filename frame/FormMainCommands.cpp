@@ -20,7 +20,7 @@
 #include "core/FormAbout.h"
 #include "core/FormBackUp.h"
 #include "core/FormDelete.h"
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 #include "core/FormMainDatabase.h"
 #include "core/FormProgress.h"
 #include "core/UnitGeneral.h"

@@ -1,18 +1,22 @@
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/ApplicationTitle.h"
 #include "core/DataModuleKV.h"
-#include "core/FormMainEntry.h"
-#include "core/FormMainEvents.h"
+#include "frame/FormMainEntry.h"
+#include "frame/FormMainEvents.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
 
 int main(int argc, char* argv[]) {
   TFenlowApplication app(argc, argv);
+  // Qt has set the C library's locale from the environment: numbers keep "." as their decimal
+  // point whatever the user's locale says, in files and on the screens alike.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("fenlow"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 

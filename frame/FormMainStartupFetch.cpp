@@ -10,7 +10,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 #include "core/UnitGeneral.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"

@@ -1,6 +1,6 @@
-#include "core/FormMainEntry.h"
+#include "frame/FormMainEntry.h"
 
-#include "core/FormMain.h"
+#include "frame/FormMain.h"
 
 TStartedProgram StartProgram(const std::string& firstParameter) {
   auto window = std::make_unique<TfrmMain>();
