@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,3 +188,39 @@ class TShushiKanriWork {
 std::vector<std::string> RaceRowTexts(const _RaceBetInfo& race);         // columns 1 .. 10
 std::vector<std::string> DetailRowTexts(const _DetailBetInfo& detail);   // columns 1 .. 17
 std::vector<std::string> GokeiRowTexts(const TShushiKanriTotals& totals);  // columns 0 .. 7
+
+// ---- Races of the "詳細" search ------------------------------------------------------------------
+
+// The race conditions of the "詳細" search; an empty text or an unset code sets no condition.
+struct TShushiKanriJoken {
+  std::string JyoCode;
+  int Area = 0;  // 1 中央, 2 地方 (used when no racecourse is chosen)
+  std::string GradeCode;
+  std::optional<int> JuryoCode, ShubetsuCode, JokenCode;
+  std::string KigoCode;
+  std::optional<int> TrackCode;  // a track of the track table ("詳細指定")
+  int Surface = 0;               // 1 芝, 2 ダート, 3 障害
+  std::string Kyori1, Kyori2;
+  bool KyoriRange = false;
+  std::optional<int> WeatherCode;
+  std::string Tosu1, Tosu2;
+  bool TosuRange = false;
+  int Baba = 0;  // 1 .. 4: only races of that going (Ban'ei races always)
+};
+
+struct TShushiKanriRaces {
+  int Result = 0;       // 0; -900 a box holds no number (Message, Focus); -902 no race; -999 failure
+  std::string Message;  // the warning of -900
+  int Focus = 0;        // 0 distance box, 1 runner box
+  std::vector<TRaceKeyText> Races;  // in date, course, race order
+  std::vector<std::string> Days;    // the days of the races, yyyymmdd, each once
+};
+
+// The SQL of the race search with its parameters in order (every value bound); -900 with the
+// message and box when a distance or runner box holds neither a number nor "*" nor nothing.
+int BuildSearchRaceSql(const TShushiKanriJoken& joken, std::string& sql, std::vector<std::string>& params,
+                       std::string& message, int& focus);
+// The races of the period that meet the conditions, from レース詳細 of `race`. Logs a failure
+// ("投票履歴 - レース検索").
+TShushiKanriRaces SearchRace(platform::Database& race, const TShushiKanriJoken& joken, platform::Date from,
+                             platform::Date to);

@@ -77,7 +77,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actTrend, "actTrend", "本日の傾向(&K)", false},
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", true},
       {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
-      {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
+      {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", true},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
