@@ -587,6 +587,7 @@ void TfrmShushiKanri::Search() {
       work_->LoadTohyoLog(day, 0);
       work_->LoadTohyoLog(day, 1);
     }
+    work_->FinishRewrites();
   }
   if (work_->WorkList().empty()) {
     platform::ShowInformation(kNoData);

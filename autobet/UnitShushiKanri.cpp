@@ -229,12 +229,6 @@ T ParseField(const std::string& text, const char* what) {
 
 }  // namespace
 
-int TKaimeMatrix::Count() const {
-  int n = 0;
-  for (std::uint8_t c : cells_) n += c;
-  return n;
-}
-
 void ExpandKaime(TKaimeMatrix& m, std::uint8_t bakenShubetsu, std::string_view hoshiki, std::uint8_t multi,
                  const std::array<std::string, 3>& flags) {
   m.Clear();
@@ -275,9 +269,39 @@ void ExpandKaime(TKaimeMatrix& m, std::uint8_t bakenShubetsu, std::string_view h
 
 // ---- Hit judging -----------------------------------------------------------------------------------
 
+std::vector<std::string> SplitTohyoLine(const std::string& line) {
+  if (line.empty() || line.find_first_of("\" ") != std::string::npos) return SplitCommaText(line);
+  std::vector<std::string> f;
+  f.reserve(24);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    f.emplace_back(line, start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return f;
+}
+
+// A line of 24 plain fields (no quotes, no blanks) judged already: nothing to do, and no need
+// to split it. Repeated searches over old periods read mostly such lines.
+bool IsPlainJudgedLine(const std::string& line) {
+  if (line.find_first_of("\" ") != std::string::npos) return false;
+  std::size_t commas = 0, start17 = 0, end17 = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ',') continue;
+    ++commas;
+    if (commas == 17) start17 = i + 1;
+    if (commas == 18) end17 = i;
+  }
+  return commas == 23 && end17 == start17 + 1 && line[start17] == '1' && line.find(",,") == std::string::npos &&
+         line.compare(0, 1, ",") != 0 && line.back() != ',';
+}
+
 std::string TTohyoJudge::JudgeTohyoLine(const std::string& line) {
+  if (IsPlainJudgedLine(line)) return line;
   try {
-    std::vector<std::string> f = SplitCommaText(line);
+    std::vector<std::string> f = SplitTohyoLine(line);
     if (f.size() <= 10 || f[10].empty()) return line;
     while (f.size() < 24) f.emplace_back("0");
     if (f[17] == "1") return JoinCommaText(f);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -31,14 +32,24 @@ class Database;
 // order.
 class TKaimeMatrix {
  public:
-  void Clear() { cells_.fill(0); }
-  void Set(int a, int b, int c) { cells_[Index(a, b, c)] = 1; }
+  // Clears only the cells that were set: a ticket sets few of the 6,859.
+  void Clear() {
+    for (std::uint16_t i : set_) cells_[i] = 0;
+    set_.clear();
+  }
+  void Set(int a, int b, int c) {
+    const std::size_t i = Index(a, b, c);
+    if (cells_[i] != 0) return;
+    cells_[i] = 1;
+    set_.push_back(static_cast<std::uint16_t>(i));
+  }
   bool Get(int a, int b, int c) const { return a >= 0 && a <= 18 && b >= 0 && b <= 18 && c >= 0 && c <= 18 && cells_[Index(a, b, c)] != 0; }
-  int Count() const;
+  int Count() const { return static_cast<int>(set_.size()); }
 
  private:
   static std::size_t Index(int a, int b, int c) { return static_cast<std::size_t>((a * 19 + b) * 19 + c); }
   std::array<std::uint8_t, 19 * 19 * 19> cells_{};
+  std::vector<std::uint16_t> set_;
 };
 
 // Fills the matrix with the combinations of a ticket: bet type 1 .. 8 (単勝 .. ３連単), the
@@ -47,6 +58,10 @@ class TKaimeMatrix {
 // places that do not fit the method add nothing.
 void ExpandKaime(TKaimeMatrix& m, std::uint8_t bakenShubetsu, std::string_view hoshiki, std::uint8_t multi,
                  const std::array<std::string, 3>& flags);
+
+// The fields of a history line as comma text (plain lines, which these always are, are cut at
+// their commas without the quoting rules).
+std::vector<std::string> SplitTohyoLine(const std::string& line);
 
 // ---- Hit judging -----------------------------------------------------------------------------------
 
@@ -151,8 +166,14 @@ class TShushiKanriWork {
   // Every day file of the kind in the month folder whose day lies within from .. to
   // (yyyymmdd texts), in day order.
   void LoadTohyoMonth(int year, int month, int kind, const std::string& from, const std::string& to);
-  // Every month of the period, central and then local files.
+  // Every month of the period, central and then local files; the rewrites finished.
   void LoadPeriod(platform::Date from, platform::Date to);
+  // Puts the rewritten day files in place. They are written beside their day files first and
+  // replace them only after one flush of the disk for all of them, so that a crash leaves each
+  // day file old or new and a long read does not wait for the disk once per file. Also run when
+  // the work is destroyed.
+  void FinishRewrites();
+  ~TShushiKanriWork();
   // The line records of the work list, sorted by race key: every line with a ticket ("日付"),
   // or the lines of the given races, of bet type `bakenShubetsu` only when it is not 0 ("詳細").
   // 0, or -999 (logged).
@@ -179,6 +200,7 @@ class TShushiKanriWork {
   std::vector<_RaceBetInfo> races_;
   TShushiKanriTotals totals_;
   int rewritten_ = 0;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pending_;  // written, day file
 };
 
 // ---- Grid texts ------------------------------------------------------------------------------------

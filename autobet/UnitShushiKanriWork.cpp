@@ -41,6 +41,27 @@ std::int64_t Number(const std::vector<std::string>& f, std::size_t i) {
   return any ? v : 0;
 }
 
+// The line with field 0 replaced by its race key (fields 5, 6 and 7); empty for a line of
+// fewer than eight fields.
+std::string WorkLine(const std::string& line) {
+  if (line.find_first_of("\" ") == std::string::npos) {
+    std::size_t comma[8];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < line.size() && n < 8; ++i) {
+      if (line[i] == ',') comma[n++] = i;
+    }
+    if (n < 7) return {};
+    const std::size_t end7 = n == 8 ? comma[7] : line.size();
+    std::string key = line.substr(comma[4] + 1, comma[5] - comma[4] - 1) +
+                      line.substr(comma[5] + 1, comma[6] - comma[5] - 1) + line.substr(comma[6] + 1, end7 - comma[6] - 1);
+    return key + line.substr(comma[0]);
+  }
+  std::vector<std::string> f = SplitCommaText(line);
+  if (f.size() < 8) return {};
+  f[0] = f[5] + f[6] + f[7];
+  return JoinCommaText(f);
+}
+
 std::string Money(std::int64_t yen) { return FormatThousands(yen); }
 
 std::string Rate(std::int64_t part, std::int64_t whole) {
@@ -53,6 +74,7 @@ std::string Rate(std::int64_t part, std::int64_t whole) {
 }  // namespace
 
 void TShushiKanriWork::Clear() {
+  FinishRewrites();
   work_.clear();
   details_.clear();
   races_.clear();
@@ -83,15 +105,15 @@ void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
       }
     }
     if (changed) {
+      fs::path written = file;
+      written += ".judged";
       std::string error;
-      if (!platform::WriteLinesAtomically(file, lines, "\r\n", true, &error)) throw std::runtime_error(error);
-      ++rewritten_;
+      if (!platform::WriteLinesAtomically(written, lines, "\r\n", false, &error)) throw std::runtime_error(error);
+      pending_.emplace_back(written, file);
     }
     for (const std::string& line : lines) {
-      std::vector<std::string> f = SplitCommaText(line);
-      if (f.size() < 8) continue;
-      f[0] = f[5] + f[6] + f[7];
-      work_.push_back(JoinCommaText(f));
+      std::string work = WorkLine(line);
+      if (!work.empty()) work_.push_back(std::move(work));
     }
   } catch (const std::exception& e) {
     LogError("投票履歴 - 投票履歴データ読込", e.what());
@@ -123,6 +145,32 @@ void TShushiKanriWork::LoadTohyoMonth(int year, int month, int kind, const std::
   }
 }
 
+TShushiKanriWork::~TShushiKanriWork() { FinishRewrites(); }
+
+void TShushiKanriWork::FinishRewrites() {
+  if (pending_.empty()) return;
+  std::vector<std::pair<fs::path, fs::path>> pending;
+  pending.swap(pending_);
+  std::error_code ec;
+  std::string error;
+  if (!platform::SyncFileSystemOf(folder_, &error)) {
+    // Nothing replaced: the lines are judged again at the next read.
+    for (const auto& p : pending) fs::remove(p.first, ec);
+    LogError("投票履歴 - 投票履歴データ読込", error);
+    return;
+  }
+  for (const auto& [written, file] : pending) {
+    fs::rename(written, file, ec);
+    if (ec) {
+      LogError("投票履歴 - 投票履歴データ読込", file.string() + ": " + ec.message());
+      fs::remove(written, ec);
+      continue;
+    }
+    ++rewritten_;
+  }
+  platform::SyncFileSystemOf(folder_);
+}
+
 void TShushiKanriWork::LoadPeriod(platform::Date from, platform::Date to) {
   const std::string fromText = YmdText(from), toText = YmdText(to);
   std::chrono::year_month ym{from.year(), from.month()};
@@ -133,10 +181,11 @@ void TShushiKanriWork::LoadPeriod(platform::Date from, platform::Date to) {
     LoadTohyoMonth(y, m, 0, fromText, toText);
     LoadTohyoMonth(y, m, 1, fromText, toText);
   }
+  FinishRewrites();
 }
 
 bool TShushiKanriWork::AddDetail(const std::string& workLine) {
-  const std::vector<std::string> f = SplitCommaText(workLine);
+  const std::vector<std::string> f = SplitTohyoLine(workLine);
   if (f.size() <= 10 || f[10].empty()) return false;
   _DetailBetInfo d;
   d.KaisaiDate = f[5];
@@ -179,7 +228,7 @@ int TShushiKanriWork::MakeDetailByRace(const std::vector<TRaceKeyText>& races, s
     for (const TRaceKeyText& race : races) {
       while (w < work_.size() && work_[w].compare(0, 12, race) < 0) ++w;
       for (; w < work_.size() && work_[w].compare(0, 12, race) == 0; ++w) {
-        const std::vector<std::string> f = SplitCommaText(work_[w]);
+        const std::vector<std::string> f = SplitTohyoLine(work_[w]);
         if (bakenShubetsu != 0 && (f.size() <= 8 || f[8] != std::to_string(bakenShubetsu))) continue;
         AddDetail(work_[w]);
       }
