@@ -298,6 +298,9 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
     a = row < gokei.FixedRows() ? platform::GridAlign::Center : platform::GridAlign::Right;
   };
   race.SetColWidths(0, 12);
+  // Wide enough for a date, a course's short name and amounts of millions.
+  const int raceWidths[11] = {12, 90, 60, 40, 70, 70, 100, 50, 100, 100, 100};
+  for (int c = 1; c < 11; ++c) race.SetColWidths(c, raceWidths[c]);
   detail.SetColWidths(0, 12);
   detail.HideColumn(1);
   if (Config != nullptr) {
