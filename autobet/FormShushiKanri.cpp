@@ -43,13 +43,14 @@ constexpr const char* kNoData = "該当する投票履歴データがありま�
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QLineEdit* Box(QWidget* parent, const char* name, int length, int width) {
+// A numeric box; the distance and runner boxes take digits only, the date boxes also "*".
+QLineEdit* Box(QWidget* parent, const char* name, int length, int width, bool digitsOnly = true) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setMaxLength(length);
   e->setFixedWidth(width);
   e->setAlignment(Qt::AlignRight);
-  InstallKeyFilter(e, PermitIntOnly);
+  if (digitsOnly) InstallKeyFilter(e, PermitIntOnly);
   return e;
 }
 
@@ -134,13 +135,13 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
   auto* dateRow = new QHBoxLayout;
   search->addLayout(dateRow);
   dateRow->addWidget(new QLabel(QStringLiteral("レース日付："), pnlKensaku));
-  edtYY1 = Box(pnlKensaku, "edtYY1", 4, 48);
-  edtMM1 = Box(pnlKensaku, "edtMM1", 2, 32);
-  edtDD1 = Box(pnlKensaku, "edtDD1", 2, 32);
+  edtYY1 = Box(pnlKensaku, "edtYY1", 4, 48, false);
+  edtMM1 = Box(pnlKensaku, "edtMM1", 2, 32, false);
+  edtDD1 = Box(pnlKensaku, "edtDD1", 2, 32, false);
   lblKaisaiYMDKara = new QLabel(QStringLiteral("～"), pnlKensaku);
-  edtYY2 = Box(pnlKensaku, "edtYY2", 4, 48);
-  edtMM2 = Box(pnlKensaku, "edtMM2", 2, 32);
-  edtDD2 = Box(pnlKensaku, "edtDD2", 2, 32);
+  edtYY2 = Box(pnlKensaku, "edtYY2", 4, 48, false);
+  edtMM2 = Box(pnlKensaku, "edtMM2", 2, 32, false);
+  edtDD2 = Box(pnlKensaku, "edtDD2", 2, 32, false);
   chkKaisaiYMDRange = new QCheckBox(QStringLiteral("範囲指定"), pnlKensaku);
   chkKaisaiYMDRange->setObjectName(QStringLiteral("chkKaisaiYMDRange"));
   for (QWidget* w : std::initializer_list<QWidget*>{edtYY1, new QLabel(QStringLiteral("年"), pnlKensaku), edtMM1,

@@ -135,6 +135,15 @@ TEST_F(ShushiKanriForm, SearchByDateShowsRacesLinesAndTotals) {
   EXPECT_EQ(f.grdDetail->store().Cells(9, 1), "");  // not judged yet
   EXPECT_TRUE(Boxes().empty());
 
+  // A year alone, and "*" for any month: the whole year.
+  f.edtMM1->setText("*");
+  f.edtDD1->setText("");
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 4);
+  f.edtMM1->setText("");
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 4);
+
   // A month without files.
   f.edtMM1->setText("5");
   f.edtDD1->setText("");
