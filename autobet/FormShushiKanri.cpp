@@ -545,7 +545,7 @@ TShushiKanriJoken TfrmShushiKanri::Joken() const {
   j.Kyori1 = Text(edtKyori1), j.Kyori2 = Text(edtKyori2), j.KyoriRange = chkKyoriRange->isChecked();
   j.Tosu1 = Text(edtTosu1), j.Tosu2 = Text(edtTosu2), j.TosuRange = chkTosuRange->isChecked();
   j.WeatherCode = pick(cboWeather, weatherCodes_);
-  if (cboBaba->isEnabled()) j.Baba = std::max(0, cboBaba->currentIndex());
+  if (cboBaba->isEnabled()) j.Baba = pick(cboBaba, babaCodes_).value_or(0);
   return j;
 }
 

@@ -187,6 +187,19 @@ TEST_F(ShushiKanriForm, SearchByRaceConditionsAndBetType) {
   f.edtKyori1->setText("3000");
   f.btnKensaku->click();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"距離を正しく指定して下さい", "条件に一致するレースがありません"}));
+
+  // Turf races of a going: 良 keeps both 東京 races, 稍重 none.
+  f.chkKyoriRange->setChecked(false);
+  f.edtKyori1->setText("");
+  EXPECT_FALSE(f.cboBaba->isEnabled());
+  f.cboTrack->setCurrentIndex(1);
+  ASSERT_TRUE(f.cboBaba->isEnabled());
+  f.cboBaba->setCurrentIndex(1);
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 3);
+  f.cboBaba->setCurrentIndex(2);
+  f.btnKensaku->click();
+  EXPECT_EQ(Boxes().back(), "該当する投票履歴データがありません");
 }
 
 TEST_F(ShushiKanriForm, ClosingStoresSizesAndWidths) {
