@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -98,3 +99,27 @@ void SetIpatCodeDialog(std::function<bool()> showModal);
 // Account codes are at hand: an INET-ID is held, or the account-code dialog was shown and
 // closed with OK.
 bool EnsureIpatCodes();
+
+// ---- Vote-history files ---------------------------------------------------------------------------
+
+// The lines of a text file: CR LF, LF and a lone CR end a line; no line for the end of the file.
+std::vector<std::string> SplitTohyoLogLines(std::string_view bytes);
+
+// Moves every record of the raw vote logs (ipat*, then nar*, in name order) of `folder` (the
+// program folder's TohyoLog) into the day files <yyyy>/<mm>/sk{jra,nar,win5}<yyyymmdd>.txt of
+// its race date and service, and removes the raw logs. A record whose race date is no valid
+// date (after a one-digit month is repaired) or whose marker is unknown goes to the file
+// "refused_<raw log's name>" beside it, and is logged. 0, or -999 after a failure (logged; the
+// raw log in progress and those after it stay for the next call).
+//
+// No record is appended twice: before appending a raw log's records the day files' sizes are
+// written durably to "distribute.journal" in `folder`; a later call that finds the journal
+// completes the appends it lacks (cutting off a part-written one) and then removes the raw log.
+std::int32_t DistributeTohyoLog(const std::string& folder);
+
+// The distribution with a step that runs after a raw log's records are appended and before it
+// is removed (tests end the process there).
+struct TTohyoLogDistribution {
+  std::function<void(const std::string& source)> AfterAppend;
+  std::int32_t Run(const std::string& folder) const;
+};

@@ -98,7 +98,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", nullptr},
       {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute},
       {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
-      {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", nullptr},
+      {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", &TfrmMain::actShushiKanriShowExecute},
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},
       {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
       {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", nullptr},

@@ -191,6 +191,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // Closes the main window (the shutdown) and ends the run.
   void actTerminateExecute();
   void actBakenSimulationShowExecute();
+  // The betting history window, made when none is open.
+  void actShushiKanriShowExecute();
   void actJvImportExecute();
   void actNvImportExecute();
   // The data link's own settings dialog.

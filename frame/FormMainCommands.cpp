@@ -15,6 +15,7 @@
 
 #include "autobet/UnitIpatUtility.h"
 #include "autobet/FormIpatNinshoCode.h"
+#include "autobet/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormAbout.h"
@@ -69,6 +70,11 @@ void TfrmMain::actBakenSimulationShowExecute() {
   }
   window->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) FrameMdiArea()->setActiveSubWindow(sub);
+}
+
+void TfrmMain::actShushiKanriShowExecute() {
+  LogStart("「投票履歴」起動");
+  ShowFrmShushiKanri();
 }
 
 // ---- Database maintenance ----------------------------------------------------------------------

@@ -266,7 +266,11 @@ QtGrid::~QtGrid() {
 
 void QtGrid::SyncRows(int first, int last) {
   syncing_ = true;
-  verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
+  // Setting the default size resizes every visible section to it: only a changed default may
+  // be set, or the sizes of the other rows are lost.
+  if (verticalHeader()->defaultSectionSize() != grid_.DefaultRowHeight()) {
+    verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
+  }
   last = std::min(last, grid_.RowCount() - 1);
   for (int r = std::max(0, first); r <= last; ++r) {
     const int height = grid_.RowHeights(r);
@@ -278,7 +282,9 @@ void QtGrid::SyncRows(int first, int last) {
 
 void QtGrid::SyncCols(int first, int last) {
   syncing_ = true;
-  horizontalHeader()->setDefaultSectionSize(grid_.DefaultColWidth());
+  if (horizontalHeader()->defaultSectionSize() != grid_.DefaultColWidth()) {
+    horizontalHeader()->setDefaultSectionSize(grid_.DefaultColWidth());
+  }
   last = std::min(last, grid_.ColCount() - 1);
   for (int c = std::max(0, first); c <= last; ++c) {
     const int width = grid_.ColWidths(c);

@@ -40,6 +40,11 @@ constexpr BetColumns kBets[9] = {
     {"3連単払戻組番", "3連単払戻払戻金", 2, 3, "３連単", "      ", ">"},
 };
 
+// The refund marks per bet type (a full-width blank follows "フラグ" in their names) and the
+// horses the row can mark refunded.
+constexpr const char* kHenkanFlags[8] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "3連複", "3連単"};
+constexpr int kHenkanUmaban = 28;
+
 bool IsBakenShubetsu(std::uint8_t b) { return b >= 1 && b <= 8; }
 
 std::string BuildSelect() {
@@ -50,6 +55,12 @@ std::string BuildSelect() {
              std::to_string(n) + "\"";
     }
   }
+  // The refunds follow the payouts.
+  sql += ", \"登録頭数\"";
+  for (const char* bet : kHenkanFlags) sql += ", \"返還フラグ　" + std::string(bet) + "\"";
+  for (int n = 1; n <= kHenkanUmaban; ++n) sql += ", \"返還馬番情報" + std::to_string(n) + "\"";
+  for (int n = 1; n <= 8; ++n) sql += ", \"返還枠番情報" + std::to_string(n) + "\"";
+  for (int n = 1; n <= 8; ++n) sql += ", \"返還同枠情報" + std::to_string(n) + "\"";
   return sql + " FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?";
 }
 
@@ -131,6 +142,7 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
   raceNo_ = raceNo;
   kaisaiDate_ = kaisaiDate;
   hasRow_ = false;
+  henkan_ = {};
   try {
     platform::Database* connection = Connection();
     if (connection == nullptr) throw std::logic_error("the payout lookup has no database connection");
@@ -148,8 +160,16 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
         place.Yen = statement_.GetInt32(column++);
       }
     }
+    Henkan henkan;
+    const std::int32_t toroku = statement_.GetInt32(column++);
+    henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
+    for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
+    for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
+    for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
+    for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
     statement_.Reset();
     row_ = std::move(row);
+    henkan_ = henkan;
     shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
     hasRow_ = true;
     return 0;
@@ -182,6 +202,20 @@ std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubets
     if (same) return place.Yen;
   }
   return 0;
+}
+
+std::vector<THaito::Paid> THaito::GetPaidList(std::uint8_t bakenShubetsu) const {
+  if (!IsBakenShubetsu(bakenShubetsu)) throw std::runtime_error("式別が正しくありません");
+  if (!hasRow_) throw std::runtime_error("払戻データが検索されていません");
+  std::vector<Paid> list;
+  for (const Place& place : row_[bakenShubetsu]) {
+    if (TrimBlanks(place.Kumiban).empty()) break;
+    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
+    if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+    if ((*numbers)[0] == 0) break;
+    list.push_back({*numbers, place.Yen});
+  }
+  return list;
 }
 
 std::int32_t THaito::GetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2,

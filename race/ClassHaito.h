@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/DatabaseStatement.h"
@@ -75,6 +76,29 @@ class THaito {
   // The 出走頭数 of the last race found (0 before any).
   std::uint8_t GetShussoTosu() const { return shussoTosu_; }
 
+  // One paying combination of the current row: its numbers in the stored order (0 where the
+  // bet type has fewer) and its yen per 100 yen.
+  struct Paid {
+    std::array<int, 3> Numbers{};
+    std::int32_t Yen = 0;
+  };
+  // The paying combinations of bet type 1 .. 8 in place order, up to the first place that is
+  // empty or holds a number 0. Throws std::runtime_error when no row is current or a stored
+  // combination is no number, so that a damaged row never judges a bet.
+  std::vector<Paid> GetPaidList(std::uint8_t bakenShubetsu) const;
+
+  // The refunds of the current row: the refund mark per bet type (index = bet type), the
+  // refunded horses (1 .. 28), frames (1 .. 8) and same-frame 枠連 pairs (1 .. 8), and the
+  // 登録頭数.
+  struct Henkan {
+    std::array<bool, 9> Flag{};
+    std::array<bool, 29> Umaban{};
+    std::array<bool, 9> Wakuban{};
+    std::array<bool, 9> Dowaku{};
+    std::uint8_t TorokuTosu = 0;
+  };
+  const Henkan& GetHenkan() const { return henkan_; }
+
   // The key of the last seek.
   const std::string& KeibajoCode() const { return keibajoCode_; }
   std::uint8_t RaceNo() const { return raceNo_; }
@@ -103,6 +127,7 @@ class THaito {
   std::uint8_t shussoTosu_ = 0;
   bool hasRow_ = false;
   Row row_{};
+  Henkan henkan_{};
 };
 
 // Where a failed payout text is reported besides the error log: the automatic-betting window

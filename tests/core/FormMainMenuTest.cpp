@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "autobet/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -77,7 +78,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actTrend, "actTrend", "本日の傾向(&K)", false},
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", true},
       {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
-      {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
+      {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", true},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
@@ -304,6 +305,24 @@ TEST_F(FormMainCommands, OptionsClosedWithOkBroadcastTheChange) {
   }
 }
 
+
+TEST_F(FormMainCommands, BettingHistoryOpensOnceInTheFrame) {
+  frm->actShushiKanriShow->trigger();
+  frm->actShushiKanriShow->trigger();
+  int windows = 0;
+  for (QMdiSubWindow* sub : frm->FrameMdiArea()->subWindowList()) {
+    windows += sub->widget() != nullptr && sub->widget()->objectName() == "frmShushiKanri" ? 1 : 0;
+  }
+  EXPECT_EQ(windows, 1);
+  ASSERT_NE(frmShushiKanri, nullptr);
+  EXPECT_EQ(frmShushiKanri->windowTitle().toStdString(), "投票履歴");
+  frm->FrameMdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmShushiKanri, nullptr);
+  const std::string text = LogText();
+  EXPECT_NE(text.find("[メインフォーム] 「投票履歴」起動"), std::string::npos);
+  EXPECT_NE(text.find("[投票履歴] 終了"), std::string::npos);
+}
 
 TEST_F(FormMainCommands, MaintenanceDialogsAreModalAndFreed) {
   struct Row {

@@ -215,6 +215,19 @@ TEST_F(QtGridTest, HeaderClickSortsAndShowsTheMark) {
   EXPECT_EQ(grid_.model()->index(0, 1).data().toString(), "h1 ▼");
 }
 
+// Each width set on its own keeps the widths set before it.
+TEST_F(QtGridTest, WidthsSetOneAfterAnotherAllReachTheView) {
+  Grid& g = grid_.store();
+  g.SetColWidths(1, 30);
+  g.SetColWidths(2, 90);
+  g.SetRowHeights(1, 25);
+  g.SetRowHeights(2, 33);
+  EXPECT_EQ(grid_.columnWidth(1), 30);
+  EXPECT_EQ(grid_.columnWidth(2), 90);
+  EXPECT_EQ(grid_.rowHeight(1), 25);
+  EXPECT_EQ(grid_.rowHeight(2), 33);
+}
+
 TEST_F(QtGridTest, SpansHiddenRowsAndSizesFollowTheStore) {
   Grid& g = grid_.store();
   g.MergeCells(0, 1, 1, 2);

@@ -28,6 +28,8 @@
 #include "import/FormJVLink.h"
 #include "platform/BettingService.h"
 #include "platform/PracticeBetting.h"
+#include "autobet/FormShushiKanri.h"
+#include "platform/QtGrid.h"
 #include "racecard/FormDenma.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
@@ -843,4 +845,56 @@ TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
     bets.insert(l.substr(at, l.find(',', at) - at));
   }
   EXPECT_EQ(bets.size(), 120u);
+}
+
+// Hand votes of the race card, the results imported, then the betting history: it shows what
+// was bought and hit, and its money agrees with the practice account's ledger and balance.
+TEST_F(DenmaVoteForm, HandVotesInTheBettingHistory) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->RaceNo, 1);
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 1));  // 単勝 1 at 100 yen
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));  // 単勝 3 at 100 yen
+  f.btnTohyo->click();
+  const std::vector<std::string> ledger = Ledger();
+  ASSERT_EQ(ledger.size(), 2u);
+  std::int64_t ledgerYen = 0;
+  for (const std::string& line : ledger) {
+    // time, channel, account, race key, bet type, method, bitmaps, マルチ, units, amount, ...
+    std::size_t at = 0;
+    for (int i = 0; i < 9; ++i) at = line.find(',', at) + 1;
+    ledgerYen += std::stoll(line.substr(at, line.find(',', at) - at));
+  }
+  ASSERT_EQ(ledgerYen, 200);
+
+  // The dead heat pays 単勝 1 and 2; the balance settles the hit.
+  AddPayout(dm_->tblHR, Ymd(2024, 6, 1), "05", 1,
+            {{"単勝払戻馬番1", "01"}, {"単勝払戻払戻金1", 250}, {"単勝払戻馬番2", "02"}, {"単勝払戻払戻金2", 300}});
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 12, 0, 0));
+  f.btnGetPatZandaka->click();
+  ASSERT_EQ(Config->IpatLatestKonyuKingaku, 200);
+  ASSERT_EQ(Config->IpatLatestHaraimodoshiKingaku, 250);
+
+  auto history = std::make_unique<TfrmShushiKanri>();
+  history->setAttribute(Qt::WA_DeleteOnClose, false);
+  history->btnKensaku->click();
+  const platform::Grid& races = history->grdRace->store();
+  ASSERT_EQ(races.RowCount(), 2);
+  EXPECT_EQ(races.Cells(1, 1), "2024/06/01");
+  EXPECT_EQ(races.Cells(3, 1), "1");
+  EXPECT_EQ(races.Cells(4, 1), "2");
+  EXPECT_EQ(races.Cells(7, 1), "有");
+  const platform::Grid& lines = history->grdDetail->store();
+  ASSERT_EQ(lines.RowCount(), 3);
+  EXPECT_EQ(lines.Cells(5, 1), "単勝  1");
+  EXPECT_EQ(lines.Cells(9, 1), "○");
+  EXPECT_EQ(lines.Cells(10, 1), "250");
+  EXPECT_EQ(lines.Cells(5, 2), "単勝  3");
+  EXPECT_EQ(lines.Cells(9, 2), "×");
+  // The history's money is the ledger's and the balance's.
+  const TShushiKanriTotals& t = history->Work().Totals();
+  EXPECT_EQ(t.Konyu, ledgerYen);
+  EXPECT_EQ(t.Konyu, Config->IpatLatestKonyuKingaku);
+  EXPECT_EQ(t.Haraimodoshi + t.Henkan, Config->IpatLatestHaraimodoshiKingaku);
+  EXPECT_EQ(history->grdGokei->store().Cells(5, 1), "50");
 }
