@@ -356,8 +356,8 @@ class TRace {
   int LoadSisuQXI();
   int LoadSisuFile(std::int32_t sisuIndex);
   int LoadHoseiFile(std::int32_t sisuIndex);
-  // The estimated win rate of every entry from an own index line (one of SisuLines) or from one
-  // value text per entry, horse 1 first: 0, kRaceNotFound (no runner or no usable value) or
+  // The estimated win rate of every entry from an own index line (one of SisuLines, Shift-JIS
+  // bytes) or from one value text per entry, horse 1 first: 0, kRaceNotFound (no runner or no usable value) or
   // kRaceException (logged).
   int CalcTanshoRitsuFromLine(const std::string& line);
   int CalcTanshoRitsu(const std::vector<std::string>& values);
@@ -458,6 +458,7 @@ class TRace {
   std::int32_t KaimeCount = 0;
   double KettoAvgRuns = 0;
   double BoKettoAvgRuns = 0;
+  // The day file being read: raw Shift-JIS lines of an index file, UTF-8 lines of a mining file.
   std::vector<std::string> SisuLines;
   // `NinkiSorter` (the sorted key list) is not held yet: the popularity order sorts a local
   // table of at most 24 entries with the same rule (ascending value, ties by horse number).

@@ -208,6 +208,8 @@ class TSimulationRun {
   bool QueryRaces(const TSimPeriod& period, std::vector<RaceRow>& rows);
   int Loop(const std::vector<RaceRow>& rows);
   int LoadAndTest(const RaceRow& r, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
+  // Runs one index load of the race; a failure is logged and the race goes on without it.
+  void LoadIndex(const RaceRow& r, const std::function<void()>& load);
   void WriteRaceRow(platform::Date date, const std::string& course, std::uint8_t raceNo, const TSimFigures& f);
   void WritePeriodRow();
   void NoteRow(std::int64_t balance, std::int64_t cumulative);

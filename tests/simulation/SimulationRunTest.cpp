@@ -16,6 +16,7 @@
 namespace {
 
 using race_test::Ymd;
+namespace fs = std::filesystem;
 
 // ---- Checks ------------------------------------------------------------------------------------
 
@@ -459,6 +460,42 @@ TEST_F(SimRunGenerated, NoTransactionBetweenRaces) {
     EXPECT_FALSE(dm_->conRace.InTransaction());
     EXPECT_FALSE(dm_->conHorse.InTransaction());
   }
+}
+
+// An index day file that exists but cannot be read costs only that index: every race of the day
+// is simulated as before, and the failure is logged with its class, without a box.
+TEST_F(SimRunGenerated, UnreadableIndexFileCostsOnlyThatIndex) {
+  _SimJokenRec j = Valid();
+  j.SimJokenShukeiTanniIndex = 1;  // レースごと
+  const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+  const auto simulate = [&] {
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    run.Use = ComputeSimUseFlags(j);
+    run.OnShukeiTaisho = [](int, int, bool, std::int32_t, std::int32_t) {};  // loads every index
+    EXPECT_EQ(run.Run(period), TSimulationRun::kFinished);
+    return Result(grid, run.Totals());
+  };
+  const std::vector<std::string> before = simulate();
+  // Reading the start of the process's own memory fails: a regular file that cannot be read.
+  auto q = dm_->conRace.Prepare("SELECT DISTINCT 開催年月日 FROM レース詳細");
+  int days = 0;
+  while (q.Step()) {
+    std::string digits;
+    for (const char c : q.GetText(0)) if (c >= '0' && c <= '9') digits += c;
+    ASSERT_EQ(digits.size(), 8u);
+    const fs::path dir = fs::path(Config->ProgramDir) / "Data" / "BAOTOK" / digits.substr(0, 4);
+    fs::create_directories(dir);
+    fs::create_symlink("/proc/self/mem", dir / (digits.substr(4) + ".DAT"));
+    ++days;
+  }
+  ASSERT_GT(days, 0);
+  EXPECT_EQ(simulate(), before);
+  EXPECT_TRUE(dialogs_.boxes().empty());
+  const std::string log = LogText();
+  EXPECT_NE(log.find("処理 : 馬券購入シミュレーション - 統計処理\r\n内容 : std::runtime_error 指数ファイルを読み込めません"),
+            std::string::npos);
 }
 
 }  // namespace
