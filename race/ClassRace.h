@@ -304,8 +304,9 @@ class TRace {
   // Stores one odds item (laid out as in the day file) into its table. Answers false when the
   // item failed (logged, and the bet type's sale flag set off); an ignored item answers true.
   bool SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item);
-  // True when the lookup succeeded; false for a bet type outside 1 .. 8 or a number outside
-  // the table (logged; KaimeText, Odds and Ritsu are then left as they were).
+  // True when the lookup succeeded; false for a number outside the table (logged; KaimeText,
+  // Odds and Ritsu are then left as they were). A bet type outside 1 .. 8 chooses no cell:
+  // true, KaimeText empty, Odds and Ritsu as given.
   bool GetOdds(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
                std::string& kaimeText, double& odds, double& ritsu);
 

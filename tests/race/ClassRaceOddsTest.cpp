@@ -282,13 +282,23 @@ TEST_F(RaceOdds, GetOddsLooksUpSortedAndRefusesOutOfRange) {
 
   const struct {
     std::uint8_t b, u1, u2, u3;
-  } refused[] = {{8, 0, 1, 2}, {9, 1, 2, 3}, {0, 1, 0, 0}, {1, 25, 0, 0}, {3, 9, 1, 0}, {7, 1, 2, 25}, {6, 1, 0, 0}};
+  } refused[] = {{8, 0, 1, 2}, {1, 25, 0, 0}, {3, 9, 1, 0}, {7, 1, 2, 25}, {6, 1, 0, 0}};
   for (const auto& r : refused) {
     text = "keep";
     odds = 5;
     ritsu = 6;
     EXPECT_FALSE(race_->GetOdds(r.b, r.u1, r.u2, r.u3, text, odds, ritsu)) << int(r.b);
     EXPECT_EQ(text, "keep");
+    EXPECT_EQ(odds, 5);
+    EXPECT_EQ(ritsu, 6);
+  }
+  // A bet type outside 1 .. 8 chooses no cell: true, the odds and rate as given, no text, no entry.
+  for (const std::uint8_t b : {0, 9}) {
+    text = "keep";
+    odds = 5;
+    ritsu = 6;
+    EXPECT_TRUE(race_->GetOdds(b, 1, 2, 3, text, odds, ritsu)) << int(b);
+    EXPECT_EQ(text, "");
     EXPECT_EQ(odds, 5);
     EXPECT_EQ(ritsu, 6);
   }
