@@ -473,7 +473,8 @@ int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
       SimulateRace(r.Date, r.Course, r.RaceNo);
     }
     Finish();
-    if (simulatable_ == 0 && !AutoOutputMode) platform::ShowWarning("シミュレーション可能なレースが１件もありません");
+    // The warning that no race was simulatable is the window's: it comes after the progress
+    // window is closed and the zero totals are shown.
     return kFinished;
   } catch (const std::exception& e) {
     EndStage();

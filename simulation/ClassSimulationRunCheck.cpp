@@ -100,7 +100,7 @@ Failure Conditions(const _SimJokenRec& j) {
   }
   if (OrDefault(j.SimJokenRaceNo2, 12) < OrDefault(j.SimJokenRaceNo1, 0))
     return TSimCheckFailure{"レースの範囲指定が不正です", "", false};
-  if (Money(j.SimJokenOdds1banNinki2, 9'990'000) < Money(j.SimJokenOdds1banNinki1, 10'000))
+  if (Money(j.SimJokenOdds1banNinki2, 9'999'000) < Money(j.SimJokenOdds1banNinki1, 10'000))
     return TSimCheckFailure{kBadInput, "edtOdds1banNinki1", false};
   if (j.SimJokenKakeshikiIndex < 0 || j.SimJokenKakeshikiIndex > 7)
     return TSimCheckFailure{"馬券種類が選択されていません", "cboKakeshiki", false};

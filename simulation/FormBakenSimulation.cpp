@@ -775,4 +775,6 @@ void TfrmBakenSimulation::btnSimulateClick() {
   btnFilter->setEnabled(true);
   SetRunControlsEnabled(true);
   if (engine.OperatorMode) engine.WriteTimingReport();
+  if (lastRun_ == TSimulationRun::kFinished && engine.SimulatableRaces() == 0 && !AutoOutputMode)
+    platform::ShowWarning("シミュレーション可能なレースが１件もありません");
 }

@@ -140,7 +140,20 @@ TEST_F(SimWindow, Race200mNeverGoingTested) {
     for (const char* box : {"chkBabaJotai2", "chkBabaJotai3", "chkBabaJotai4"})
       static_cast<QCheckBox*>(window_->Control(box))->setChecked(false);
     dialogs_.ClearBoxes();
+    // The warning comes once the progress window is closed and the zero totals are shown.
+    bool progressOpen = true;
+    std::string taishoAtBox;
+    dialogs_.SetOnMessageBox([&] {
+      const auto* progress = window_->findChild<TfrmProgress*>();
+      progressOpen = progress != nullptr && progress->isVisible();
+      taishoAtBox = window_->edtTaishoRace->text().toStdString();
+    });
     window_->btnSimulateClick();
+    dialogs_.SetOnMessageBox({});
+    if (c.boxes > 0) {
+      EXPECT_FALSE(progressOpen);
+      EXPECT_EQ(taishoAtBox, "0");
+    }
     EXPECT_EQ(window_->LastRunResult(), TSimulationRun::kFinished) << c.kyori;
     EXPECT_EQ(window_->edtTaishoRace->text().toStdString(), c.taisho) << c.kyori;
     ASSERT_EQ(dialogs_.boxes().size(), c.boxes) << c.kyori;

@@ -50,6 +50,10 @@ TEST(SimCheck, Table) {
       {"race pair", [](_SimJokenRec& j) { j.SimJokenRaceNo1 = "9", j.SimJokenRaceNo2 = "3"; }, "レースの範囲指定が不正です", "", false},
       {"favourite", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "5.0", j.SimJokenOdds1banNinki2 = "4.9"; },
        "入力値が不正です", "edtOdds1banNinki1", false},
+      // An empty upper box is 999.9, so any lower bound up to it passes.
+      {"favourite open upper", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "999.9"; }, nullptr, "", false},
+      {"favourite above upper", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "1000"; }, "入力値が不正です",
+       "edtOdds1banNinki1", false},
       {"no bet type", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = -1; }, "馬券種類が選択されていません", "cboKakeshiki", false},
       {"wakuren", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = 2; }, "枠連は出馬表でのみご利用いただけます", "cboKakeshiki", false},
       {"odds band", [](_SimJokenRec& j) { j.SimJokenOdds1 = "10", j.SimJokenOdds2 = "2"; }, "オッズの範囲指定が不正です", "edtOdds1", false},
