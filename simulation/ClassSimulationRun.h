@@ -42,6 +42,10 @@ struct TSimCheckFailure {
 
 // The condition checks before a run, in the screen's order; the first failure, or none.
 std::optional<TSimCheckFailure> CheckSimConditions(const _SimJokenRec& joken);
+// The single-box check of a distance, starters or race-number box ("edtKyori1" .. "edtRaceNo2")
+// with its text, as the conditions check runs it and as the box runs it when it loses focus;
+// nothing for any other box.
+std::optional<TSimCheckFailure> CheckSimSingleBox(const std::string& control, const std::string& text);
 
 // The period of the six date boxes ("" and "*" mean any).
 struct TSimPeriod {

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,12 +24,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <variant>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigSimulation.h"
 #include "core/ClassErrorLog.h"
+#include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/UnitMainFrame.h"
@@ -85,6 +89,43 @@ const std::map<std::string, const char*>& Captions() {
       {"ZensoKyoriJoken", "前走との距離を比較する"}, {"ZensoKyori1", "距離変化"}, {"ZensoKyoriRange", "範囲指定"},
       {"ZensoKyoriKubun", ""}};
   return m;
+}
+
+// What a text box of the condition screen takes: its length and its key filter (none: any text).
+struct BoxRule {
+  int length;
+  KeyFilter filter;
+};
+
+// By the key's name without "SimJoken" and the slot prefix.
+BoxRule BoxRuleOf(const std::string& local) {
+  const auto is = [&](std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return local == n; });
+  };
+  const auto starts = [&](const char* head) { return local.rfind(head, 0) == 0; };
+  if (starts("YYYY")) return {4, PermitIntOnly};
+  if (starts("MM") || starts("DD")) return {2, PermitIntOnly};
+  if (starts("Kyori") || starts("ZensoKyori")) return {4, PermitIntOnly};
+  if (starts("Tosu") || starts("RaceNo")) return {2, PermitIntOnly};
+  if (starts("Odds1banNinki")) return {5, nullptr};
+  if (local == "Ryakusyo10") return {10, nullptr};
+  if (local == "BameiF") return {36, nullptr};
+  if (local == "BameiMF") return {18, nullptr};
+  // The sire and dam-sire results: rates digits and ".", the run counts and their weight free.
+  if (starts("RCount")) return {4, nullptr};
+  if (starts("Ritsu") || starts("TanKaiRitsu") || starts("FukuKaiRitsu")) return {4, PermitFloatOnly};
+  if (starts("Wakuban")) return {1, PermitIntOnly};
+  if (starts("TanshoOdds")) return {5, nullptr};
+  if (starts("MingOPPScore") || starts("CustomSisuSisu") ||
+      (starts("GaibuSisu") && local.find("Sisu", 9) != std::string::npos))
+    return {5, PermitFloatOnly};
+  if (is({"TanshoNinki1", "TanshoNinki2", "Barei1", "Barei2", "Umaban1", "Umaban2", "ZensoNinki1", "ZensoNinki2",
+          "ZensoChakujun1", "ZensoChakujun2", "Zenso4Corner1", "Zenso4Corner2", "MingTIMRank1", "MingTIMRank2",
+          "MingOPPRank1", "MingOPPRank2", "CustomSisuRank1", "CustomSisuRank2"}) ||
+      (starts("GaibuSisu") && local.find("Rank") != std::string::npos))
+    return {2, PermitIntOnly};
+  // The amount and the odds band.
+  return {5, nullptr};
 }
 
 // Replaces a list's items with those of a search list and selects the item at `index`.
@@ -165,7 +206,9 @@ QWidget* TfrmBakenSimulation::MakeControl(ControlDef& def, QWidget* parent) {
     case Kind::Edit: {
       auto* e = new QLineEdit(parent);
       const std::string stem = StemOf(def.Key->key);
-      e->setMaxLength(stem.find("Bamei") != std::string::npos ? 36 : stem == "Ryakusyo10" ? 10 : 5);
+      const BoxRule rule = BoxRuleOf(SlotOfKey(stem) ? stem.substr(4) : stem);
+      e->setMaxLength(rule.length);
+      if (rule.filter != nullptr) InstallKeyFilter(e, rule.filter);
       e->setFixedWidth(stem.find("Bamei") != std::string::npos ? 160 : 56);
       w = e;
       break;
@@ -327,6 +370,8 @@ void TfrmBakenSimulation::BuildControls() {
     }
     controls_.push_back(def);
   }
+  for (const char* name : {"edtKyori1", "edtKyori2", "edtTosu1", "edtTosu2", "edtRaceNo1", "edtRaceNo2"})
+    Control(name)->installEventFilter(this);
   connect(static_cast<QComboBox*>(Control("cboTohyoArea")), QOverload<int>::of(&QComboBox::activated), this,
           [this](int) { cboTohyoAreaChange(); });
   auto* selectF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
@@ -408,6 +453,33 @@ void TfrmBakenSimulation::BuildControls() {
   button(btnLoadJoken, "btnLoadJoken", "条件ファイル読込", &TfrmBakenSimulation::btnLoadJokenClick);
   button(btnClearJoken, "btnClearJoken", "条件全クリア", &TfrmBakenSimulation::btnClearJokenClick);
   button(btnClose, "btnClose", "閉じる", &TfrmBakenSimulation::btnCloseClick);
+}
+
+bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {
+  // Leaving the box for another control; not the window losing the focus to another program or
+  // to a pop-up.
+  if (event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      RangeBoxExit(watched->objectName().toStdString());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmBakenSimulation::RangeBoxExit(const std::string& name) {
+  // The warning takes the focus from the box once more: that second exit finds the box empty.
+  if (inBoxExit_) return;
+  auto* box = qobject_cast<QLineEdit*>(Control(name));
+  if (box == nullptr) return;
+  const auto failure = CheckSimSingleBox(name, S(box->text()));
+  if (!failure) return;
+  struct Busy {
+    bool& flag;
+    ~Busy() { flag = false; }
+  } busy{inBoxExit_ = true};
+  box->clear();
+  platform::ShowWarning(failure->Message);
+  box->setFocus();
 }
 
 void TfrmBakenSimulation::FillConditionCombos() {

@@ -77,6 +77,9 @@ class TfrmBakenSimulation : public QWidget {
   void cboTohyoAreaChange();
   void KingakuRadioSelect();
   void ZensoKyoriRangeClick(int slot);
+  // The exit of a distance, starters or race-number box (edtKyori1Exit .. edtRaceNo2Exit): the
+  // box's own check; a refused value is cleared with a warning and the box keeps the focus.
+  void RangeBoxExit(const std::string& name);
 
   // The run's outcome and the engine's figures of the last run.
   int LastRunResult() const { return lastRun_; }
@@ -140,6 +143,7 @@ class TfrmBakenSimulation : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -169,4 +173,5 @@ class TfrmBakenSimulation : public QWidget {
   TSimTotals lastTotals_;
   bool runIdle_ = false;
   bool running_ = false;
+  bool inBoxExit_ = false;
 };
