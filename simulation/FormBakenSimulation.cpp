@@ -351,6 +351,10 @@ void TfrmBakenSimulation::BuildControls() {
       }
       if (def.Kind != Kind::Check) {
         auto* label = new QLabel(Q(caption), parent);
+        // The value row of an outside index is captioned with the index's configured name.
+        if (local.rfind("GaibuSisu", 0) == 0 && local.size() > 9 && local.find("Sisu1", 10) != std::string::npos)
+          label->setObjectName(Q("lblUma" + std::to_string(slot) + "GaibuSisu" + local[9] + "Name"));
+        if (stem == "ShukeiHohoIndex") label->setObjectName(QStringLiteral("grbShukeiFile"));
         if (stem == "HaibunKingaku") {
           lblHaibunKingaku = label;
           label->setObjectName(QStringLiteral("lblHaibunKingaku"));
@@ -372,6 +376,11 @@ void TfrmBakenSimulation::BuildControls() {
   }
   for (const char* name : {"edtKyori1", "edtKyori2", "edtTosu1", "edtTosu2", "edtRaceNo1", "edtRaceNo2"})
     Control(name)->installEventFilter(this);
+  // The aggregation file's hint: the period of the file chosen, shown for ten seconds.
+  for (const char* name : {"grbShukeiFile", "cboShukeiHoho"}) {
+    Control(name)->installEventFilter(this);
+    Control(name)->setToolTipDuration(10000);
+  }
   connect(static_cast<QComboBox*>(Control("cboTohyoArea")), QOverload<int>::of(&QComboBox::activated), this,
           [this](int) { cboTohyoAreaChange(); });
   auto* selectF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
@@ -456,6 +465,9 @@ void TfrmBakenSimulation::BuildControls() {
 }
 
 bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip &&
+      (watched == Control("grbShukeiFile") || watched == Control("cboShukeiHoho")))
+    grbShukeiFileMouseUp();
   // Leaving the box for another control; not the window losing the focus to another program or
   // to a pop-up.
   if (event->type() == QEvent::FocusOut) {
@@ -464,6 +476,11 @@ bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {
       RangeBoxExit(watched->objectName().toStdString());
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TfrmBakenSimulation::grbShukeiFileMouseUp() {
+  const QString hint = Q(GetShukeiKikanText());
+  for (const char* name : {"grbShukeiFile", "cboShukeiHoho"}) Control(name)->setToolTip(hint);
 }
 
 void TfrmBakenSimulation::RangeBoxExit(const std::string& name) {
@@ -616,8 +633,20 @@ void TfrmBakenSimulation::JokenToScreen(const _SimJokenRec& j) {
   }
   static_cast<QLabel*>(Control("lblUma1SelectBRPatternCaption"))
       ->setText(Q(TSimulationFilter::SelectBRPatternCaption(j.SimJokenUma1SelectBRPatternIndex)));
+  ShowGaibuSisuNames();
   for (int s = 1; s <= 3; ++s) ZensoKyoriRangeClick(s);
   KingakuRadioSelect();
+}
+
+void TfrmBakenSimulation::ShowGaibuSisuNames() {
+  for (int k = 1; k <= 6; ++k) {
+    std::string name = "（設定なし）";
+    if (Config != nullptr) Config->GetGaibuSisuName(k, name);
+    for (int s = 1; s <= 3; ++s) {
+      const std::string label = "lblUma" + std::to_string(s) + "GaibuSisu" + std::to_string(k) + "Name";
+      if (auto* l = qobject_cast<QLabel*>(Control(label))) l->setText(Q(name));
+    }
+  }
 }
 
 void TfrmBakenSimulation::ReadScreenSettings() {

@@ -80,6 +80,8 @@ class TfrmBakenSimulation : public QWidget {
   // The exit of a distance, starters or race-number box (edtKyori1Exit .. edtRaceNo2Exit): the
   // box's own check; a refused value is cleared with a warning and the box keeps the focus.
   void RangeBoxExit(const std::string& name);
+  // The hint of 使用する集計ファイル: the period of the aggregation file chosen for the area.
+  void grbShukeiFileMouseUp();
 
   // The run's outcome and the engine's figures of the last run.
   int LastRunResult() const { return lastRun_; }
@@ -150,6 +152,9 @@ class TfrmBakenSimulation : public QWidget {
   QWidget* MakeControl(ControlDef& def, QWidget* parent);
   void FillConditionCombos();
   void FillClassCombo();
+  // The six outside-index name labels of every slot: the configured names, "（設定なし）" for an
+  // empty settings slot.
+  void ShowGaibuSisuNames();
   void ClearResults();
   void ShowTotals(const TSimTotals& t);
   void SetRunControlsEnabled(bool enabled);

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +122,25 @@ TEST_F(SimWindow, RangeBoxExitChecks) {
   }
 }
 
+// The outside-index rows of every slot are captioned with the configured index names, and an
+// empty settings slot with "（設定なし）".
+TEST_F(SimWindow, GaibuSisuNamesFromSettings) {
+  Config->GaibuSisu1SisuKubun = "MVN";
+  Config->GaibuSisu2SisuKubun = "";
+  Config->GaibuSisu6SisuKubun = "KAT";
+  window_->ClearJoken();
+  for (int s = 1; s <= 3; ++s) {
+    const auto name = [&](int k) {
+      auto* l = qobject_cast<QLabel*>(
+          window_->Control("lblUma" + std::to_string(s) + "GaibuSisu" + std::to_string(k) + "Name"));
+      return l != nullptr ? l->text().toStdString() : std::string("(no label)");
+    };
+    EXPECT_EQ(name(1), "MORVENA2指数") << s;
+    EXPECT_EQ(name(2), "（設定なし）") << s;
+    EXPECT_EQ(name(6), "カツラギ") << s;
+  }
+}
+
 TEST_F(SimWindow, WakurenRefusedWithFocus) {
   Combo("cboKakeshiki")->setCurrentIndex(2);
   window_->btnSimulateClick();
@@ -209,6 +230,11 @@ TEST_F(SimWindow, PeriodWarning) {
   window_->CheckShukeiKikanBeforeRun(period);
   EXPECT_EQ(dialogs_.boxes().size(), 1u);
   EXPECT_EQ(window_->GetShukeiKikanText(), "集計期間：2018年1月1日から2020年6月まで");
+  // The hint of 使用する集計ファイル, asked for as the pointer rests on it.
+  QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  QCoreApplication::sendEvent(window_->Control("cboShukeiHoho"), &tip);
+  EXPECT_EQ(window_->Control("grbShukeiFile")->toolTip(), "集計期間：2018年1月1日から2020年6月まで");
+  EXPECT_EQ(window_->Control("cboShukeiHoho")->toolTipDuration(), 10000);
   ConfigShukei = nullptr;
   ConfigSimulation = nullptr;
 }
