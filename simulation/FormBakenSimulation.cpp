@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -462,6 +463,23 @@ void TfrmBakenSimulation::BuildControls() {
   button(btnLoadJoken, "btnLoadJoken", "条件ファイル読込", &TfrmBakenSimulation::btnLoadJokenClick);
   button(btnClearJoken, "btnClearJoken", "条件全クリア", &TfrmBakenSimulation::btnClearJokenClick);
   button(btnClose, "btnClose", "閉じる", &TfrmBakenSimulation::btnCloseClick);
+  button(btnSaveGridData, "btnSaveGridData", "ファイル出力", &TfrmBakenSimulation::btnSaveGridDataClick);
+  button(btnSaveGridDataAutoKetto, "btnSaveGridDataAutoKetto", "自動出力血統",
+         &TfrmBakenSimulation::btnSaveGridDataAutoKettoClick);
+  button(btnSaveGridDataAutoGaibu, "btnSaveGridDataAutoGaibu", "自動出力外部",
+         &TfrmBakenSimulation::btnSaveGridDataAutoGaibuClick);
+  // The operator's buttons.
+  const bool operatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+  for (QPushButton* b : {btnSaveGridData, btnSaveGridDataAutoKetto, btnSaveGridDataAutoGaibu})
+    b->setVisible(operatorMode);
+}
+
+void TfrmBakenSimulation::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier && !btnSaveGridData->isHidden()) {
+    btnSaveGridDataClick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {

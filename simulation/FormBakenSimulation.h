@@ -108,6 +108,12 @@ class TfrmBakenSimulation : public QWidget {
   void btnFilterClick();
   void btnClearClick();
   void btnSaveGridDataClick();
+  // The operator's automatic outputs: a run and its files for every racecourse and track of
+  // both areas ("自動出力血統" first clears the second statistics key).
+  void btnSaveGridDataAutoKettoClick();
+  void btnSaveGridDataAutoGaibuClick();
+  // One run and its eight statistics files.
+  void AutoOutputCourse();
   void grdShukeiClickCell(int col, int row);
   void grdShukeiDblClickCell(int col, int row);
   const std::vector<_SimTaishoRec>& ShukeiTaisho() const { return shukeiTaisho_; }
@@ -121,7 +127,9 @@ class TfrmBakenSimulation : public QWidget {
   QLineEdit* edtBamei = nullptr;
   QPushButton* btnFilter = nullptr;
   QPushButton* btnClear = nullptr;
-  QPushButton* btnSaveGridData = nullptr;
+  QPushButton* btnSaveGridData = nullptr;  // the three operator buttons
+  QPushButton* btnSaveGridDataAutoKetto = nullptr;
+  QPushButton* btnSaveGridDataAutoGaibu = nullptr;
 
   platform::QtGrid* grdSimulation = nullptr;
   QTabWidget* pagMain = nullptr;
@@ -145,6 +153,7 @@ class TfrmBakenSimulation : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -163,6 +172,7 @@ class TfrmBakenSimulation : public QWidget {
   std::string Caption() const;
 
   void BuildShukeiPage();
+  void AutoOutputAll();
   void DefaultSelectHorse(const std::string& kind);
   void DefaultSelectBreeder();
   // The period of the aggregation file for the chosen area and method; none without settings.

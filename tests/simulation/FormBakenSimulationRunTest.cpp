@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -245,6 +246,46 @@ TEST_F(SimWindow, ShukeiExport) {
   ASSERT_EQ(dialogs_.boxes().size(), 1u);
   EXPECT_EQ(dialogs_.boxes()[0].text, "出力できるデータがありません");
   EXPECT_FALSE(fs::exists(file));
+}
+
+// The three operator buttons show only in operator mode, and F4 runs ファイル出力 only then.
+TEST_F(SimWindow, OperatorButtonsAndF4) {
+  for (const bool operatorMode : {false, true}) {
+    delete window_;
+    frame_.operatorMode = operatorMode;
+    window_ = new TfrmBakenSimulation;
+    for (const char* name : {"btnSaveGridData", "btnSaveGridDataAutoKetto", "btnSaveGridDataAutoGaibu"})
+      EXPECT_EQ(!window_->findChild<QPushButton*>(name)->isHidden(), operatorMode) << name;
+    dialogs_.ClearBoxes();
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &f4);
+    // No statistics yet: the export answers that there is nothing to write.
+    EXPECT_EQ(dialogs_.boxes().size(), operatorMode ? 1u : 0u);
+  }
+}
+
+// The automatic output runs once for every racecourse and track of both areas (10 central and
+// 14 local courses, three tracks), without the run's boxes even when no race matches (only the
+// export's own word that an empty table has nothing to write), and ends with the last
+// statistics key of its list.
+TEST_F(SimWindow, AutoOutputWalksEveryCourseAndTrack) {
+  frame_.operatorMode = true;
+  window_->ClearJoken();
+  window_->btnSaveGridDataAutoGaibuClick();
+  EXPECT_EQ(dialogs_.boxes().size(), 72u * 8u);
+  for (const auto& box : dialogs_.boxes()) EXPECT_EQ(box.text, "出力できるデータがありません");
+  EXPECT_FALSE(window_->AutoOutputMode);
+  EXPECT_EQ(window_->lstShukeiItem1->currentItem()->text(), "競馬場");
+  EXPECT_EQ(window_->lstShukeiItem2->currentItem()->text(), "ＰＬＸ指数順位");
+  EXPECT_EQ(Combo("cboTohyoArea")->currentText(), "地方");
+  EXPECT_EQ(Combo("cboJomei")->currentText(), "佐賀");
+  EXPECT_EQ(Combo("cboTrack")->currentText(), "障害");
+  const std::string log = LogText();
+  std::size_t runs = 0;
+  for (std::size_t at = log.find("「シミュレーション」ボタン"); at != std::string::npos;
+       at = log.find("「シミュレーション」ボタン", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 72u);
 }
 
 }  // namespace
