@@ -36,6 +36,7 @@
 #include "core/FormProgress.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/UnitMainFrame.h"
+#include "import/ClassKeitoInfo.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
 #include "platform/RunPace.h"
@@ -881,7 +882,8 @@ void TfrmBakenSimulation::btnSimulateClick() {
       platform::GridUpdate update(grdSimulation->store());
       lastRun_ = engine.Run(period);
     } catch (const std::exception& e) {
-      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 統計処理", e.what(), "");
+      if (ErrorLog != nullptr)
+        ErrorLog->WriteError(-999, "馬券購入シミュレーション - 統計処理", ExceptionClassName(e) + " " + e.what(), "");
       lastRun_ = TSimulationRun::kException;
     }
   }

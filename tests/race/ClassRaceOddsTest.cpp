@@ -80,6 +80,7 @@ TEST_F(RaceOdds, BlankZeroDashStarAndShortFields) {
   Put(o1, 44 + 8 * 4, "05****");    // 単勝 horse 5: stars
   Put(o1, 44 + 8 * 5, "        ");  // 単勝 horse 6: an empty slot
   Put(o1, 604, "11-----");          // 枠連 1-1: dashes
+  Put(o1, 604 + 9, "1200000");      // 枠連 1-2: all zeros
   WriteDay({o1});
   race_->OddsTansho(4).Odds = 77;
   race_->OddsTansho(5).Odds = 78;
@@ -92,6 +93,7 @@ TEST_F(RaceOdds, BlankZeroDashStarAndShortFields) {
   EXPECT_EQ(race_->OddsTansho(6).Odds, 0);
   EXPECT_EQ(race_->OddsTansho(7).Odds, odds.win[6].odds);
   EXPECT_EQ(race_->OddsWakuren(1, 1).Odds, 79);
+  EXPECT_EQ(race_->OddsWakuren(1, 2).Odds, 99999);
   EXPECT_EQ(LogText().find("エラー"), std::string::npos);
 }
 
@@ -155,8 +157,10 @@ TEST_F(RaceOdds, PlaceAndWideFollowTheirSetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    config_->DenmaFukushoTekiyo = c.setting;
-    config_->DenmaWideTekiyo = c.setting;
+    // The other bet type's setting differs, so that reading the wrong one shows.
+    const std::uint8_t other = static_cast<std::uint8_t>((c.setting + 1) % 3);
+    config_->DenmaFukushoTekiyo = c.bakenShubetsu == 2 ? c.setting : other;
+    config_->DenmaWideTekiyo = c.bakenShubetsu == 5 ? c.setting : other;
     _OddsCell& cell = c.bakenShubetsu == 2 ? race_->OddsFukusho(1) : race_->OddsWide(1, 2);
     cell.Odds = 5;
     EXPECT_TRUE(race_->SetOddsCell(c.bakenShubetsu, c.item));
