@@ -363,7 +363,18 @@ void TfrmBakenSimulation::BuildControls() {
         }
         grid->addWidget(label, r, 0);
       }
-      grid->addWidget(w, r, 1);
+      // A pair's boxes take columns 1 to 3 ("～" between them): a list or a name box spans them
+      // (and the free column after them), so that it never pushes the upper boxes out of sight.
+      if (def.Kind == Kind::Combo || def.Kind == Kind::ComboText) {
+        auto* combo = static_cast<QComboBox*>(w);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+        grid->addWidget(w, r, 1, 1, 4);
+      } else if (stem.find("Bamei") != std::string::npos) {
+        grid->addWidget(w, r, 1, 1, 3);
+      } else {
+        grid->addWidget(w, r, 1);
+      }
     }
     if (stem.find("ZensoKyoriRange") != std::string::npos) {
       connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, slot] { ZensoKyoriRangeClick(slot); });
@@ -393,10 +404,13 @@ void TfrmBakenSimulation::BuildControls() {
   selectBR->setObjectName(QStringLiteral("btnUma1SelectBR"));
   auto* brCaption = new QLabel(slotGrid[1]->parentWidget());
   brCaption->setObjectName(QStringLiteral("lblUma1SelectBRPatternCaption"));
-  slotGrid[1]->addWidget(selectF, 0, 2);
-  slotGrid[1]->addWidget(selectMF, 1, 2);
+  slotGrid[1]->addWidget(selectF, 0, 4);
+  slotGrid[1]->addWidget(selectMF, 1, 4);
   slotGrid[1]->addWidget(selectBR, rows[1], 0);
-  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 3);
+  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 4);
+  // The free column after the pairs takes the spare width.
+  raceGrid->setColumnStretch(4, 1);
+  for (int s = 1; s <= 3; ++s) slotGrid[static_cast<std::size_t>(s)]->setColumnStretch(4, 1);
   connect(selectF, &QPushButton::clicked, this, [this] { btnUma1SelectFClick(); });
   connect(selectMF, &QPushButton::clicked, this, [this] { btnUma1SelectMFClick(); });
   connect(selectBR, &QPushButton::clicked, this, [this] { btnUma1SelectBRClick(); });

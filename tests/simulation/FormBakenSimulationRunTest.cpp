@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 
 #include <set>
 
@@ -304,6 +305,19 @@ TEST_F(SimWindow, ButtonsVisibleAtOpeningSize) {
                          window_->btnClearJoken, window_->btnClose}) {
     const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
     EXPECT_TRUE(window_->rect().contains(r)) << b->objectName().toStdString() << " at " << r.y() << "+" << r.height();
+  }
+  // Every upper box of a pair lies inside the condition panel's width: no list or name box pushes
+  // it out of sight to the right.
+  const QScrollArea* panel = nullptr;
+  for (const QScrollArea* area : window_->findChildren<QScrollArea*>())
+    if (area->widget() != nullptr && area->widget()->isAncestorOf(window_->Control("edtKyori2"))) panel = area;
+  ASSERT_NE(panel, nullptr);
+  for (const auto& d : window_->Controls()) {
+    if (d.Kind != TfrmBakenSimulation::Kind::Edit || d.Name.back() != '2' ||
+        window_->Control(d.Name.substr(0, d.Name.size() - 1) + "1") == nullptr)
+      continue;
+    const int right = d.Widget->mapTo(panel->widget(), QPoint(d.Widget->width(), 0)).x();
+    EXPECT_LE(right, panel->viewport()->width()) << d.Name;
   }
   // The totals show a sum in the hundreds of millions whole, and the window still opens at its width.
   EXPECT_LE(window_->minimumSizeHint().width(), 1000);
