@@ -34,6 +34,7 @@ void ProcessMessages() { Dialogs().ProcessMessages(); }
 
 MsgResult ScriptedDialogService::MessageBox(const std::string& text, const std::string& caption,
                                             MsgIcon icon, MsgButtons buttons, MsgResult defaultButton) {
+  if (onBox_) onBox_();
   MsgResult answer = defaultButton;
   if (!answers_.empty()) {
     answer = answers_.front();

@@ -32,6 +32,8 @@ class ScriptedDialogService : public DialogService {
   void QueueAnswer(MsgResult answer) { answers_.push_back(answer); }
   // Called on every ProcessMessages (a test can advance a clock or press a cancel button).
   void SetOnProcessMessages(std::function<void()> hook) { onProcess_ = std::move(hook); }
+  // Called when a box comes, before it is answered (a test can look at the screen behind it).
+  void SetOnMessageBox(std::function<void()> hook) { onBox_ = std::move(hook); }
 
   const std::vector<RecordedBox>& boxes() const { return boxes_; }
   void ClearBoxes() { boxes_.clear(); }
@@ -44,6 +46,7 @@ class ScriptedDialogService : public DialogService {
   std::deque<MsgResult> answers_;
   std::vector<RecordedBox> boxes_;
   std::function<void()> onProcess_;
+  std::function<void()> onBox_;
   int waitDepth_ = 0;
   int waitCursorShown_ = 0;
   int processCount_ = 0;

@@ -47,9 +47,9 @@ std::int32_t THaibun::AllocateEqualPayout(std::int32_t budget) {
       LogHaibun(-900, "配分すべき買い目がありません");
       return -900;
     }
-    // Stakes are whole 100-yen units: the part of the budget below 100 yen cannot be spent, and
-    // rounding it up would spend money the user did not give.
-    const std::int64_t money = budget > 0 ? budget - budget % kUnit : budget;
+    // The budget is taken as given: stakes are whole 100-yen units, and the part of a budget
+    // below 100 yen still buys one more 100 in the remainder step (250 over two bets spends 300).
+    const std::int64_t money = budget;
     if (money < kUnit * n) {
       LogHaibun(-900, "配分資金不足です");
       return -900;

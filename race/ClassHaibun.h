@@ -7,8 +7,8 @@
 //   if (haibun.AllocateEqualPayout(budget) == 0) for i: stake[i] = haibun.GetKingaku(i);
 //
 // Only the ratios of the odds matter for the shares, so odds x 10 serve as well as odds.
-// Every selected bet gets at least 100 yen; the stakes add up to the budget cut down to whole
-// 100 yen (a budget of 250 spends 200, never more than the budget).
+// Every selected bet gets at least 100 yen; the stakes add up to the budget, or to the next
+// whole 100 yen above it when the budget is not a multiple of 100 (250 spends 300).
 
 #include <cstdint>
 #include <vector>
@@ -29,8 +29,8 @@ class THaibun {
   // entry not selected with its old odds. An index outside 0 .. count - 1 throws
   // std::out_of_range.
   void SetKaime(std::int32_t index, bool selected, double odds);
-  // Computes the stakes: 0; -900 when no entry is selected or the budget, cut to whole 100 yen,
-  // is below 100 per selected entry; -999 on a failure. Each is logged (process
+  // Computes the stakes: 0; -900 when no entry is selected or the budget is below 100 per
+  // selected entry; -999 on a failure. Each is logged (process
   // "資金配分クラス - 均等払戻配分"). Entries not selected get stake 0.
   std::int32_t AllocateEqualPayout(std::int32_t budget);
   // The stake of an entry; an index outside 0 .. count - 1 throws std::out_of_range.

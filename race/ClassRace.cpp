@@ -197,8 +197,8 @@ bool TRace::IsValidKaime(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uin
 }
 
 void TRace::ApplyOddsNinki() {
-  // Runners in ascending win odds, ties in horse-number order. A runner without win odds
-  // (0) has no price to rank by and goes after every priced runner, never to the front.
+  // Runners in ascending win odds, ties in horse-number order; a runner whose win odds are 0
+  // sorts before every priced runner, as the sorted key list orders them.
   struct Entry {
     std::uint8_t uma;
     std::int32_t odds;
@@ -212,10 +212,7 @@ void TRace::ApplyOddsNinki() {
     order[n++] = {static_cast<std::uint8_t>(h), cell != nullptr ? cell->Odds : 0};
   }
   std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n),
-                   [](const Entry& a, const Entry& b) {
-                     if ((a.odds == 0) != (b.odds == 0)) return b.odds == 0;
-                     return a.odds < b.odds;
-                   });
+                   [](const Entry& a, const Entry& b) { return a.odds < b.odds; });
   for (std::size_t p = 0; p < n; ++p) Member[order[p].uma].Ninki = static_cast<std::uint8_t>(p + 1);
 }
 

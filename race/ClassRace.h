@@ -304,8 +304,9 @@ class TRace {
   // Stores one odds item (laid out as in the day file) into its table. Answers false when the
   // item failed (logged, and the bet type's sale flag set off); an ignored item answers true.
   bool SetOddsCell(std::uint8_t bakenShubetsu, std::string_view item);
-  // True when the lookup succeeded; false for a bet type outside 1 .. 8 or a number outside
-  // the table (logged; KaimeText, Odds and Ritsu are then left as they were).
+  // True when the lookup succeeded; false for a number outside the table (logged; KaimeText,
+  // Odds and Ritsu are then left as they were). A bet type outside 1 .. 8 chooses no cell:
+  // true, KaimeText empty, Odds and Ritsu as given.
   bool GetOdds(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
                std::string& kaimeText, double& odds, double& ritsu);
 
@@ -356,8 +357,8 @@ class TRace {
   int LoadSisuQXI();
   int LoadSisuFile(std::int32_t sisuIndex);
   int LoadHoseiFile(std::int32_t sisuIndex);
-  // The estimated win rate of every entry from an own index line (one of SisuLines) or from one
-  // value text per entry, horse 1 first: 0, kRaceNotFound (no runner or no usable value) or
+  // The estimated win rate of every entry from an own index line (one of SisuLines, Shift-JIS
+  // bytes) or from one value text per entry, horse 1 first: 0, kRaceNotFound (no runner or no usable value) or
   // kRaceException (logged).
   int CalcTanshoRitsuFromLine(const std::string& line);
   int CalcTanshoRitsu(const std::vector<std::string>& values);
@@ -458,6 +459,7 @@ class TRace {
   std::int32_t KaimeCount = 0;
   double KettoAvgRuns = 0;
   double BoKettoAvgRuns = 0;
+  // The day file being read: raw Shift-JIS lines of an index file, UTF-8 lines of a mining file.
   std::vector<std::string> SisuLines;
   // `NinkiSorter` (the sorted key list) is not held yet: the popularity order sorts a local
   // table of at most 24 entries with the same rule (ascending value, ties by horse number).

@@ -3,8 +3,11 @@
 // indices of the six slots, the fixed outside indices, the summary index, the index chosen for
 // the export, and the program's own index items with their correction inputs.
 //
-// A file is read whole into SisuLines and walked for the race's line; only that line is cut into
-// values. Files written on Windows are found whatever the letter case of their names.
+// A file is read whole into SisuLines as raw Shift-JIS lines and walked for the race's line; only
+// that line is cut into values. The fields read are plain digits, so nothing is converted but the
+// level character: a line cut in the middle of a double-byte character by a writer counting bytes
+// costs nothing, where converting whole lines would lose the day. Files written on Windows are
+// found whatever the letter case of their names.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +18,8 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
+#include "core/jString.h"
+#include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "race/ClassRace.h"
 #include "race/ClassSisu.h"
@@ -42,14 +47,12 @@ const TConfig& Settings() {
 // horses, and for a scratched entry when `zeroScratched`); true when a value above 0 was stored.
 template <typename Store>
 bool StoreLineValues(TRace& race, const std::string& line, char layout, bool zeroScratched, Store store) {
-  std::string buffer;
-  const std::string_view bytes = SisuLineBytes(line, buffer);
   const SisuLineLayout& l = LayoutOf(layout);
   const int n = std::min<int>(race.TorokuTosu, kMaxUma);
   bool any = false;
   for (int h = 1; h <= n; ++h) {
     _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
-    double value = SisuHorseValue(bytes, l, h);
+    double value = SisuHorseValue(line, l, h);
     if (zeroScratched && m.Torikeshi != 0) value = 0;
     store(m, h, value);
     if (value > 0) any = true;
@@ -57,12 +60,15 @@ bool StoreLineValues(TRace& race, const std::string& line, char layout, bool zer
   return any;
 }
 
-// The level character at position 1 of a layout-B line; a blank for an empty line.
+// The level character at position 1 of a layout-B line, in UTF-8; a blank for an empty line or
+// a character that does not convert.
 std::string LevelOf(const std::string& line) {
   if (line.empty()) return " ";
-  const auto lead = static_cast<unsigned char>(line[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return line.substr(0, length);
+  std::string level;
+  if (!platform::TryConvert(std::string_view(line).substr(0, IsDbcsLead(line, 0) ? 2 : 1), platform::Encoding::Cp932,
+                            platform::Encoding::Utf8, level))
+    return " ";
+  return level;
 }
 
 }  // namespace
@@ -79,24 +85,22 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   return found && std::filesystem::is_regular_file(*found, ec) ? found->string() : std::string();
 }
 
-// Loads `file` into SisuLines and finds the race's line: the first, or the last when
+// Loads `file` into SisuLines (raw bytes) and finds the race's line: the first, or the last when
 // `lastLineWins`. kRaceNotFound when there is no file (SisuLines then unchanged); a file that
-// exists but cannot be read or converted throws.
+// exists but cannot be read throws.
 int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line) {
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   SisuLines.clear();
-  if (!ReadSjisLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  if (!ReadRawLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();
   const SisuLineLayout& l = LayoutOf(layout);
   const std::int32_t course = SisuNumberOf(KeibajoCode);
-  std::string buffer;
   for (const std::string& candidate : SisuLines) {
-    const std::string_view bytes = SisuLineBytes(candidate, buffer);
-    if (SisuNumberOf(SisuLineField(bytes, l.coursePos, 2)) != course ||
-        SisuNumberOf(SisuLineField(bytes, l.racePos, 2)) != RaceNo)
+    if (SisuNumberOf(SisuLineField(candidate, l.coursePos, 2)) != course ||
+        SisuNumberOf(SisuLineField(candidate, l.racePos, 2)) != RaceNo)
       continue;
     line = &candidate;
     if (!lastLineWins) break;

@@ -244,8 +244,7 @@ void TRace::HaibunKaime(int mode, std::int32_t amount, std::int32_t& count, std:
       count = n;
       return;
     case 2: {
-      // Money is staked in whole 100s only: a budget of 250 stakes 200, never 300.
-      const std::int64_t budget = std::max<std::int64_t>(0, amount) / 100 * 100;
+      const std::int64_t budget = amount;
       const std::int64_t needed = 100 * static_cast<std::int64_t>(n);
       if (budget == needed) {
         for (int i = 0; i < n; ++i) entry(i).Kingaku = 100;
@@ -255,18 +254,20 @@ void TRace::HaibunKaime(int mode, std::int32_t amount, std::int32_t& count, std:
       }
       if (budget < needed) {
         // The best hit rates get 100 each; every other entry is staked nothing, so that the
-        // list never keeps stakes of an earlier distribution.
+        // list never keeps stakes of an earlier distribution. The total is what was staked.
         SortKaimeByRitsu();
-        const int staked = static_cast<int>(budget / 100);
+        const int staked = static_cast<int>(std::max<std::int64_t>(0, budget) / 100);
         for (int i = 0; i < n; ++i) entry(i).Kingaku = i < staked ? 100 : 0;
         count = staked;
-        total = budget;
+        total = 100 * static_cast<std::int64_t>(staked);
         return;
       }
       THaibun haibun;
       haibun.SetKaimeCount(n);
       for (int i = 0; i < n; ++i) haibun.SetKaime(i, true, entry(i).Odds);
-      if (haibun.AllocateEqualPayout(static_cast<std::int32_t>(std::min<std::int64_t>(budget, INT32_MAX))) != 0) return;
+      // A budget that is not whole 100s spends up to the next 100 above it: the total is the
+      // sum of the stakes.
+      if (haibun.AllocateEqualPayout(amount) != 0) return;
       std::int64_t sum = 0;
       for (int i = 0; i < n; ++i) {
         entry(i).Kingaku = haibun.GetKingaku(i);

@@ -495,11 +495,16 @@ int TRace::LoadBakenOddsNAR(std::uint8_t bakenShubetsu) { return LoadOne(*this, 
 
 bool TRace::GetOdds(std::uint8_t bakenShubetsu, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
                     std::string& kaimeText, double& odds, double& ritsu) {
+  // A bet type without a table chooses no cell: the odds and the rate stay as the caller gave
+  // them, and there is no combination text.
+  if (bakenShubetsu < 1 || bakenShubetsu > 8) {
+    kaimeText.clear();
+    return true;
+  }
   const _OddsCell* cell = CellOf(bakenShubetsu, uma1, uma2, uma3);
   if (cell == nullptr) {
     if (ErrorLog != nullptr)
-      ErrorLog->WriteError(kRaceException, "RaceClass - オッズ参照関数",
-                           bakenShubetsu < 1 || bakenShubetsu > 8 ? "賭式が範囲外です" : "組番がオッズ表の範囲外です",
+      ErrorLog->WriteError(kRaceException, "RaceClass - オッズ参照関数", "組番がオッズ表の範囲外です",
                            RaceDetail() + "\r\n賭式 = " + KakeshikiToName(bakenShubetsu) + "\r\n目 = " +
                                std::to_string(uma1) + "," + std::to_string(uma2) + "," + std::to_string(uma3));
     return false;

@@ -41,11 +41,9 @@ double FromTenths(std::int64_t tenths) { return static_cast<double>(tenths) / 10
 }  // namespace
 
 int TRace::CalcTanshoRitsuFromLine(const std::string& line) {
-  std::string buffer;
-  const std::string_view bytes = SisuLineBytes(line, buffer);
   const int n = std::min<int>(TorokuTosu, kMaxUma);
   std::vector<std::string> values(static_cast<std::size_t>(n));
-  for (int h = 1; h <= n; ++h) values[static_cast<std::size_t>(h - 1)] = SisuHorseText(bytes, kSisuLayoutC, h);
+  for (int h = 1; h <= n; ++h) values[static_cast<std::size_t>(h - 1)] = SisuHorseText(line, kSisuLayoutC, h);
   return CalcTanshoRitsu(values);
 }
 

@@ -27,10 +27,8 @@ std::string_view CodePart(std::string_view code, std::size_t first, std::size_t 
   return first >= code.size() ? std::string_view{} : code.substr(first, count);
 }
 
-// Whether `name` contains `part`; an empty part is contained in nothing.
-bool Contains(std::string_view name, std::string_view part) {
-  return !part.empty() && name.find(part) != std::string_view::npos;
-}
+// Whether `name` contains `part`; every name contains the empty text.
+bool Contains(std::string_view name, std::string_view part) { return name.find(part) != std::string_view::npos; }
 
 }  // namespace
 

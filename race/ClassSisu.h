@@ -61,7 +61,7 @@ class TSisu {
   // The code of the item a name designates for a racecourse; empty when none:
   // - a name containing "ﾃﾞｰﾀﾏｲﾆﾝｸﾞ" or beginning with "補正入力": the item of exactly that
   //   name, its full code;
-  // - otherwise the first item whose name contains `name` (an empty name is in none): with a
+  // - otherwise the first item whose name contains `name` (an empty name is in every one): with a
   //   racecourse code, only items whose code has the course's area code at characters 4-6, the
   //   full code; without, the kind code (characters 1-3).
   void GetSisuCodeByName(std::string_view name, std::string_view keibajoCode, std::string& code) const;

@@ -146,21 +146,20 @@ void TTempKaime::ByebyeTorigami(std::uint8_t kind) {
 std::int32_t TTempKaime::KingakuHaibun(std::uint8_t method, std::int32_t amount) {
   if (count_ == 0) return -902;
   try {
-    // A stake is bought in whole 100-yen units; the part below would be reported as bought
-    // without being bought (or, spread by the allocation, bought beyond the amount).
-    const std::int32_t money = amount > 0 ? amount - amount % kUnit : 0;
-    if (money <= 0) return -900;
+    // No amount (or a negative one) stakes nothing.
+    if (amount <= 0) return -900;
     if (method == 0) {
-      for (std::int32_t i = 0; i < count_; ++i) slots_[static_cast<std::size_t>(i)].Kingaku = money;
-      total_ = std::int64_t{money} * count_;
+      for (std::int32_t i = 0; i < count_; ++i) slots_[static_cast<std::size_t>(i)].Kingaku = amount;
+      total_ = std::int64_t{amount} * count_;
       return 0;
     }
     if (method != 1) return -900;
-    if (std::int64_t{money} < std::int64_t{kUnit} * count_) return -900;
+    if (std::int64_t{amount} < std::int64_t{kUnit} * count_) return -900;
     THaibun haibun;
     haibun.SetKaimeCount(count_);
     for (std::int32_t i = 0; i < count_; ++i) haibun.SetKaime(i, true, slots_[static_cast<std::size_t>(i)].Odds.Value());
-    if (haibun.AllocateEqualPayout(money) != 0) return -900;
+    if (haibun.AllocateEqualPayout(amount) != 0) return -900;
+    // The total is what the stakes add up to: above the amount when it is not whole 100s.
     std::int64_t total = 0;
     for (std::int32_t i = 0; i < count_; ++i) {
       _TempKaimeRec& slot = slots_[static_cast<std::size_t>(i)];

@@ -62,12 +62,12 @@ class TTempKaime {
   // n bets by odds ascending, n the lowest odds cut to a whole number. Kinds 1 and 2 then put
   // the remaining and the removed bets in the order of their numbers.
   void ByebyeTorigami(std::uint8_t kind);
-  // Writes the stakes: 0; -902 when the list is empty; -900 when the amount is below 100 yen,
-  // for a method other than 0 and 1, or when the allocation is refused; -999 on a failure
-  // (logged as "テンポラリ買い目クラス - 金額配分"). Stakes are whole 100 yen: the amount is cut
-  // down to them. Method 0: every bet gets the amount. Method 1: equal payout of the amount
-  // over all bets, at least 100 yen each (-900 below 100 yen per bet, stakes unchanged).
-  // The total becomes the sum of the stakes written.
+  // Writes the stakes: 0; -902 when the list is empty; -900 when the amount is 0 or below, for
+  // a method other than 0 and 1, or when the allocation is refused; -999 on a failure (logged
+  // as "テンポラリ買い目クラス - 金額配分"). Method 0: every bet gets the amount as it is.
+  // Method 1: equal payout of the amount over all bets in whole 100 yen, at least 100 yen each
+  // (-900 below 100 yen per bet, stakes unchanged); an amount that is not whole 100s spends up
+  // to the next 100 above it. The total becomes the sum of the stakes written.
   std::int32_t KingakuHaibun(std::uint8_t method, std::int32_t amount);
 
   std::int32_t KaimeCount() const { return count_; }

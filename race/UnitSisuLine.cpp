@@ -1,9 +1,7 @@
 #include "race/UnitSisuLine.h"
 
-#include <algorithm>
 
 #include "core/ProcessFormats.h"
-#include "platform/CodePage.h"
 #include "race/UnitRaceQuery.h"
 
 std::string_view SisuLineField(std::string_view line, std::size_t pos1, std::size_t width) {
@@ -14,13 +12,6 @@ std::string_view SisuLineField(std::string_view line, std::size_t pos1, std::siz
 double SisuValueOf(std::string_view field) { return TryStrToFloat(TrimBlanks(field)).value_or(0); }
 
 std::int32_t SisuNumberOf(std::string_view field) { return TryStrToInt(TrimBlanks(field)).value_or(0); }
-
-std::string_view SisuLineBytes(const std::string& utf8, std::string& buffer) {
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return utf8;
-  buffer = platform::Utf8ToSjis(utf8);
-  return buffer;
-}
 
 std::string_view SisuHorseText(std::string_view line, const SisuLineLayout& layout, int h) {
   if (h < 1 || h > layout.horses) return {};

@@ -28,9 +28,6 @@ std::string_view SisuLineField(std::string_view line, std::size_t pos1, std::siz
 double SisuValueOf(std::string_view field);
 // A code or number field: a whole number between blanks; 0 otherwise.
 std::int32_t SisuNumberOf(std::string_view field);
-// The Shift-JIS bytes of a line held as UTF-8: the line itself when it is plain ASCII (the usual
-// case, no copy), else its conversion into `buffer`.
-std::string_view SisuLineBytes(const std::string& utf8, std::string& buffer);
 // Horse h's value in a line of the layout; 0 for a horse beyond the layout's values.
 double SisuHorseValue(std::string_view line, const SisuLineLayout& layout, int h);
 std::string_view SisuHorseText(std::string_view line, const SisuLineLayout& layout, int h);

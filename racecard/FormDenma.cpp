@@ -758,9 +758,19 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     }
     ShowMining();
   }
-  race.LoadGaibuSisu();
+  // An index file that cannot be read costs that index only: the failure is reported as the
+  // program-wide handler reports one (a beep and a log line), and the card is shown without it.
+  const auto loadIndex = [](auto load) {
+    try {
+      load();
+    } catch (const std::exception& e) {
+      QApplication::beep();
+      if (ErrorLog != nullptr) ErrorLog->AddLine(e.what());
+    }
+  };
+  loadIndex([&race] { race.LoadGaibuSisu(); });
   ShowGaibuSisu();
-  race.LoadSisuFWS();
+  loadIndex([&race] { race.LoadSisuFWS(); });
   ShowCustomSisu();
   ShowRaceHeader();
   ShowDenma();

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <typeinfo>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -11,6 +10,7 @@
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/jString.h"
+#include "import/ClassKeitoInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
@@ -23,6 +23,15 @@ const std::array<const char*, 10> kSimStageLabels = {
 namespace {
 
 constexpr const char* kLoopProcess = "馬券購入シミュレーション - 統計処理";
+
+// The race at hand in an error entry's detail.
+std::string RaceDetailOf(platform::Date date, const std::string& course, int raceNo) {
+  return "開催日 = " + FormatShortDate(date) + "\r\n" + "競馬場 = " + course + "\r\n" + "レース番号 = " +
+         std::to_string(raceNo);
+}
+
+// A loop failure names its class and its message, as the error entries of the other runs do.
+std::string FailureText(const std::exception& e) { return ExceptionClassName(e) + " " + e.what(); }
 
 // A rate as the grid shows it: the value times 100 with one decimal cut, then "%".
 std::string Percent(double value) { return FormatFloatCut(1, value * 100.0) + "%"; }
@@ -374,8 +383,8 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, std::string& lastArea) {
     }
   }
   EndStage();
-  race.LoadGaibuSisu();
-  if (needs_.SisuFWS) race.LoadSisuFWS();
+  LoadIndex(r, [&race] { race.LoadGaibuSisu(); });
+  if (needs_.SisuFWS) LoadIndex(r, [&race] { race.LoadSisuFWS(); });
   if ((Use.KettoF || Use.KettoMF) && ketto_ != nullptr) {
     std::string area;
     Config->GetJraNarBanCode(r.Course, area);
@@ -415,14 +424,26 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, std::string& lastArea) {
   for (std::size_t k = 1; k <= 6; ++k)
     if (Use.GaibuSisu[k] && race.GaibuSisuLoaded[k] == 0) return 1;
   if (needs_.OtherSisu) {
-    race.LoadSisuBAOTOK();
-    race.LoadSisuBAOYTS();
-    race.LoadSisuMVN();
-    race.LoadSisuZRN();
-    race.LoadSisuPLX();
-    race.LoadSisuQXI();
+    LoadIndex(r, [&race] { race.LoadSisuBAOTOK(); });
+    LoadIndex(r, [&race] { race.LoadSisuBAOYTS(); });
+    LoadIndex(r, [&race] { race.LoadSisuMVN(); });
+    LoadIndex(r, [&race] { race.LoadSisuZRN(); });
+    LoadIndex(r, [&race] { race.LoadSisuPLX(); });
+    LoadIndex(r, [&race] { race.LoadSisuQXI(); });
   }
   return 0;
+}
+
+void TSimulationRun::LoadIndex(const RaceRow& r, const std::function<void()>& load) {
+  try {
+    load();
+  } catch (const std::exception& e) {
+    // An index file that cannot be read costs that index only: the race goes on without it
+    // (a condition on it then skips the race), and the failure is logged without a box, which
+    // would otherwise come once for every race of the day.
+    if (ErrorLog != nullptr)
+      ErrorLog->WriteErrorQuiet(-999, kLoopProcess, FailureText(e), RaceDetailOf(r.Date, r.Course, r.RaceNo));
+  }
 }
 
 int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
@@ -452,16 +473,14 @@ int TSimulationRun::Loop(const std::vector<RaceRow>& rows) {
       SimulateRace(r.Date, r.Course, r.RaceNo);
     }
     Finish();
-    if (simulatable_ == 0 && !AutoOutputMode) platform::ShowWarning("シミュレーション可能なレースが１件もありません");
+    // The warning that no race was simulatable is the window's: it comes after the progress
+    // window is closed and the zero totals are shown.
     return kFinished;
   } catch (const std::exception& e) {
     EndStage();
     if (ErrorLog != nullptr) {
-      std::string detail;
-      if (at != nullptr)
-        detail = "開催日 = " + FormatShortDate(at->Date) + "\r\n" + "競馬場 = " + at->Course + "\r\n" +
-                 "レース番号 = " + std::to_string(at->RaceNo);
-      ErrorLog->WriteError(-999, kLoopProcess, std::string(typeid(e).name()) + " " + e.what(), detail);
+      const std::string detail = at != nullptr ? RaceDetailOf(at->Date, at->Course, at->RaceNo) : std::string();
+      ErrorLog->WriteError(-999, kLoopProcess, FailureText(e), detail);
     }
     return kException;
   }

@@ -42,6 +42,10 @@ struct TSimCheckFailure {
 
 // The condition checks before a run, in the screen's order; the first failure, or none.
 std::optional<TSimCheckFailure> CheckSimConditions(const _SimJokenRec& joken);
+// The single-box check of a distance, starters or race-number box ("edtKyori1" .. "edtRaceNo2")
+// with its text, as the conditions check runs it and as the box runs it when it loses focus;
+// nothing for any other box.
+std::optional<TSimCheckFailure> CheckSimSingleBox(const std::string& control, const std::string& text);
 
 // The period of the six date boxes ("" and "*" mean any).
 struct TSimPeriod {
@@ -208,6 +212,8 @@ class TSimulationRun {
   bool QueryRaces(const TSimPeriod& period, std::vector<RaceRow>& rows);
   int Loop(const std::vector<RaceRow>& rows);
   int LoadAndTest(const RaceRow& r, std::string& lastArea);  // 0 simulate, 1 skip, <0 stop
+  // Runs one index load of the race; a failure is logged and the race goes on without it.
+  void LoadIndex(const RaceRow& r, const std::function<void()>& load);
   void WriteRaceRow(platform::Date date, const std::string& course, std::uint8_t raceNo, const TSimFigures& f);
   void WritePeriodRow();
   void NoteRow(std::int64_t balance, std::int64_t cumulative);

@@ -77,30 +77,23 @@ Failure SlotChecks(const _SimJokenRec& j, int slot) {
 }
 
 Failure Conditions(const _SimJokenRec& j) {
-  const auto single = [](const std::string& box, const char* message, const char* control) -> Failure {
-    if (PositiveOrEmpty(box)) return std::nullopt;
-    return TSimCheckFailure{message, control, true};
-  };
+  const auto single = [](const std::string& box, const char* control) { return CheckSimSingleBox(control, box); };
   Failure f;
-  if ((f = single(j.SimJokenKyori1, "距離の値が不正です", "edtKyori1"))) return f;
-  if ((f = single(j.SimJokenKyori2, "距離の値が不正です", "edtKyori2"))) return f;
+  if ((f = single(j.SimJokenKyori1, "edtKyori1"))) return f;
+  if ((f = single(j.SimJokenKyori2, "edtKyori2"))) return f;
   if (OrDefault(j.SimJokenKyori2, 9999) < OrDefault(j.SimJokenKyori1, 0))
     return TSimCheckFailure{"距離の範囲指定が不正です", "", false};
-  if ((f = single(j.SimJokenTosu1, "頭数の値が不正です", "edtTosu1"))) return f;
-  if ((f = single(j.SimJokenTosu2, "頭数の値が不正です", "edtTosu2"))) return f;
+  if ((f = single(j.SimJokenTosu1, "edtTosu1"))) return f;
+  if ((f = single(j.SimJokenTosu2, "edtTosu2"))) return f;
   if (OrDefault(j.SimJokenTosu2, 99) < OrDefault(j.SimJokenTosu1, 0))
     return TSimCheckFailure{"頭数の範囲指定が不正です", "", false};
   if (!j.SimJokenBabaJotai1 && !j.SimJokenBabaJotai2 && !j.SimJokenBabaJotai3 && !j.SimJokenBabaJotai4)
     return TSimCheckFailure{"対象となる馬場状態が一つも指定されていません", "chkBabaJotai1", false};
-  if ((f = single(j.SimJokenRaceNo1, "レースの値が不正です", "edtRaceNo1"))) return f;
-  // An empty upper box means any race; a text that is no number counts as 99.
-  if (!j.SimJokenRaceNo2.empty()) {
-    const auto v = ReadJokenInteger(j.SimJokenRaceNo2);
-    if (!v || *v >= 13 || *v < 0) return TSimCheckFailure{"レースの値が不正です", "edtRaceNo2", true};
-  }
+  if ((f = single(j.SimJokenRaceNo1, "edtRaceNo1"))) return f;
+  if ((f = single(j.SimJokenRaceNo2, "edtRaceNo2"))) return f;
   if (OrDefault(j.SimJokenRaceNo2, 12) < OrDefault(j.SimJokenRaceNo1, 0))
     return TSimCheckFailure{"レースの範囲指定が不正です", "", false};
-  if (Money(j.SimJokenOdds1banNinki2, 9'990'000) < Money(j.SimJokenOdds1banNinki1, 10'000))
+  if (Money(j.SimJokenOdds1banNinki2, 9'999'000) < Money(j.SimJokenOdds1banNinki1, 10'000))
     return TSimCheckFailure{kBadInput, "edtOdds1banNinki1", false};
   if (j.SimJokenKakeshikiIndex < 0 || j.SimJokenKakeshikiIndex > 7)
     return TSimCheckFailure{"馬券種類が選択されていません", "cboKakeshiki", false};
@@ -128,6 +121,23 @@ std::optional<int> DateBox(const std::string& box) {
 }
 
 }  // namespace
+
+std::optional<TSimCheckFailure> CheckSimSingleBox(const std::string& control, const std::string& text) {
+  const auto positive = [&](const char* message) -> Failure {
+    if (PositiveOrEmpty(text)) return std::nullopt;
+    return TSimCheckFailure{message, control, true};
+  };
+  if (control == "edtKyori1" || control == "edtKyori2") return positive("距離の値が不正です");
+  if (control == "edtTosu1" || control == "edtTosu2") return positive("頭数の値が不正です");
+  if (control == "edtRaceNo1") return positive("レースの値が不正です");
+  if (control == "edtRaceNo2" && !text.empty()) {
+    // An empty upper box means any race, 0 the default 12; a text that is no number counts as 99.
+    const auto v = ReadJokenInteger(text);
+    if (!v || *v >= 13 || *v < 0) return TSimCheckFailure{"レースの値が不正です", control, true};
+  }
+  return std::nullopt;
+}
+
 
 std::optional<TSimCheckFailure> CheckSimConditions(const _SimJokenRec& joken) {
   try {

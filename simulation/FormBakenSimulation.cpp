@@ -6,10 +6,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,15 +25,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <variant>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigSimulation.h"
 #include "core/ClassErrorLog.h"
+#include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/UnitMainFrame.h"
+#include "import/ClassKeitoInfo.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
 #include "platform/RunPace.h"
@@ -85,6 +91,43 @@ const std::map<std::string, const char*>& Captions() {
       {"ZensoKyoriJoken", "前走との距離を比較する"}, {"ZensoKyori1", "距離変化"}, {"ZensoKyoriRange", "範囲指定"},
       {"ZensoKyoriKubun", ""}};
   return m;
+}
+
+// What a text box of the condition screen takes: its length and its key filter (none: any text).
+struct BoxRule {
+  int length;
+  KeyFilter filter;
+};
+
+// By the key's name without "SimJoken" and the slot prefix.
+BoxRule BoxRuleOf(const std::string& local) {
+  const auto is = [&](std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return local == n; });
+  };
+  const auto starts = [&](const char* head) { return local.rfind(head, 0) == 0; };
+  if (starts("YYYY")) return {4, PermitIntOnly};
+  if (starts("MM") || starts("DD")) return {2, PermitIntOnly};
+  if (starts("Kyori") || starts("ZensoKyori")) return {4, PermitIntOnly};
+  if (starts("Tosu") || starts("RaceNo")) return {2, PermitIntOnly};
+  if (starts("Odds1banNinki")) return {5, nullptr};
+  if (local == "Ryakusyo10") return {10, nullptr};
+  if (local == "BameiF") return {36, nullptr};
+  if (local == "BameiMF") return {18, nullptr};
+  // The sire and dam-sire results: rates digits and ".", the run counts and their weight free.
+  if (starts("RCount")) return {4, nullptr};
+  if (starts("Ritsu") || starts("TanKaiRitsu") || starts("FukuKaiRitsu")) return {4, PermitFloatOnly};
+  if (starts("Wakuban")) return {1, PermitIntOnly};
+  if (starts("TanshoOdds")) return {5, nullptr};
+  if (starts("MingOPPScore") || starts("CustomSisuSisu") ||
+      (starts("GaibuSisu") && local.find("Sisu", 9) != std::string::npos))
+    return {5, PermitFloatOnly};
+  if (is({"TanshoNinki1", "TanshoNinki2", "Barei1", "Barei2", "Umaban1", "Umaban2", "ZensoNinki1", "ZensoNinki2",
+          "ZensoChakujun1", "ZensoChakujun2", "Zenso4Corner1", "Zenso4Corner2", "MingTIMRank1", "MingTIMRank2",
+          "MingOPPRank1", "MingOPPRank2", "CustomSisuRank1", "CustomSisuRank2"}) ||
+      (starts("GaibuSisu") && local.find("Rank") != std::string::npos))
+    return {2, PermitIntOnly};
+  // The amount and the odds band.
+  return {5, nullptr};
 }
 
 // Replaces a list's items with those of a search list and selects the item at `index`.
@@ -165,7 +208,9 @@ QWidget* TfrmBakenSimulation::MakeControl(ControlDef& def, QWidget* parent) {
     case Kind::Edit: {
       auto* e = new QLineEdit(parent);
       const std::string stem = StemOf(def.Key->key);
-      e->setMaxLength(stem.find("Bamei") != std::string::npos ? 36 : stem == "Ryakusyo10" ? 10 : 5);
+      const BoxRule rule = BoxRuleOf(SlotOfKey(stem) ? stem.substr(4) : stem);
+      e->setMaxLength(rule.length);
+      if (rule.filter != nullptr) InstallKeyFilter(e, rule.filter);
       e->setFixedWidth(stem.find("Bamei") != std::string::npos ? 160 : 56);
       w = e;
       break;
@@ -308,13 +353,28 @@ void TfrmBakenSimulation::BuildControls() {
       }
       if (def.Kind != Kind::Check) {
         auto* label = new QLabel(Q(caption), parent);
+        // The value row of an outside index is captioned with the index's configured name.
+        if (local.rfind("GaibuSisu", 0) == 0 && local.size() > 9 && local.find("Sisu1", 10) != std::string::npos)
+          label->setObjectName(Q("lblUma" + std::to_string(slot) + "GaibuSisu" + local[9] + "Name"));
+        if (stem == "ShukeiHohoIndex") label->setObjectName(QStringLiteral("grbShukeiFile"));
         if (stem == "HaibunKingaku") {
           lblHaibunKingaku = label;
           label->setObjectName(QStringLiteral("lblHaibunKingaku"));
         }
         grid->addWidget(label, r, 0);
       }
-      grid->addWidget(w, r, 1);
+      // A pair's boxes take columns 1 to 3 ("～" between them): a list or a name box spans them
+      // (and the free column after them), so that it never pushes the upper boxes out of sight.
+      if (def.Kind == Kind::Combo || def.Kind == Kind::ComboText) {
+        auto* combo = static_cast<QComboBox*>(w);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+        grid->addWidget(w, r, 1, 1, 4);
+      } else if (stem.find("Bamei") != std::string::npos) {
+        grid->addWidget(w, r, 1, 1, 3);
+      } else {
+        grid->addWidget(w, r, 1);
+      }
     }
     if (stem.find("ZensoKyoriRange") != std::string::npos) {
       connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, slot] { ZensoKyoriRangeClick(slot); });
@@ -327,6 +387,13 @@ void TfrmBakenSimulation::BuildControls() {
     }
     controls_.push_back(def);
   }
+  for (const char* name : {"edtKyori1", "edtKyori2", "edtTosu1", "edtTosu2", "edtRaceNo1", "edtRaceNo2"})
+    Control(name)->installEventFilter(this);
+  // The aggregation file's hint: the period of the file chosen, shown for ten seconds.
+  for (const char* name : {"grbShukeiFile", "cboShukeiHoho"}) {
+    Control(name)->installEventFilter(this);
+    Control(name)->setToolTipDuration(10000);
+  }
   connect(static_cast<QComboBox*>(Control("cboTohyoArea")), QOverload<int>::of(&QComboBox::activated), this,
           [this](int) { cboTohyoAreaChange(); });
   auto* selectF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
@@ -337,10 +404,13 @@ void TfrmBakenSimulation::BuildControls() {
   selectBR->setObjectName(QStringLiteral("btnUma1SelectBR"));
   auto* brCaption = new QLabel(slotGrid[1]->parentWidget());
   brCaption->setObjectName(QStringLiteral("lblUma1SelectBRPatternCaption"));
-  slotGrid[1]->addWidget(selectF, 0, 2);
-  slotGrid[1]->addWidget(selectMF, 1, 2);
+  slotGrid[1]->addWidget(selectF, 0, 4);
+  slotGrid[1]->addWidget(selectMF, 1, 4);
   slotGrid[1]->addWidget(selectBR, rows[1], 0);
-  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 3);
+  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 4);
+  // The free column after the pairs takes the spare width.
+  raceGrid->setColumnStretch(4, 1);
+  for (int s = 1; s <= 3; ++s) slotGrid[static_cast<std::size_t>(s)]->setColumnStretch(4, 1);
   connect(selectF, &QPushButton::clicked, this, [this] { btnUma1SelectFClick(); });
   connect(selectMF, &QPushButton::clicked, this, [this] { btnUma1SelectMFClick(); });
   connect(selectBR, &QPushButton::clicked, this, [this] { btnUma1SelectBRClick(); });
@@ -408,6 +478,58 @@ void TfrmBakenSimulation::BuildControls() {
   button(btnLoadJoken, "btnLoadJoken", "条件ファイル読込", &TfrmBakenSimulation::btnLoadJokenClick);
   button(btnClearJoken, "btnClearJoken", "条件全クリア", &TfrmBakenSimulation::btnClearJokenClick);
   button(btnClose, "btnClose", "閉じる", &TfrmBakenSimulation::btnCloseClick);
+  button(btnSaveGridData, "btnSaveGridData", "ファイル出力", &TfrmBakenSimulation::btnSaveGridDataClick);
+  button(btnSaveGridDataAutoKetto, "btnSaveGridDataAutoKetto", "自動出力血統",
+         &TfrmBakenSimulation::btnSaveGridDataAutoKettoClick);
+  button(btnSaveGridDataAutoGaibu, "btnSaveGridDataAutoGaibu", "自動出力外部",
+         &TfrmBakenSimulation::btnSaveGridDataAutoGaibuClick);
+  // The operator's buttons.
+  const bool operatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+  for (QPushButton* b : {btnSaveGridData, btnSaveGridDataAutoKetto, btnSaveGridDataAutoGaibu})
+    b->setVisible(operatorMode);
+}
+
+void TfrmBakenSimulation::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier && !btnSaveGridData->isHidden()) {
+    btnSaveGridDataClick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip &&
+      (watched == Control("grbShukeiFile") || watched == Control("cboShukeiHoho")))
+    grbShukeiFileMouseUp();
+  // Leaving the box for another control; not the window losing the focus to another program or
+  // to a pop-up.
+  if (event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      RangeBoxExit(watched->objectName().toStdString());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmBakenSimulation::grbShukeiFileMouseUp() {
+  const QString hint = Q(GetShukeiKikanText());
+  for (const char* name : {"grbShukeiFile", "cboShukeiHoho"}) Control(name)->setToolTip(hint);
+}
+
+void TfrmBakenSimulation::RangeBoxExit(const std::string& name) {
+  // The warning takes the focus from the box once more: that second exit finds the box empty.
+  if (inBoxExit_) return;
+  auto* box = qobject_cast<QLineEdit*>(Control(name));
+  if (box == nullptr) return;
+  const auto failure = CheckSimSingleBox(name, S(box->text()));
+  if (!failure) return;
+  struct Busy {
+    bool& flag;
+    ~Busy() { flag = false; }
+  } busy{inBoxExit_ = true};
+  box->clear();
+  platform::ShowWarning(failure->Message);
+  box->setFocus();
 }
 
 void TfrmBakenSimulation::FillConditionCombos() {
@@ -544,8 +666,20 @@ void TfrmBakenSimulation::JokenToScreen(const _SimJokenRec& j) {
   }
   static_cast<QLabel*>(Control("lblUma1SelectBRPatternCaption"))
       ->setText(Q(TSimulationFilter::SelectBRPatternCaption(j.SimJokenUma1SelectBRPatternIndex)));
+  ShowGaibuSisuNames();
   for (int s = 1; s <= 3; ++s) ZensoKyoriRangeClick(s);
   KingakuRadioSelect();
+}
+
+void TfrmBakenSimulation::ShowGaibuSisuNames() {
+  for (int k = 1; k <= 6; ++k) {
+    std::string name = "（設定なし）";
+    if (Config != nullptr) Config->GetGaibuSisuName(k, name);
+    for (int s = 1; s <= 3; ++s) {
+      const std::string label = "lblUma" + std::to_string(s) + "GaibuSisu" + std::to_string(k) + "Name";
+      if (auto* l = qobject_cast<QLabel*>(Control(label))) l->setText(Q(name));
+    }
+  }
 }
 
 void TfrmBakenSimulation::ReadScreenSettings() {
@@ -762,7 +896,8 @@ void TfrmBakenSimulation::btnSimulateClick() {
       platform::GridUpdate update(grdSimulation->store());
       lastRun_ = engine.Run(period);
     } catch (const std::exception& e) {
-      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "馬券購入シミュレーション - 統計処理", e.what(), "");
+      if (ErrorLog != nullptr)
+        ErrorLog->WriteError(-999, "馬券購入シミュレーション - 統計処理", ExceptionClassName(e) + " " + e.what(), "");
       lastRun_ = TSimulationRun::kException;
     }
   }
@@ -775,4 +910,6 @@ void TfrmBakenSimulation::btnSimulateClick() {
   btnFilter->setEnabled(true);
   SetRunControlsEnabled(true);
   if (engine.OperatorMode) engine.WriteTimingReport();
+  if (lastRun_ == TSimulationRun::kFinished && engine.SimulatableRaces() == 0 && !AutoOutputMode)
+    platform::ShowWarning("シミュレーション可能なレースが１件もありません");
 }

@@ -77,6 +77,11 @@ class TfrmBakenSimulation : public QWidget {
   void cboTohyoAreaChange();
   void KingakuRadioSelect();
   void ZensoKyoriRangeClick(int slot);
+  // The exit of a distance, starters or race-number box (edtKyori1Exit .. edtRaceNo2Exit): the
+  // box's own check; a refused value is cleared with a warning and the box keeps the focus.
+  void RangeBoxExit(const std::string& name);
+  // The hint of 使用する集計ファイル: the period of the aggregation file chosen for the area.
+  void grbShukeiFileMouseUp();
 
   // The run's outcome and the engine's figures of the last run.
   int LastRunResult() const { return lastRun_; }
@@ -103,6 +108,12 @@ class TfrmBakenSimulation : public QWidget {
   void btnFilterClick();
   void btnClearClick();
   void btnSaveGridDataClick();
+  // The operator's automatic outputs: a run and its files for every racecourse and track of
+  // both areas ("自動出力血統" first clears the second statistics key).
+  void btnSaveGridDataAutoKettoClick();
+  void btnSaveGridDataAutoGaibuClick();
+  // One run and its eight statistics files.
+  void AutoOutputCourse();
   void grdShukeiClickCell(int col, int row);
   void grdShukeiDblClickCell(int col, int row);
   const std::vector<_SimTaishoRec>& ShukeiTaisho() const { return shukeiTaisho_; }
@@ -116,7 +127,9 @@ class TfrmBakenSimulation : public QWidget {
   QLineEdit* edtBamei = nullptr;
   QPushButton* btnFilter = nullptr;
   QPushButton* btnClear = nullptr;
-  QPushButton* btnSaveGridData = nullptr;
+  QPushButton* btnSaveGridData = nullptr;  // the three operator buttons
+  QPushButton* btnSaveGridDataAutoKetto = nullptr;
+  QPushButton* btnSaveGridDataAutoGaibu = nullptr;
 
   platform::QtGrid* grdSimulation = nullptr;
   QTabWidget* pagMain = nullptr;
@@ -140,12 +153,17 @@ class TfrmBakenSimulation : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
   QWidget* MakeControl(ControlDef& def, QWidget* parent);
   void FillConditionCombos();
   void FillClassCombo();
+  // The six outside-index name labels of every slot: the configured names, "（設定なし）" for an
+  // empty settings slot.
+  void ShowGaibuSisuNames();
   void ClearResults();
   void ShowTotals(const TSimTotals& t);
   void SetRunControlsEnabled(bool enabled);
@@ -154,6 +172,7 @@ class TfrmBakenSimulation : public QWidget {
   std::string Caption() const;
 
   void BuildShukeiPage();
+  void AutoOutputAll();
   void DefaultSelectHorse(const std::string& kind);
   void DefaultSelectBreeder();
   // The period of the aggregation file for the chosen area and method; none without settings.
@@ -169,4 +188,5 @@ class TfrmBakenSimulation : public QWidget {
   TSimTotals lastTotals_;
   bool runIdle_ = false;
   bool running_ = false;
+  bool inBoxExit_ = false;
 };

@@ -93,15 +93,11 @@ void TfrmBakenSimulation::BuildShukeiPage() {
   btnFilter->setEnabled(false);
   btnClear = new QPushButton(QStringLiteral("クリア"), disp);
   btnClear->setObjectName(QStringLiteral("btnClear"));
-  btnSaveGridData = new QPushButton(QStringLiteral("ファイル出力"), disp);
-  btnSaveGridData->setObjectName(QStringLiteral("btnSaveGridData"));
   dispGrid->addWidget(btnFilter, 10, 0, 1, 3);
   dispGrid->addWidget(btnClear, 11, 0, 1, 3);
-  dispGrid->addWidget(btnSaveGridData, 12, 0, 1, 3);
   left->addWidget(disp);
   connect(btnFilter, &QPushButton::clicked, this, [this] { btnFilterClick(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
-  connect(btnSaveGridData, &QPushButton::clicked, this, [this] { btnSaveGridDataClick(); });
 
   grdShukei = new platform::QtGrid(page);
   grdShukei->setObjectName(QStringLiteral("grdShukei"));
@@ -319,6 +315,62 @@ void TfrmBakenSimulation::btnSaveGridDataClick() {
   std::string error;
   if (!platform::WriteFileAtomically(dir / name, platform::Utf8ToSjis(text), &error) && ErrorLog != nullptr)
     ErrorLog->WriteError(-999, "馬券購入シミュレーション - ファイル出力", error, (dir / name).string());
+}
+
+void TfrmBakenSimulation::btnSaveGridDataAutoKettoClick() {
+  AutoOutputMode = true;
+  // The sire-line files are made without a second key.
+  lstShukeiItem2->setCurrentRow(0);  // 指定なし
+  RefreshShukeiTab();
+  AutoOutputAll();
+}
+
+void TfrmBakenSimulation::btnSaveGridDataAutoGaibuClick() {
+  AutoOutputMode = true;
+  AutoOutputAll();
+}
+
+void TfrmBakenSimulation::AutoOutputAll() {
+  // The key-name table: the two areas, 10 central and 14 local racecourses, the three tracks.
+  const std::vector<std::string>& names = ShukeiKeyNameTable();
+  const auto select = [this](const char* combo, const std::string& text) {
+    auto* c = static_cast<QComboBox*>(Control(combo));
+    c->setCurrentIndex(c->findText(Q(text)));
+  };
+  const auto walk = [&](const std::string& area, std::size_t first, std::size_t count) {
+    select("cboTohyoArea", area);
+    cboTohyoAreaChange();
+    platform::ProcessMessages();
+    for (std::size_t c = first; c < first + count; ++c) {
+      select("cboJomei", names[c]);
+      platform::ProcessMessages();
+      for (std::size_t t = 26; t < 29; ++t) {
+        select("cboTrack", names[t]);
+        platform::ProcessMessages();
+        AutoOutputCourse();
+      }
+    }
+  };
+  walk(names[0], 2, 10);
+  walk(names[1], 12, 14);
+  AutoOutputMode = false;
+}
+
+void TfrmBakenSimulation::AutoOutputCourse() {
+  AutoOutputMode = true;
+  btnSimulateClick();
+  const auto rowOf = [](QListWidget* list, const char* text) {
+    const auto found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+  };
+  lstShukeiItem1->setCurrentRow(rowOf(lstShukeiItem1, "競馬場"));
+  RefreshShukeiTab();
+  for (const char* item : {"馬王Ｚ（得点）", "馬王Ｚ（得点）順位", "馬王Ｚ（タイム指数）", "馬王Ｚ（タイム指数）順位",
+                           "MORVENA2指数", "MORVENA2指数順位", "ゾラン指数", "ＰＬＸ指数順位"}) {
+    lstShukeiItem2->setCurrentRow(rowOf(lstShukeiItem2, item));
+    RefreshShukeiTab();
+    btnSaveGridDataClick();
+  }
 }
 
 void TfrmBakenSimulation::DefaultSelectHorse(const std::string& kind) {

@@ -1,5 +1,5 @@
-// The equal-payout allocation: the worked examples, the floor of a budget to whole 100 yen,
-// the refusals and their log entries.
+// The equal-payout allocation: the worked examples, a budget that is not whole 100 yen, the
+// refusals and their log entries.
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,14 @@ const HaibunCase kHaibunCases[] = {
     // The long shot's share is not above 0: it keeps the minimum and takes no remainder.
     {"LongShotKeepsMinimum", {1.5, 100.0}, 300, 0, {200, 100}},
     {"ExactlyMinimum", {3.0, 3.0}, 200, 0, {100, 100}},
-    // 250 spends 200: the 50 left would have bought a third 100 yen.
-    {"BudgetFlooredTo100", {3.0, 3.0}, 250, 0, {100, 100}},
-    {"BudgetFlooredLarge", {2.0, 4.0}, 1099, 0, {700, 300}},
+    // Shares 0.5 - 100 / 250 = 0.1 each: 100 each after the spread, then the remainder 50
+    // still buys 100, and of two equal payouts the first bet takes it.
+    {"BudgetNotWhole100", {3.0, 3.0}, 250, 0, {200, 100}},
+    // 600 and 300 after the spread; of the 199 left, 100 goes to the 2.0 bet (1,400 against
+    // 1,600), the last 99 again to it on the tie of 1,600 and 1,600.
+    {"BudgetNotWhole100Large", {2.0, 4.0}, 1099, 0, {800, 300}},
+    // Three equal odds and 400: 100 each, the remainder to the first.
+    {"RemainderTieFirstWins", {3.0, 3.0, 3.0}, 400, 0, {200, 100, 100}},
     {"NoOddsUnselected", {2.0, 0, 4.0}, 1000, 0, {700, 0, 300}},
     {"NegativeOddsUnselected", {2.0, -1.0}, 300, 0, {300, 0}},
     {"BelowMinimum", {3.0, 3.0}, 199, -900, {}},
@@ -61,7 +66,7 @@ const HaibunCase kHaibunCases[] = {
 INSTANTIATE_TEST_SUITE_P(Haibun, HaibunTable, ::testing::ValuesIn(kHaibunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Haibun, StakesAddUpToFlooredBudget) {
+TEST(Haibun, StakesAddUpToBudgetRaisedToWhole100) {
   const std::vector<double> odds = {1.7, 2.3, 5.9, 12.4, 33.0, 87.5, 150.2};
   for (int budget = 700; budget <= 20000; budget += 37) {
     THaibun haibun;
@@ -74,7 +79,7 @@ TEST(Haibun, StakesAddUpToFlooredBudget) {
       EXPECT_EQ(haibun.GetKingaku(i) % 100, 0);
       sum += haibun.GetKingaku(i);
     }
-    EXPECT_EQ(sum, budget / 100 * 100) << budget;
+    EXPECT_EQ(sum, (budget + 99) / 100 * 100) << budget;
   }
 }
 

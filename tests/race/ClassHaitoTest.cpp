@@ -113,6 +113,19 @@ TEST_F(HaitoTest, PaysTheStoredCombination) {
   }
 }
 
+// 複勝 has five places and ワイド seven: the last place of each is searched too.
+TEST_F(HaitoTest, LastPlacesOfPlaceAndWide) {
+  InsertRow(Day(1), "05", 2, 16,
+            {{2, 1, "01", 110}, {2, 2, "02", 120}, {2, 3, "03", 130}, {2, 4, "04", 140}, {2, 5, "05", 150},
+             {5, 1, "0102", 210}, {5, 2, "0103", 220}, {5, 3, "0104", 230}, {5, 4, "0105", 240},
+             {5, 5, "0203", 250}, {5, 6, "0204", 260}, {5, 7, "0205", 270}});
+  THaito haito;
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 2, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 5, 0, 0), 150);
+  EXPECT_EQ(haito.GetHaraimodoshi(5, 2, 4, 0), 260);
+  EXPECT_EQ(haito.GetHaraimodoshi(5, 2, 5, 0), 270);
+}
+
 TEST_F(HaitoTest, EmptyPlaceEndsTheSearch) {
   // A payout of 0 marks the end, even when a later place holds a combination.
   InsertRow(Day(1), "05", 1, 8, {{2, 1, "01", 110}, {2, 2, "02", 120}, {2, 3, "03", 0}, {2, 4, "04", 400}});

@@ -152,6 +152,25 @@ TEST_P(FixedIndexTest, MissingFileOrLine) {
   EXPECT_EQ(race_->SisuLines.size(), 2u);
 }
 
+// A writer that cuts lines at a byte count leaves half a double-byte character at the end of a
+// line (here the race's own line, after its values, and the line before it): the file is read
+// all the same.
+TEST_P(FixedIndexTest, LineCutInsideDoubleByteCharacter) {
+  const FixedCase& c = GetParam();
+  std::vector<std::string> values = {"12", "", "7"};
+  const std::string line = c.layout == 'B' ? LineB('2', "05", "11", values) : LineA("05", "11", values);
+  const std::string other = c.layout == 'B' ? LineB('1', "05", "12", values) : LineA("05", "12", values);
+  const fs::path dir = tmp_.path() / "Data" / c.folder / "2024";
+  fs::create_directories(dir);
+  // "指" is 0x8E 0x77 in Shift-JIS: both lines end with its lead byte alone.
+  ASSERT_TRUE(platform::WriteFileAtomically(dir / "0601.DAT", other + "\x8E\r\n" + line + std::string(110 - line.size(), ' ') + "\x8E"));
+  EXPECT_EQ(c.load(*race_), kRaceOk);
+  EXPECT_EQ((*race_).*c.loaded, 1);
+  EXPECT_DOUBLE_EQ(race_->Member[1].*c.value, 12);
+  EXPECT_DOUBLE_EQ(race_->Member[3].*c.value, 7);
+  EXPECT_EQ(Count(LogText(), "エラー"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FixedIndexTest, ::testing::ValuesIn(kFixedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -256,16 +275,14 @@ TEST_F(IndexFixture, SlotsFromCatalogue) {
   }
 }
 
-// Slot loads answer -902 for no file or no line, and log a file that does not convert.
+// Slot loads answer -902 for no file or no line, and log a failure.
 TEST_F(IndexFixture, SlotResultsAndFailure) {
   EXPECT_EQ(race_->LoadGaibuSisuSlot("KATJRA", 1), kRaceNotFound);
   WriteDay("KATJRA", {LineA("05", "12", {"5"})});
   EXPECT_EQ(race_->LoadGaibuSisuSlot("KATJRA", 1), kRaceNotFound);
   EXPECT_EQ(race_->LoadGaibuSisuSlot("../KATJRA", 1), kRaceNotFound);
   EXPECT_EQ(race_->LoadGaibuSisuSlot("KATJRA", 7), kRaceFailure);
-  fs::create_directories(tmp_.path() / "Data" / "MVNJRA" / "2024");
-  ASSERT_TRUE(platform::WriteFileAtomically(tmp_.path() / "Data" / "MVNJRA" / "2024" / "0601.DAT", "1\x81\x20\r\n"));
-  EXPECT_EQ(race_->SubLoadSisuMVNFormat("MVNJRA", 2), kRaceFailure);
+  EXPECT_EQ(race_->SubLoadSisuMVNFormat("MVNJRA", 0), kRaceFailure);
   const std::string log = LogText();
   EXPECT_EQ(Count(log, "処理 : RaceClass - 補正入力系の指数ファイル読込\r\n内容 : 開催日 = 2024/06/01"), 1u);
   EXPECT_EQ(Count(log, "処理 : RaceClass - SubLoadSisuMVNFormatの指数ファイル読込"), 1u);

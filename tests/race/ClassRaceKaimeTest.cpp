@@ -210,7 +210,8 @@ TEST_F(RaceKaime, StakesByMode) {
       {2, 300, 3, 300, {100, 100, 100, 0, 0}},
       {2, 250, 2, 200, {100, 100, 0, 0, 0}},
       {2, 500, 5, 500, {100, 100, 100, 100, 100}},
-      {2, 1050, 5, 1000, {200, 200, 200, 200, 200}},
+      // 200 each, and the 50 left buys one more 100 for the first entry of the list.
+      {2, 1050, 5, 1100, {300, 200, 200, 200, 200}},
       {0, 300, 5, 1500, {300, 300, 300, 300, 300}},
       {1, 10, 5, 1500, {500, 400, 300, 200, 100}},
       {3, 1000, 0, 0, {900, 900, 900, 900, 900}},
@@ -245,6 +246,14 @@ TEST_F(RaceKaime, EqualPayoutOverTwoOdds) {
   EXPECT_EQ(race_->KaimeList[1].Kingaku, 300);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(total, 1000);
+  // 250 over the two: the 4.0 bet's share is below 0, 100 each, and the 50 left goes to the
+  // 2.0 bet; the total is what was staked.
+  race_->HaibunKaime(2, 250, count, total);
+  EXPECT_EQ(race_->KaimeList[0].Kingaku, 200);
+  EXPECT_EQ(race_->KaimeList[1].Kingaku, 100);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(total, 300);
+  race_->HaibunKaime(2, 1000, count, total);
   // No odds at all: the allocation refuses, nothing is staked.
   race_->KaimeList[0].Odds = race_->KaimeList[1].Odds = 0;
   race_->HaibunKaime(2, 1000, count, total);
@@ -278,21 +287,22 @@ TEST_F(RaceKaime, BracketsOfA24RunnerRaceAndBadBrackets) {
 
 TEST_F(RaceKaime, PopularityFromWinOdds) {
   Entries(6);
-  const int odds[] = {0, 50, 0, 30, 30, 20};  // horse 1 and 3 without odds, horse 2 scratched
+  // Horses 1 and 3 without odds (0) come first, horse 2 is scratched and keeps its popularity.
+  const int odds[] = {0, 50, 0, 30, 30, 20};
   for (int h = 1; h <= 6; ++h) race_->OddsTansho(h).Odds = odds[h - 1];
   race_->Member[2].Torikeshi = 1;
   race_->Member[2].Ninki = 9;
   race_->SetOddsNinki();
   std::vector<int> ninki;
   for (int h = 1; h <= 6; ++h) ninki.push_back(race_->Member[static_cast<std::size_t>(h)].Ninki);
-  EXPECT_EQ(ninki, (std::vector<int>{4, 9, 5, 2, 3, 1}));
+  EXPECT_EQ(ninki, (std::vector<int>{1, 9, 2, 4, 5, 3}));
 
   for (int h = 1; h <= 6; ++h) race_->Member[static_cast<std::size_t>(h)].Ninki = 0;
   race_->DataKubun = "7";
   race_->SetOddsNinki();
   EXPECT_EQ(race_->Member[6].Ninki, 0);
   race_->SetOddsNinkiForce();
-  EXPECT_EQ(race_->Member[6].Ninki, 1);
+  EXPECT_EQ(race_->Member[6].Ninki, 3);
   race_->Hatsubai[1] = 0;
   race_->Member[6].Ninki = 0;
   race_->SetOddsNinkiForce();

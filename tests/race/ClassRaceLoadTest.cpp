@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/UnitGeneral.h"
+#include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
 #include "tests/race/RaceLoadTestSupport.h"
 
@@ -103,6 +106,32 @@ TEST_F(RaceLoad, EntriesAndDeadHeat) {
   EXPECT_EQ(race_->ShussoCount, 3);
   EXPECT_EQ(race_->Waku[2].UmaCount, 2);
   EXPECT_EQ(race_->Member[5].KettoTorokuBango, 0);
+}
+
+// A runner without popularity in a race with results: the popularity of every runner comes from
+// the win odds of the race (lowest odds first), whatever the state of the results.
+TEST_F(RaceLoad, PopularityFromOddsWhenMissing) {
+  AddRace("05", 11, 3);
+  AddRunner("05", 11, 1, {{"確定着順", 1}, {"単勝人気順", 2}});
+  AddRunner("05", 11, 2, {{"確定着順", 2}, {"単勝人気順", 0}});
+  AddRunner("05", 11, 3, {{"確定着順", 3}, {"単勝人気順", 1}});
+  Key("05", 11);
+  // 単勝 on sale; odds 12.0, 3.5 and 5.0.
+  std::string o1(44 + 8 * 3, '0');
+  o1.replace(0, 2, "O1");
+  o1[2] = '7';
+  o1.replace(19, 2, "05");
+  o1.replace(25, 2, "11");
+  o1[39] = '7';
+  o1.replace(43, 24, "010120010200350203005003");  // the file's own popularity 1, 2, 3
+  const std::filesystem::path dir = std::filesystem::path(Config->DatabaseDir) / "JRA" / "O1" / "2024";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(platform::WriteFileAtomically(dir / "0601.DAT", o1 + "\r\n"));
+  ASSERT_EQ(race_->LoadRaceInfo(), kRaceOk);
+  ASSERT_EQ(race_->LoadDenma(), kRaceOk);
+  EXPECT_EQ(race_->Member[1].Ninki, 3);
+  EXPECT_EQ(race_->Member[2].Ninki, 1);
+  EXPECT_EQ(race_->Member[3].Ninki, 2);
 }
 
 TEST_F(RaceLoad, NoResultsBeforeDataKind3) {

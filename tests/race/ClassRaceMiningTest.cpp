@@ -161,6 +161,8 @@ TEST_F(RaceMining, LastRaceAndPointPrice) {
   } const cases[] = {
       {"44", 10, 24, "1650", 0, "350"}, {"44", 10, 24, "1650", 1, "400"}, {"44", 11, 24, "1500", 0, "300"},
       {"05", 12, 11, "1640", 0, "150"}, {"05", 11, 11, "1640", 0, "100"},
+      // Local racing: a post time of exactly 1640 adds 50, a minute earlier does not.
+      {"44", 11, 24, "1640", 0, "350"}, {"44", 11, 24, "1639", 0, "300"},
       // Without races of the course that day the race counts as the last one.
       {"01", 1, 24, "1000", 0, "150"},  {"04", 1, 11, "1000", 1, "300"}, {"99", 1, 11, "1000", 0, "150"},
   };

@@ -80,6 +80,7 @@ TEST_F(RaceOdds, BlankZeroDashStarAndShortFields) {
   Put(o1, 44 + 8 * 4, "05****");    // 単勝 horse 5: stars
   Put(o1, 44 + 8 * 5, "        ");  // 単勝 horse 6: an empty slot
   Put(o1, 604, "11-----");          // 枠連 1-1: dashes
+  Put(o1, 604 + 9, "1200000");      // 枠連 1-2: all zeros
   WriteDay({o1});
   race_->OddsTansho(4).Odds = 77;
   race_->OddsTansho(5).Odds = 78;
@@ -92,6 +93,7 @@ TEST_F(RaceOdds, BlankZeroDashStarAndShortFields) {
   EXPECT_EQ(race_->OddsTansho(6).Odds, 0);
   EXPECT_EQ(race_->OddsTansho(7).Odds, odds.win[6].odds);
   EXPECT_EQ(race_->OddsWakuren(1, 1).Odds, 79);
+  EXPECT_EQ(race_->OddsWakuren(1, 2).Odds, 99999);
   EXPECT_EQ(LogText().find("エラー"), std::string::npos);
 }
 
@@ -155,8 +157,10 @@ TEST_F(RaceOdds, PlaceAndWideFollowTheirSetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    config_->DenmaFukushoTekiyo = c.setting;
-    config_->DenmaWideTekiyo = c.setting;
+    // The other bet type's setting differs, so that reading the wrong one shows.
+    const std::uint8_t other = static_cast<std::uint8_t>((c.setting + 1) % 3);
+    config_->DenmaFukushoTekiyo = c.bakenShubetsu == 2 ? c.setting : other;
+    config_->DenmaWideTekiyo = c.bakenShubetsu == 5 ? c.setting : other;
     _OddsCell& cell = c.bakenShubetsu == 2 ? race_->OddsFukusho(1) : race_->OddsWide(1, 2);
     cell.Odds = 5;
     EXPECT_TRUE(race_->SetOddsCell(c.bakenShubetsu, c.item));
@@ -282,13 +286,23 @@ TEST_F(RaceOdds, GetOddsLooksUpSortedAndRefusesOutOfRange) {
 
   const struct {
     std::uint8_t b, u1, u2, u3;
-  } refused[] = {{8, 0, 1, 2}, {9, 1, 2, 3}, {0, 1, 0, 0}, {1, 25, 0, 0}, {3, 9, 1, 0}, {7, 1, 2, 25}, {6, 1, 0, 0}};
+  } refused[] = {{8, 0, 1, 2}, {1, 25, 0, 0}, {3, 9, 1, 0}, {7, 1, 2, 25}, {6, 1, 0, 0}};
   for (const auto& r : refused) {
     text = "keep";
     odds = 5;
     ritsu = 6;
     EXPECT_FALSE(race_->GetOdds(r.b, r.u1, r.u2, r.u3, text, odds, ritsu)) << int(r.b);
     EXPECT_EQ(text, "keep");
+    EXPECT_EQ(odds, 5);
+    EXPECT_EQ(ritsu, 6);
+  }
+  // A bet type outside 1 .. 8 chooses no cell: true, the odds and rate as given, no text, no entry.
+  for (const std::uint8_t b : {0, 9}) {
+    text = "keep";
+    odds = 5;
+    ritsu = 6;
+    EXPECT_TRUE(race_->GetOdds(b, 1, 2, 3, text, odds, ritsu)) << int(b);
+    EXPECT_EQ(text, "");
     EXPECT_EQ(odds, 5);
     EXPECT_EQ(ritsu, 6);
   }

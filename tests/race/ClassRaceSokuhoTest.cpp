@@ -121,6 +121,14 @@ TEST_F(SokuhoTest, AnnouncementsUpToTheStart) {
   EXPECT_EQ(race_->BabaName, "重");
 }
 
+// An announcement made at the post time itself still counts; one a minute later does not.
+TEST_F(SokuhoTest, AnnouncementAtThePostTimeCounts) {
+  WriteLive({WE("06011005", '1', "111"), WE("06011540", '3', "144"), WE("06011541", '3', "122")});
+  ASSERT_EQ(race_->LoadSokuhoTenkoBaba(), 0);
+  EXPECT_EQ(race_->BabaCode, 4);
+  EXPECT_EQ(race_->BabaName, "不良");
+}
+
 TEST_F(SokuhoTest, ChangeKindsAndSurfaces) {
   struct Case {
     const char* name;

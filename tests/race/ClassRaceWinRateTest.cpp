@@ -107,6 +107,34 @@ TEST_F(RaceFixture, WinRateFromLine) {
   for (std::size_t i = 2; i < 20; ++i) EXPECT_DOUBLE_EQ(race_->TanshoRitsu[i], 0.5) << i + 1;
 }
 
+// Where the passes put their 0.1 steps: too much lowers each runner that stays at or above the
+// next one and the floor, from the highest down (the first of two equal rates is passed over);
+// too little raises each runner below the one before it, never the highest.
+TEST_F(RaceFixture, AdjustPassesStepByStep) {
+  const struct {
+    const char* name;
+    std::vector<double> rates;  // horse 1 first
+    double sum;
+    std::vector<double> adjusted;
+  } cases[] = {
+      {"too much", {30.0, 30.0, 20.3, 20.0}, 100.3, {30.0, 29.9, 20.2, 19.9}},
+      {"too little", {40.0, 30.0, 29.8}, 99.8, {40.0, 30.1, 29.9}},
+      // Horse order is not rate order: the steps follow the rates.
+      {"too little unordered", {29.8, 40.0, 30.0}, 99.8, {29.9, 40.0, 30.1}},
+  };
+  for (const auto& c : cases) {
+    race_->TorokuTosu = static_cast<std::uint8_t>(c.rates.size());
+    race_->TanshoRitsu = c.rates;
+    race_->TanshoRitsuSum = c.sum;
+    race_->TanshoRitsuLimit = 1.0;
+    ASSERT_EQ(race_->AdjustTanshoRitsu(), kRaceOk) << c.name;
+    ASSERT_EQ(race_->TanshoRitsu.size(), c.adjusted.size()) << c.name;
+    for (std::size_t i = 0; i < c.adjusted.size(); ++i)
+      EXPECT_NEAR(race_->TanshoRitsu[i], c.adjusted[i], 1e-9) << c.name << " horse " << i + 1;
+    EXPECT_DOUBLE_EQ(race_->TanshoRitsuSum, c.sum) << c.name;
+  }
+}
+
 // Calling the adjustment on rates that already sum to 100 leaves them.
 TEST_F(RaceFixture, AdjustNothingToDo) {
   race_->TorokuTosu = 2;

@@ -151,7 +151,10 @@ TEST_F(SisuTest, CodeByName) {
       {"補正入力10", "44", "HOSEIO10"},
       {"タイム型ﾃﾞｰﾀﾏｲﾆﾝｸﾞ", "05", "DMTJRA"},
       {"ﾃﾞｰﾀﾏｲﾆﾝｸﾞ", "05", ""},
-      {"", "", ""},
+      // Every name contains the empty text: the first item, of the course's area when one is given.
+      {"", "", "BAO"},
+      {"", "05", "BAOJRA"},
+      {"", "44", "FWSNAN"},
   };
   for (const Case& c : cases) {
     std::string code = "old";

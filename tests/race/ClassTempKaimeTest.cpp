@@ -218,13 +218,15 @@ TEST_P(KingakuTable, Stakes) {
 
 const HaibunCase kKingakuCases[] = {
     {"SameAmount", 0, 300, 0, {300, 300}, 600},
-    {"SameAmountFloored", 0, 250, 0, {200, 200}, 400},
-    {"SameAmountBelow100", 0, 50, -900, {500, 400}, 900},
+    // The same amount is taken as it is, whole 100s or not.
+    {"SameAmountNotWhole100", 0, 150, 0, {150, 150}, 300},
+    {"SameAmountNegative", 0, -100, -900, {500, 400}, 900},
     {"AmountZero", 0, 0, -900, {500, 400}, 900},
     {"EqualPayout", 1, 1000, 0, {700, 300}, 1000},
-    // The total is what the stakes add up to.
-    {"EqualPayoutFloored", 1, 1050, 0, {700, 300}, 1000},
-    {"EqualPayoutMinimum", 1, 250, 0, {100, 100}, 200},
+    // Not whole 100s: the remainder step spends up to the next 100, and the total is what the
+    // stakes add up to.
+    {"EqualPayoutNotWhole100", 1, 1050, 0, {800, 300}, 1100},
+    {"EqualPayoutMinimum", 1, 250, 0, {200, 100}, 300},
     {"EqualPayoutTooLittle", 1, 199, -900, {500, 400}, 900},
     {"OtherMethod", 2, 1000, -900, {500, 400}, 900},
 };

@@ -367,6 +367,22 @@ TEST_F(DenmaForm, FailureInTheSwitchLeavesItUsable) {
   EXPECT_EQ(G(f.grdDenmaMain).RowCount(), 4);
 }
 
+// A summary-index file that exists but cannot be read (the start of the process's own memory)
+// costs that index only: the card of the race is shown whole, and the failure is a log line.
+TEST_F(DenmaForm, UnreadableIndexFileShowsTheCard) {
+  AddStandardDays();
+  const std::filesystem::path dir = std::filesystem::path(Config->ProgramDir) / "Data" / "FWSJRA" / "2024";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink("/proc/self/mem", dir / "0601.DAT");
+  TfrmDenma& f = Open();
+  EXPECT_EQ(f.Race->RaceNo, 1);
+  EXPECT_EQ(G(f.grdDenmaMain).RowCount(), 5);
+  EXPECT_TRUE(f.pagDenma->isVisibleTo(&f));
+  EXPECT_THROW(f.Race->LoadSisuFWS(), std::runtime_error);  // the file does fail
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 10, 0, 0));  // the log's day
+  EXPECT_NE(LogText().find("指数ファイルを読み込めません"), std::string::npos);
+}
+
 TEST_F(DenmaForm, EmptyDatabaseWarnsAndClosesProgress) {
   TfrmProgress progress;
   frmProgress = &progress;

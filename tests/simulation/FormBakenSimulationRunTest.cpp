@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 
 #include <set>
 
@@ -140,7 +142,20 @@ TEST_F(SimWindow, Race200mNeverGoingTested) {
     for (const char* box : {"chkBabaJotai2", "chkBabaJotai3", "chkBabaJotai4"})
       static_cast<QCheckBox*>(window_->Control(box))->setChecked(false);
     dialogs_.ClearBoxes();
+    // The warning comes once the progress window is closed and the zero totals are shown.
+    bool progressOpen = true;
+    std::string taishoAtBox;
+    dialogs_.SetOnMessageBox([&] {
+      const auto* progress = window_->findChild<TfrmProgress*>();
+      progressOpen = progress != nullptr && progress->isVisible();
+      taishoAtBox = window_->edtTaishoRace->text().toStdString();
+    });
     window_->btnSimulateClick();
+    dialogs_.SetOnMessageBox({});
+    if (c.boxes > 0) {
+      EXPECT_FALSE(progressOpen);
+      EXPECT_EQ(taishoAtBox, "0");
+    }
     EXPECT_EQ(window_->LastRunResult(), TSimulationRun::kFinished) << c.kyori;
     EXPECT_EQ(window_->edtTaishoRace->text().toStdString(), c.taisho) << c.kyori;
     ASSERT_EQ(dialogs_.boxes().size(), c.boxes) << c.kyori;
@@ -234,6 +249,46 @@ TEST_F(SimWindow, ShukeiExport) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The three operator buttons show only in operator mode, and F4 runs ファイル出力 only then.
+TEST_F(SimWindow, OperatorButtonsAndF4) {
+  for (const bool operatorMode : {false, true}) {
+    delete window_;
+    frame_.operatorMode = operatorMode;
+    window_ = new TfrmBakenSimulation;
+    for (const char* name : {"btnSaveGridData", "btnSaveGridDataAutoKetto", "btnSaveGridDataAutoGaibu"})
+      EXPECT_EQ(!window_->findChild<QPushButton*>(name)->isHidden(), operatorMode) << name;
+    dialogs_.ClearBoxes();
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &f4);
+    // No statistics yet: the export answers that there is nothing to write.
+    EXPECT_EQ(dialogs_.boxes().size(), operatorMode ? 1u : 0u);
+  }
+}
+
+// The automatic output runs once for every racecourse and track of both areas (10 central and
+// 14 local courses, three tracks), without the run's boxes even when no race matches (only the
+// export's own word that an empty table has nothing to write), and ends with the last
+// statistics key of its list.
+TEST_F(SimWindow, AutoOutputWalksEveryCourseAndTrack) {
+  frame_.operatorMode = true;
+  window_->ClearJoken();
+  window_->btnSaveGridDataAutoGaibuClick();
+  EXPECT_EQ(dialogs_.boxes().size(), 72u * 8u);
+  for (const auto& box : dialogs_.boxes()) EXPECT_EQ(box.text, "出力できるデータがありません");
+  EXPECT_FALSE(window_->AutoOutputMode);
+  EXPECT_EQ(window_->lstShukeiItem1->currentItem()->text(), "競馬場");
+  EXPECT_EQ(window_->lstShukeiItem2->currentItem()->text(), "ＰＬＸ指数順位");
+  EXPECT_EQ(Combo("cboTohyoArea")->currentText(), "地方");
+  EXPECT_EQ(Combo("cboJomei")->currentText(), "佐賀");
+  EXPECT_EQ(Combo("cboTrack")->currentText(), "障害");
+  const std::string log = LogText();
+  std::size_t runs = 0;
+  for (std::size_t at = log.find("「シミュレーション」ボタン"); at != std::string::npos;
+       at = log.find("「シミュレーション」ボタン", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 72u);
+}
+
 }  // namespace
 
 namespace {
@@ -250,6 +305,19 @@ TEST_F(SimWindow, ButtonsVisibleAtOpeningSize) {
                          window_->btnClearJoken, window_->btnClose}) {
     const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
     EXPECT_TRUE(window_->rect().contains(r)) << b->objectName().toStdString() << " at " << r.y() << "+" << r.height();
+  }
+  // Every upper box of a pair lies inside the condition panel's width: no list or name box pushes
+  // it out of sight to the right.
+  const QScrollArea* panel = nullptr;
+  for (const QScrollArea* area : window_->findChildren<QScrollArea*>())
+    if (area->widget() != nullptr && area->widget()->isAncestorOf(window_->Control("edtKyori2"))) panel = area;
+  ASSERT_NE(panel, nullptr);
+  for (const auto& d : window_->Controls()) {
+    if (d.Kind != TfrmBakenSimulation::Kind::Edit || d.Name.back() != '2' ||
+        window_->Control(d.Name.substr(0, d.Name.size() - 1) + "1") == nullptr)
+      continue;
+    const int right = d.Widget->mapTo(panel->widget(), QPoint(d.Widget->width(), 0)).x();
+    EXPECT_LE(right, panel->viewport()->width()) << d.Name;
   }
   // The totals show a sum in the hundreds of millions whole, and the window still opens at its width.
   EXPECT_LE(window_->minimumSizeHint().width(), 1000);

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +54,91 @@ TEST_F(SimWindow, SimFileRoundTrip) {
   }
   EXPECT_EQ(after.SimJokenUma2TanshoNinki2, "5");
   EXPECT_EQ(after.SimJokenKakeshikiIndex, 6);
+}
+
+// The length and the key filter of the text boxes, box by box as the screen's rules give them:
+// typing "1a.2" shows what the filter lets through (digits; digits and "."; anything).
+TEST_F(SimWindow, BoxLengthsAndKeyFilters) {
+  enum Filter { Int, Float, Free };
+  const struct {
+    const char* name;
+    int length;
+    Filter filter;
+  } rows[] = {
+      {"edtYYYY1", 4, Int}, {"edtYYYY2", 4, Int}, {"edtMM1", 2, Int}, {"edtDD2", 2, Int},
+      {"edtKyori1", 4, Int}, {"edtKyori2", 4, Int}, {"edtTosu1", 2, Int}, {"edtRaceNo2", 2, Int},
+      {"edtOdds1banNinki1", 5, Free}, {"edtRyakusyo10", 10, Free},
+      {"edtUma1BameiF", 36, Free}, {"edtUma1BameiMF", 18, Free},
+      {"edtUma1Ritsu1F", 4, Float}, {"edtUma2Ritsu3MF", 4, Float}, {"edtUma1TanKaiRitsuF", 4, Float},
+      {"edtUma3FukuKaiRitsuMF", 4, Float}, {"edtUma1RCountF", 4, Free}, {"edtUma2RCountKeisuMF", 4, Free},
+      {"edtUma1TanshoNinki1", 2, Int}, {"edtUma2TanshoOdds2", 5, Free}, {"edtUma3Barei1", 2, Int},
+      {"edtUma1Wakuban1", 1, Int}, {"edtUma2Umaban2", 2, Int}, {"edtUma1ZensoNinki1", 2, Int},
+      {"edtUma2ZensoChakujun2", 2, Int}, {"edtUma3Zenso4Corner1", 2, Int}, {"edtUma1MingTIMRank1", 2, Int},
+      {"edtUma1MingOPPRank2", 2, Int}, {"edtUma2MingOPPScore1", 5, Float}, {"edtUma1CustomSisuSisu2", 5, Float},
+      {"edtUma3CustomSisuRank1", 2, Int}, {"edtUma1GaibuSisu1Sisu1", 5, Float}, {"edtUma3GaibuSisu6Rank2", 2, Int},
+      {"edtUma2ZensoKyori1", 4, Int}, {"edtUma3ZensoKyori2", 4, Int}, {"edtHaibunKingaku", 5, Free},
+  };
+  for (const auto& r : rows) {
+    QLineEdit* e = Edit(r.name);
+    ASSERT_NE(e, nullptr) << r.name;
+    EXPECT_EQ(e->maxLength(), r.length) << r.name;
+    e->clear();
+    for (const QChar c : QStringLiteral("1a.2")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(e, &press);
+    }
+    const QString want = r.filter == Int ? "12" : r.filter == Float ? "1.2" : "1a.2";
+    EXPECT_EQ(e->text(), want.left(r.length)) << r.name;
+  }
+}
+
+// Leaving a distance, starters or race-number box runs its own check: a bad value is cleared with
+// the box's message, a good one stays without a box.
+TEST_F(SimWindow, RangeBoxExitChecks) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;  // nullptr: kept
+  } rows[] = {
+      {"edtKyori1", "0", "距離の値が不正です"}, {"edtKyori2", "1800", nullptr},
+      {"edtTosu1", "00", "頭数の値が不正です"}, {"edtTosu2", "16", nullptr},
+      {"edtRaceNo1", "0", "レースの値が不正です"}, {"edtRaceNo2", "13", "レースの値が不正です"},
+      {"edtRaceNo2", "0", nullptr}, {"edtRaceNo2", "", nullptr},
+  };
+  for (const auto& r : rows) {
+    dialogs_.ClearBoxes();
+    QLineEdit* e = Edit(r.name);
+    e->setText(QString::fromUtf8(r.text));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(e, &out);
+    if (r.message == nullptr) {
+      EXPECT_TRUE(dialogs_.boxes().empty()) << r.name << " " << r.text;
+      EXPECT_EQ(e->text().toStdString(), r.text);
+    } else {
+      ASSERT_EQ(dialogs_.boxes().size(), 1u) << r.name << " " << r.text;
+      EXPECT_EQ(dialogs_.boxes()[0].text, r.message);
+      EXPECT_EQ(e->text(), "");
+    }
+  }
+}
+
+// The outside-index rows of every slot are captioned with the configured index names, and an
+// empty settings slot with "（設定なし）".
+TEST_F(SimWindow, GaibuSisuNamesFromSettings) {
+  Config->GaibuSisu1SisuKubun = "MVN";
+  Config->GaibuSisu2SisuKubun = "";
+  Config->GaibuSisu6SisuKubun = "KAT";
+  window_->ClearJoken();
+  for (int s = 1; s <= 3; ++s) {
+    const auto name = [&](int k) {
+      auto* l = qobject_cast<QLabel*>(
+          window_->Control("lblUma" + std::to_string(s) + "GaibuSisu" + std::to_string(k) + "Name"));
+      return l != nullptr ? l->text().toStdString() : std::string("(no label)");
+    };
+    EXPECT_EQ(name(1), "MORVENA2指数") << s;
+    EXPECT_EQ(name(2), "（設定なし）") << s;
+    EXPECT_EQ(name(6), "カツラギ") << s;
+  }
 }
 
 TEST_F(SimWindow, WakurenRefusedWithFocus) {
@@ -140,6 +230,11 @@ TEST_F(SimWindow, PeriodWarning) {
   window_->CheckShukeiKikanBeforeRun(period);
   EXPECT_EQ(dialogs_.boxes().size(), 1u);
   EXPECT_EQ(window_->GetShukeiKikanText(), "集計期間：2018年1月1日から2020年6月まで");
+  // The hint of 使用する集計ファイル, asked for as the pointer rests on it.
+  QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  QCoreApplication::sendEvent(window_->Control("cboShukeiHoho"), &tip);
+  EXPECT_EQ(window_->Control("grbShukeiFile")->toolTip(), "集計期間：2018年1月1日から2020年6月まで");
+  EXPECT_EQ(window_->Control("cboShukeiHoho")->toolTipDuration(), 10000);
   ConfigShukei = nullptr;
   ConfigSimulation = nullptr;
 }

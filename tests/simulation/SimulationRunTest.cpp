@@ -16,6 +16,7 @@
 namespace {
 
 using race_test::Ymd;
+namespace fs = std::filesystem;
 
 // ---- Checks ------------------------------------------------------------------------------------
 
@@ -49,6 +50,10 @@ TEST(SimCheck, Table) {
       {"race pair", [](_SimJokenRec& j) { j.SimJokenRaceNo1 = "9", j.SimJokenRaceNo2 = "3"; }, "レースの範囲指定が不正です", "", false},
       {"favourite", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "5.0", j.SimJokenOdds1banNinki2 = "4.9"; },
        "入力値が不正です", "edtOdds1banNinki1", false},
+      // An empty upper box is 999.9, so any lower bound up to it passes.
+      {"favourite open upper", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "999.9"; }, nullptr, "", false},
+      {"favourite above upper", [](_SimJokenRec& j) { j.SimJokenOdds1banNinki1 = "1000"; }, "入力値が不正です",
+       "edtOdds1banNinki1", false},
       {"no bet type", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = -1; }, "馬券種類が選択されていません", "cboKakeshiki", false},
       {"wakuren", [](_SimJokenRec& j) { j.SimJokenKakeshikiIndex = 2; }, "枠連は出馬表でのみご利用いただけます", "cboKakeshiki", false},
       {"odds band", [](_SimJokenRec& j) { j.SimJokenOdds1 = "10", j.SimJokenOdds2 = "2"; }, "オッズの範囲指定が不正です", "edtOdds1", false},
@@ -459,6 +464,42 @@ TEST_F(SimRunGenerated, NoTransactionBetweenRaces) {
     EXPECT_FALSE(dm_->conRace.InTransaction());
     EXPECT_FALSE(dm_->conHorse.InTransaction());
   }
+}
+
+// An index day file that exists but cannot be read costs only that index: every race of the day
+// is simulated as before, and the failure is logged with its class, without a box.
+TEST_F(SimRunGenerated, UnreadableIndexFileCostsOnlyThatIndex) {
+  _SimJokenRec j = Valid();
+  j.SimJokenShukeiTanniIndex = 1;  // レースごと
+  const TSimPeriod period{Ymd(1986, 1, 1), Ymd(2100, 12, 31)};
+  const auto simulate = [&] {
+    platform::Grid grid;
+    TSimulationRun run(j, grid);
+    run.Codes = ResolveSimListCodes(j);
+    run.Use = ComputeSimUseFlags(j);
+    run.OnShukeiTaisho = [](int, int, bool, std::int32_t, std::int32_t) {};  // loads every index
+    EXPECT_EQ(run.Run(period), TSimulationRun::kFinished);
+    return Result(grid, run.Totals());
+  };
+  const std::vector<std::string> before = simulate();
+  // Reading the start of the process's own memory fails: a regular file that cannot be read.
+  auto q = dm_->conRace.Prepare("SELECT DISTINCT 開催年月日 FROM レース詳細");
+  int days = 0;
+  while (q.Step()) {
+    std::string digits;
+    for (const char c : q.GetText(0)) if (c >= '0' && c <= '9') digits += c;
+    ASSERT_EQ(digits.size(), 8u);
+    const fs::path dir = fs::path(Config->ProgramDir) / "Data" / "BAOTOK" / digits.substr(0, 4);
+    fs::create_directories(dir);
+    fs::create_symlink("/proc/self/mem", dir / (digits.substr(4) + ".DAT"));
+    ++days;
+  }
+  ASSERT_GT(days, 0);
+  EXPECT_EQ(simulate(), before);
+  EXPECT_TRUE(dialogs_.boxes().empty());
+  const std::string log = LogText();
+  EXPECT_NE(log.find("処理 : 馬券購入シミュレーション - 統計処理\r\n内容 : std::runtime_error 指数ファイルを読み込めません"),
+            std::string::npos);
 }
 
 }  // namespace
