@@ -13,6 +13,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
+#include "platform/TextLines.h"
 
 namespace platform {
 
@@ -125,14 +126,9 @@ std::vector<std::vector<std::string>> CsvRows(const std::filesystem::path& file)
   std::vector<std::vector<std::string>> rows;
   std::string bytes;
   if (!ReadWholeFile(file, bytes)) return rows;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(SplitFields(line));
-  }
+  std::size_t pos = 0;
+  std::string_view line, end;
+  while (NextTextLine(bytes, pos, line, end)) rows.push_back(SplitFields(line));
   return rows;
 }
 
