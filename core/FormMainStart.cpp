@@ -109,6 +109,8 @@ void TfrmMain::FormCreateSteps() {
 
   errorLog_ = std::make_unique<TErrorLog>();
   ErrorLog = errorLog_.get();
+  // What the settings found damaged in the key store is told now that there is a log.
+  Config->ReportKeyStoreFaults();
   frmAlarmDialog = new TfrmAlarmDialog(this);
 
   platform::PlatformIni ini(platform::ProgramFolder());

@@ -215,7 +215,14 @@ bool IniFile::Load(std::string* error) {
   if (status.type() == std::filesystem::file_type::directory) return fail("cannot read " + path_.string() + ": a folder");
   std::string bytes;
   if (!ReadWholeFile(path_, bytes)) return fail("cannot read " + path_.string());
+  return LoadFromBytes(bytes, error);
+}
 
+bool IniFile::LoadFromBytes(std::string_view bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
   std::vector<Section> sections(1);
   std::size_t pos = 0;
   std::size_t lineNo = 0;
