@@ -47,6 +47,17 @@ class ClassConfigTest : public ::testing::Test {
     for (const auto& b : dialogs_->boxes()) texts.push_back(b.text);
     return texts;
   }
+  // Runs `body` with a log of the program folder installed; answers the log's file, written
+  // when the log is gone.
+  template <class Body>
+  fs::path WithLog(const Body& body) {
+    fs::create_directories(programDir_ / "Log");
+    TErrorLog log(programDir_);
+    ErrorLog = &log;
+    body();
+    ErrorLog = nullptr;
+    return log.GetLogFileName();
+  }
   void PutUserString(const std::string& name, const std::string& value) const {
     platform::UserKeyStore store(userDir_);
     ASSERT_TRUE(store.OpenKey(true));
@@ -355,18 +366,12 @@ TEST_F(ClassConfigTest, DamagedKeyStoreValuesReadAsFreeSets) {
   EXPECT_EQ(c.SelectedIpatSetNo, 3);
   EXPECT_EQ(c.IpatAccounts[3].InetID, "DEMO0003");
   EXPECT_EQ(c.IpatAccounts[1].InetID, "");
-  fs::path logFile;
-  {
-    fs::create_directories(programDir_ / "Log");
-    TErrorLog log(programDir_);
-    logFile = log.GetLogFileName();
-    ErrorLog = &log;
+  const fs::path logFile = WithLog([&] {
     c.ReportKeyStoreFaults();
     c.ReadIpatCodeSets();  // read again, as the dialog does: nothing new to tell
     c.WriteIpatCodeSet(1, "0,一,DEMO0001,00000001,1111,1111");
     c.ReadIpatCodeSets();
-    ErrorLog = nullptr;
-  }
+  });
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(c.IpatAccounts[1].InetID, "DEMO0001");
   EXPECT_EQ(c.IpatAccounts[3].InetID, "DEMO0003");
@@ -388,23 +393,17 @@ TEST_F(ClassConfigTest, DamagedUserKeyIsToldOnceAndReplacedOnSave) {
   EXPECT_TRUE(c.LoadSettings());
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(c.IpatAccounts[2].InetID, "");
-  fs::path logFile;
-  {
-    fs::create_directories(programDir_ / "Log");
-    TErrorLog log(programDir_);
-    logFile = log.GetLogFileName();
-    ErrorLog = &log;
+  const fs::path logFile = WithLog([&] {
     c.ReportKeyStoreFaults();
     c.ReadIpatCodeSets();
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_NE(BoxTexts()[0].find("もう一度入力して保存してください"), std::string::npos) << BoxTexts()[0];
-    EXPECT_NE(BoxTexts()[0].find(platform::DataProtection(userDir_).KeyFilePath().string()), std::string::npos);
-    EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(BoxTexts().size(), 1u);
     c.WriteIpatCodeSet(2, "1,二,DEMO0002,00000002,2222,2222");
     c.ReadIpatCodeSets();
-    ErrorLog = nullptr;
-  }
-  EXPECT_EQ(BoxTexts().size(), 1u);
+  });
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("もう一度入力して保存してください"), std::string::npos) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find(platform::DataProtection(userDir_).KeyFilePath().string()), std::string::npos);
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Warning);
   EXPECT_EQ(c.IpatAccounts[2].InetID, "DEMO0002");
   EXPECT_EQ(c.SelectedIpatSetNo, 2);
   EXPECT_EQ(Count(LogText(logFile), "鍵ファイルが壊れています"), 1u);
