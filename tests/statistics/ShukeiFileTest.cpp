@@ -289,3 +289,26 @@ TEST_F(ShukeiFileTest, FolderAndFifoAreUnreadable) {
     EXPECT_TRUE(rows.empty());
   }
 }
+
+// A window's read of a set: a file cut short (its last line has fewer than 28 fields) is as
+// unreadable as a damaged one: no rows, the file marked, the message naming its line; the other
+// files of the set read as usual.
+TEST_F(ShukeiFileTest, WindowReadMarksACutFile) {
+  const std::string whole = "05,11,1600,1,A,5,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1.00,100,100\r\n";
+  const auto cut = File("ShukeiKettoJRAF0.csv");
+  const auto fine = File("ShukeiKettoJRAMF0.csv");
+  ASSERT_TRUE(platform::WriteFileAtomically(cut, whole + whole + whole.substr(0, 30)));
+  ASSERT_TRUE(platform::WriteFileAtomically(fine, whole));
+  TShukeiUnreadableFiles unreadable;
+  std::vector<_ShukeiKetto> rows;
+  const auto message = unreadable.LoadKetto(cut, rows);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(*message, "集計ファイル「" + cut.string() + "」の3行目を読み込めません。");
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(unreadable.Contains(cut));
+  EXPECT_FALSE(unreadable.LoadKetto(fine, rows).has_value());
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(unreadable.Contains(fine));
+  EXPECT_FALSE(unreadable.LoadKetto(File("missing.csv"), rows).has_value());
+  EXPECT_TRUE(rows.empty());
+}
