@@ -95,6 +95,8 @@ bool TConfig::LoadSettings() {
   SetTimeDefaults();
   if (!settings_file::Load(IniFilePath(), *this, SettingKeys(), loadState_)) return false;
   try {
+    // Damaged values read as empty and a damaged user key opens nothing; both are told once
+    // the log exists, never as the read error box.
     ReadMemberAccount();
     ReadIpatCodeSets();
   } catch (const std::exception&) {
@@ -161,6 +163,7 @@ void TConfig::ReadMemberAccount() {
   platform::DataProtection protection(userFolder_);
   // A protected value that does not open for this user is as good as none.
   MiradelPass = protection.ReadProtectedOrPlain(stored).value_or(std::string());
+  NoteKeyStoreFaults(store.DamagedValues(), protection.KeyDamaged());
 }
 
 void TConfig::WriteMemberAccount() const {

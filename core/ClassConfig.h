@@ -106,6 +106,11 @@ class TConfig {
   // anything is written), creating the key when missing. For the options dialog; throws the
   // store's and the protection's errors.
   void WriteMemberAccount() const;
+  // What the readers above found damaged in the key store (values left out as empty, a user key
+  // that opens nothing), told once each: an error entry in the log, and for a damaged key also
+  // a box saying what the user can do. Without a log yet (at start the settings are read
+  // first) the faults wait for the next call.
+  void ReportKeyStoreFaults();
 
   // Empties the codes in use and the local-racing login texts.
   void ClearCurrentCodes();
@@ -676,8 +681,15 @@ class TConfig {
   bool PutCodesInUse(const std::string& inetId, const std::string& kanyushaNo,
                      const std::string& anshoNo, const std::string& parsNo);
 
+  // Notes what the store and the protection found damaged, for ReportKeyStoreFaults.
+  void NoteKeyStoreFaults(const std::vector<std::string>& damagedValues, bool keyDamaged);
+
   std::filesystem::path userFolder_;
   SettingsLoadState loadState_;
+  std::vector<std::string> keyStoreFaults_;   // damaged value names not yet told
+  std::vector<std::string> keyStoreTold_;     // those already told in this run
+  bool keyDamaged_ = false;                   // the user key is damaged, not yet told
+  bool keyDamageTold_ = false;
 };
 
 extern TConfig* Config;

@@ -1,6 +1,7 @@
 // The betting accounts of the user's key store and the bookkeeping of the last known balance of
 // each betting service.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <system_error>
 
 #include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "platform/DataProtection.h"
+#include "platform/DialogService.h"
 #include "platform/UserKeyStore.h"
 
 namespace {
@@ -168,6 +171,40 @@ void TConfig::ReadIpatCodeSets() {
       SelectedIpatSetNo = static_cast<std::uint8_t>(n);
     }
     IpatAccounts[n] = _IpatAccount{items[1], items[2], items[3], items[4], items[5]};
+  }
+  NoteKeyStoreFaults(store.DamagedValues(), protection.KeyDamaged());
+  ReportKeyStoreFaults();
+}
+
+void TConfig::NoteKeyStoreFaults(const std::vector<std::string>& damagedValues, bool keyDamaged) {
+  for (const std::string& name : damagedValues) {
+    const auto known = [&](const std::vector<std::string>& list) {
+      return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    if (!known(keyStoreFaults_) && !known(keyStoreTold_)) keyStoreFaults_.push_back(name);
+  }
+  if (keyDamaged && !keyDamageTold_) keyDamaged_ = true;
+}
+
+void TConfig::ReportKeyStoreFaults() {
+  if (ErrorLog == nullptr) return;
+  const std::string storeFile = platform::UserKeyStore(userFolder_).FilePath().string();
+  if (!keyStoreFaults_.empty()) {
+    std::string names;
+    for (const std::string& name : keyStoreFaults_) names += (names.empty() ? "" : ", ") + name;
+    ErrorLog->WriteErrorQuiet(-999, "設定 - レジストリ読込", "壊れている値を空として読み込みました: " + names,
+                              storeFile);
+    keyStoreTold_.insert(keyStoreTold_.end(), keyStoreFaults_.begin(), keyStoreFaults_.end());
+    keyStoreFaults_.clear();
+  }
+  if (keyDamaged_) {
+    keyDamaged_ = false;
+    keyDamageTold_ = true;
+    const std::string keyFile = platform::DataProtection(userFolder_).KeyFilePath().string();
+    ErrorLog->WriteErrorQuiet(-999, "設定 - レジストリ読込", "鍵ファイルが壊れています", keyFile);
+    platform::ShowWarning("認証情報を保護している鍵ファイル「" + keyFile +
+                          "」が壊れているため、保存されている認証情報（IPATの認証コード、会員パスワード）を読み出せません。\r\n"
+                          "お手数ですが、認証情報をもう一度入力して保存してください。保存すると新しい鍵で保護されます。");
   }
 }
 

@@ -197,35 +197,59 @@ void TdmdKV::OpenRaceConnection() {
 namespace {
 
 constexpr const char* kMainFormTag = "メインフォーム";
+constexpr const char* kConnectProcess = "メインフォーム - データベース設定";
 
-// Makes a missing file; false (after the box) when it cannot be made.
-bool EnsureDatabaseFile(const fs::path& file, DatabaseKind database, const std::string& label) {
+// What the user can do about a database the start-up could not make or open.
+constexpr const char* kDatabaseAdvice =
+    "ファイルが壊れている場合はバックアップから戻すか別の場所へ移し、データベースのフォルダに書き込めることを"
+    "確かめてから、ソフトを再起動してください。";
+
+// The databases that could not be made or opened: one fault at start is one box, naming every
+// file it touched, with the details in the error log.
+struct ConnectFaults {
+  std::vector<std::string> lines;
+
+  void Add(const std::string& line, const fs::path& file, const std::string& why) {
+    lines.push_back(line);
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-900, kConnectProcess, line, file.string() + "\r\n" + why);
+  }
+  void Show() const {
+    if (lines.empty()) return;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    platform::ShowError(text + "\r\n" + kDatabaseAdvice);
+  }
+};
+
+// Makes a missing file; false (the fault noted) when it cannot be made.
+bool EnsureDatabaseFile(const fs::path& file, DatabaseKind database, const std::string& label, ConnectFaults& faults) {
   std::error_code ec;
   if (fs::exists(file, ec)) return true;
   // A link whose file is gone points at the user's database somewhere else: making a new empty
   // one in its place would hide the loss.
   if (fs::is_symlink(fs::symlink_status(file, ec))) {
-    platform::ShowError("指定されたデータベースファイルが存在しません ： " + label);
+    faults.Add("指定されたデータベースファイルが存在しません ： " + label, file, "a link to a missing file");
     return false;
   }
   try {
     CreateDatabaseFile(file, database);
     return true;
-  } catch (const std::exception&) {
-    platform::ShowError("指定されたデータベースファイルが存在しません ： " + label);
+  } catch (const std::exception& e) {
+    faults.Add("指定されたデータベースファイルが存在しません ： " + label, file, e.what());
     return false;
   }
 }
 
-// Points the connection at the file; false (after the box naming the file) when it is no
+// Points the connection at the file; false (the fault noted, naming the file) when it is no
 // database or cannot be opened.
-bool OpenDatabaseFile(platform::Database& connection, const fs::path& file, const std::string& label) {
+bool OpenDatabaseFile(platform::Database& connection, const fs::path& file, const std::string& label,
+                      ConnectFaults& faults) {
   connection.Close();
   try {
     connection.Open(file);
     return true;
-  } catch (const platform::DbError&) {
-    platform::ShowError("データベースファイルを開けません ： " + label + "\r\n" + file.string());
+  } catch (const platform::DbError& e) {
+    faults.Add("データベースファイルを開けません ： " + label + "\r\n" + file.string(), file, e.what());
     return false;
   }
 }
@@ -239,11 +263,12 @@ bool AnyColumnMissing(platform::Database& horse, std::initializer_list<const cha
   return false;
 }
 
-void ConnectAll(TdmdKV& dm, const TConfig& config) {
+void ConnectAll(TdmdKV& dm, const TConfig& config, ConnectFaults& faults) {
   const auto path = [&config](const std::string& name) { return fs::path(config.DatabaseDir + name); };
 
   const fs::path horse = path(config.HorseDbFile);
-  if (EnsureDatabaseFile(horse, DatabaseKind::Horse, "Horse") && OpenDatabaseFile(dm.conHorse, horse, "Horse")) {
+  if (EnsureDatabaseFile(horse, DatabaseKind::Horse, "Horse", faults) &&
+      OpenDatabaseFile(dm.conHorse, horse, "Horse", faults)) {
     if (AnyColumnMissing(dm.conHorse, {"母父系統ID", "母父系統名", "母父系統更新日"})) {
       AddMFKeitoColumns(horse.string(), "UM");
       AddMFKeitoColumns(horse.string(), "NU");
@@ -256,29 +281,37 @@ void ConnectAll(TdmdKV& dm, const TConfig& config) {
   }
 
   const fs::path race = path(config.RaceDbFile);
-  if (EnsureDatabaseFile(race, DatabaseKind::Race, "Race") && OpenDatabaseFile(dm.conRace, race, "Race")) {
-    OpenDatabaseFile(dm.conSokuhoRace, race, "Race");
+  if (EnsureDatabaseFile(race, DatabaseKind::Race, "Race", faults) &&
+      OpenDatabaseFile(dm.conRace, race, "Race", faults)) {
+    OpenDatabaseFile(dm.conSokuhoRace, race, "Race", faults);
   }
 
   const fs::path master = path(config.MasterDbFile);
-  if (EnsureDatabaseFile(master, DatabaseKind::Master, "Master")) OpenDatabaseFile(dm.conMaster, master, "Master");
+  if (EnsureDatabaseFile(master, DatabaseKind::Master, "Master", faults)) {
+    OpenDatabaseFile(dm.conMaster, master, "Master", faults);
+  }
 
   const fs::path code = path(config.CodeDbFile);
-  if (EnsureDatabaseFile(code, DatabaseKind::Code, "Code")) OpenDatabaseFile(dm.conCode, code, "Code");
+  if (EnsureDatabaseFile(code, DatabaseKind::Code, "Code", faults)) OpenDatabaseFile(dm.conCode, code, "Code", faults);
 }
 
 }  // namespace
 
-void ConnectDatabases() {
+bool ConnectDatabases() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kMainFormTag, "DB設定");
+  ConnectFaults faults;
   try {
     if (dmdKV == nullptr || Config == nullptr) throw std::logic_error("the data module or the settings do not exist");
-    ConnectAll(*dmdKV, *Config);
+    ConnectAll(*dmdKV, *Config, faults);
   } catch (const std::exception& e) {
+    faults.Show();
     if (ErrorLog != nullptr) {
-      ErrorLog->WriteError(-999, "メインフォーム - データベース設定", e.what(), "");
+      ErrorLog->WriteError(-999, kConnectProcess, e.what(), "");
     } else {
       platform::ShowError(e.what());
     }
+    return false;
   }
+  faults.Show();
+  return faults.lines.empty();
 }

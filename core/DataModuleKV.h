@@ -149,9 +149,10 @@ extern TdmdKV* dmdKV;
 // Points the connections at the configured files (`Config`'s database folder and file names):
 // horse.mdb (with the column upgrades of UM and NU when a column is missing), race.mdb (conRace
 // and conSokuhoRace), master.mdb, code.mdb. A missing file is made with its empty tables (code.mdb
-// with its codes); one that cannot be made shows "指定されたデータベースファイルが存在しません ：
+// with its codes); one that cannot be made gives "指定されたデータベースファイルが存在しません ：
 // <Horse|Race|Master|Code>", and one that is no database "データベースファイルを開けません ： <name>"
-// with its path; start-up goes on with that connection closed. Any other failure ends the
-// sequence with the error entry -999 (process "メインフォーム - データベース設定").
-// Called once by the main window at start-up.
-void ConnectDatabases();
+// with its path: all of them in one error box with what the user can do, each with its details
+// as an error entry in the log; start-up goes on with those connections closed. Any other failure
+// ends the sequence with the error entry -999 (process "メインフォーム - データベース設定").
+// Answers whether every database opened. Called once by the main window at start-up.
+bool ConnectDatabases();

@@ -75,6 +75,13 @@ void TfrmMain::FormCreate(const std::string& firstParameter) {
   if (createRan_) return;
   createRan_ = true;
   FirstParameter = firstParameter;
+  // A database that could not be opened was told in one box; what the later steps of the
+  // start-up fail for it goes to the log only, and the log shows its boxes again afterwards.
+  struct ShowLogBoxesAgain {
+    ~ShowLogBoxesAgain() {
+      if (ErrorLog != nullptr) ErrorLog->SetShowDialog(1);
+    }
+  } showAgain;
   try {
     FormCreateSteps();
   } catch (const std::exception& e) {
@@ -109,6 +116,8 @@ void TfrmMain::FormCreateSteps() {
 
   errorLog_ = std::make_unique<TErrorLog>();
   ErrorLog = errorLog_.get();
+  // What the settings found damaged in the key store is told now that there is a log.
+  Config->ReportKeyStoreFaults();
   frmAlarmDialog = new TfrmAlarmDialog(this);
 
   platform::PlatformIni ini(platform::ProgramFolder());
@@ -131,7 +140,7 @@ void TfrmMain::FormCreateSteps() {
   SetIpatCodeDialog([this] { return TfrmIpatNinshoCode(this).exec() == QDialog::Accepted; });
   platform::ProcessMessages();
 
-  ConnectDatabases();
+  if (!ConnectDatabases()) ErrorLog->SetShowDialog(0);
 
   for (const char* folder : {"Data", "Data/Color", "Log", "Sokuho", "Temp", "SimJoken", "AutoHandle", "ExpJoken",
                              "ExpJoken/自動出力対象"}) {

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,25 @@
 #include "core/DataModuleKV.h"
 #include "frame/FormMainEntry.h"
 #include "frame/FormMainEvents.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+// A write killed between its temporary file and the rename leaves the temporary file behind;
+// the next start removes those of the folders the program writes, and nowhere else.
+void RemoveInterruptedWrites(const std::filesystem::path& home) {
+  platform::RemoveInterruptedTemporaries(home, false);
+  for (const char* folder : {"db", "Data", "Log", "Sokuho", "Temp", "SimJoken", "AutoHandle", "ExpJoken", "TohyoLog",
+                             "Auto", "Yoso", "SISU", "Accuracy", "Tokei", "Betting"}) {
+    platform::RemoveInterruptedTemporaries(home / folder, true);
+  }
+  platform::RemoveInterruptedTemporaries(platform::UserConfigFolder(), false);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   TFenlowApplication app(argc, argv);
@@ -33,6 +51,7 @@ int main(int argc, char* argv[]) {
     platform::InstallDialogService(nullptr);
     return 1;
   }
+  RemoveInterruptedWrites(platform::ProgramFolder());
   // Qt has taken its own options out of argv; the rest, less --home, are the program's.
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 

@@ -9,6 +9,7 @@
 #include "import/RecordField.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -75,20 +76,6 @@ void RoomForOneMore(Vector& v) {
   if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, v.capacity() * 2));
 }
 
-// Lines end with CR LF; a lone LF (a file edited elsewhere) ends one too.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines.emplace_back(bytes, start, stop - start);
-    start = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -400,7 +387,7 @@ void TDayText::LoadDayFile(const fs::path& path) {
     EnsureFileExists(path);
     if (!platform::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read the day file " + key);
   }
-  lines_ = SplitLines(bytes);
+  lines_ = platform::SplitTextLines(bytes);
   loadedHeldLines_ = !lines_.empty();
   loadedPath_ = path;
 }

@@ -74,6 +74,40 @@ int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath,
   return -1;
 }
 
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::size_t kSuffix = 7;  // "." and six characters
+  if (name.size() < 1 + 1 + kSuffix || name.front() != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - kSuffix);
+  if (suffix.front() != '.') return false;
+  for (const char c : suffix.substr(1)) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+int RemoveInterruptedTemporaries(const std::filesystem::path& folder, bool recursive, std::chrono::seconds quiet) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  const auto latest = fs::file_time_type::clock::now() - quiet;
+  const auto visit = [&](const fs::directory_entry& entry) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return;
+    if (!IsTemporaryFileName(entry.path().filename().string())) return;
+    const auto changed = entry.last_write_time(ec);
+    if (ec || changed > latest) return;
+    if (fs::remove(entry.path(), ec) && !ec) ++removed;
+  };
+  std::error_code ec;
+  if (recursive) {
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) visit(*it);
+  } else {
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) visit(*it);
+  }
+  return removed;
+}
+
 namespace {
 
 // The bytes, all of them, to a descriptor.
@@ -223,7 +257,7 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std
 
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::string* error) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = OpenDataFile(source);
   if (in < 0) return Fail(error, "cannot open " + source.string());
   const bool copied = ReplaceThroughTemporary(target, error, 0, true, [&](int fd) {
     // In pieces: a file of any size is copied in the same small amount of memory.
@@ -265,12 +299,40 @@ bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes
   return ok;
 }
 
+int OpenDataFile(const std::filesystem::path& path) {
+  const auto refuse = [](const struct stat& st) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  };
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return refuse(st);
+  // Not blocking: a FIFO put in the file's place between the two looks must not hold the
+  // program until a writer comes.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return refuse(st);
+  }
+  // Reads of a regular file never wait anyway; the flag is cleared for those that look at it.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenDataFile(path);
   if (fd < 0) return false;
   struct stat st{};
   // The size is a first guess only: the file may grow or shrink while it is read.
-  const std::size_t guess = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  const std::size_t guess = fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
   bytes.resize(guess + 1);
   std::size_t have = 0;
   for (;;) {

@@ -2,6 +2,7 @@
 // Whole-file rewrites go to a temporary file in the same folder, are flushed to disk and then
 // renamed over the old file, so that a crash leaves either the old or the new file.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // The file never has more permissions than that mode, not even for a moment. Returns the
 // descriptor and puts the file's path in `tempPath`; -1 with errno set on failure.
 int CreateFileBeside(const std::filesystem::path& target, std::string& tempPath, unsigned mode = 0);
+
+// Whether a file name is one CreateFileBeside gives: "." + the target's name + "." + six
+// letters or digits.
+bool IsTemporaryFileName(std::string_view name);
+
+// Removes the temporary files that an interrupted write left in `folder` (and, with `recursive`,
+// in the folders below it, never following a symbolic link): regular files named as
+// IsTemporaryFileName says and not changed within the last `quiet` (a write of another running
+// copy of the program is left alone). Answers how many were removed; errors are skipped.
+int RemoveInterruptedTemporaries(const std::filesystem::path& folder, bool recursive,
+                                 std::chrono::seconds quiet = std::chrono::minutes(2));
 
 // As WriteFileAtomically, without flushing anything to disk: a crash of the program still
 // leaves the old or the new file, a power loss may leave an empty one. For bulk runs that
@@ -57,7 +69,13 @@ bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error = nu
 // a new file's name, on disk before it answers true.
 bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Opens a data file for reading: only a regular file (also through a symbolic link) is data; a
+// folder (errno EISDIR), a FIFO, a socket or a device (errno EINVAL) is refused without being
+// waited on. Returns the descriptor, or -1 with errno set.
+int OpenDataFile(const std::filesystem::path& path);
+
+// Reads a whole data file, opened as OpenDataFile opens it; false (errno set) when it cannot be
+// opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 }  // namespace platform

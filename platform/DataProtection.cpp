@@ -53,18 +53,29 @@ bool DataProtection::LoadKey(bool create) {
   if (haveKey_) return true;
   InitSodium();
   const std::string path = KeyFilePath().string();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Not blocking: a FIFO in the key file's place is damage, not something to wait on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       struct stat st{};
       const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadExactly(fd, key_.data(), key_.size());
       close(fd);
-      if (!ok) {
-        sodium_memzero(key_.data(), key_.size());
-        throw DataProtectionError("the key file " + path + " is damaged");
+      if (ok) {
+        haveKey_ = true;
+        return true;
       }
-      haveKey_ = true;
-      return true;
+      sodium_memzero(key_.data(), key_.size());
+      // A damaged key opens nothing that was protected with it: those values read as missing.
+      // Protecting a new value first moves the damaged key aside and makes a new one.
+      keyDamaged_ = true;
+      if (!create) return false;
+      const std::string aside = path + ".bad";
+      std::error_code ec;
+      std::filesystem::remove_all(aside, ec);
+      if (rename(path.c_str(), aside.c_str()) != 0) {
+        throw DataProtectionError(Errno("cannot move aside the key file " + path));
+      }
+      continue;
     }
     if (errno != ENOENT) throw DataProtectionError(Errno("cannot read the key file " + path));
     if (!create) return false;

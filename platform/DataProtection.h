@@ -36,11 +36,16 @@ class DataProtection {
 
   std::filesystem::path KeyFilePath() const { return folder_ / kKeyFileName; }
 
-  // Makes the user's key on first use. Throws DataProtectionError when it cannot.
+  // Makes the user's key on first use, and a new one in place of a damaged key file (kept aside
+  // as "userkey.bad"). Throws DataProtectionError when it cannot.
   std::string Protect(std::string_view plain);
-  // Nothing for a value that was not protected with this user's key, or was changed or cut.
-  // Throws DataProtectionError only when the key file exists but cannot be read.
+  // Nothing for a value that was not protected with this user's key, or was changed or cut, or
+  // when the key file is damaged (KeyDamaged then says so). Throws DataProtectionError only when
+  // the key file exists but cannot be read (no permission).
   std::optional<std::string> Unprotect(std::string_view stored);
+
+  // Whether this object found the key file damaged (wrong size, not a regular file).
+  bool KeyDamaged() const { return keyDamaged_; }
 
   static bool IsProtected(std::string_view value);
   // A protected value unprotected; any other value is a plain one from an earlier
@@ -54,6 +59,7 @@ class DataProtection {
   std::filesystem::path folder_;
   std::array<unsigned char, 32> key_{};
   bool haveKey_ = false;
+  bool keyDamaged_ = false;
 };
 
 }  // namespace platform

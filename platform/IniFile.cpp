@@ -9,6 +9,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/TextLines.h"
 
 namespace platform {
 namespace {
@@ -214,27 +215,22 @@ bool IniFile::Load(std::string* error) {
   if (status.type() == std::filesystem::file_type::directory) return fail("cannot read " + path_.string() + ": a folder");
   std::string bytes;
   if (!ReadWholeFile(path_, bytes)) return fail("cannot read " + path_.string());
+  return LoadFromBytes(bytes, error);
+}
 
+bool IniFile::LoadFromBytes(std::string_view bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
   std::vector<Section> sections(1);
   std::size_t pos = 0;
   std::size_t lineNo = 0;
-  while (pos < bytes.size()) {
+  std::string_view piece, end;
+  while (NextTextLine(bytes, pos, piece, end)) {
     ++lineNo;
-    const std::size_t nl = bytes.find('\n', pos);
     Line line;
-    std::string_view piece;
-    if (nl == std::string::npos) {
-      piece = std::string_view(bytes).substr(pos);
-      pos = bytes.size();
-    } else {
-      piece = std::string_view(bytes).substr(pos, nl - pos);
-      line.eol = "\n";
-      if (!piece.empty() && piece.back() == '\r') {
-        piece.remove_suffix(1);
-        line.eol = "\r\n";
-      }
-      pos = nl + 1;
-    }
+    line.eol = std::string(end);
     std::size_t bad = 0;
     line.raw = std::string(piece);
     if (!TryConvert(piece, Encoding::Cp932, Encoding::Utf8, line.text, &bad)) {

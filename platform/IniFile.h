@@ -26,6 +26,8 @@ class IniFile {
   // message naming the file; the contents in memory are then left as they were. A byte that is
   // not Shift-JIS fails the same way, naming the line, unless undecodable lines are kept.
   bool Load(std::string* error = nullptr);
+  // As Load, from the bytes of the file read elsewhere (messages still name Path()).
+  bool LoadFromBytes(std::string_view bytes, std::string* error = nullptr);
   // Settings files keep lines holding bytes that are not Shift-JIS instead of refusing the whole
   // file: such a line is saved back byte for byte until a write replaces it, a key whose value
   // holds such bytes reads as its default and reports ValueError, and a section whose name

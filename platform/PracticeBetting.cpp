@@ -1,6 +1,7 @@
 #include "platform/PracticeBetting.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
+#include "platform/TextLines.h"
 
 namespace platform {
 
@@ -67,8 +69,31 @@ std::optional<std::int64_t> ParseInt64(std::string_view s) {
   return v;
 }
 
+// Yen, units, counts and request numbers in the service's files: a value beyond this is none
+// the service or a person keeping an account wrote, and the line (or key) holding it is not
+// read. Sums of up to thousands of such values stay far inside 64 bits.
+constexpr std::int64_t kMaxFileValue = 1'000'000'000'000'000;
+
+std::optional<std::int64_t> ParseFileValue(std::string_view s) {
+  const auto v = ParseInt64(s);
+  if (!v || *v > kMaxFileValue || *v < -kMaxFileValue) return std::nullopt;
+  return v;
+}
+
+// Sums and products of file values never overflow: they stop at the bounds of 64 bits.
+std::int64_t AddChecked(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+std::int64_t MulChecked(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
 std::int64_t ReadInt64(const IniFile& ini, const std::string& section, const char* key, std::int64_t def) {
-  const auto v = ParseInt64(ini.ReadString(section, key, ""));
+  const auto v = ParseFileValue(ini.ReadString(section, key, ""));
   return v && *v >= 0 ? *v : def;
 }
 
@@ -125,14 +150,9 @@ std::vector<std::vector<std::string>> CsvRows(const std::filesystem::path& file)
   std::vector<std::vector<std::string>> rows;
   std::string bytes;
   if (!ReadWholeFile(file, bytes)) return rows;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(SplitFields(line));
-  }
+  std::size_t pos = 0;
+  std::string_view line, end;
+  while (NextTextLine(bytes, pos, line, end)) rows.push_back(SplitFields(line));
   return rows;
 }
 
@@ -334,7 +354,9 @@ std::int64_t Returns(const Ticket& t, const PayoutRow& row) {
       }
     }
     if (k[0] == 0) break;
-    if (bought.count(k)) yen += ParseInt64(row.Get(family->payout + std::to_string(n))).value_or(0) * t.units;
+    if (bought.count(k)) {
+      yen = AddChecked(yen, MulChecked(ParseFileValue(row.Get(family->payout + std::to_string(n))).value_or(0), t.units));
+    }
   }
   if (row.Get(family->refundFlag) == "1") {
     const auto flag = [&](const char* family, int n) { return n > 0 && row.Get(family + std::to_string(n)) == "1"; };
@@ -345,7 +367,7 @@ std::int64_t Returns(const Ticket& t, const PayoutRow& row) {
       } else {
         for (int h : k) refunded = refunded || flag("返還馬番情報", h);
       }
-      if (refunded) yen += 100 * t.units;
+      if (refunded) yen = AddChecked(yen, MulChecked(100, t.units));
     }
   }
   return yen;
@@ -481,8 +503,8 @@ void ReadLedger(const std::filesystem::path& file, std::vector<Entry>& out, std:
     if (f.size() != 11 || f[3].size() != 12 || f[5].size() != 1 || f[6].size() != 54) continue;
     Entry e;
     e.channel = f[1];
-    const auto account = ParseInt64(f[2]), type = ParseInt64(f[4]), units = ParseInt64(f[8]), amount = ParseInt64(f[9]),
-               request = ParseInt64(f[10]);
+    const auto account = ParseFileValue(f[2]), type = ParseFileValue(f[4]), units = ParseFileValue(f[8]),
+               amount = ParseFileValue(f[9]), request = ParseFileValue(f[10]);
     if (f[0].size() < 10) continue;
     const auto bought = DateFromDigits(f[0].substr(0, 4) + f[0].substr(5, 2) + f[0].substr(8, 2));
     const auto raceDate = DateFromDigits(f[3].substr(0, 8));
@@ -549,8 +571,8 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
       if (it == races.end()) it = races.emplace(key, ReadRace(raceDatabases_, *ticket)).first;
       refusal = RefusalOf(*ticket, it->second, ipat, now);
       if (refusal == 0) {
-        amount = static_cast<std::int64_t>(ExpandTicket(*ticket).size()) * ticket->units * 100;
-        if (sum + amount > available) {
+        amount = MulChecked(MulChecked(static_cast<std::int64_t>(ExpandTicket(*ticket).size()), ticket->units), 100);
+        if (AddChecked(sum, amount) > available) {
           refusal = kLimitOver;
         } else if (countToday + static_cast<std::int64_t>(accepted.size()) + 1 > account.count) {
           refusal = kCountOver;
@@ -563,7 +585,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
       continue;
     }
     out.Message += '0';
-    sum += amount;
+    sum = AddChecked(sum, amount);
     accepted.push_back(LedgerEntry{ChannelName(ipat), account.number, today, *ticket, amount});
   }
 
@@ -592,7 +614,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
   out.KonyuKingaku = Clamp32(sum);
   out.KonyuKanouKensu =
       Clamp32(std::max<std::int64_t>(0, account.count - countToday - static_cast<std::int64_t>(accepted.size())));
-  out.Gendogaku = Clamp32(available - sum);
+  out.Gendogaku = Clamp32(AddChecked(available, -sum));
   if (firstRefusal == 0) return 0;
   return Code(kStepVote, accepted.empty() ? firstRefusal : kPartlyRefused);
 }
@@ -609,9 +631,9 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
   std::map<std::string, std::optional<PayoutRow>> payouts;
   for (const LedgerEntry& e : ledger_) {
     if (e.channel != name || e.account != account.number) continue;
-    available -= e.amount;
+    available = AddChecked(available, -e.amount);
     if (e.boughtOn == today) {
-      bought += e.amount;
+      bought = AddChecked(bought, e.amount);
       ++count;
     }
     const Ticket& t = e.ticket;
@@ -620,14 +642,14 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
     if (it == payouts.end()) it = payouts.emplace(key, ReadPayout(raceDatabases_, t)).first;
     if (!it->second) continue;  // not settled yet
     const std::int64_t back = Returns(t, *it->second);
-    available += back;
-    if (t.raceDate == today) paid += back;
+    available = AddChecked(available, back);
+    if (t.raceDate == today) paid = AddChecked(paid, back);
   }
   // Deposits of the account.
   {
     for (const auto& f : CsvRows(DepositsPath())) {
       if (f.size() != 4 || f[1] != name || ParseInt64(f[2]) != account.number) continue;
-      available += ParseInt64(f[3]).value_or(0);
+      available = AddChecked(available, ParseFileValue(f[3]).value_or(0));
     }
   }
   return Figures{available, bought, paid, count};

@@ -1,10 +1,15 @@
 #include "platform/UserKeyStore.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Base64.h"
+#include "platform/TextLines.h"
 
 namespace platform {
 namespace {
@@ -17,6 +22,52 @@ constexpr std::string_view kBinary = "binary:";
 constexpr std::string_view kInteger = "integer:";
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Whether a stored payload decodes as its type says.
+bool PayloadIntact(std::string_view stored) {
+  if (StartsWith(stored, kString) || StartsWith(stored, kBinary)) {
+    return Base64Decode(stored.substr(kString.size())).has_value();
+  }
+  if (StartsWith(stored, kInteger)) {
+    const std::string_view digits = stored.substr(kInteger.size());
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && end == digits.data() + digits.size();
+  }
+  return false;
+}
+
+// Whether a line of the file is damaged; `name` gets the value name it carries, if any. The
+// file is plain ASCII as this program writes it: section lines, "name=type:payload" lines,
+// blank lines and ";" comments.
+bool LineDamaged(std::string_view line, std::string& name) {
+  name.clear();
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string_view::npos) {
+        const std::string_view n = Trimmed(line.substr(0, eq));
+        if (std::all_of(n.begin(), n.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x80; })) {
+          name = std::string(n);
+        }
+      }
+      return true;
+    }
+  }
+  const std::string_view t = Trimmed(line);
+  if (t.empty() || t.front() == ';') return false;
+  if (t.front() == '[') return t.back() != ']';
+  const std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return true;
+  name = std::string(Trimmed(t.substr(0, eq)));
+  return name.empty() || !PayloadIntact(Trimmed(t.substr(eq + 1)));
+}
 
 }  // namespace
 
@@ -31,9 +82,30 @@ bool UserKeyStore::OpenKey(bool canCreate) {
   if (ec) throw UserKeyStoreError("cannot read " + FilePath().string() + ": " + ec.message());
   IniFile loaded(FilePath());
   loaded.SetFileMode(0600);
+  damagedLines_.clear();
+  damagedNames_.clear();
   if (exists) {
+    std::string bytes;
+    if (!ReadWholeFile(FilePath(), bytes)) {
+      throw UserKeyStoreError("cannot read " + FilePath().string() + ": " + std::strerror(errno));
+    }
+    std::string intact;
+    std::size_t pos = 0;
+    int number = 0;
+    std::string_view line, end;
+    std::string name;
+    while (NextTextLine(bytes, pos, line, end)) {
+      ++number;
+      if (LineDamaged(line, name)) {
+        damagedLines_.push_back(std::string(line) + "\r\n");
+        damagedNames_.push_back(name.empty() ? "line " + std::to_string(number) : name);
+        continue;
+      }
+      intact.append(line);
+      intact.append(end);
+    }
     std::string error;
-    if (!loaded.Load(&error)) throw UserKeyStoreError(error);
+    if (!loaded.LoadFromBytes(intact, &error)) throw UserKeyStoreError(error);
   } else {
     if (!canCreate) return false;
     std::string error;
@@ -57,19 +129,15 @@ UserKeyStore::Value UserKeyStore::Get(std::string_view name) const {
   Value v;
   if (!file_.ValueExists(kSection, name)) return v;
   const std::string stored = file_.ReadString(kSection, name, "");
-  auto damaged = [&]() {
-    return UserKeyStoreError("the value " + std::string(name) + " in " + FilePath().string() + " is damaged");
-  };
+  // Lines whose payload does not decode were left out at opening.
   if (StartsWith(stored, kString) || StartsWith(stored, kBinary)) {
     auto bytes = Base64Decode(std::string_view(stored).substr(kString.size()));
-    if (!bytes) throw damaged();
+    if (!bytes) return v;
     v.type = StartsWith(stored, kString) ? UserValueType::String : UserValueType::Binary;
     v.data = std::move(*bytes);
   } else if (StartsWith(stored, kInteger)) {
     v.type = UserValueType::Integer;
     v.data = stored.substr(kInteger.size());
-  } else {
-    throw damaged();
   }
   return v;
 }
@@ -87,8 +155,23 @@ void UserKeyStore::Put(std::string_view name, UserValueType type, std::string_vi
         type == UserValueType::String ? kString : (type == UserValueType::Binary ? kBinary : kInteger);
     changed.WriteString(kSection, name, std::string(prefix) + std::string(payload));
   }
+  KeepDamagedAside();
   if (!changed.Save(&error)) throw UserKeyStoreError(error);
   file_ = std::move(changed);
+  damagedLines_.clear();
+}
+
+void UserKeyStore::KeepDamagedAside() {
+  if (damagedLines_.empty()) return;
+  const std::filesystem::path aside = folder_ / kDamagedFileName;
+  std::string bytes;
+  std::error_code ec;
+  if (std::filesystem::exists(aside, ec) && !ReadWholeFile(aside, bytes)) {
+    throw UserKeyStoreError("cannot read " + aside.string());
+  }
+  for (const std::string& line : damagedLines_) bytes += line;
+  std::string error;
+  if (!WriteFileAtomically(aside, bytes, &error, 0600)) throw UserKeyStoreError(error);
 }
 
 bool UserKeyStore::ValueExists(std::string_view name) const {

@@ -2,6 +2,11 @@
 // The per-user key that stands in for HKEY_CURRENT_USER\Software\Fenlow: typed values in one
 // file, readable by the user only (file 0600, folder 0700). Value names are case-insensitive,
 // as in the registry. Every write saves the whole file atomically.
+//
+// A damaged line (bytes that are not text, a value whose payload does not decode, a line that
+// is no value at all) is left out when the key is opened: its value reads as missing, so that
+// one bad byte costs that value only. The next write keeps such lines aside, appended to
+// "registry.ini.bad" beside the file, before it saves the file without them.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/UserFolders.h"
@@ -17,8 +23,8 @@ namespace platform {
 
 enum class UserValueType { None, String, Binary, Integer };
 
-// A file that cannot be read or written, a damaged value, a value of another type than the one
-// asked for, or use of a key that is not open. The texts name values, never their contents.
+// A file that cannot be read or written, a value of another type than the one asked for, or use
+// of a key that is not open. The texts name values, never their contents.
 class UserKeyStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,6 +33,7 @@ class UserKeyStoreError : public std::runtime_error {
 class UserKeyStore {
  public:
   static constexpr const char* kFileName = "registry.ini";
+  static constexpr const char* kDamagedFileName = "registry.ini.bad";
 
   explicit UserKeyStore(std::filesystem::path folder = UserConfigFolder());
 
@@ -53,6 +60,10 @@ class UserKeyStore {
   // False when there was no such value.
   bool DeleteValue(std::string_view name);
 
+  // What the last OpenKey left out as damaged: the value names (or "line <n>" for a line that
+  // names none), in file order; empty for an intact file.
+  const std::vector<std::string>& DamagedValues() const { return damagedNames_; }
+
  private:
   struct Value {
     UserValueType type = UserValueType::None;
@@ -62,9 +73,14 @@ class UserKeyStore {
   void Put(std::string_view name, UserValueType type, std::string_view encoded);
   void RequireOpen() const;
 
+  // Appends the damaged lines to the side file; throws when it cannot be written.
+  void KeepDamagedAside();
+
   std::filesystem::path folder_;
   IniFile file_;
   bool open_ = false;
+  std::vector<std::string> damagedLines_;  // raw bytes of the lines left out, not yet kept aside
+  std::vector<std::string> damagedNames_;
 };
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
+#include "platform/AtomicFile.h"
 #include "race/ClassRace.h"
 
 namespace {
@@ -105,7 +106,7 @@ struct DayFileIndex {
     std::int64_t course;
     std::int64_t raceNo;
     off_t offset;
-    std::size_t length;  // without the line end
+    std::size_t length;  // without the line end (CR LF, LF or a lone CR)
   };
   std::string path;
   dev_t device = 0;
@@ -141,6 +142,7 @@ bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
   std::size_t keyLength = 0;
   off_t lineStart = 0;
   off_t at = 0;  // file offset of block[0]
+  bool afterCR = false;  // the last line end was a CR: an LF right after it belongs to it
   const auto endLine = [&](off_t end) {
     const auto [course, raceNo] = RaceKeyOf(std::string_view(key, keyLength));
     index.lines.push_back({course, raceNo, lineStart, static_cast<std::size_t>(end - lineStart)});
@@ -158,16 +160,20 @@ bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
     const char* const end = p + n;
     while (p < end) {
       if (keyLength < kKey) {
-        while (p < end && keyLength < kKey && *p != '\n') key[keyLength++] = *p++;
+        while (p < end && keyLength < kKey && *p != '\n' && *p != '\r') key[keyLength++] = *p++;
         if (p == end) break;
       }
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (nl == nullptr) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>((nl ? nl : end) - p)));
+      const char* stop = cr != nullptr ? cr : nl;
+      if (stop == nullptr) {
         p = end;
         break;
       }
-      endLine(at + (nl - begin));
-      p = nl + 1;
+      const off_t stopAt = at + (stop - begin);
+      if (!(*stop == '\n' && afterCR && stopAt == lineStart)) endLine(stopAt);
+      afterCR = *stop == '\r';
+      p = stop + 1;
       lineStart = at + (p - begin);
       keyLength = 0;
     }
@@ -191,7 +197,8 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
   static thread_local std::uint64_t uses = 0;
   found = false;
   line.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is a day file: a FIFO or a folder in its place is refused at once.
+  const int fd = platform::OpenDataFile(path);
   if (fd < 0) {
     const int error = errno;
     // No file (or no folder for it) is no failure: the race has no line. Anything else is
@@ -253,8 +260,9 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  const bool intact = done == line.size() && (last || line.back() == '\n') &&
+  const bool intact = done == line.size() && (last || line.back() == '\n' || line.back() == '\r') &&
                       std::memchr(line.data(), '\n', hit->length) == nullptr &&
+                      std::memchr(line.data(), '\r', hit->length) == nullptr &&
                       RaceKeyOf(std::string_view(line).substr(0, std::min<std::size_t>(hit->length, 27))) ==
                           std::make_pair(course, raceNo);
   if (!intact) {
@@ -265,7 +273,6 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     return false;
   }
   line.resize(hit->length);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   found = true;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/ProcessFormats.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -72,22 +73,7 @@ void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd) {
   mmdd = text.size() >= 10 ? text.substr(5, 2) + text.substr(8, 2) : std::string();
 }
 
-void SplitRawLines(std::string_view bytes, std::vector<std::string>& lines) {
-  std::size_t count = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = bytes.size();
-    // Lines kept from an earlier file keep their buffers.
-    if (count < lines.size()) lines[count].assign(bytes.substr(start, end - start));
-    else lines.emplace_back(bytes.substr(start, end - start));
-    ++count;
-    start = end;
-    if (start < bytes.size() && bytes[start] == '\r') ++start;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  lines.resize(count);
-}
+void SplitRawLines(std::string_view bytes, std::vector<std::string>& lines) { platform::SplitTextLines(bytes, lines); }
 
 bool ReadRawLines(const fs::path& file, std::vector<std::string>& lines) {
   std::string bytes;

@@ -26,6 +26,8 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -424,17 +426,29 @@ void TfrmDenma::FormCreate() {
     frmProgress->lblMessage2->setVisible(false);
   }
   HideRight(true);
-  StartPhase(0);
-  const int loaded = LoadKaisaiList();
-  EndPhase();
-  if (loaded == 0) {
-    StartPhase(1);
-    ShowKaisaiList();
+  // A race database that is not open (or fails under the first queries) gives one message
+  // naming it; the card stays empty instead of waiting under the progress window.
+  try {
+    if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) throw std::runtime_error("the race database is not open");
+    StartPhase(0);
+    const int loaded = LoadKaisaiList();
     EndPhase();
-    StartPhase(2);
-    SelectKaisaiDate();
-    EndPhase();
-    grdKaisaibiInfoClick();
+    if (loaded == 0) {
+      StartPhase(1);
+      ShowKaisaiList();
+      EndPhase();
+      StartPhase(2);
+      SelectKaisaiDate();
+      EndPhase();
+      grdKaisaibiInfoClick();
+    }
+  } catch (const std::exception& e) {
+    if (frmProgress != nullptr && frmProgress->isVisible()) frmProgress->close();
+    const std::string file =
+        Config != nullptr ? (std::filesystem::path(Config->DatabaseDir) / Config->RaceDbFile).string() : std::string();
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "出馬表 - 生成", e.what(), file);
+    platform::ShowError("レースデータベース「" + file + "」を読み込めないため、出馬表を表示できません。\r\n"
+                        "ソフトを再起動しても直らない場合は、データベースのファイルをバックアップから戻してください。");
   }
   // Without a date no race opens, so nothing else would close the progress window.
   if (frmProgress != nullptr && frmProgress->isVisible()) frmProgress->close();

@@ -62,10 +62,10 @@ void TSimulationKetto::Load(std::string_view keibajoCode, std::string_view kind,
   config_.GetShukeiKettoPath(keibajoCode, kind, level, relative);
   const std::filesystem::path file(config_.ProgramDir + relative);
   const ShukeiSumForm form = keibajoCode == "83" ? ShukeiSumForm::Integer : ShukeiSumForm::Decimal2;
-  const int shortLines = LoadShukeiKetto(file, rows, form);
-  if (shortLines > 0) {
+  int firstShort = 0;
+  if (LoadShukeiKetto(file, rows, form, &firstShort) > 0) {
     rows.clear();
-    throw std::runtime_error(file.generic_string() + ": a line has fewer than 28 fields");
+    throw TShukeiFileError(file, firstShort);
   }
   // Rows in the order of their lines, compared without case.
   std::vector<std::pair<std::string, std::size_t>> order;

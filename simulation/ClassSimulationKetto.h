@@ -21,8 +21,8 @@ class TSimulationKetto {
 
   // Loads the sire (dam-sire) file of the course's area at the level into the table, its rows
   // in the ascending order of their lines. A missing file leaves the table empty. Throws
-  // std::runtime_error when a line has fewer than 28 fields or the file cannot be read: the
-  // run ends on it.
+  // TShukeiFileError (file and line) when the file cannot be read whole, a line of fewer than 28
+  // fields included; the table is then empty and the run ends on it.
   void LoadKettoShukeiF(std::string_view keibajoCode, std::int32_t level);
   void LoadKettoShukeiMF(std::string_view keibajoCode, std::int32_t level);
 

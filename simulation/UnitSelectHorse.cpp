@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Database.h"
 #include "platform/DatabaseStatement.h"
+#include "platform/TextLines.h"
 #include "race/UnitRaceQuery.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +26,10 @@ int LoadHorseListFile(const fs::path& path, std::vector<_ShukeiInfo>& list) {
   if (!platform::ReadWholeFile(path, bytes)) return -900;
   list.clear();
   const std::string text = platform::SjisToUtf8(bytes);
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::size_t pos = 0;
+  std::string_view piece, lineEnd;
+  while (platform::NextTextLine(text, pos, piece, lineEnd)) {
+    const std::string line(piece);
     if (line.empty()) continue;
     const std::size_t comma = line.find(',');
     _ShukeiInfo e;

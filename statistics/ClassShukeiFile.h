@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -96,8 +97,10 @@ ShukeiKey MakeShukeiKey(const TConfig& config, int method, bool babaBetsu, std::
 
 std::string ShukeiKettoLine(const _ShukeiKetto& row, ShukeiSumForm form = ShukeiSumForm::Decimal2);
 std::string ShukeiKeitoLine(const _ShukeiKeito& row);
-// A line (without its line end) as a row; false when it has fewer than 28 fields. A field that
-// is not a number reads 0; the out-of-places count is the sum of places 4 .. 18.
+// A line (without its line end) as a row; false when it has fewer than 28 fields or a number
+// too large for its column (or out-of-places sum). A field that is not a number reads 0, and so
+// does a place sum that is not a finite number; the out-of-places count is the sum of places
+// 4 .. 18.
 bool ParseShukeiKettoLine(std::string_view line, _ShukeiKetto& row, ShukeiSumForm form = ShukeiSumForm::Decimal2);
 bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row);
 
@@ -106,6 +109,18 @@ bool ParseShukeiKeitoLine(std::string_view line, _ShukeiKeito& row);
 // The text of a file: one line per row, in order, each ending with CR LF.
 std::string ShukeiKettoText(const std::vector<_ShukeiKetto>& rows, ShukeiSumForm form = ShukeiSumForm::Decimal2);
 std::string ShukeiKeitoText(const std::vector<_ShukeiKeito>& rows);
+// A file that cannot be read whole: which file, and which line (0 when the file itself cannot be
+// opened or read: a folder, a FIFO, no permission). The text names both, for the user.
+class TShukeiFileError : public std::runtime_error {
+ public:
+  TShukeiFileError(std::filesystem::path file, int line);
+  const std::filesystem::path& File() const { return file_; }
+  int Line() const { return line_; }
+
+ private:
+  std::filesystem::path file_;
+  int line_;
+};
 
 // Replace the file whole with the rows in order, also when there are none. Throws
 // std::runtime_error naming the file when it cannot be written or a name has no Shift-JIS form;
@@ -125,11 +140,39 @@ void SaveShukeiText(const std::filesystem::path& path, const std::string& utf8);
 void SaveShukeiTexts(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 // Empty `rows` and fill them from the file; a missing file leaves them empty. A line with
-// fewer than 28 fields is left out; answers how many were. Throws std::runtime_error naming
-// the file and line when the file cannot be read or a line is no Shift-JIS text.
+// fewer than 28 fields is left out; answers how many were. Throws TShukeiFileError when the
+// file cannot be read whole (it cannot be opened, a line is no Shift-JIS text or holds a number
+// its column cannot hold); `rows` are then empty.
+// `firstShort`, when given, gets the number of the first line left out (0 for none).
 int LoadShukeiKetto(const std::filesystem::path& path, std::vector<_ShukeiKetto>& rows,
-                    ShukeiSumForm form = ShukeiSumForm::Decimal2);
-int LoadShukeiKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows);
+                    ShukeiSumForm form = ShukeiSumForm::Decimal2, int* firstShort = nullptr);
+int LoadShukeiKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows, int* firstShort = nullptr);
+
+// The files of the set a window shows that could not be read whole (a line no aggregation
+// writes counts too): their tables hold nothing of them, so that a save never writes back part
+// of a file as if it were all of it.
+class TShukeiUnreadableFiles {
+ public:
+  void Clear() { files_.clear(); }
+  bool Empty() const { return files_.empty(); }
+  bool Contains(const std::filesystem::path& file) const;
+
+  // Read as LoadShukeiKetto / LoadShukeiKeito; a file that cannot be read whole leaves `rows`
+  // empty, is marked, and its message (the file and the line) is answered for the window to show.
+  std::optional<std::string> LoadKetto(const std::filesystem::path& path, std::vector<_ShukeiKetto>& rows,
+                                       ShukeiSumForm form = ShukeiSumForm::Decimal2);
+  std::optional<std::string> LoadKeito(const std::filesystem::path& path, std::vector<_ShukeiKeito>& rows);
+
+  // Before a save replaces `targets`: for each marked one that is still there, asks whether to
+  // replace it; on yes its old bytes are kept as "<name>.bak". False when the user says no or a
+  // copy cannot be made (told in an error box); nothing has been changed then.
+  bool ConfirmReplace(const std::vector<std::filesystem::path>& targets) const;
+
+ private:
+  template <class Load>
+  std::optional<std::string> Guard(const std::filesystem::path& path, Load load);
+  std::vector<std::filesystem::path> files_;
+};
 
 // Program folder + the path rules of the settings: area "JRA", "NAR" or "BAN", kind "F" or
 // "MF".

@@ -383,21 +383,21 @@ void TfrmShukeiAll::ReflectSelection() {
   const bool central = BashoIndex() == 0;
   const int method = HohoIndex();
   const char* area = central ? "JRA" : "NAR";
-  const auto load = [](auto loader) {
-    try {
-      loader();
-    } catch (const std::exception& e) {
-      // A file that cannot be read shows as an empty table.
-      if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
-    }
+  // A file that cannot be read whole shows as an empty table, is told once in the message box
+  // and the log, and is never saved over without the user's yes.
+  unreadable_.Clear();
+  const auto told = [this](const std::optional<std::string>& message) {
+    if (!message) return;
+    AddMessage(*message);
+    if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, *message);
   };
   ShukeiDisplayFilter filter;
   ReadFilter(filter);
-  load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_); });
+  told(unreadable_.LoadKetto(ShukeiKettoFile(*Config, area, "F", method), kettoF_));
   ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::KettoF, kettoF_, filter, progress_);
-  load([&] { LoadShukeiKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_); });
+  told(unreadable_.LoadKetto(ShukeiKettoFile(*Config, area, "MF", method), kettoMF_));
   ShowShukeiRows(grdShukeiKettoMF->store(), ShukeiGridKind::KettoMF, kettoMF_, filter, progress_);
-  load([&] { LoadShukeiKeito(ShukeiKeitoFile(*Config, central, method), keitoF_); });
+  told(unreadable_.LoadKeito(ShukeiKeitoFile(*Config, central, method), keitoF_));
   ShowShukeiRows(grdShukeiKeitoF->store(), ShukeiGridKind::KeitoF, keitoF_, filter, progress_);
   filterMark_ = true;
   platform::ProcessMessages();
@@ -416,6 +416,8 @@ bool TfrmShukeiAll::RunShukei() {
   kettoF_.clear();
   kettoMF_.clear();
   keitoF_.clear();
+  // The tables now hold this run's result, not the part of a file that was read.
+  unreadable_.Clear();
   displayTimer_.Reset();
 
   const int basho = BashoIndex();
@@ -497,6 +499,10 @@ bool TfrmShukeiAll::SaveShukeiFiles() {
   const bool central = BashoIndex() == 0;
   const int method = HohoIndex();
   const char* area = central ? "JRA" : "NAR";
+  std::vector<std::filesystem::path> targets = {ShukeiKettoFile(*Config, area, "F", method),
+                                                ShukeiKettoFile(*Config, area, "MF", method)};
+  if (!keitoF_.empty()) targets.push_back(ShukeiKeitoFile(*Config, central, method));
+  if (!unreadable_.ConfirmReplace(targets)) return false;
   try {
     // The files of the set are replaced together; the sire-line file only when there is a row,
     // else the set's earlier one stays.

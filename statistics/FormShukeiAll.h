@@ -106,6 +106,7 @@ class TfrmShukeiAll : public QWidget {
   TShukeiWindowProgress progress_;
   TShukeiAll shukei_;
   std::vector<_ShukeiKetto> kettoF_, kettoMF_;
+  TShukeiUnreadableFiles unreadable_;  // files of the shown set that could not be read whole
   std::vector<_ShukeiKeito> keitoF_;
   TShukeiStageTimer displayTimer_;  // stages 9 .. 11: the three grids
   std::chrono::steady_clock::time_point runStarted_{};

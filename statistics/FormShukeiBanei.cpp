@@ -200,10 +200,18 @@ void TfrmShukeiBanei::LoadShukeiFiles() {
   SetGridColWidths();
   ShukeiDisplayFilter filter;
   ReadFilter(filter);
+  // A file that cannot be read whole shows as an empty table, told once, never saved over
+  // without the user's yes.
+  unreadable_.Clear();
+  const auto told = [this](const std::optional<std::string>& message) {
+    if (!message) return;
+    platform::ShowWarning(*message);
+    if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, *message);
+  };
   try {
-    LoadShukeiKetto(ShukeiKettoFile(*Config, "BAN", "F", 0), kettoF_, ShukeiSumForm::Integer);
+    told(unreadable_.LoadKetto(ShukeiKettoFile(*Config, "BAN", "F", 0), kettoF_, ShukeiSumForm::Integer));
     ShowShukeiRows(grdShukeiKettoF->store(), ShukeiGridKind::BaneiF, kettoF_, filter, progress_);
-    LoadShukeiKetto(ShukeiKettoFile(*Config, "BAN", "MF", 0), kettoMF_, ShukeiSumForm::Integer);
+    told(unreadable_.LoadKetto(ShukeiKettoFile(*Config, "BAN", "MF", 0), kettoMF_, ShukeiSumForm::Integer));
     ShowShukeiRows(grdShukeiKettoMF->store(), ShukeiGridKind::BaneiMF, kettoMF_, filter, progress_);
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, e.what());
@@ -218,6 +226,7 @@ void TfrmShukeiBanei::btnShukeiClick() {
   filterMark_ = false;
   pagShukeiBanei->setCurrentIndex(0);
   kettoF_.clear();
+  unreadable_.Clear();  // the tables now hold this run's result
   kettoMF_.clear();
   SetGridColWidths();
   displayTimer_.Reset();
@@ -266,6 +275,9 @@ void TfrmShukeiBanei::WriteTimeReport(std::chrono::nanoseconds total) {
 }
 
 void TfrmShukeiBanei::btnSaveShukeiFileClick() {
+  if (!unreadable_.ConfirmReplace({ShukeiKettoFile(*Config, "BAN", "F", 0), ShukeiKettoFile(*Config, "BAN", "MF", 0)})) {
+    return;
+  }
   try {
     // Both files are replaced together.
     SaveShukeiTexts({{ShukeiKettoFile(*Config, "BAN", "F", 0), ShukeiKettoText(kettoF_, ShukeiSumForm::Integer)},

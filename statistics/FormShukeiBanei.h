@@ -72,6 +72,7 @@ class TfrmShukeiBanei : public QWidget {
   TShukeiWindowProgress progress_;
   TShukeiBanei banei_;
   std::vector<_ShukeiKetto> kettoF_, kettoMF_;
+  TShukeiUnreadableFiles unreadable_;  // files that could not be read whole
   TShukeiStageTimer displayTimer_;  // slots 5 and 6: the two grids
   bool filterMark_ = false;
 };

@@ -176,8 +176,10 @@ ShukeiRates ComputeShukeiRates(const _ShukeiCounts& c) {
   if (c.RaceCount <= 0) return r;
   const double runs = c.RaceCount;
   r.win = c.Chaku[0] / runs * 100;
-  r.rentai = (c.Chaku[0] + c.Chaku[1]) / runs * 100;
-  r.fukusho = (c.Chaku[0] + c.Chaku[1] + c.Chaku[2]) / runs * 100;
+  // Counts of a file may be as large as their column holds: summed as doubles, never overflowing.
+  const double c1 = c.Chaku[0], c2 = c.Chaku[1], c3 = c.Chaku[2];
+  r.rentai = (c1 + c2) / runs * 100;
+  r.fukusho = (c1 + c2 + c3) / runs * 100;
   r.tanKai = c.TanHaraimodoshi / runs;
   r.fukuKai = c.FukuHaraimodoshi / runs;
   r.avgPlace = c.ChakuSum / runs;

@@ -292,6 +292,56 @@ TEST_F(PracticeBettingTest, BalanceSettlesHits) {
   EXPECT_EQ(balance.Gendogaku, 21500);
 }
 
+// Hand-edited files of the service: values no account holds are not read (a limit falls back to
+// its default, a deposit or ledger line is left out), and the sums stay in range, so that the
+// balance answers without an overflow. A CR-only ledger is read line by line.
+TEST_F(PracticeBettingTest, HugeValuesInItsFilesNeverOverflow) {
+  const std::string huge = "9223372036854775807";
+  WriteFile(dir_ / "Betting" / "accounts.ini",
+            "[IPAT1]\r\nInetId=ABCD1234\r\nKanyushaNo=12345678\r\nPin=1234\r\nPars=5678\r\nLimit=" + huge +
+                "\r\nCount=100\r\nDeposit=" + huge + "\r\n");
+  WriteFile(dir_ / "Betting" / "deposits.csv",
+            "2024-05-05 09:00:00,IPAT,1," + huge + "\r\n2024-05-05 09:01:00,IPAT,1,900000000000000\r\n"
+            "2024-05-05 09:02:00,IPAT,1,900000000000000\r\n2024-05-05 09:03:00,IPAT,1,-" + huge + "\r\n");
+  PracticeBetting service = Service();
+  BetVoteResult out;
+  ASSERT_EQ(service.IPATBet(codes_, Ipat("05", 11, '0', 1, Flags({3}), kNone, kNone, 1), 0, out), 0);
+  // The ledger line, its amount and request number edited beyond any account; the line after
+  // it ends with a lone CR.
+  std::string ledger;
+  ASSERT_TRUE(ReadWholeFile(dir_ / "Betting" / "ledger.csv", ledger));
+  const std::string line = ledger.substr(0, ledger.find("\r\n"));
+  const std::string edited = line.substr(0, line.rfind(',', line.rfind(',') - 1)) + "," + huge + "," + huge;
+  WriteFile(dir_ / "Betting" / "ledger.csv", edited + "\r" + line + "\r");
+  PracticeBetting again = Service();
+  BetBalance balance;
+  ASSERT_EQ(again.IPATDLLGetZandaka(codes_, balance), 0);
+  // Default limit, two readable deposits (beyond 32 bits: shown at the 32-bit bound), one bet.
+  EXPECT_EQ(balance.Gendogaku, INT32_MAX);
+  EXPECT_EQ(balance.KonyuKingaku, 100);
+  EXPECT_EQ(balance.KonyuKanouKensu, 99);
+  // The next request number follows the readable line.
+  ASSERT_EQ(again.IPATBet(codes_, Ipat("05", 11, '0', 1, Flags({4}), kNone, kNone, 1), 0, out), 0);
+  ASSERT_TRUE(ReadWholeFile(dir_ / "Betting" / "ledger.csv", ledger));
+  EXPECT_EQ(ledger.substr(ledger.rfind(',') + 1), "2\r\n");
+}
+
+// A damaged key of the user opens none of the protected secrets: the account cannot be used
+// and the calls answer with their codes instead of throwing.
+TEST_F(PracticeBettingTest, DamagedUserKeyAnswersInsteadOfThrowing) {
+  BetVoteResult out;
+  const std::string line = Ipat("05", 11, '0', 1, Flags({3}), kNone, kNone, 1);
+  ASSERT_EQ(Service().IPATBet(codes_, line, 0, out), 0);  // the secrets are protected now
+  WriteFile(dir_ / "key" / DataProtection::kKeyFileName, "damaged");
+  PracticeBetting service = Service();
+  std::int32_t code = 0;
+  EXPECT_NO_THROW(code = service.IPATBet(codes_, line, 0, out));
+  EXPECT_EQ(code, Code(15, 5));
+  BetBalance balance;
+  EXPECT_NO_THROW(code = service.IPATDLLGetZandaka(codes_, balance));
+  EXPECT_NE(code, 0);
+}
+
 TEST_F(PracticeBettingTest, RakutenLoginRetry) {
   PracticeBetting service = Service();
   EXPECT_EQ(service.RakutenLogIn("raku1", "wrong"), Code(12, 5));

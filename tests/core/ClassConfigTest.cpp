@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/ClassErrorLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/DataProtection.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/UserKeyStore.h"
@@ -43,6 +46,17 @@ class ClassConfigTest : public ::testing::Test {
     std::vector<std::string> texts;
     for (const auto& b : dialogs_->boxes()) texts.push_back(b.text);
     return texts;
+  }
+  // Runs `body` with a log of the program folder installed; answers the log's file, written
+  // when the log is gone.
+  template <class Body>
+  fs::path WithLog(const Body& body) {
+    fs::create_directories(programDir_ / "Log");
+    TErrorLog log(programDir_);
+    ErrorLog = &log;
+    body();
+    ErrorLog = nullptr;
+    return log.GetLogFileName();
   }
   void PutUserString(const std::string& name, const std::string& value) const {
     platform::UserKeyStore store(userDir_);
@@ -308,11 +322,7 @@ TEST_F(ClassConfigTest, RegistryTroubleIsALoadFailure) {
          ASSERT_TRUE(store.OpenKey(true));
          store.WriteBinary("MiradelID", "abc");
        }},
-      {"damaged store",
-       [](const fs::path& dir) {
-         fs::create_directories(dir);
-         WriteBytes(dir / platform::UserKeyStore::kFileName, "[Software\\Fenlow]\r\nIPATCODE1=garbage\r\n");
-       }},
+      {"store that is a folder", [](const fs::path& dir) { fs::create_directories(dir / platform::UserKeyStore::kFileName); }},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
@@ -323,6 +333,82 @@ TEST_F(ClassConfigTest, RegistryTroubleIsALoadFailure) {
     EXPECT_FALSE(c.LoadSettings());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kLoadError});
   }
+}
+
+// The texts of the log file once the log is gone.
+std::string LogText(const fs::path& file) {
+  std::string bytes;
+  platform::ReadWholeFile(file, bytes);
+  return platform::SjisToUtf8(bytes);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Damaged values of the key store read as free sets and the sets after them still read; the
+// start shows no box, the log gets one error entry once it exists, and the next save keeps the
+// damaged lines aside so that the dialog can store the codes again.
+TEST_F(ClassConfigTest, DamagedKeyStoreValuesReadAsFreeSets) {
+  TConfig writer(programDir_, userDir_);
+  writer.WriteIpatCodeSet(3, "1,三,DEMO0003,00000003,3333,3333");
+  const fs::path store = userDir_ / platform::UserKeyStore::kFileName;
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(store, bytes));
+  bytes += "IPATCODE1=string:\x81\x82\r\nIPATCODE2=binary:***\r\n";
+  WriteBytes(store, bytes);
+
+  TConfig c(programDir_, userDir_);
+  EXPECT_TRUE(c.LoadSettings());
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(c.SelectedIpatSetNo, 3);
+  EXPECT_EQ(c.IpatAccounts[3].InetID, "DEMO0003");
+  EXPECT_EQ(c.IpatAccounts[1].InetID, "");
+  const fs::path logFile = WithLog([&] {
+    c.ReportKeyStoreFaults();
+    c.ReadIpatCodeSets();  // read again, as the dialog does: nothing new to tell
+    c.WriteIpatCodeSet(1, "0,一,DEMO0001,00000001,1111,1111");
+    c.ReadIpatCodeSets();
+  });
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(c.IpatAccounts[1].InetID, "DEMO0001");
+  EXPECT_EQ(c.IpatAccounts[3].InetID, "DEMO0003");
+  const std::string text = LogText(logFile);
+  EXPECT_EQ(Count(text, "壊れている値を空として読み込みました: IPATCODE1, IPATCODE2"), 1u) << text;
+  std::string aside;
+  ASSERT_TRUE(platform::ReadWholeFile(userDir_ / platform::UserKeyStore::kDamagedFileName, aside));
+  EXPECT_EQ(aside, "IPATCODE1=string:\x81\x82\r\nIPATCODE2=binary:***\r\n");
+}
+
+// A damaged user key opens none of the protected values: they read as free sets, one box says
+// what the user can do (once per run), and storing the codes again makes a new key.
+TEST_F(ClassConfigTest, DamagedUserKeyIsToldOnceAndReplacedOnSave) {
+  TConfig writer(programDir_, userDir_);
+  writer.WriteIpatCodeSet(2, "1,二,DEMO0002,00000002,2222,2222");
+  WriteBytes(platform::DataProtection(userDir_).KeyFilePath(), "damaged");
+
+  TConfig c(programDir_, userDir_);
+  EXPECT_TRUE(c.LoadSettings());
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(c.IpatAccounts[2].InetID, "");
+  const fs::path logFile = WithLog([&] {
+    c.ReportKeyStoreFaults();
+    c.ReadIpatCodeSets();
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    c.WriteIpatCodeSet(2, "1,二,DEMO0002,00000002,2222,2222");
+    c.ReadIpatCodeSets();
+  });
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("もう一度入力して保存してください"), std::string::npos) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find(platform::DataProtection(userDir_).KeyFilePath().string()), std::string::npos);
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Warning);
+  EXPECT_EQ(c.IpatAccounts[2].InetID, "DEMO0002");
+  EXPECT_EQ(c.SelectedIpatSetNo, 2);
+  EXPECT_EQ(Count(LogText(logFile), "鍵ファイルが壊れています"), 1u);
+  // The codes never reach the log.
+  EXPECT_EQ(LogText(logFile).find("2222"), std::string::npos);
 }
 
 // The column widths are read between MakeKijunTimeTrackIndex and ShushiKanriRaceHeight.

@@ -254,7 +254,9 @@ TEST_F(DataModuleKVTest, FileThatIsNoDatabaseIsNamedAndStartUpGoesOn) {
   std::ofstream(Db("master.mdb"), std::ios::binary) << junk;
 
   ConnectDatabases();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"データベースファイルを開けません ： Master\r\n" + Db("master.mdb").string()});
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("データベースファイルを開けません ： Master\r\n" + Db("master.mdb").string() + "\r\n\r\n", 0), 0u)
+      << BoxTexts()[0];
   EXPECT_EQ(dialogs_->boxes().at(0).icon, platform::MsgIcon::Error);
   EXPECT_FALSE(dm_->conMaster.IsOpen());
   EXPECT_TRUE(dm_->conHorse.IsOpen());
@@ -267,13 +269,17 @@ TEST_F(DataModuleKVTest, FileThatIsNoDatabaseIsNamedAndStartUpGoesOn) {
 TEST_F(DataModuleKVTest, FileThatCannotBeMadeShowsTheMissingFileBox) {
   // A file where the database folder should be.
   std::ofstream(tmp_.path() / "db") << "not a folder";
-  ConnectDatabases();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"指定されたデータベースファイルが存在しません ： Horse",
-                                                  "指定されたデータベースファイルが存在しません ： Race",
-                                                  "指定されたデータベースファイルが存在しません ： Master",
-                                                  "指定されたデータベースファイルが存在しません ： Code"}));
+  EXPECT_FALSE(ConnectDatabases());
+  // One fault, one box naming every database it touched, with what the user can do.
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("指定されたデータベースファイルが存在しません ： Horse\r\n"
+                                "指定されたデータベースファイルが存在しません ： Race\r\n"
+                                "指定されたデータベースファイルが存在しません ： Master\r\n"
+                                "指定されたデータベースファイルが存在しません ： Code\r\n\r\n", 0),
+            0u)
+      << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("ソフトを再起動してください"), std::string::npos);
   for (platform::Database* connection : Connections()) EXPECT_FALSE(connection->IsOpen());
-  EXPECT_EQ(LogText().find("エラー"), std::string::npos);
 }
 
 }  // namespace

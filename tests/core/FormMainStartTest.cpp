@@ -577,14 +577,23 @@ TEST_P(FormMainDamage, StartsWithAClearMessageAndNoAbort) {
   TfrmMain& frm = Start();
 
   EXPECT_TRUE(frm.Started());
-  bool shown = false;
-  for (const auto& box : dialogs->boxes()) shown = shown || box.text.rfind(c.box, 0) == 0;
-  EXPECT_TRUE(shown) << c.box;
+  // One fault, one box: it names the file and says what the user can do; what the later steps
+  // failed for it is in the log.
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  const std::string& text = dialogs->boxes()[0].text;
+  EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
+  EXPECT_NE(text.find("ソフトを再起動してください"), std::string::npos) << text;
+  EXPECT_EQ(dialogs->boxes()[0].icon, platform::MsgIcon::Error);
   if (fs::is_symlink(fs::symlink_status(home.path() / "db" / "horse.mdb"))) {
     EXPECT_FALSE(fs::exists(home.path() / "elsewhere"));  // the link was neither followed nor replaced
   }
+  // Later errors show their boxes again.
+  ErrorLog->WriteError(-999, "test", "after the start", "");
+  EXPECT_EQ(dialogs->boxes().size(), 2u);
   frm.close();
-  EXPECT_NE(FinishAndReadLog().find("アプリケーション終了"), std::string::npos);
+  const std::string log = FinishAndReadLog();
+  EXPECT_NE(log.find("アプリケーション終了"), std::string::npos);
+  EXPECT_NE(log.find("処理 : メインフォーム - データベース設定"), std::string::npos) << log;
   std::error_code ec;
   fs::permissions(home.path() / "db", fs::perms::owner_all, fs::perm_options::add, ec);
 }

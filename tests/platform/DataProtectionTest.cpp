@@ -82,17 +82,33 @@ TEST_F(DataProtectionTest, PlainValuesOfEarlierInstallationsReadUnchanged) {
   EXPECT_EQ(dp.ReadProtectedOrPlain(std::string(DataProtection::kPrefix) + "garbage"), std::nullopt);
 }
 
-TEST_F(DataProtectionTest, ADamagedKeyFileIsAnErrorThatHoldsNoSecret) {
-  fs::create_directories(root_ / "fenlow");
-  { std::ofstream(root_ / "fenlow" / DataProtection::kKeyFileName, std::ios::binary) << "short"; }
-  DataProtection dp(root_ / "fenlow");
-  try {
-    dp.Protect("topsecret");
-    FAIL() << "a short key file was used";
-  } catch (const DataProtectionError& e) {
-    EXPECT_EQ(std::string(e.what()).find("topsecret"), std::string::npos);
+// A damaged key file opens nothing and throws nothing: the values protected with it read as
+// missing; protecting a new value moves the damaged key aside and makes a new one.
+TEST_F(DataProtectionTest, ADamagedKeyFileOpensNothingAndIsReplacedOnProtect) {
+  const fs::path folder = root_ / "fenlow";
+  fs::create_directories(folder);
+  std::string old;
+  {
+    DataProtection first(folder);
+    old = first.Protect("topsecret");
   }
-  EXPECT_THROW(dp.Unprotect(std::string(DataProtection::kPrefix) + std::string(56, 'A')), DataProtectionError);
+  { std::ofstream(folder / DataProtection::kKeyFileName, std::ios::binary) << "short"; }
+  DataProtection dp(folder);
+  EXPECT_EQ(dp.Unprotect(old), std::nullopt);
+  EXPECT_TRUE(dp.KeyDamaged());
+  const std::string fresh = dp.Protect("again");
+  EXPECT_EQ(fs::file_size(folder / DataProtection::kKeyFileName), 32u);
+  EXPECT_EQ(fs::file_size(folder / (std::string(DataProtection::kKeyFileName) + ".bad")), 5u);
+  DataProtection later(folder);
+  EXPECT_EQ(later.Unprotect(fresh), "again");
+  EXPECT_EQ(later.Unprotect(old), std::nullopt);
+  EXPECT_FALSE(later.KeyDamaged());
+  // A FIFO in the key file's place is damage too, never waited on.
+  fs::remove(folder / DataProtection::kKeyFileName);
+  ASSERT_EQ(mkfifo((folder / DataProtection::kKeyFileName).c_str(), 0600), 0);
+  DataProtection fifo(folder);
+  EXPECT_EQ(fifo.Unprotect(fresh), std::nullopt);
+  EXPECT_TRUE(fifo.KeyDamaged());
 }
 
 TEST_F(DataProtectionTest, ProcessesRacingForTheFirstKeyAgreeOnOne) {

@@ -183,6 +183,16 @@ TEST_F(IniFileTest, LoadAndSaveWithoutWritesKeepsTheFileByteForByte) {
   EXPECT_EQ(ReadRaw(), file);
   EXPECT_EQ(ini.ReadString("System", "表示", ""), "ソフト");
   EXPECT_EQ(ini.ReadString("Unknown", "x", ""), "①");
+
+  // A file whose lines end with a lone CR reads key by key and comes back as it was.
+  const std::string crOnly = "[System]\rLogOutput=1\rKakosoCount=8\r[Other]\rx=y\r";
+  WriteRaw(crOnly);
+  IniFile cr(path_);
+  ASSERT_TRUE(cr.Load());
+  EXPECT_EQ(cr.ReadInteger("System", "KakosoCount", 0), 8);
+  EXPECT_EQ(cr.ReadString("Other", "x", ""), "y");
+  ASSERT_TRUE(cr.Save());
+  EXPECT_EQ(ReadRaw(), crOnly);
 }
 
 TEST_F(IniFileTest, WritesReplaceInPlaceAppendToTheSectionAndAddSectionsAtTheEnd) {

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -94,22 +97,48 @@ TEST_F(UserKeyStoreTest, AValueOfAnotherTypeIsAnErrorTheCallerSees) {
   EXPECT_THROW(store.ReadInteger("Missing"), UserKeyStoreError);
 }
 
-TEST_F(UserKeyStoreTest, ADamagedFileOrValueIsAnError) {
+// One damaged line costs its own value only: damaged values read as missing, the values after
+// them still read, and the next write keeps the damaged lines aside in "registry.ini.bad" and
+// saves the file without them. Nothing is written while the key is only read.
+TEST_F(UserKeyStoreTest, DamagedLinesReadAsMissingAndAreKeptAsideOnWrite) {
   fs::create_directories(folder_);
-  {
-    std::ofstream(folder_ / UserKeyStore::kFileName, std::ios::binary)
-        << "[Software\\Fenlow]\r\nA=string:***\r\nB=what:x\r\nC=integer:12x\r\n";
-  }
+  const std::string good = "D=string:" + std::string("YWJj") + "\r\nE=integer:7\r\n";
+  const std::string bytes = "[Software\\Fenlow]\r\nA=string:***\r\nB=what:x\r\nC=integer:12x\r\n"
+                            "IPATCODE2=string:YW\x81Jj\r\n\x81\x81garbage\r\nF=integer:99999999999\r\n" + good;
+  { std::ofstream(folder_ / UserKeyStore::kFileName, std::ios::binary) << bytes; }
   UserKeyStore store(folder_);
   ASSERT_TRUE(store.OpenKey(false));
-  EXPECT_TRUE(store.ValueExists("A"));
-  EXPECT_THROW(store.ReadString("A"), UserKeyStoreError);
-  EXPECT_THROW(store.GetValueType("B"), UserKeyStoreError);
-  EXPECT_THROW(store.ReadInteger("C"), UserKeyStoreError);
+  EXPECT_EQ(store.DamagedValues(), (std::vector<std::string>{"A", "B", "C", "IPATCODE2", "line 6", "F"}));
+  for (const char* name : {"A", "B", "C", "IPATCODE2", "F"}) {
+    EXPECT_FALSE(store.ValueExists(name)) << name;
+    EXPECT_EQ(store.GetValueType(name), UserValueType::None) << name;
+  }
+  EXPECT_EQ(store.ReadString("A"), "");
+  EXPECT_EQ(store.ReadString("D"), "abc");
+  EXPECT_EQ(store.ReadInteger("E"), 7);
+  std::string onDisk;
+  { std::ifstream in(folder_ / UserKeyStore::kFileName, std::ios::binary); onDisk.assign(std::istreambuf_iterator<char>(in), {}); }
+  EXPECT_EQ(onDisk, bytes);
+  EXPECT_FALSE(fs::exists(folder_ / UserKeyStore::kDamagedFileName));
 
-  { std::ofstream(folder_ / UserKeyStore::kFileName, std::ios::binary) << "[x]\r\nbad=\x81\r\n"; }
-  UserKeyStore broken(folder_);
-  EXPECT_THROW(broken.OpenKey(false), UserKeyStoreError);
+  store.WriteString("A", "new");
+  std::string aside;
+  { std::ifstream in(folder_ / UserKeyStore::kDamagedFileName, std::ios::binary); aside.assign(std::istreambuf_iterator<char>(in), {}); }
+  EXPECT_EQ(aside, "A=string:***\r\nB=what:x\r\nC=integer:12x\r\nIPATCODE2=string:YW\x81Jj\r\n\x81\x81garbage\r\n"
+                   "F=integer:99999999999\r\n");
+  EXPECT_EQ(Mode(folder_ / UserKeyStore::kDamagedFileName), 0600u);
+  UserKeyStore again(folder_);
+  ASSERT_TRUE(again.OpenKey(false));
+  EXPECT_TRUE(again.DamagedValues().empty());
+  EXPECT_EQ(again.ReadString("A"), "new");
+  EXPECT_EQ(again.ReadString("D"), "abc");
+  EXPECT_EQ(again.ReadInteger("E"), 7);
+
+  // A folder in the file's place cannot be read: that stays an error.
+  fs::remove(folder_ / UserKeyStore::kFileName);
+  fs::create_directory(folder_ / UserKeyStore::kFileName);
+  UserKeyStore folder(folder_);
+  EXPECT_THROW(folder.OpenKey(false), UserKeyStoreError);
 }
 
 }  // namespace

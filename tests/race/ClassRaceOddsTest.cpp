@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/race/RaceTestSupport.h"
+#include "tests/support/Fifo.h"
 
 namespace {
 
@@ -109,6 +110,37 @@ TEST_F(RaceOdds, ShortLineReadsBlanksBeyondItsEnd) {
   EXPECT_TRUE(race_->IsHatsubai(1));
   for (int h = 1; h <= 3; ++h) EXPECT_EQ(race_->OddsTansho(h).Odds, odds.win[h - 1].odds) << h;
   EXPECT_EQ(race_->OddsTansho(4).Odds, 0);
+}
+
+// Whatever ends the lines of a day file (CR LF, LF, a lone CR, mixed, split across the reader's
+// blocks), every race finds its own line; a FIFO in the file's place is refused, not waited on.
+TEST_F(RaceOdds, AnyLineEndAndNoFifo) {
+  const gen::Race r10 = MakeGenRace("05", 10, 16);
+  const gen::Race r11 = MakeGenRace("05", 11, 16);
+  const gen::RaceOdds odds10 = gen::ComputeOdds(r10);
+  const gen::RaceOdds odds11 = gen::ComputeOdds(r11);
+  const std::filesystem::path file = tmp_.path() / "db" / "JRA" / "O1" / "2024" / "0601.DAT";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string a = Record("O1", r10, odds10);
+  const std::string b = Record("O1", r11, odds11);
+  // Padding lines long enough to put a CR LF across the reader's 128 KiB blocks.
+  std::string filler(131071 - a.size() - 1, 'x');
+  const std::string cases[] = {a + "\r\n" + b + "\r\n", a + "\n" + b + "\n", a + "\r" + b + "\r", a + "\r" + b,
+                               filler + "\n" + a + "\r\n" + b + "\r", a + "\r\n\r\n" + b + "\n"};
+  for (const std::string& text : cases) {
+    ASSERT_TRUE(platform::WriteFileAtomically(file, text));
+    for (const auto& [number, odds] : {std::pair{10, &odds10}, std::pair{11, &odds11}}) {
+      SetKey("05", number);
+      ASSERT_EQ(race_->ReadOddsO1(0, 1), 0) << number;
+      EXPECT_EQ(race_->OddsTansho(1).Odds, odds->win[0].odds) << number << " " << text.size();
+    }
+  }
+  std::filesystem::remove(file);
+  ASSERT_TRUE(MakeFifo(file));
+  SetKey("05", 11);
+  int result = 0;
+  ASSERT_TRUE(ReturnsWithoutWriter(file, [&] { result = race_->ReadOddsO1(0, 1); }));
+  EXPECT_NE(result, 0);
 }
 
 // A day file rewritten in place, the race's line moved, with its size and times as before:

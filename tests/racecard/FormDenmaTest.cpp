@@ -400,6 +400,24 @@ TEST_F(DenmaForm, EmptyDatabaseWarnsAndClosesProgress) {
   EXPECT_NE(f.frmSetColorOne, nullptr);
 }
 
+// A race database that is not open: one error box naming it, the progress window closed, an
+// empty card; nothing waits.
+TEST_F(DenmaForm, DatabaseNotOpenGivesOneMessage) {
+  AddStandardDays();
+  dmdKV->conRace.Close();
+  TfrmProgress progress;
+  frmProgress = &progress;
+  TfrmDenma& f = Open();
+  frmProgress = nullptr;
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Error);
+  const std::string file = (std::filesystem::path(Config->DatabaseDir) / Config->RaceDbFile).string();
+  EXPECT_NE(dialogs_->boxes()[0].text.find("「" + file + "」"), std::string::npos) << dialogs_->boxes()[0].text;
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_EQ(G(f.grdKaisaibiInfo).RowCount(), 1);
+  EXPECT_EQ(G(f.grdRaceList).RowCount(), 1);
+}
+
 TEST_F(DenmaForm, HorsePageAndColourTarget) {
   AddStandardDays();
   const std::filesystem::path before = platform::ProgramFolder();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/SettingKeyValues.h"
 
 namespace {
@@ -188,6 +190,21 @@ TEST_F(SimJokenTest, MissingFileChangesNothing) {
   EXPECT_EQ(j.LoadFromFile(dir_.path() / "none.sim"), -902);
   EXPECT_EQ(j.Joken.SimJokenKyori1, "1600");
   EXPECT_FALSE(j.Joken.SimJokenBabaJotai1);
+}
+
+// A FIFO or a folder in a condition file's place is a file that cannot be read, refused at
+// once: nothing changes and nothing waits for a writer.
+TEST_F(SimJokenTest, FifoOrFolderIsUnreadable) {
+  TSimulationJoken j;
+  j.Joken.SimJokenKyori1 = "1600";
+  const auto fifo = dir_.path() / "fifo.sim";
+  ASSERT_TRUE(MakeFifo(fifo));
+  int result = 0;
+  ASSERT_TRUE(ReturnsWithoutWriter(fifo, [&] { result = j.LoadFromFile(fifo); }));
+  EXPECT_EQ(result, kSimJokenFailure);
+  std::filesystem::create_directory(dir_.path() / "folder.sim");
+  EXPECT_EQ(j.LoadFromFile(dir_.path() / "folder.sim"), kSimJokenFailure);
+  EXPECT_EQ(j.Joken.SimJokenKyori1, "1600");
 }
 
 TEST_F(SimJokenTest, ValuesReadAsTheFormatSays) {

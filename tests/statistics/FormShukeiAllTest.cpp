@@ -393,4 +393,60 @@ TEST_F(FormShukeiTest, BaneiRunSaveExport) {
   EXPECT_TRUE(fs::exists(DataFile("ばんえいこまかい集計（父）.csv")));
 }
 
+// A file of the set with one damaged line shows nothing of it and says which file and line; the
+// save then asks before it replaces that file: no keeps every file as it was, yes keeps the old
+// bytes in "<name>.bak". The readable files of the set are saved as they were read.
+TEST_F(FormShukeiTest, SaveAfterPartialReadAsks) {
+  std::string damaged;
+  for (int i = 1; i <= 443; ++i) {
+    damaged += "05,11,1600," + std::to_string(i) + ",父,5,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1.00,0,0" +
+               (i == 57 ? std::string("\x81") : std::string()) + "\r\n";
+  }
+  const fs::path sire = DataFile("ShukeiKettoJRAF0.csv");
+  const fs::path damSire = DataFile("ShukeiKettoJRAMF0.csv");
+  ASSERT_TRUE(platform::WriteFileAtomically(sire, damaged));
+  _ShukeiKetto row;
+  row.CourseKey = "05";
+  row.Name = "母父";
+  row.AddRun(1, 1, 0, 0);
+  SaveShukeiKetto(damSire, {row});
+  const std::string damSireBytes = Read(damSire);
+
+  auto* w = ShowFrmShukeiAll();
+  w->SetBashoIndex(0);
+  w->radShukeiHoho0->setChecked(true);
+  EXPECT_EQ(w->KettoF().size(), 0u);
+  EXPECT_EQ(w->grdShukeiKettoF->store().RowCount(), 1);
+  const std::string memo = w->memMain->toPlainText().toStdString();
+  const std::string message = "集計ファイル「" + sire.string() + "」の57行目を読み込めません。";
+  EXPECT_NE(memo.find(message), std::string::npos) << memo;
+  EXPECT_EQ(memo.find(message), memo.rfind(message)) << "told once";
+  EXPECT_TRUE(dialogs_->boxes().empty());
+
+  dialogs_->QueueAnswer(platform::MsgResult::No);
+  w->btnSaveShukeiFile->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_NE(dialogs_->boxes()[0].text.find(sire.string()), std::string::npos);
+  EXPECT_NE(dialogs_->boxes()[0].text.find("ShukeiKettoJRAF0.csv.bak"), std::string::npos);
+  EXPECT_EQ(Read(sire), damaged);
+  EXPECT_EQ(Read(damSire), damSireBytes);
+  EXPECT_FALSE(fs::exists(DataFile("ShukeiKettoJRAF0.csv.bak")));
+
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  w->btnSaveShukeiFile->click();
+  EXPECT_EQ(Read(DataFile("ShukeiKettoJRAF0.csv.bak")), damaged);
+  EXPECT_EQ(Read(sire), "");
+  EXPECT_EQ(Read(damSire), damSireBytes);
+
+  // A fresh run's tables are its own: its save asks nothing.
+  dialogs_->ClearBoxes();
+  w->radShukeiHoho1->setChecked(true);
+  w->radShukeiHoho0->setChecked(true);
+  SetDates(*w, {"2008", "", "", "2008", "", ""});
+  ASSERT_TRUE(platform::WriteFileAtomically(sire, damaged));
+  w->btnShukei->click();
+  w->btnSaveShukeiFile->click();
+  EXPECT_TRUE(dialogs_->boxes().empty());
+}
+
 }  // namespace

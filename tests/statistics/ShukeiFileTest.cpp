@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/CodePage.h"
 #include "statistics/ClassShukeiAll.h"
 #include "statistics/UnitShukeiRun.h"
+#include "statistics/UnitShukeiDisplay.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -199,3 +202,113 @@ TEST(ShukeiCut, NamesCutOnCharacterBoundaryAndPadded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of 28 fields with the counts and sums given as texts.
+std::string Line(const std::string& id, const std::string& chaku4, const std::string& runs, const std::string& sum) {
+  return "05,11,1600," + id + ",Name,5,1,0,0," + chaku4 + ",0,0,0,0,0,0,0,0,0,0,0,0,0,0," + runs + "," + sum + ",100,200";
+}
+
+}  // namespace
+
+// Damaged aggregation files: a file that cannot be read whole gives no rows at all and an error
+// naming the file and line; every other damage reads as the rules say. Nothing is written.
+TEST_F(ShukeiFileTest, DamagedFiles) {
+  const std::string ok1 = Line("1", "0", "1", "1.00"), ok2 = Line("2", "3", "3", "12.50");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int errorLine;  // -1: reads; 0: the file cannot be opened
+    std::size_t rows;
+  };
+  std::string many;
+  for (int i = 1; i <= 443; ++i) many += Line(std::to_string(i), "0", "1", "1.00") + (i == 57 ? "\x81\r\n" : "\r\n");
+  const Case cases[] = {
+      {"bad byte at line 57 of 443", many, 57, 0},
+      {"CR only", ok1 + "\r" + ok2 + "\r", -1, 2},
+      {"LF only, last line without end", ok1 + "\n" + ok2, -1, 2},
+      {"count near 2^31 overflows the out-of-places sum", ok1 + "\r\n" +
+           "05,11,1600,3,N,5,0,0,0,2147483647,2147483647,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1.00,0,0\r\n", 2, 0},
+      {"count beyond 32 bits", ok1 + "\r\n" + Line("3", "0", "99999999999", "1.00") + "\r\n", 2, 0},
+      {"registration number beyond 64 bits", Line("99999999999999999999", "0", "1", "1.00") + "\r\n", 1, 0},
+      {"nan and inf place sums read 0", Line("1", "0", "1", "nan") + "\r\n" + Line("2", "0", "1", "inf") + "\r\n" +
+           Line("3", "0", "1", "1e999") + "\r\n", -1, 3},
+      {"binary", std::string("\0\1\2\xff\xfe,,,\r\n", 11), 1, 0},
+      {"empty", "", -1, 0},
+  };
+  const auto path = File("ShukeiKettoJRAF0.csv");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::WriteFileAtomically(path, c.bytes));
+    std::vector<_ShukeiKetto> rows(5);  // a table that held rows before
+    if (c.errorLine < 0) {
+      EXPECT_EQ(LoadShukeiKetto(path, rows), 0) << c.what;
+      EXPECT_EQ(rows.size(), c.rows) << c.what;
+      for (const _ShukeiKetto& r : rows) EXPECT_TRUE(std::isfinite(r.ChakuSum)) << c.what;
+    } else {
+      try {
+        LoadShukeiKetto(path, rows);
+        ADD_FAILURE() << c.what;
+      } catch (const TShukeiFileError& e) {
+        EXPECT_EQ(e.Line(), c.errorLine) << c.what;
+        EXPECT_EQ(e.File(), path);
+        EXPECT_EQ(std::string(e.what()), "集計ファイル「" + path.string() + "」の" + std::to_string(c.errorLine) +
+                                             "行目を読み込めません。")
+            << c.what;
+      }
+      EXPECT_TRUE(rows.empty()) << c.what;
+    }
+    EXPECT_EQ(Bytes(path), c.bytes) << c.what;
+  }
+  // The sums of a row as large as the columns hold give rates, not an overflow.
+  ASSERT_TRUE(platform::WriteFileAtomically(
+      path, "05,11,1600,3,N,5,2147483647,2147483647,2147483647,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2147483647,1.00,0,0\r\n"));
+  std::vector<_ShukeiKetto> rows;
+  ASSERT_EQ(LoadShukeiKetto(path, rows), 0);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(ComputeShukeiRates(rows[0]).fukusho, 300.0);
+}
+
+// Things that are not a regular file in an aggregation file's place are refused at once.
+TEST_F(ShukeiFileTest, FolderAndFifoAreUnreadable) {
+  const auto folder = File("ShukeiKettoJRAF1.csv");
+  std::filesystem::create_directory(folder);
+  const auto fifo = File("ShukeiKettoJRAF2.csv");
+  ASSERT_TRUE(MakeFifo(fifo));
+  for (const auto& path : {folder, fifo}) {
+    std::vector<_ShukeiKetto> rows(2);
+    int line = -1;
+    ASSERT_TRUE(ReturnsWithoutWriter(path, [&] {
+      try {
+        LoadShukeiKetto(path, rows);
+      } catch (const TShukeiFileError& e) {
+        line = e.Line();
+      }
+    }));
+    EXPECT_EQ(line, 0) << path;
+    EXPECT_TRUE(rows.empty());
+  }
+}
+
+// A window's read of a set: a file cut short (its last line has fewer than 28 fields) is as
+// unreadable as a damaged one: no rows, the file marked, the message naming its line; the other
+// files of the set read as usual.
+TEST_F(ShukeiFileTest, WindowReadMarksACutFile) {
+  const std::string whole = "05,11,1600,1,A,5,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1.00,100,100\r\n";
+  const auto cut = File("ShukeiKettoJRAF0.csv");
+  const auto fine = File("ShukeiKettoJRAMF0.csv");
+  ASSERT_TRUE(platform::WriteFileAtomically(cut, whole + whole + whole.substr(0, 30)));
+  ASSERT_TRUE(platform::WriteFileAtomically(fine, whole));
+  TShukeiUnreadableFiles unreadable;
+  std::vector<_ShukeiKetto> rows;
+  const auto message = unreadable.LoadKetto(cut, rows);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(*message, "集計ファイル「" + cut.string() + "」の3行目を読み込めません。");
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(unreadable.Contains(cut));
+  EXPECT_FALSE(unreadable.LoadKetto(fine, rows).has_value());
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(unreadable.Contains(fine));
+  EXPECT_FALSE(unreadable.LoadKetto(File("missing.csv"), rows).has_value());
+  EXPECT_TRUE(rows.empty());
+}
