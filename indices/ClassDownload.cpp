@@ -26,7 +26,8 @@ TDownload* Download = nullptr;
 
 TDownload& EnsureDownload(const fs::path& programDir) {
   static std::unique_ptr<TDownload> owned;
-  if (Download == nullptr) {
+  // One program folder per run; a new folder (a test's) gets an object of its own.
+  if (Download == nullptr || Download->ProgramDir() != programDir) {
     owned = std::make_unique<TDownload>(programDir);
     Download = owned.get();
   }

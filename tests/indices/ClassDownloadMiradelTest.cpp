@@ -12,7 +12,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "race/UnitRaceFiles.h"
 #include "tests/indices/IndicesFixture.h"
-#include "tests/support/LocalServer.h"
+#include "tests/indices/PartnerServer.h"
 
 namespace {
 
@@ -20,21 +20,6 @@ using namespace std::chrono;
 
 constexpr year_month_day kFirst{year{2024}, May, day{1}};
 constexpr year_month_day kLast{year{2024}, May, day{31}};
-
-class PartnerServer : public LocalServer {
- public:
-  PartnerServer(const std::filesystem::path& folder, std::vector<std::string> tls = {})
-      : LocalServer(Command(folder, std::move(tls))) {}
-
- private:
-  static std::vector<std::string> Command(const std::filesystem::path& folder, std::vector<std::string> tls) {
-    KeepProxiesOffLocalhost();
-    std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/partner_test_server.py",
-                                  folder.string()};
-    argv.insert(argv.end(), tls.begin(), tls.end());
-    return argv;
-  }
-};
 
 class PartnerDownload : public IndicesFixture {
  protected:
@@ -47,8 +32,7 @@ class PartnerDownload : public IndicesFixture {
   }
   void Serve(const std::string& scheme = "http", const std::string& caFile = {}) {
     ASSERT_NE(server->Port(), 0) << "the partner stand-in did not start";
-    Write(dir.path() / "platform.ini", "[Net]\r\nPartnerBaseUrl=" + scheme + "://127.0.0.1:" +
-                                           std::to_string(server->Port()) + "/\r\nCaFile=" + caFile + "\r\n");
+    Write(dir.path() / "platform.ini", PartnerPlatformIni(scheme, server->Port(), caFile));
   }
   void Reply(const std::string& name, const std::string& body) { Write(replies / name, body); }
   std::vector<std::string> Requests() {
