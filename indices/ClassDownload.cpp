@@ -111,11 +111,15 @@ std::string RaceKey(std::string_view raceId) {
 
 }  // namespace
 
-std::string GaibuSisuLineA(std::string_view raceId, const std::vector<std::string>& values, char tail) {
-  std::string line = RaceKey(raceId);
+std::string GaibuSisuKeyLine(std::string_view key, const std::vector<std::string>& values, char tail) {
+  std::string line(key);
   AppendValues(line, values);
   line.append(21, tail);
   return line;
+}
+
+std::string GaibuSisuLineA(std::string_view raceId, const std::vector<std::string>& values, char tail) {
+  return GaibuSisuKeyLine(RaceKey(raceId), values, tail);
 }
 
 std::string GaibuSisuLineB(char kindMark, std::string_view raceId, const std::vector<std::string>& values) {

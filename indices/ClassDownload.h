@@ -24,6 +24,8 @@
 std::string GaibuSisuLineA(std::string_view raceId, const std::vector<std::string>& values,
                            char tail = ' ');
 std::string GaibuSisuLineB(char kindMark, std::string_view raceId, const std::vector<std::string>& values);
+// Layout A from a 12-character race key (yyyymmdd, course code, race number).
+std::string GaibuSisuKeyLine(std::string_view key, const std::vector<std::string>& values, char tail);
 // "%5.1f" of the value, cut to its first five characters ("1234.5" gives "1234.").
 std::string GaibuSisuValueText(double value);
 // A field read as a decimal number (an optional sign, digits, one point); nullopt-like false

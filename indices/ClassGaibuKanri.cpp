@@ -156,5 +156,5 @@ void TGaibuKanri::ImportKAT() { ImportFolder("KAT"); }
 
 void TGaibuKanri::ImportBAO() {
   FetchFrame frame(*this);
-  if (CheckKikan() == 0 && ImportBaoZ) ImportBaoZ();
+  if (CheckKikan() == 0) ImportBaoZ();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "indices/ClassDownload.h"
+#include "platform/AccessDatabase.h"
 #include "platform/Clock.h"
 
 // The entries each slot's list offers, in order.
@@ -39,8 +40,11 @@ class TGaibuKanri {
   std::function<std::array<std::string, 6>()> PeriodBoxes;
   // Moves the focus to box 0..5 of PeriodBoxes.
   std::function<void(int box)> FocusBox;
-  // The database import of the other program (the window's; it needs the window's folder box).
-  std::function<void()> ImportBaoZ;
+  // The window's folder box of the other program's database, the focus on it, and the save of
+  // the window's settings.
+  std::function<std::string()> DBFolder;
+  std::function<void()> FocusDBFolder;
+  std::function<void()> SaveWindowSettings;
   // The fetch button on (false) or off (true) while one index is fetched.
   std::function<void(bool busy)> SetFetching;
 
@@ -57,6 +61,24 @@ class TGaibuKanri {
   void ImportALG();
   void ImportKAT();
   void ImportBAO();
+
+  // ---- The other program's scores (ClassGaibuKanriBao.cpp) ------------------------------------
+  // BaoZ.mdb (or BaoZ.ex.mdb) of the folder box into the day files BAOTOK and BAOYTS.
+  void ImportBaoZ();
+  bool CheckBaoZFolder();
+  // 0 with the database open, -900 after its error box.
+  int OpenBaoZDatabase(platform::AccessDatabase& db);
+  // 0 done, -902 no records, -901 cancelled, -999 failure.
+  int ImportBaoGaibuSisu(platform::AccessDatabase& db);
+  // 4 another day, 3 another race of the day, else 1 for horse 1 and 2 for the others.
+  static int CompareBaoRaceKey(const std::string& key, const std::string& previous, int umaban);
+  // The line of a race: the key, horses 1..18 by their numbers ("%5.1f" cut to five, blank for a
+  // horse without a record), 21 "0".
+  static std::string PadBaoLine(const std::string& key, const std::array<std::string, 18>& values);
+  void SaveBaoTokFile(const std::string& yyyy, const std::string& mmdd);
+  void SaveBaoYtsFile(const std::string& yyyy, const std::string& mmdd);
+  std::vector<std::string> BaoTokLines;
+  std::vector<std::string> BaoYtsLines;
 
   // With `single` set the job list is that job alone and no past data is fetched.
   void SetSingleJob(const std::string& jobCode, bool single);

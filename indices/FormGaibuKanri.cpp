@@ -148,7 +148,9 @@ TfrmGaibuKanri::TfrmGaibuKanri(QWidget* parent)
     if (box >= 0 && box < 6) all[static_cast<std::size_t>(box)]->setFocus();
   };
   kanri_.SetFetching = [this](bool busy) { btnImport->setEnabled(!busy); };
-  kanri_.ImportBaoZ = [this] { ImportBaoZ(); };
+  kanri_.DBFolder = [this] { return edtDBDir->text().toStdString(); };
+  kanri_.FocusDBFolder = [this] { edtDBDir->setFocus(); };
+  kanri_.SaveWindowSettings = [this] { SaveSettings(); };
 
   // Opening.
   AddLog("自動投票処理前に外部指数データの取得をしてください。");
@@ -298,8 +300,6 @@ void TfrmGaibuKanri::btnImportClick() {
   DeleteFilesInFolder(download.TempFolder());
   kanri_.FetchAll();
 }
-
-void TfrmGaibuKanri::ImportBaoZ() {}
 
 void TfrmGaibuKanri::closeEvent(QCloseEvent* event) {
   // The fetch still uses the window's lists and boxes; it lets messages through, so a close can

@@ -72,7 +72,6 @@ class TfrmGaibuKanri : public QWidget {
 
  private:
   void SetControlsEnabled(bool enabled);
-  void ImportBaoZ();
 
   TGaibuKanri kanri_;
   int fetching_ = 0;
