@@ -241,9 +241,14 @@ void TDownload::SplitLines(const std::vector<std::string>& lines, const SplitKin
     const fs::path file = DayFilePath(code, yyyy, mmdd);
     fs::create_directories(file.parent_path());
     std::string error;
-    if (!platform::WriteLinesAtomically(file, days[day], "\r\n", true, &error))
+    if (!platform::WriteLinesAtomically(file, days[day], "\r\n", false, &error))
       throw std::runtime_error(file.string() + " : " + error);
     if (logFiles) AddLog("　" + yyyy + "/" + mmdd + ".DAT");
+  }
+  // A past-data reply writes thousands of day files: one flush for all of them.
+  if (!dayOrder.empty()) {
+    std::string error;
+    if (!platform::SyncFileSystemOf(programDir_ / "Data", &error)) throw std::runtime_error(error);
   }
 }
 
