@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -266,7 +267,14 @@ void TfrmGaibuKanri::btnCalllOptioinClick() {
 
 void TfrmGaibuKanri::btnCancelClick() { kanri_.Download.CancelRequested = true; }
 
-void TfrmGaibuKanri::btnCloseClick() { close(); }
+void TfrmGaibuKanri::btnCloseClick() {
+  // In the frame the child window closes, which asks this window first.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    sub->close();
+  } else {
+    close();
+  }
+}
 
 void TfrmGaibuKanri::SetControlsEnabled(bool enabled) {
   btnImport->setEnabled(enabled);
@@ -308,6 +316,8 @@ void TfrmGaibuKanri::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
   SaveSettings();
   event->accept();
 }

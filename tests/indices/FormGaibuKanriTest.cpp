@@ -178,8 +178,17 @@ TEST_F(GaibuKanriWindow, SlotsAreSetFromTheListAndAFolderCodeStillFetches) {
 
   config->GaibuSisu1SisuKubun.clear();
   config->GaibuSisu5SisuKubun.clear();
+  // A close while the fetch runs is refused: the fetch still uses the window.
+  window->show();
+  bool closed = true;
+  dialogs->SetOnProcessMessages([&] { closed = window->close(); });
   window->btnImport->click();
+  dialogs->SetOnProcessMessages({});
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(std::filesystem::exists(Day("ALG", "2024", "0501")));
+  window->btnClose->click();
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(GaibuKanriWindow, FromTodayFillsTheStartBoxesAtEveryOpening) {
