@@ -98,8 +98,10 @@ int TDownload::DownloadJobs(const std::vector<std::string>& jobs, platform::Date
   for (const std::string& job : jobs) {
     if (CancelRequested) return -901;
     JobCode = job;
+    // A catalogue without the job's entry names the job by its code.
     JobName.clear();
-    if (Sisu != nullptr) Sisu->GetSisuName(Sisu->IndexOfSisuCode(job), JobName);
+    const std::int32_t index = Sisu != nullptr ? Sisu->IndexOfSisuCode(job) : -1;
+    if (index >= 0) Sisu->GetSisuName(index, JobName);
     if (JobName.empty()) JobName = job;
     answer = DownloadJob(job, first, last);
   }

@@ -10,6 +10,8 @@
 #include "core/UnitGeneral.h"
 #include "indices/ClassDownload.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/CodePage.h"
+#include "race/ClassSisu.h"
 #include "race/UnitRaceFiles.h"
 #include "tests/indices/IndicesFixture.h"
 #include "tests/indices/PartnerServer.h"
@@ -124,6 +126,20 @@ TEST_F(PartnerDownload, EachReplyGivesItsCode) {
   Reply("real-zor-101.txt", "RETURN=");
   EXPECT_EQ(download->DownloadMiradelReal("ZRNJRA"), -900);
   EXPECT_NE(ErrorLogText().find("ミラデルＷＥＢからのリアルタイムデータのダウンロード処理"), std::string::npos);
+}
+
+TEST_F(PartnerDownload, TheCatalogueNamesTheJobsItKnows) {
+  Serve();
+  Write(dir.path() / "Data" / "item.dat", platform::Utf8ToSjis("MORVENA2指数(中央),MVNJRA,1,0,0\r\n"));
+  TSisu catalogue(dir.path());
+  catalogue.LoadSisuItem();
+  Sisu = &catalogue;
+  Reply("real-morv-101.txt", "S,2024050105010211,60.5\r\n");
+  Reply("real-morv-200.txt", "S,2024050130010211,60.5\r\n");
+  download->DownloadJobs({"MVNJRA", "MVNNAR"}, {}, {});
+  Sisu = nullptr;
+  EXPECT_TRUE(Logged("MORVENA2指数(中央)リアルタイムデータの認証ＯＫ"));
+  EXPECT_TRUE(Logged("MVNNARリアルタイムデータの認証ＯＫ"));
 }
 
 TEST_F(PartnerDownload, NoServerIsADownloadError) {
