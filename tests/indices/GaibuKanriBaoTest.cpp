@@ -120,6 +120,25 @@ TEST_F(BaoImport, AnEmptyPeriodWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data"));
 }
 
+TEST_F(BaoImport, AFirstRaceWithoutHorseOneKeepsItsValuesAndACancelWritesNothing) {
+  jet4::WriteDatabase(db / "BaoZ.mdb", {RunnerTable({{"1240501051102", 2, 2024, 5, 1, 30.0, 31.0},
+                                                     {"1240501051103", 3, 2024, 5, 1, 40.0, 41.0},
+                                                     {"1240501051201", 1, 2024, 5, 1, 50.0, 51.0}})});
+  Fetch("BAOTOK");
+  EXPECT_EQ(Read(Day("BAOTOK", "2024", "0501")),
+            "202405010511      30.0 40.0" + std::string(75, ' ') + std::string(21, '0') + "\r\n" +
+                "202405010512 50.0" + std::string(85, ' ') + std::string(21, '0') + "\r\n");
+
+  std::filesystem::remove_all(dir.path() / "Data");
+  dialogs->SetOnProcessMessages([this] {
+    if (window->memLog->toPlainText().contains(QStringLiteral("馬王Ｚの出力開始"))) window->btnCancel->click();
+  });
+  Fetch("BAOTOK");
+  dialogs->SetOnProcessMessages({});
+  EXPECT_TRUE(Logged("キャンセルされました。"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "BAOTOK"));
+}
+
 TEST_F(BaoImport, TheDatabaseFilesAndTheirMessages) {
   // No database: its box; no folder: the folder warning.
   Fetch("BAOTOK");
