@@ -1,6 +1,7 @@
 // The outside-index window driven as a user would, headless, with scripted boxes.
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +190,24 @@ TEST_F(GaibuKanriWindow, SlotsAreSetFromTheListAndAFolderCodeStillFetches) {
   EXPECT_TRUE(std::filesystem::exists(Day("ALG", "2024", "0501")));
   window->btnClose->click();
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(GaibuKanriWindow, WhileTheAutomaticBettingWindowIsOpenTheSlotsStayAsTheyAre) {
+  QWidget autoHandle;
+  autoHandle.setObjectName(QStringLiteral("frmAutoHandle"));
+  config->GaibuSisu1SisuKubun = "ZRN";
+  Open();
+  EXPECT_FALSE(window->grpGaibuSisu[0]->isEnabled());
+  EXPECT_FALSE(window->btnSetGaibuSisu[0]->isEnabled());
+  const std::vector<std::string> log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "自動投票画面を開いているときは外部指数の設定は変更できません。"), log.end());
+  window->lstGaibuSisu[0]->setCurrentRow(3);
+  window->btnSetGaibuSisuClick(1);
+  EXPECT_EQ(config->GaibuSisu1SisuKubun, "ZRN");
+  // A fetch gives the slots back disabled.
+  config->GaibuSisu1SisuKubun.clear();
+  window->btnImport->click();
+  EXPECT_FALSE(window->grpGaibuSisu[0]->isEnabled());
 }
 
 TEST_F(GaibuKanriWindow, FromTodayFillsTheStartBoxesAtEveryOpening) {
