@@ -28,8 +28,8 @@ std::string GaibuSisuLineB(char kindMark, std::string_view raceId, const std::ve
 std::string GaibuSisuKeyLine(std::string_view key, const std::vector<std::string>& values, char tail);
 // "%5.1f" of the value, cut to its first five characters ("1234.5" gives "1234.").
 std::string GaibuSisuValueText(double value);
-// A field read as a decimal number (an optional sign, digits, one point); nullopt-like false
-// for anything else, an empty field and a number that is not finite included.
+// A field read as a decimal number (an optional sign, digits, a point); false for anything
+// else, an empty field and a number that is not finite included.
 bool ReadGaibuSisuNumber(std::string_view field, double& value);
 // True when the first eight characters are digits that make a real date (yyyymmdd).
 bool IsGaibuSisuDate(std::string_view raceId);
