@@ -59,6 +59,11 @@ class NumberedArray {
 std::vector<std::string> SplitCommaText(std::string_view text);
 std::string JoinCommaText(const std::vector<std::string>& items);
 
+// The outside indices' display names and codes, both ways: an empty code is "（設定なし）"; a code
+// or a name not in the table gives an empty text.
+std::string GaibuSisuCodeToName(std::string_view code);
+std::string GaibuSisuNameToCode(std::string_view name);
+
 class TConfig {
  public:
   // `programDir` is the program folder; `userFolder` holds the user's key store and the key of

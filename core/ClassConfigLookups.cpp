@@ -220,17 +220,20 @@ void TConfig::GetGaibuSisuKubun(std::int32_t slot, std::string& kubun) const {
 void TConfig::GetGaibuSisuName(std::int32_t slot, std::string& name) const {
   std::string kubun;
   GetGaibuSisuKubun(slot, kubun);
-  if (kubun.empty()) {
-    name = "（設定なし）";
-    return;
-  }
-  for (const GaibuSisuNameEntry& entry : kGaibuSisuNames) {
-    if (entry.kubun == kubun) {
-      name = entry.name;
-      return;
-    }
-  }
-  name.clear();
+  name = GaibuSisuCodeToName(kubun);
+}
+
+std::string GaibuSisuCodeToName(std::string_view code) {
+  if (code.empty()) return "（設定なし）";
+  for (const GaibuSisuNameEntry& entry : kGaibuSisuNames)
+    if (entry.kubun == code) return std::string(entry.name);
+  return {};
+}
+
+std::string GaibuSisuNameToCode(std::string_view name) {
+  for (const GaibuSisuNameEntry& entry : kGaibuSisuNames)
+    if (entry.name == name) return std::string(entry.kubun);
+  return {};
 }
 
 std::int32_t TConfig::GetWakuFontColor(std::uint8_t waku) const {

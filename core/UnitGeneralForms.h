@@ -3,6 +3,15 @@
 
 #include <string>
 
+class QWidget;
+
 // True when a window of the application (a top-level window or a child window of the main
 // frame, shown or hidden) has exactly this object name.
 bool IsFormOpen(const std::string& formName);
+
+// Puts a new tool window into the main frame's window area at its top-left corner, freed when
+// its frame window closes, and shows it maximised or in its own size; without a frame the
+// window is shown on its own.
+void ShowInFrame(QWidget* window, bool maximized);
+// Shows a tool window that may sit in the frame and brings it to the front.
+void RaiseInFrame(QWidget* window);

@@ -101,7 +101,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", &TfrmMain::actShushiKanriShowExecute},
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},
       {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
-      {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", nullptr},
+      {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", &TfrmMain::actGaibuSisuKanriExecute},
       {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", nullptr},
       {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},
       {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},

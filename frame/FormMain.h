@@ -212,6 +212,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // The IPAT account-code dialog, modal.
   void actIpatNinshoCodeShowExecute();
   void actShukeiAllExecute();
+  // The outside-index window, made when none is open.
+  void actGaibuSisuKanriExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();
@@ -265,6 +267,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void FreeSharedObjects();
   // One data link's cache deletion; `linkName` is the link's name in the texts.
   void DeleteLinkCache(const char* linkName, bool central);
+  // Runs the step with the tool bar off, and turns it on again on every path.
+  void WithToolbarOff(const std::function<void()>& step);
   // The tagged log line "メインフォーム" a command writes before it opens its tool or dialog.
   static void LogStart(const char* text);
   void Browse(const std::string& url);

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "core/UnitGeneralForms.h"
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
+#include "indices/FormGaibuKanri.h"
 #include "import/FormNVLink.h"
 #include "platform/BettingService.h"
 #include "platform/Clock.h"
@@ -126,15 +128,21 @@ void TfrmMain::actDenmaExecute() { ShowFrmDenma(); }
 
 // ---- Aggregation -------------------------------------------------------------------------------
 
-void TfrmMain::actShukeiAllExecute() {
+void TfrmMain::actShukeiAllExecute() { WithToolbarOff([] { ShowFrmShukeiAll(); }); }
+
+void TfrmMain::WithToolbarOff(const std::function<void()>& step) {
   // The tool bar stays off while the window is made, and comes back also when making it fails.
   toolbarMain->setEnabled(false);
   struct Enable {
     QToolBar* bar;
     ~Enable() { bar->setEnabled(true); }
   } enable{toolbarMain};
-  ShowFrmShukeiAll();
+  step();
 }
+
+// ---- Outside indices ---------------------------------------------------------------------------
+
+void TfrmMain::actGaibuSisuKanriExecute() { WithToolbarOff([] { ShowFrmGaibuKanri(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

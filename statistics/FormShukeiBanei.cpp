@@ -20,6 +20,7 @@
 #include "core/ClassConfigShukei.h"
 #include "core/ClassErrorLog.h"
 #include "core/RightEdit.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
@@ -123,14 +124,7 @@ TfrmShukeiBanei* ShowFrmShukeiBanei() {
   if (frmShukeiBanei == nullptr) {
     auto* window = new TfrmShukeiBanei;
     const bool maximized = Config->ChildFormMaximize || ConfigShukei->FormShukeiAllHeight == 0;
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      maximized ? sub->showMaximized() : sub->show();
-    } else {
-      maximized ? window->showMaximized() : window->show();
-    }
+    ShowInFrame(window, maximized);
   }
   frmShukeiBanei->show();
   frmShukeiBanei->raise();

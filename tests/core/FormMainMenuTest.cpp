@@ -36,6 +36,7 @@
 #include "frame/FormMainEvents.h"
 #include "core/FormOptionSetting.h"
 #include "import/FormJVLink.h"
+#include "indices/FormGaibuKanri.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -81,7 +82,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", true},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
-      {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
+      {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", true},
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
       {frm.actBaoExport, "actBaoExport", "おまけ", false},
       {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
@@ -281,6 +282,19 @@ TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {
   const auto first_line = text.find("[メインフォーム] 「JV-Dataインポート」起動");
   EXPECT_NE(first_line, std::string::npos);
   EXPECT_NE(text.find("[メインフォーム] 「JV-Dataインポート」起動", first_line + 1), std::string::npos);
+}
+
+TEST_F(FormMainCommands, OutsideIndexCommandShowsOneWindowInTheFrame) {
+  frm->actGaibuSisuKanri->trigger();
+  ASSERT_NE(frmGaibuKanri, nullptr);
+  TfrmGaibuKanri* first = frmGaibuKanri;
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("外部指数管理"));
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(first->parentWidget()), nullptr);
+  frm->actGaibuSisuKanri->trigger();
+  EXPECT_EQ(frmGaibuKanri, first);
+  EXPECT_TRUE(frm->toolbarMain->isEnabled());
+  delete first->parentWidget();
+  EXPECT_EQ(frmGaibuKanri, nullptr);
 }
 
 TEST_F(FormMainCommands, OptionsClosedWithOkBroadcastTheChange) {

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""A stand-in for the partner members' service, for the outside-index download tests.
+
+    partner_test_server.py DIR [--tls CERTDIR]
+
+Binds 127.0.0.1 on a port the system chooses, prints the port on one line and serves until its
+standard input closes (at most two minutes), as http_test_server.py does; with --tls it serves
+HTTPS with the self-signed certificate that script makes in CERTDIR/cert.pem.
+
+Every request's path and query is appended as one line to DIR/requests.txt before the answer is
+sent. The two download paths answer the bytes of DIR/<real|past>-<sh>-<bc>.txt, read at each
+request (sh and bc from the query); a reply file that does not exist answers an empty body. Any
+other path answers 404.
+"""
+
+import os
+import sys
+import threading
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import http_test_server as base  # noqa: E402
+
+PATHS = {
+    "/members/kolvane/praven/download.cgi": "real",
+    "/members/kolvane/praven_pastdata/download.cgi": "past",
+}
+
+
+class PartnerHandler(base.Handler):
+    folder = None
+
+    def do_GET(self):
+        with open(os.path.join(self.folder, "requests.txt"), "a", encoding="utf-8") as f:
+            f.write(self.path + "\n")
+        url = urllib.parse.urlsplit(self.path)
+        kind = PATHS.get(url.path)
+        if kind is None:
+            self.send_body(b"not found", 404)
+            return
+        query = urllib.parse.parse_qs(url.query)
+        name = "%s-%s-%s.txt" % (kind, query.get("sh", [""])[0], query.get("bc", [""])[0])
+        if "/" in name or "\\" in name:
+            self.send_body(b"", 200)
+            return
+        path = os.path.join(self.folder, name)
+        body = b""
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                body = f.read()
+        self.send_body(body)
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) not in (1, 3) or (len(args) == 3 and args[1] != "--tls"):
+        print("USAGE", flush=True)
+        return
+    PartnerHandler.folder = args[0]
+    context = None
+    if len(args) == 3:
+        context = base.make_certificate(args[2])
+        if context is None:
+            print("NOTLS", flush=True)
+            return
+    server = base.Server(("127.0.0.1", 0), PartnerHandler)
+    if context is not None:
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=lambda: (sys.stdin.read(), base.stopping.set()), daemon=True).start()
+    base.stopping.wait(120)
+    base.stopping.set()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
