@@ -35,7 +35,5 @@ std::string StatRaceWhere(const TStatRaceRow& row) {
 }
 
 std::string StatRaceDetail(const TStatRaceRow* row) {
-  if (row == nullptr) return {};
-  return "開催日 = " + FormatShortDate(row->Date) + "\r\n競馬場 = " + row->Course + "\r\nレース番号 = " +
-         std::to_string(row->RaceNo);
+  return row == nullptr ? std::string() : RaceKeyDetail(row->Date, row->Course, row->RaceNo);
 }
