@@ -95,7 +95,7 @@ void TfrmMain::BuildActions() {
   static const Definition kActions[] = {
       {&TfrmMain::actTerminate, "actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute},
       {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", &TfrmMain::actDenmaExecute},
-      {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", nullptr},
+      {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", &TfrmMain::actTrendExecute},
       {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute},
       {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
       {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", nullptr},

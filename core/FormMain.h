@@ -210,6 +210,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // The IPAT account-code dialog, modal.
   void actIpatNinshoCodeShowExecute();
   void actShukeiAllExecute();
+  void actTrendExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

@@ -35,6 +35,7 @@
 #include "platform/ProgramFolder.h"
 #include "racecard/FormDenma.h"
 #include "statistics/FormShukeiAll.h"
+#include "statistics/FormTrend.h"
 #include "simulation/FormBakenSimulation.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,18 @@ template <class Dialog>
 void ShowModalOnce(QWidget* owner) {
   std::unique_ptr<Dialog> dialog = std::make_unique<Dialog>(owner);
   dialog->exec();
+}
+
+// The tool bar stays off while a window that works at once on opening is made, and comes back
+// also when making it fails.
+template <class Open>
+void WithToolBarOff(QToolBar* bar, Open open) {
+  bar->setEnabled(false);
+  struct Enable {
+    QToolBar* bar;
+    ~Enable() { bar->setEnabled(true); }
+  } enable{bar};
+  open();
 }
 
 }  // namespace
@@ -120,15 +133,12 @@ void TfrmMain::actDenmaExecute() { ShowFrmDenma(); }
 
 // ---- Aggregation -------------------------------------------------------------------------------
 
-void TfrmMain::actShukeiAllExecute() {
-  // The tool bar stays off while the window is made, and comes back also when making it fails.
-  toolbarMain->setEnabled(false);
-  struct Enable {
-    QToolBar* bar;
-    ~Enable() { bar->setEnabled(true); }
-  } enable{toolbarMain};
-  ShowFrmShukeiAll();
-}
+void TfrmMain::actShukeiAllExecute() { WithToolBarOff(toolbarMain, [] { ShowFrmShukeiAll(); }); }
+
+// ---- Today's trend -------------------------------------------------------------------------------
+
+// The window fetches live data and computes as it opens.
+void TfrmMain::actTrendExecute() { WithToolBarOff(toolbarMain, [] { ShowFrmTrend(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 
