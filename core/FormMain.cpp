@@ -100,7 +100,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
       {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", nullptr},
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},
-      {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
+      {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", &TfrmMain::actSetColorListExecute},
       {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", nullptr},
       {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", nullptr},
       {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},

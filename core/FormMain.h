@@ -211,6 +211,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actIpatNinshoCodeShowExecute();
   void actShukeiAllExecute();
   void actTrendExecute();
+  void actSetColorListExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

@@ -34,6 +34,7 @@
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "racecard/FormDenma.h"
+#include "racecard/FormSetColorList.h"
 #include "statistics/FormShukeiAll.h"
 #include "statistics/FormTrend.h"
 #include "simulation/FormBakenSimulation.h"
@@ -139,6 +140,10 @@ void TfrmMain::actShukeiAllExecute() { WithToolBarOff(toolbarMain, [] { ShowFrmS
 
 // The window fetches live data and computes as it opens.
 void TfrmMain::actTrendExecute() { WithToolBarOff(toolbarMain, [] { ShowFrmTrend(); }); }
+
+// ---- Sire-line colours -------------------------------------------------------------------------
+
+void TfrmMain::actSetColorListExecute() { WithToolBarOff(toolbarMain, [] { ShowFrmSetColorList(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

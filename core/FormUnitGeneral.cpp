@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
 #include "core/UnitGeneralForms.h"
+#include "core/UnitMainFrame.h"
 
 bool IsFormOpen(const std::string& formName) {
   const QString name = QString::fromStdString(formName);
@@ -17,4 +19,21 @@ bool IsFormOpen(const std::string& formName) {
     }
   }
   return false;
+}
+
+void OpenInMainFrame(QWidget* window, bool maximized) {
+  if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
+    QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    maximized ? sub->showMaximized() : sub->show();
+  } else {
+    maximized ? window->showMaximized() : window->show();
+  }
+}
+
+void ShowInFront(QWidget* window) {
+  window->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->raise();
+  window->raise();
 }

@@ -121,13 +121,13 @@ std::vector<_KyosobaMasterInfo> TSetColorList::SelectHorses(bool nar, bool noKei
       if (noKeitoOnly && !h.KeitoID.empty() && !h.MFKeitoID.empty()) continue;
       const auto registered = st.GetDate(3);
       if (TrimBlanks(st.GetText(2)) == "1" && registered && *registered < cutoff) continue;
-      h.KettoTorokuBango = st.GetInt32(0);
+      h.KettoTorokuNo = st.GetInt32(0);
       h.Bamei = st.GetText(1);
-      h.HanshokuF = number(4);
-      h.HanshokuFF = number(5);
-      h.HanshokuMF = number(6);
-      h.HanshokuFFF = number(7);
-      h.HanshokuMFF = number(8);
+      h.HanshokuNoF = number(4);
+      h.HanshokuNoFF = number(5);
+      h.HanshokuNoMF = number(6);
+      h.HanshokuNoFFF = number(7);
+      h.HanshokuNoMFF = number(8);
       h.BameiF = st.GetText(9);
       h.BameiMF = st.GetText(10);
       h.KeitoName = st.GetText(12);
@@ -183,7 +183,7 @@ int TSetColorList::UpdateKeito(bool nar, bool noKeitoOnly, int nYearsAgo) {
                              const std::string& name, const char* side, std::int32_t& counter) {
         try {
           st.Bind(":系統ID", platform::DbValue(id)).Bind(":系統名", platform::DbValue(name));
-          st.Bind(":系統更新日", today).Bind(":血統登録番号", platform::DbValue(h.KettoTorokuBango));
+          st.Bind(":系統更新日", today).Bind(":血統登録番号", platform::DbValue(h.KettoTorokuNo));
           st.Run();
         } catch (const std::exception&) {
           return;  // a horse that cannot be written is passed over
@@ -193,12 +193,12 @@ int TSetColorList::UpdateKeito(bool nar, bool noKeitoOnly, int nYearsAgo) {
       };
       for (const _KyosobaMasterInfo& h : horses_) {
         pace.Tick();
-        if (h.HanshokuF > 0 && (!noKeitoOnly || h.KeitoID.empty())) {
-          keito.SetUMKeitoInfo(h.HanshokuF, h.HanshokuFF, h.HanshokuFFF);
+        if (h.HanshokuNoF > 0 && (!noKeitoOnly || h.KeitoID.empty())) {
+          keito.SetUMKeitoInfo(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF);
           if (!keito.KeitoID.empty()) write(sire, h, keito.KeitoID, keito.KeitoName, "の父系統に", sireCount_);
         }
-        if (h.HanshokuMF > 0 && (!noKeitoOnly || h.MFKeitoID.empty())) {
-          keito.SetUMMFKeitoInfo(h.HanshokuMF, h.HanshokuMFF);
+        if (h.HanshokuNoMF > 0 && (!noKeitoOnly || h.MFKeitoID.empty())) {
+          keito.SetUMMFKeitoInfo(h.HanshokuNoMF, h.HanshokuNoMFF);
           if (!keito.MFKeitoID.empty()) write(dam, h, keito.MFKeitoID, keito.MFKeitoName, "の母父系統に", damSireCount_);
         }
         ++position;

@@ -16,16 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "statistics/ClassShukeiAll.h"  // _KyosobaMasterInfo, a horse of UM or NU with its lineage
+
 class TConfig;
 
-// One horse of UM or NU as the preparation reads it.
-struct _KyosobaMasterInfo {
-  std::int32_t KettoTorokuBango = 0;
-  std::string Bamei;
-  std::int64_t HanshokuF = 0, HanshokuFF = 0, HanshokuMF = 0, HanshokuFFF = 0, HanshokuMFF = 0;
-  std::string BameiF, BameiMF;
-  std::string KeitoID, KeitoName, MFKeitoID, MFKeitoName;
-};
 
 // One of the 27 principal lines, in the order of the window's tabs and groups.
 struct TKeitoLine {

@@ -28,6 +28,7 @@
 #include "core/FormProgress.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
@@ -242,20 +243,8 @@ TfrmShukeiAll::~TfrmShukeiAll() {
 }
 
 TfrmShukeiAll* ShowFrmShukeiAll() {
-  if (frmShukeiAll == nullptr) {
-    auto* window = new TfrmShukeiAll;
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      sub->showMaximized();
-    } else {
-      window->showMaximized();
-    }
-  }
-  frmShukeiAll->show();
-  if (QWidget* sub = frmShukeiAll->parentWidget()) sub->raise();
-  frmShukeiAll->raise();
+  if (frmShukeiAll == nullptr) OpenInMainFrame(new TfrmShukeiAll, true);
+  ShowInFront(frmShukeiAll);
   return frmShukeiAll;
 }
 

@@ -21,6 +21,7 @@
 #include "core/ClassConfigShukei.h"
 #include "core/ClassErrorLog.h"
 #include "core/RightEdit.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
@@ -127,15 +128,7 @@ TfrmShukeiBanei::~TfrmShukeiBanei() {
 TfrmShukeiBanei* ShowFrmShukeiBanei() {
   if (frmShukeiBanei == nullptr) {
     auto* window = new TfrmShukeiBanei;
-    const bool maximized = Config->ChildFormMaximize || ConfigShukei->FormShukeiAllHeight == 0;
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      maximized ? sub->showMaximized() : sub->show();
-    } else {
-      maximized ? window->showMaximized() : window->show();
-    }
+    OpenInMainFrame(window, Config->ChildFormMaximize || ConfigShukei->FormShukeiAllHeight == 0);
   }
   frmShukeiBanei->show();
   frmShukeiBanei->raise();

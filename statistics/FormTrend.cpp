@@ -21,6 +21,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/FormProgress.h"
 #include "core/UnitGeneral.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -430,20 +431,7 @@ void TfrmTrend::closeEvent(QCloseEvent* event) {
 }
 
 TfrmTrend* ShowFrmTrend() {
-  if (frmTrend == nullptr) {
-    auto* window = new TfrmTrend;
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      if (Config != nullptr && Config->ChildFormMaximize) sub->showMaximized();
-      else sub->show();
-    } else {
-      window->show();
-    }
-  }
-  frmTrend->show();
-  if (QWidget* sub = frmTrend->parentWidget()) sub->raise();
-  frmTrend->raise();
+  if (frmTrend == nullptr) OpenInMainFrame(new TfrmTrend, Config != nullptr && Config->ChildFormMaximize);
+  ShowInFront(frmTrend);
   return frmTrend;
 }

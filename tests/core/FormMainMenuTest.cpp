@@ -79,7 +79,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
       {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", false},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
-      {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
+      {frm.actSetColorList, "actSetColorList", "系統ごと色設定", true},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", false},
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
       {frm.actBaoExport, "actBaoExport", "おまけ", false},

@@ -3,6 +3,11 @@
 
 #include "racecard/ClassSetColorList.h"
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +17,8 @@
 #include "core/DataModuleKV.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedDialogService.h"
+#include "racecard/FormSetColorList.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
 
@@ -149,7 +156,7 @@ TEST_F(SetColorListDb, SelectionSkipsDoneHorsesAndLongRetiredOnes) {
   TSetColorList work;
   ASSERT_EQ(work.UpdateKeito(false, true, 1), 0);
   std::vector<std::int32_t> picked;
-  for (const auto& h : work.Horses()) picked.push_back(h.KettoTorokuBango);
+  for (const auto& h : work.Horses()) picked.push_back(h.KettoTorokuNo);
   EXPECT_EQ(picked, (std::vector<std::int32_t>{1, 3, 4}));
   EXPECT_EQ(Column(1, "系統ID"), "0101");
   EXPECT_EQ(Column(1, "母父系統ID"), "0101090101");
@@ -177,4 +184,61 @@ TEST_F(SetColorListDb, OverwriteOffKeepsTheOneSireColoursAndResetClearsThem) {
   work.ResetColors();
   EXPECT_EQ(Column(2, "父背景色"), "16777215");
   EXPECT_EQ(Column(2, "色の更新区分"), "0");
+}
+
+// ---- The window ----------------------------------------------------------------------------------
+
+class FormSetColorListTest : public SetColorListDb {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    SetColorListDb::SetUp();
+    Horse(1, 1000, 0, 0, 0, 0);
+  }
+  std::string Um(const char* column) { return Column(1, column); }
+};
+
+TEST_F(FormSetColorListTest, PreparesLinesSetsOneLinesColoursAndKeepsThemInTheSettings) {
+  config_->BackColorSundaySilence = 0x0000FF;
+  config_->FontColorSundaySilence = 16777215;
+  config_->NoKeitoOnly = false;
+  auto* w = new TfrmSetColorList;
+  const std::size_t ss = 2;
+  ASSERT_STREQ(kKeitoLines[ss].Key, "SundaySilence");
+  EXPECT_TRUE(w->radBashoJRA->isChecked());
+  EXPECT_FALSE(w->chkNoKeitoOnly->isChecked());
+  EXPECT_TRUE(w->lines[ss].chkWhite->isChecked());
+  EXPECT_EQ(w->lines[ss].back, 0x0000FF);
+  EXPECT_FALSE(w->lines[0].chkWhite->isChecked() && config_->FontColorBriansTime != 16777215);
+
+  w->btnUpdateKeito->click();
+  EXPECT_EQ(Um("系統名"), "サンデーサイレンス");
+  EXPECT_TRUE(w->memMain->toPlainText().contains(QStringLiteral("今回設定された父系統の件数：1")));
+  EXPECT_TRUE(w->btnUpdateKeito->isEnabled());
+
+  w->lines[ss].chkWhite->click();  // black text now
+  w->lines[ss].btnUpdateColor->click();
+  EXPECT_EQ(Um("父背景色"), std::to_string(0x0000FF));
+  EXPECT_EQ(Um("父文字色"), "0");
+  EXPECT_EQ(config_->FontColorSundaySilence, 0);
+
+  w->ApplyInitColors();
+  EXPECT_EQ(Um("父背景色"), "16777215");
+  EXPECT_EQ(w->lines[ss].back, 16777215);
+  EXPECT_EQ(config_->BackColorSundaySilence, 16777215);
+
+  w->chkOverWriteColor->setChecked(true);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(config_->OverWriteColor);
+  EXPECT_EQ(frmSetColorList, nullptr);
+}
+
+TEST_F(FormSetColorListTest, ExplanationIsOneInformationBox) {
+  auto* w = new TfrmSetColorList;
+  w->btnMessage->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text.rfind("１．設定できる系統は主要なものだけです。", 0), 0u);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -47,6 +47,7 @@ TEST_F(FormTrendTest, NoRaceTodayWarnsAndDisablesEveryCourseButton) {
   EXPECT_EQ(w->Area(), "JRA");
   EXPECT_TRUE(Shown(boxes, "該当するレースがありません"));
   w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(FormTrendTest, TodaysCourseIsTickedAndEveryConditionClickComputesAgain) {
@@ -79,6 +80,7 @@ TEST_F(FormTrendTest, TodaysCourseIsTickedAndEveryConditionClickComputesAgain) {
   w->btnSimulateClickSub();
   EXPECT_TRUE(Shown(Boxes(), "対象となる馬場状態が一つも指定されていません"));
   w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(config_->TrendBabaJotai1);
   EXPECT_EQ(config_->TrendTrackKubunIndex, 2);
 }
