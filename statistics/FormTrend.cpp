@@ -27,6 +27,7 @@
 #include "import/FormNVLink.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
+#include "statistics/FormShukeiParts.h"
 #include "statistics/FormShukeiProgress.h"
 
 TfrmTrend* frmTrend = nullptr;
@@ -405,28 +406,10 @@ void TfrmTrend::btnSimulateClickSub() {
   }
 }
 
-void TfrmTrend::btnCloseClick() {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-  else close();
-}
+void TfrmTrend::btnCloseClick() { CloseShukeiWindow(this, kCaption); }
 
 void TfrmTrend::closeEvent(QCloseEvent* event) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
-  if (Config != nullptr) {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    if (!frame->isMaximized()) {
-      Config->FormBakenSimulationHeight = height();
-      Config->FormBakenSimulationWidth = width();
-    }
-    Config->ChildFormMaximize = frame->isMaximized();
-    SaveSettings();
-    try {
-      Config->SaveSettings();
-    } catch (const std::exception& e) {
-      if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "本日の傾向 - 設定保存", e.what(), "");
-    }
-  }
+  NoteSimulationSizedWindowClosing(this, kCaption, [this] { SaveSettings(); });
   event->accept();
 }
 
