@@ -218,14 +218,15 @@ void TfrmSetColorList::AddMessage(const std::string& text) { memMain->appendPlai
 
 void TfrmSetColorList::SetControlsEnabled(bool on) {
   if (QWidget* frame = MainFrameWindow()) frame->setEnabled(on);
-  // The frame holds this window: keep this window itself usable only through its own controls.
-  setEnabled(true);
   grpKeito->setEnabled(on);
   btnUpdateKeito->setEnabled(on);
   btnUpdateInitColor->setEnabled(on);
   btnRecommendedColor->setEnabled(on);
   btnClose->setEnabled(on);
+  // Disabling every tab would move the current one; the user's page stays in front.
+  const int current = pagSetColor->currentIndex();
   for (int t = 0; t < pagSetColor->count(); ++t) pagSetColor->setTabEnabled(t, on);
+  pagSetColor->setCurrentIndex(current);
   for (LineControls& c : lines) c.btnUpdateColor->setEnabled(on);
 }
 

@@ -368,6 +368,10 @@ int TRoughRaceScan::Run() {
       pace.Tick();
       if (progress_.IsCanceled()) break;
       if (!PassesGoingFilter(row, joken_.Baba)) continue;
+      // One read snapshot over the race's loads: without it every step of their cursors takes
+      // and drops the database's lock on its own. It ends before the next race lets messages
+      // through.
+      platform::DbReadScope snapshot(dmdKV->conRace);
       const auto raceNo = static_cast<std::uint8_t>(row.RaceNo >= 0 && row.RaceNo <= 255 ? row.RaceNo : 0);
       if (haito->SeekHaraimodoshi(row.Course, raceNo, row.Date) != 0) continue;
       race.SetRaceReset(row.Course, raceNo, row.Date, 0);

@@ -153,6 +153,10 @@ int TTrendScan::Run(platform::Date today) {
         return kCanceled;
       }
       if (!PassesGoingFilter(row, joken_.Baba)) continue;
+      // One read snapshot over the race's loads: without it every step of their cursors takes
+      // and drops the database's lock on its own. It ends before the next race lets messages
+      // through.
+      platform::DbReadScope snapshot(dmdKV->conRace);
       race.SetRaceReset(row.Course, Byte(row.RaceNo), row.Date, 0);
       const std::string where = StatRaceWhere(row);
       if (race.LoadRaceInfo() != 0) {

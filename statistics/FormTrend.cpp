@@ -92,6 +92,13 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
   }
   row1->addWidget(babaBox);
   row1->addStretch();
+  btnSimulate = new QPushButton(QStringLiteral("最新情報を取得後に更新"), this);
+  btnSimulate->setObjectName(QStringLiteral("btnSimulate"));
+  btnSimulate->setDefault(true);
+  btnClose = new QPushButton(QStringLiteral("閉じる"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  row1->addWidget(btnSimulate, 0, Qt::AlignBottom);
+  row1->addWidget(btnClose, 0, Qt::AlignBottom);
   top->addLayout(row1);
 
   auto* row2 = new QHBoxLayout;
@@ -114,13 +121,6 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
   }
   row2->addWidget(narBox);
   row2->addStretch();
-  btnSimulate = new QPushButton(QStringLiteral("最新情報を取得後に更新"), this);
-  btnSimulate->setObjectName(QStringLiteral("btnSimulate"));
-  btnSimulate->setDefault(true);
-  btnClose = new QPushButton(QStringLiteral("閉じる"), this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  row2->addWidget(btnSimulate);
-  row2->addWidget(btnClose);
   top->addLayout(row2);
 
   auto* split = new QSplitter(Qt::Vertical, this);
