@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,16 @@ TEST_F(FormSetColorListTest, PreparesLinesSetsOneLinesColoursAndKeepsThemInTheSe
   EXPECT_EQ(Um("父背景色"), "16777215");
   EXPECT_EQ(w->lines[ss].back, 16777215);
   EXPECT_EQ(config_->BackColorSundaySilence, 16777215);
+
+  // The sample colours go to every line, each written to the table as its own button would.
+  w->ApplySampleColors();
+  EXPECT_EQ(config_->BackColorSundaySilence, 0xE16941);
+  EXPECT_EQ(config_->FontColorSundaySilence, 16777215);
+  EXPECT_EQ(config_->BackColorBlandford, 0x00FFFF);
+  EXPECT_EQ(config_->FontColorBlandford, 0);
+  EXPECT_EQ(Um("父背景色"), std::to_string(0xE16941));
+  EXPECT_EQ(w->pagSetColor->currentIndex(), 0);
+  EXPECT_TRUE(w->btnClose->isEnabled());
 
   w->chkOverWriteColor->setChecked(true);
   w->close();
