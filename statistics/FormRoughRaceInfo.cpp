@@ -442,6 +442,7 @@ void TfrmRoughRaceInfo::btnSimulateClick() {
   QWidget* frame = MainFrameWindow();
   if (frame != nullptr) frame->setEnabled(false);
   for (QPushButton* b : {btnSimulate, btnClearJoken, btnClose}) b->setEnabled(false);
+  running_ = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TShukeiWindowProgress progress(nullptr);
   struct Restore {
@@ -455,6 +456,7 @@ void TfrmRoughRaceInfo::btnSimulateClick() {
       w->btnFilter->setEnabled(true);
       QApplication::restoreOverrideCursor();
       for (QPushButton* b : {w->btnSimulate, w->btnClearJoken, w->btnClose}) b->setEnabled(true);
+      w->running_ = false;
       if (frame != nullptr) frame->setEnabled(true);
     }
   } restore{this, frame, progress};
@@ -591,6 +593,10 @@ void TfrmRoughRaceInfo::btnSaveGridDataClick() {
 void TfrmRoughRaceInfo::btnCloseClick() { CloseShukeiWindow(this, kCaption); }
 
 void TfrmRoughRaceInfo::closeEvent(QCloseEvent* event) {
+  if (running_) {  // the run lets messages through; the window goes only after it
+    event->ignore();
+    return;
+  }
   NoteSimulationSizedWindowClosing(this, kCaption, [this] { SaveSettings(); });
   event->accept();
 }

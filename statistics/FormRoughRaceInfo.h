@@ -76,6 +76,7 @@ class TfrmRoughRaceInfo : public QWidget {
   std::vector<std::int32_t> jokenCodes_;
   std::vector<std::uint8_t> juryoCodes_;
   bool filled_ = false;
+  bool running_ = false;  // a run lets messages through: closing is refused meanwhile
   int scanCount_ = 0;
 };
 

@@ -324,11 +324,8 @@ void TfrmTrend::ClearGrids() {
 void TfrmTrend::SetButtonsEnabled(bool on) {
   btnSimulate->setEnabled(on);
   btnClose->setEnabled(on);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    Qt::WindowFlags f = sub->windowFlags();
-    sub->setWindowFlag(Qt::WindowCloseButtonHint, on);
-    if (sub->windowFlags() != f) sub->show();
-  }
+  // The frame's close box stays, but closing is refused while a computation runs.
+  running_ = !on;
 }
 
 void TfrmTrend::CourseClicked(bool central, QRadioButton* button) {
@@ -409,6 +406,10 @@ void TfrmTrend::btnSimulateClickSub() {
 void TfrmTrend::btnCloseClick() { CloseShukeiWindow(this, kCaption); }
 
 void TfrmTrend::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
   NoteSimulationSizedWindowClosing(this, kCaption, [this] { SaveSettings(); });
   event->accept();
 }

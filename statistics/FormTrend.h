@@ -69,6 +69,7 @@ class TfrmTrend : public QWidget {
   std::string defaultCourse_;
   std::string area_ = "JRA";
   bool setupMark_ = true;
+  bool running_ = false;  // a computation runs: closing is refused
   int computeCount_ = 0;
 };
 

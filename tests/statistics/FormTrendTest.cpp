@@ -69,10 +69,21 @@ TEST_F(FormTrendTest, TodaysCourseIsTickedAndEveryConditionClickComputesAgain) {
   EXPECT_EQ(w->ComputeCount(), 2);
   EXPECT_FALSE(w->radJoJRA[4]->isChecked());
   EXPECT_EQ(w->grdSimulation->store().RowCount(), 3);
+  // A close asked for while a computation lets messages through is refused.
+  int asked = 0;
+  dialogs_->SetOnProcessMessages([&] {
+    ++asked;
+    w->close();
+  });
+  w->btnSimulateClickSub();
+  dialogs_->SetOnProcessMessages({});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_GT(asked, 0);
+  ASSERT_EQ(frmTrend, w);
   w->chkBabaJotai[3]->click();
-  EXPECT_EQ(w->ComputeCount(), 3);
-  w->radTrackKubn->button(2)->click();  // ダート: the turf races go
   EXPECT_EQ(w->ComputeCount(), 4);
+  w->radTrackKubn->button(2)->click();  // ダート: the turf races go
+  EXPECT_EQ(w->ComputeCount(), 5);
   EXPECT_EQ(w->grdSimulation->store().RowCount(), 1);
 
   for (QCheckBox* c : w->chkBabaJotai) c->setChecked(false);
