@@ -22,40 +22,19 @@
 #include "tests/statistics/ShukeiWorldDb.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
+#include "bench/BenchStatistics.h"
 #include "tools/GeneratorWorld.h"
 
 namespace {
 
-class QuietProgress : public TShukeiProgress {
- public:
-  void Start(const std::string&, bool, bool) override {}
-  void SetMax(int) override {}
-  void SetPosition(int) override {}
-  void SetMessage1(const std::string&) override {}
-  void SetMessage2(const std::string&) override {}
-  void HideCancel() override {}
-  bool IsCanceled() override { return false; }
-  void Close() override {}
-  void AddMemo(const std::string&) override {}
-};
-
-struct Installation {
-  TempDir dir{"fenlow-bench-shukei"};
-  std::unique_ptr<TConfig> config;
-  std::unique_ptr<TErrorLog> log;
-  std::unique_ptr<TdmdKV> dm;
-  int years = 0;
-};
-
-std::map<int, std::unique_ptr<Installation>> installations;
+std::map<int, std::unique_ptr<BenchInstallation>> installations;
 std::map<std::string, double> seconds;  // "shukei/<years>/<method>", "raw/<years>"
 
-Installation& Use(int years) {
+BenchInstallation& Use(int years) {
   auto& slot = installations[years];
   if (!slot) {
-    slot = std::make_unique<Installation>();
+    slot = std::make_unique<BenchInstallation>("fenlow-bench-shukei");
     slot->years = years;
-    MakeTestInstallation(slot->dir.path(), slot->config, slot->log, slot->dm);
     gen::GeneratorOptions o;
     o.seed = 11;
     o.days = 104 * years;  // two race days a week
@@ -101,7 +80,7 @@ void BM_Shukei(benchmark::State& state) {
 // The raw side: the same joined rows in the same order, each column read once.
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
-  Installation& inst = Use(years);
+  BenchInstallation& inst = Use(years);
   const std::string sql = TShukeiRunnerQuery::ScanSql(TShukeiRunnerQuery::Area::Central);
   sqlite3* db = nullptr;
   sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);

@@ -214,6 +214,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actShukeiAllExecute();
   // The outside-index window, made when none is open.
   void actGaibuSisuKanriExecute();
+  void actTrendExecute();
+  void actSetColorListExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

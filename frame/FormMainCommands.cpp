@@ -37,7 +37,9 @@
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "racecard/FormDenma.h"
+#include "racecard/FormSetColorList.h"
 #include "statistics/FormShukeiAll.h"
+#include "statistics/FormTrend.h"
 #include "simulation/FormBakenSimulation.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +141,15 @@ void TfrmMain::WithToolbarOff(const std::function<void()>& step) {
   } enable{toolbarMain};
   step();
 }
+
+// ---- Today's trend -------------------------------------------------------------------------------
+
+// The window fetches live data and computes as it opens.
+void TfrmMain::actTrendExecute() { WithToolbarOff([] { ShowFrmTrend(); }); }
+
+// ---- Sire-line colours -------------------------------------------------------------------------
+
+void TfrmMain::actSetColorListExecute() { WithToolbarOff([] { ShowFrmSetColorList(); }); }
 
 // ---- Outside indices ---------------------------------------------------------------------------
 

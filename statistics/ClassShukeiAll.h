@@ -43,6 +43,8 @@ struct _KyosobaMasterInfo {
   std::string BameiMF;
   std::string KeitoID;  // empty for local horses
   std::string KeitoName;
+  std::string MFKeitoID;  // the dam-sire's line, as the sire-line colour window reads it
+  std::string MFKeitoName;
 };
 
 struct TShukeiCondition {

@@ -145,6 +145,17 @@ void CloseShukeiWindow(QWidget* window, const char* caption) {
   }
 }
 
+void NoteSimulationSizedWindowClosing(QWidget* window, const char* caption, const std::function<void()>& saveSettings) {
+  if (Config == nullptr) return;
+  NoteShukeiWindowClosing(window, caption);
+  if (!Config->ChildFormMaximize) {
+    Config->FormBakenSimulationHeight = window->height();
+    Config->FormBakenSimulationWidth = window->width();
+  }
+  saveSettings();
+  Config->SaveSettings();
+}
+
 void NoteShukeiWindowClosing(QWidget* window, const char* caption) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "終了");
   const QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());

@@ -77,3 +77,7 @@ std::filesystem::path ShukeiProgramPath(const std::string& relative);
 void CloseShukeiWindow(QWidget* window, const char* caption);
 // The start of closing: logs it and stores whether the window (or its frame) is maximised.
 void NoteShukeiWindowClosing(QWidget* window, const char* caption);
+// The closing of a window that shares the simulation window's size settings: logs it, stores
+// the maximised state and, outside it, the size in FormBakenSimulationHeight and
+// FormBakenSimulationWidth, lets the window store its own settings and saves them all.
+void NoteSimulationSizedWindowClosing(QWidget* window, const char* caption, const std::function<void()>& saveSettings);

@@ -1,0 +1,35 @@
+#pragma once
+// What the statistics benchmarks share: a progress that shows nothing and is never cancelled,
+// and a program folder with its databases in a temporary folder.
+
+#include <memory>
+#include <string>
+
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "statistics/ClassShukeiProgress.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestInstallation.h"
+
+class QuietProgress : public TShukeiProgress {
+ public:
+  void Start(const std::string&, bool, bool) override {}
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+  void SetMessage1(const std::string&) override {}
+  void SetMessage2(const std::string&) override {}
+  void HideCancel() override {}
+  bool IsCanceled() override { return false; }
+  void Close() override {}
+  void AddMemo(const std::string&) override {}
+};
+
+struct BenchInstallation {
+  explicit BenchInstallation(const char* name) : dir(name) { MakeTestInstallation(dir.path(), config, log, dm); }
+  TempDir dir;
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+  int years = 0;
+};
