@@ -10,11 +10,13 @@
 #include "core/FormMainEvents.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
+#include "platform/QtUiFont.h"
 
 int main(int argc, char* argv[]) {
   TFenlowApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenlow"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  platform::UseJapaneseUiFont();
 
   platform::QtDialogService dialogs;
   platform::InstallDialogService(&dialogs);

@@ -17,6 +17,7 @@
 #include "core/FrameChushutsuJoken.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
+#include "platform/QtUiFont.h"
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 
@@ -82,9 +83,7 @@ void TfrmDenma::SetGridLayout() {
     platform::GridUpdate guard(g);
     Headers(g, {{0, "１走前"}, {1, "２走前"}, {2, "３走前"}, {3, "４走前"}, {4, "５走前"}});
     Widths(g, {200, 200, 200, 200, 200});
-    QFont fixed(QStringLiteral("monospace"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    grdZenso->setFont(fixed);
+    grdZenso->setFont(platform::JapaneseFixedFont());
     g.OnGetAlignment = [](int, int row, GridAlign& a) { a = row == 0 ? GridAlign::Center : GridAlign::Left; };
   }
   {
