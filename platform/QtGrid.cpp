@@ -675,6 +675,13 @@ void QtGrid::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = QModelIndex();
   QTableView::mouseReleaseEvent(event);  // the delegate flips a check box here
   if (clicked && OnClickCell) OnClickCell(index.column(), index.row());
+  if (clicked && OnClick) OnClick(index.column(), index.row());
+}
+
+void QtGrid::keyPressEvent(QKeyEvent* event) {
+  keyMoving_ = true;
+  QTableView::keyPressEvent(event);
+  keyMoving_ = false;
 }
 
 void QtGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -694,7 +701,16 @@ QModelIndex QtGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
 
 void QtGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (quiet_ || !current.isValid() || !OnSelectionChanged) return;
+  if (quiet_ || !current.isValid()) return;
+  if (keyMoving_ && OnClick) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, cell = QPersistentModelIndex(current)] {
+          if (cell.isValid() && cell == currentIndex() && OnClick) OnClick(cell.column(), cell.row());
+        },
+        Qt::QueuedConnection);
+  }
+  if (!OnSelectionChanged) return;
   if (selectionBehavior() == QAbstractItemView::SelectRows) {
     OnSelectionChanged(grid_.FixedCols(), current.row(), grid_.ColCount() - 1, current.row());
   } else {

@@ -138,6 +138,9 @@ class QtGrid : public QTableView {
   // normal columns).
   std::function<void(int left, int top, int right, int bottom)> OnSelectionChanged;
   std::function<void(int col, int row)> OnClickCell;
+  // The list's click: a click on a normal cell, or the user's move of the current cell with the
+  // keys (sent once the key has been handled), as a list that follows the selection wants it.
+  std::function<void(int col, int row)> OnClick;
   std::function<void(int col, int row)> OnDblClickCell;
   std::function<void(int col, int row)> OnRightClickCell;
   // After a header click sorted the rows (store().SortOnHeaderClick on).
@@ -189,6 +192,7 @@ class QtGrid : public QTableView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void updateGeometries() override;
@@ -222,6 +226,7 @@ class QtGrid : public QTableView {
   mutable QString ratioFontKey_;
   mutable double ratio_ = 1.0;
   int sizingCol_ = -1;  // the column whose border the user drags
+  bool keyMoving_ = false;  // a key press is moving the current cell
   int sizingStartX_ = 0, sizingStartWidth_ = 0;
 };
 

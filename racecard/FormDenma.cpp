@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -160,7 +161,7 @@ void TfrmDenma::BuildControls() {
   for (const char* k : {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"})
     cboKakeshiki->addItem(QString::fromUtf8(k));
   buttons->addWidget(cboKakeshiki);
-  chkZorome = new QCheckBox(QString::fromUtf8("ゾロ目"), pnlRight);
+  chkZorome = new QCheckBox(QString::fromUtf8("ｿﾞﾛ目"), pnlRight);
   chkZorome->setObjectName("chkZorome");
   buttons->addWidget(chkZorome);
   cboDispShukeiHoho = new QComboBox(pnlRight);
@@ -206,10 +207,14 @@ void TfrmDenma::BuildControls() {
 
   auto* split = new QSplitter(Qt::Horizontal, pnlRight);
   split->setObjectName("splDenma");
+  split->setChildrenCollapsible(false);
+  splDenma = split;
   pagDenma = new QTabWidget(split);
   pagDenma->setObjectName("pagDenma");
   grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
   grdDenmaMain->setTextElideMode(Qt::ElideNone);
+  // Bracket, horse number and the tick boxes stay in view while the rest scrolls.
+  grdDenmaMain->store().SetFixedCols(8);
   Page(pagDenma, grdDenmaMain, "出馬表");
   pagSubInfo = new QTabWidget(split);
   pagSubInfo->setObjectName("pagSubInfo");
@@ -303,6 +308,10 @@ void TfrmDenma::BuildControls() {
   navi->addLayout(side);
   right->addLayout(navi);
   body->addWidget(pnlRight, 1);
+  // Hidden while a date is chosen, the right side keeps its room: the left panel stays put.
+  QSizePolicy rightPolicy = pnlRight->sizePolicy();
+  rightPolicy.setRetainSizeWhenHidden(true);
+  pnlRight->setSizePolicy(rightPolicy);
 
   stbDenma = new QStatusBar(this);
   stbDenma->setObjectName("stbDenma");
@@ -319,10 +328,11 @@ void TfrmDenma::BuildControls() {
   pmnSetFMFColor->setObjectName("pmnSetFMFColor");
 
   // Events.
-  grdKaisaibiInfo->OnClickCell = [this](int, int row) {
+  // The lists follow the selection, by click and by the arrow keys alike.
+  grdKaisaibiInfo->OnClick = [this](int, int row) {
     if (row >= 1) grdKaisaibiInfoClick();
   };
-  grdRaceList->OnClickCell = [this](int, int row) {
+  grdRaceList->OnClick = [this](int, int row) {
     if (row >= 1) grdRaceListClick();
   };
   grdKaisaibiInfo->store().OnGetAlignment = [](int, int row, platform::GridAlign& a) {
@@ -382,6 +392,7 @@ void TfrmDenma::BuildControls() {
     return r >= 1 && c == 4 ? platform::GridEditor::PositiveNumber : platform::GridEditor::Text;
   };
   grdNavi->OnCellValidate = [this](int c, int r, std::string& value) { return grdNaviCellValidate(c, r, value); };
+  grdNavi->AdvanceOnEnter = true;
   grdNavi->OnCheckBoxClick = [this](int, int, bool) { CalcNaviTotal(); };
   grdNavi->store().OnGetAlignment = [](int col, int row, platform::GridAlign& a) {
     a = row == 0 || col <= 2 ? platform::GridAlign::Center : platform::GridAlign::Right;
@@ -529,14 +540,20 @@ void TfrmDenma::ShowKaisaiList() {
 void TfrmDenma::SelectKaisaiDate() {
   if (KaisaiList.empty()) return;
   grdKaisaibiInfo->SelectRow(SelectKaisaiIndex(KaisaiList, platform::Clock::Today()) + 1);
+  grdKaisaibiInfo->scrollTo(grdKaisaibiInfo->currentIndex());
 }
 
 void TfrmDenma::grdKaisaibiInfoClick() {
+  QPointer<QWidget> focus = QApplication::focusWidget();
   grdKaisaibiInfo->setEnabled(false);
   struct Enable {
     QWidget* w;
-    ~Enable() { w->setEnabled(true); }
-  } enable{grdKaisaibiInfo};
+    QPointer<QWidget> focus;
+    ~Enable() {
+      w->setEnabled(true);
+      if (focus != nullptr && focus->isVisible()) focus->setFocus();
+    }
+  } enable{grdKaisaibiInfo, focus};
   if (Ready) SaveScreenSettings();
   KaisaiIndex = grdKaisaibiInfo->Row();
   if (grdKaisaibiInfo->store().RowCount() <= 1 || KaisaiIndex < 1 ||
@@ -604,6 +621,7 @@ void TfrmDenma::SelectRaceRow() {
   std::snprintf(now, sizeof now, "%.2d%.2d", static_cast<int>(tod.count() / 60), static_cast<int>(tod.count() % 60));
   RaceIndex = SelectRaceRowIndex(postTimes, racingDay, now);
   grdRaceList->SelectRow(RaceIndex);
+  grdRaceList->scrollTo(grdRaceList->currentIndex());
 }
 
 void TfrmDenma::FilterClick() {
@@ -614,15 +632,19 @@ void TfrmDenma::FilterClick() {
 }
 
 void TfrmDenma::grdRaceListClick() {
+  // The list keeps the keyboard after the switch, so that the arrow keys go on to the next race.
+  QPointer<QWidget> focus = QApplication::focusWidget();
   grdKaisaibiInfo->setEnabled(false);
   grdRaceList->setEnabled(false);
   struct Enable {
     TfrmDenma* f;
+    QPointer<QWidget> focus;
     ~Enable() {
       f->grdKaisaibiInfo->setEnabled(true);
       f->grdRaceList->setEnabled(true);
+      if (focus != nullptr && focus->isVisible()) focus->setFocus();
     }
-  } enable{this};
+  } enable{this, focus};
   if (Ready) SaveScreenSettings();
   const platform::Grid& g = grdRaceList->store();
   const int row = grdRaceList->Row();
@@ -789,7 +811,9 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   grdCustomSisu->store().SetColWidths(0, placeWidth);
   if (!Ready) {
     pagSubInfo->setCurrentIndex(0);
-    pagDenma->setFixedWidth(DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384));
+    // The card starts at the kept width; the user moves the splitter from there.
+    const int width = DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384);
+    splDenma->setSizes({width, std::max(1, splDenma->width() - width - splDenma->handleWidth())});
   }
   if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
     pagSubInfo->setCurrentIndex(0);

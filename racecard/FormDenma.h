@@ -30,6 +30,7 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class TRace;
@@ -235,6 +236,7 @@ class TfrmDenma : public QWidget {
   QPushButton* btnYosoOutput;
   QPushButton* btnUpload;
   QPushButton* btnClose;
+  QSplitter* splDenma;
   QTabWidget* pagDenma;
   platform::QtGrid* grdDenmaMain;
   QTabWidget* pagSubInfo;

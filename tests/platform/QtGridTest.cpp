@@ -131,6 +131,25 @@ TEST_F(QtGridTest, SelectCellCanRefuseTheMove) {
   EXPECT_EQ(grid_.Row(), 5);
 }
 
+TEST_F(QtGridTest, ListClickFollowsClicksAndArrowKeys) {
+  std::vector<int> rows;
+  grid_.OnClick = [&rows](int, int row) { rows.push_back(row); };
+  grid_.setFocus();
+  Click(1, 2);
+  Key(&grid_, Qt::Key_Down);
+  QApplication::processEvents();
+  // Keys pressed faster than the list follows: only where they stop counts.
+  Key(&grid_, Qt::Key_Down);
+  Key(&grid_, Qt::Key_Down);
+  QApplication::processEvents();
+  Click(1, 0);  // a header cell is no list click
+  EXPECT_EQ(rows, (std::vector<int>{2, 3, 5}));
+  // The program moving the current cell is no click either.
+  grid_.SetCurrentCell(1, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(rows.size(), 3u);
+}
+
 TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
   Grid& g = grid_.store();
   g.AddCheckBox(1, 2);

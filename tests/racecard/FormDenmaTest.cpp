@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <QPushButton>
@@ -291,6 +293,10 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   EXPECT_EQ(Config->DenmaOdds1, "1.5");
   EXPECT_EQ(Config->DenmaKingakuHaibunIndex, 1);
   EXPECT_EQ(Config->DenmaKintoHaibun, "300");
+  // The restored 均等払戻 makes its own box usable and greys the other.
+  EXPECT_TRUE(f.radHaibunHaraimodoshi->isChecked());
+  EXPECT_TRUE(f.edtHaibunTotalKingaku->isEnabled());
+  EXPECT_FALSE(f.edtHaibunTanka->isEnabled());
   // Restored during the switch, and the ３連複 layout from it.
   EXPECT_EQ(f.cboKakeshiki->currentIndex(), 6);
   EXPECT_EQ(f.edtUma[16]->text().toStdString(), "25");
@@ -298,6 +304,33 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   Config->DenmaDispShukeiHohoIndex = -1;
   f.LoadScreenSettings();
   EXPECT_EQ(f.cboDispShukeiHoho->currentIndex(), 0);
+}
+
+TEST_F(DenmaForm, CardKeepsItsHorseColumnsInViewAndTheirTicksWork) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.resize(900, 700);
+  f.show();
+  QApplication::processEvents();
+  platform::QtGrid& card = *f.grdDenmaMain;
+  ASSERT_EQ(G(&card).FixedCols(), 8);
+  const QModelIndex tick = card.model()->index(1, 3);
+  const QRect before = card.visualRect(tick);
+  card.horizontalScrollBar()->setValue(card.horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  ASSERT_GT(card.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(card.visualRect(tick), before);
+  // The odds column scrolled into view stands right of the horse number, not under it.
+  card.scrollTo(card.model()->index(1, 16));
+  EXPECT_GE(card.visualRect(card.model()->index(1, 16)).left(), card.FrozenWidth());
+  const QPoint at = before.center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, card.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(card.viewport(), &event);
+  }
+  EXPECT_TRUE(G(&card).GetCheckBoxState(3, 1));
+  EXPECT_GE(G(f.grdNavi).RowCount(), 2);  // the bet list follows the tick
 }
 
 TEST_F(DenmaForm, StakeModeGreysTheOtherBox) {
