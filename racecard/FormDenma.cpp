@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
 #include "core/FormSetColorOne.h"
 #include "core/FrameChushutsuJoken.h"
@@ -71,6 +73,23 @@ QWidget* Page(QTabWidget* tabs, QWidget* content, const char* caption) {
 
 void Log(const std::string& text) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, text);
+}
+
+// An extraction box's caption, unit and key filter, in the order of the seven thresholds.
+struct UmaBoxLook {
+  const char* caption;
+  const char* unit;
+  bool decimal;
+};
+const UmaBoxLook& UmaBoxLookOf(int item, bool damSire) {
+  static constexpr UmaBoxLook kLooks[] = {
+      {"勝率：", "%～", true},         {"連対率：", "%～", true}, {"複勝率：", "%～", true},
+      {"出走数：", "回～", false},     {"出走数：平均×", "%～", false}, {"単回率：", "%～", true},
+      {"複回率：", "%～", false},
+  };
+  // The dam-sire's 複回率 takes decimals; the sire's only whole numbers.
+  static constexpr UmaBoxLook kDamSireFukuKaiRitsu = {"複回率：", "%～", true};
+  return item == 6 && damSire ? kDamSireFukuKaiRitsu : kLooks[item];
 }
 
 }  // namespace
@@ -186,22 +205,40 @@ void TfrmDenma::BuildControls() {
   pnlUmaChushutsu->setFixedHeight(0);
   auto* chushutsu = new QVBoxLayout(pnlUmaChushutsu);
   chushutsu->setContentsMargins(0, 0, 0, 0);
-  pagUmaChushutsu = new QTabWidget(pnlUmaChushutsu);
-  pagUmaChushutsu->setObjectName("pagUmaChushutsu");
-  chushutsu->addWidget(pagUmaChushutsu);
+  pagKaime = new QTabWidget(pnlUmaChushutsu);
+  pagKaime->setObjectName("pagKaime");
+  chushutsu->addWidget(pagKaime);
   for (int p = 0; p < 3; ++p) {
-    auto* page = new QWidget(pagUmaChushutsu);
+    auto* page = new QWidget(pagKaime);
     auto* row = new QHBoxLayout(page);
-    for (int k = 0; k < 14; ++k) {
-      const int i = p * 14 + k;
-      auto* edit = new QLineEdit(page);
-      edit->setObjectName(QString::fromStdString(DenmaUmaBoxName(i)));
-      edit->setMaximumWidth(48);
-      row->addWidget(edit);
-      edtUma[static_cast<std::size_t>(i)] = edit;
+    row->setContentsMargins(2, 2, 2, 2);
+    for (int side = 0; side < 2; ++side) {
+      auto* group = new QGroupBox(QString::fromUtf8(side == 0 ? "父の成績" : "母父の成績"), page);
+      auto* cells = new QGridLayout(group);
+      cells->setContentsMargins(4, 2, 4, 2);
+      cells->setVerticalSpacing(2);
+      for (int item = 0; item < 7; ++item) {
+        const int i = p * 14 + side * 7 + item;
+        const UmaBoxLook& look = UmaBoxLookOf(item, side == 1);
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QString::fromStdString(DenmaUmaBoxName(i)));
+        edit->setMaxLength(4);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+        InstallKeyFilter(edit, look.decimal ? PermitFloatOnly : PermitIntOnly);
+        edtUma[static_cast<std::size_t>(i)] = edit;
+        // Four boxes on the first line, three on the second: label, box, unit.
+        const int line = item < 4 ? 0 : 1;
+        const int at = (item < 4 ? item : item - 4) * 3;
+        cells->addWidget(new QLabel(QString::fromUtf8(look.caption), group), line, at, Qt::AlignRight);
+        cells->addWidget(edit, line, at + 1);
+        cells->addWidget(new QLabel(QString::fromUtf8(look.unit), group), line, at + 2);
+      }
+      row->addWidget(group);
     }
+    row->addStretch(1);
     static constexpr const char* kPages[] = {"１着馬", "２着馬", "３着馬"};
-    pagUmaChushutsu->addTab(page, QString::fromUtf8(kPages[p]));
+    pagKaime->addTab(page, QString::fromUtf8(kPages[p]));
   }
   right->addWidget(pnlUmaChushutsu);
 
@@ -875,7 +912,7 @@ void TfrmDenma::btnChushutsuSetClick() {
   if (btnChushutsuSet->text() == QString::fromUtf8("抽出設定を開く")) {
     pnlUmaChushutsu->setFixedHeight(136);
     btnChushutsuSet->setText(QString::fromUtf8("抽出設定を閉じる"));
-    pagUmaChushutsu->setCurrentIndex(0);
+    pagKaime->setCurrentIndex(0);
   } else {
     pnlUmaChushutsu->setFixedHeight(0);
     btnChushutsuSet->setText(QString::fromUtf8("抽出設定を開く"));

@@ -253,7 +253,7 @@ class TfrmDenma : public QWidget {
   QWidget* tabSeiseki;
   QWidget* tabHaito;
   QWidget* pnlUmaChushutsu;
-  QTabWidget* pagUmaChushutsu;
+  QTabWidget* pagKaime;
   // edtUma<p><item><side>: p 1 .. 3, the seven items, side F then MF.
   std::array<QLineEdit*, 42> edtUma{};
   platform::QtGrid* grdNavi;

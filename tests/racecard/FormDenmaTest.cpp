@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -331,6 +333,36 @@ TEST_F(DenmaForm, CardKeepsItsHorseColumnsInViewAndTheirTicksWork) {
   }
   EXPECT_TRUE(G(&card).GetCheckBoxState(3, 1));
   EXPECT_GE(G(f.grdNavi).RowCount(), 2);  // the bet list follows the tick
+}
+
+TEST_F(DenmaForm, ExtractionBoxesTakeOnlyTheirNumbers) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  struct Case {
+    int box;  // index into edtUma
+    const char* name;
+    const char* shown;  // after typing "1a.5x67"
+  };
+  const Case cases[] = {
+      {0, "edtUma1Ritsu1F", "1.56"},         {3, "edtUma1RCountF", "1567"},
+      {4, "edtUma1RCountKeisuF", "1567"},     {6, "edtUma1FukuKaiRitsuF", "1567"},
+      {13, "edtUma1FukuKaiRitsuMF", "1.56"}, {34, "edtUma3FukuKaiRitsuF", "1567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLineEdit* box = f.edtUma[static_cast<std::size_t>(c.box)];
+    EXPECT_EQ(box->objectName().toStdString(), c.name);
+    box->clear();
+    for (QChar ch : QStringLiteral("1a.5x67")) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &press);
+    }
+    EXPECT_EQ(box->text().toStdString(), c.shown);  // at most four characters
+  }
+  // Each page holds the sire's and the dam-sire's group.
+  std::vector<std::string> groups;
+  for (QGroupBox* g : f.pagKaime->widget(0)->findChildren<QGroupBox*>()) groups.push_back(g->title().toStdString());
+  EXPECT_EQ(groups, (std::vector<std::string>{"父の成績", "母父の成績"}));
 }
 
 TEST_F(DenmaForm, StakeModeGreysTheOtherBox) {
