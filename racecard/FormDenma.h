@@ -305,6 +305,9 @@ class TfrmDenma : public QWidget {
   void FetchOdds(bool central);
   std::vector<std::string> MakeTohyoLinesOrEmpty(bool central, const std::vector<NaviBet>& bets);
   void VoteLines(bool central, std::vector<std::string> lines);
+  // Tells the user that a vote block was refused: how many lines were bought before it, how many
+  // not, and the service's reason for the code.
+  void ShowVoteRefusal(std::int32_t code, std::size_t boughtLines, std::size_t lines);
 
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.

@@ -878,8 +878,14 @@ TEST_F(DenmaVoteForm, RefusalsAndWrongPin) {
   f.btnTohyoClick();
   EXPECT_EQ(dialogs_->boxes().back().text, "過去日付（2024/06/01）のレースは投票できません");
   EXPECT_TRUE(Ledger().empty() || Ledger()[0].empty());
-  // A wrong PIN on the balance.
+  // A wrong PIN: the vote is refused on screen with its reason, nothing is bought.
   Config->SelectedAnshoNo = "0000";
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  f.btnTohyoClick();
+  EXPECT_NE(dialogs_->boxes().back().text.find("理由：暗証番号が違います"), std::string::npos)
+      << dialogs_->boxes().back().text;
+  EXPECT_TRUE(Ledger().empty() || Ledger()[0].empty());
+  // A wrong PIN on the balance.
   f.btnGetPatZandakaClick();
   EXPECT_EQ(dialogs_->boxes().back().text, "暗証番号をご確認ください");
 }
@@ -896,6 +902,12 @@ TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
       << "[Faults]\r\nRefuseBlock=2\r\nRefuseCode=-15799\r\n";
   f.btnTohyoClick();
   EXPECT_EQ(Ledger().size(), 50u);
+  // The refusal is told on screen: what was bought, what not, and the service's reason.
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  const std::string told = dialogs_->boxes().back().text;
+  EXPECT_NE(told.find("購入済み：50件"), std::string::npos) << told;
+  EXPECT_NE(told.find("未購入：70件"), std::string::npos) << told;
+  EXPECT_NE(told.find("理由：該当レース締切済み"), std::string::npos) << told;
   f.btnTohyoClick();
   const std::vector<std::string> ledger = Ledger();
   EXPECT_EQ(ledger.size(), 120u);
