@@ -36,10 +36,15 @@ Qt::Alignment ToQtAlignment(GridAlign align) {
   }
 }
 
-// Ten kanji: full width in proportional and fixed-pitch Japanese fonts alike (full-width digits
-// are narrower in the proportional ones), 12 pixels each in the 9-point reference font.
-constexpr const char* kRatioText = "一二三四五六七八九十";
-constexpr double kRatioTextReferenceWidth = 120.0;
+// The reference texts and their widths in the 9-point Japanese UI font the screens were laid out
+// for: ten kanji (full width in proportional and fixed-pitch fonts alike, 12 pixels each) and
+// the ten digits (6 pixels each). A font may set its digits wider than half its kanji; the wider
+// of the two ratios keeps both numbers and names inside their columns.
+struct RatioText {
+  const char* text;
+  double referenceWidth;
+};
+constexpr RatioText kRatioTexts[] = {{"一二三四五六七八九十", 120.0}, {"0123456789", 60.0}};
 // How near a column border the pointer must be to drag it.
 constexpr int kSizingGrip = 3;
 
@@ -50,8 +55,12 @@ double GridFontRatio(const QFont& font) {
   const QString key = font.key();
   const auto found = measured.constFind(key);
   if (found != measured.constEnd()) return *found;
-  const double width = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(kRatioText));
-  const double ratio = width > 0 ? width / kRatioTextReferenceWidth : 1.0;
+  const QFontMetricsF metrics(font);
+  double ratio = 0;
+  for (const RatioText& r : kRatioTexts) {
+    ratio = std::max(ratio, metrics.horizontalAdvance(QString::fromUtf8(r.text)) / r.referenceWidth);
+  }
+  if (ratio <= 0) ratio = 1.0;
   measured.insert(key, ratio);
   return ratio;
 }
@@ -465,7 +474,8 @@ void QtGrid::PlaceFrozenParts() {
   const QRect area = viewport()->geometry();
   const int width = std::min(FrozenWidth(), area.width());
   const int height = std::min(FrozenHeight(), area.height());
-  auto place = [](QtGridFrozenPart* part, bool shown, const QRect& rect) {
+  auto place = [this](QtGridFrozenPart* part, bool shown, const QRect& rect) {
+    if (part->textElideMode() != textElideMode()) part->setTextElideMode(textElideMode());
     if (shown) {
       part->setGeometry(rect);
       part->show();

@@ -39,8 +39,8 @@ inline constexpr int kGridCheckRole = Qt::UserRole + 1;
 class QtGrid;
 class QtGridFrozenPart;
 
-// The width of ten kanji in the grid's font over their 120 pixels in the 9-point reference font,
-// measured once per font.
+// How much wider the font sets its text than the 9-point reference font: ten kanji and the ten
+// digits measured once per font against their widths there, the larger ratio of the two.
 double GridFontRatio(const QFont& font);
 
 class QtGridModel : public QAbstractTableModel, public GridListener {

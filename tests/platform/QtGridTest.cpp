@@ -309,7 +309,8 @@ TEST_F(QtGridTest, WidthsScaleWithTheFontAndFitTheTextsTheyWereMadeFor) {
     int width;
   };
   const Case cases[] = {{"57.0", 32},           {"1:27.3", 40}, {"03>07>12", 72},           {"12月17日（木）", 80},
-                        {"ダート", 40},         {"アイウエオカキクケ", 112}, {"ヴィクトワールピサ", 112}};
+                        {"ダート", 40},         {"アイウエオカキクケ", 112}, {"ヴィクトワールピサ", 112},
+                        {"100.0", 32},          {"4090.0", 44}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     grid_.store().SetColWidths(1, c.width);
