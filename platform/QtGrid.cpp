@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyle>
@@ -48,6 +50,25 @@ constexpr RatioText kRatioTexts[] = {{"一二三四五六七八九十", 120.0}, 
 // How near a column border the pointer must be to drag it.
 constexpr int kSizingGrip = 3;
 
+// The grids' cells keep the text one pixel from the cell's border, as the grids the screens were
+// laid out for did, instead of the wider margin the style gives item views.
+class GridViewStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == QStyle::PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* GridStyle() {
+  static QPointer<GridViewStyle> style;
+  if (style == nullptr) {
+    style = new GridViewStyle;
+    style->setParent(QCoreApplication::instance());  // goes with the application
+  }
+  return style;
+}
+
 }  // namespace
 
 double GridFontRatio(const QFont& font) {
@@ -80,6 +101,7 @@ class QtGridFrozenPart : public QTableView {
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
+    setStyle(GridStyle());
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -313,6 +335,7 @@ bool QtGridDelegate::eventFilter(QObject* object, QEvent* event) {
 // ---- view ----
 
 QtGrid::QtGrid(QWidget* parent) : QTableView(parent), grid_(0, 1, 0, 1) {
+  setStyle(GridStyle());
   model_ = new QtGridModel(grid_, *this);
   delegate_ = new QtGridDelegate(*this);
   setModel(model_);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 #include "core/ClassConfig.h"
@@ -113,7 +114,6 @@ void TfrmDenma::BuildControls() {
   // Left: dates, races and their filters.
   pnlLeft = new QWidget(this);
   pnlLeft->setObjectName("pnlLeft");
-  pnlLeft->setFixedWidth(216);
   auto* left = new QVBoxLayout(pnlLeft);
   left->setContentsMargins(2, 2, 2, 2);
   grdKaisaibiInfo = MakeGrid(pnlLeft, "grdKaisaibiInfo", 4);
@@ -142,6 +142,7 @@ void TfrmDenma::BuildControls() {
                      static_cast<QWidget*>(btnChangeWidth)})
     left->addWidget(w);
   body->addWidget(pnlLeft);
+  pnlLeft->setFixedWidth(ScaledWidth(216));
 
   // Right: header, buttons, the card and the views.
   pnlRight = new QWidget(this);
@@ -246,6 +247,7 @@ void TfrmDenma::BuildControls() {
   split->setObjectName("splDenma");
   split->setChildrenCollapsible(false);
   splDenma = split;
+  split->installEventFilter(this);
   pagDenma = new QTabWidget(split);
   pagDenma->setObjectName("pagDenma");
   grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
@@ -506,7 +508,7 @@ void TfrmDenma::FormClose() {
       Config->FormDenmaWidth = top->width();
     }
     Config->ChildFormMaximize = maximized;
-    Config->DenmaWidth = pagDenma->width();
+    Config->DenmaWidth = UnscaledWidth(pagDenma->width());
     SaveScreenSettings();
     Config->SaveSettings();
   }
@@ -706,6 +708,31 @@ void TfrmDenma::grdRaceListClick() {
 
 void TfrmDenma::HideRight(bool hide) { pnlRight->setVisible(!hide); }
 
+void TfrmDenma::ApplyDenmaWidth() {
+  // Before the window is laid out the splitter has no room to give: the width waits for it.
+  const int width = denmaWidthToApply_;
+  if (width <= 0 || splDenma->width() <= width + splDenma->handleWidth()) return;
+  denmaWidthToApply_ = -1;
+  splDenma->setSizes({width, splDenma->width() - width - splDenma->handleWidth()});
+}
+
+bool TfrmDenma::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splDenma && event->type() == QEvent::Resize && denmaWidthToApply_ > 0) {
+    QMetaObject::invokeMethod(this, [this] { ApplyDenmaWidth(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The panel widths kept in the settings are pixels of the font the grids' widths were laid out
+// for; shown, they grow with the grids' font.
+int TfrmDenma::ScaledWidth(int width) const {
+  return static_cast<int>(std::lround(width * grdRaceList->FontRatio()));
+}
+
+int TfrmDenma::UnscaledWidth(int width) const {
+  return static_cast<int>(std::lround(width / grdRaceList->FontRatio()));
+}
+
 // ---- Screen lock ------------------------------------------------------------------------------
 
 void TfrmDenma::LockScreen() {
@@ -850,7 +877,8 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     pagSubInfo->setCurrentIndex(0);
     // The card starts at the kept width; the user moves the splitter from there.
     const int width = DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384);
-    splDenma->setSizes({width, std::max(1, splDenma->width() - width - splDenma->handleWidth())});
+    denmaWidthToApply_ = ScaledWidth(width);
+    ApplyDenmaWidth();
   }
   if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
     pagSubInfo->setCurrentIndex(0);
@@ -900,10 +928,10 @@ void TfrmDenma::PrepareRows() {
 
 void TfrmDenma::btnChangeWidthClick() {
   if (btnChangeWidth->text() == QString::fromUtf8("レース一覧の幅を広げる")) {
-    pnlLeft->setFixedWidth(416);
+    pnlLeft->setFixedWidth(ScaledWidth(416));
     btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を狭める"));
   } else {
-    pnlLeft->setFixedWidth(216);
+    pnlLeft->setFixedWidth(ScaledWidth(216));
     btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を広げる"));
   }
 }

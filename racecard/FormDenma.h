@@ -282,6 +282,7 @@ class TfrmDenma : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -289,6 +290,10 @@ class TfrmDenma : public QWidget {
   // The rows of every horse-ordered grid, emptied, with the card's tick boxes and bracket merges.
   void PrepareRows();
   void HideRight(bool hide);
+  // Gives the card the width the race switch asked for, once the splitter has room for it.
+  void ApplyDenmaWidth();
+  int ScaledWidth(int width) const;
+  int UnscaledWidth(int width) const;
   void ShowShukeiKettoSide(bool damSire);
   // The stake box of 均等配分 usable (else the total box of 均等払戻); the other greyed.
   void EnableHaibunBoxes(bool tanka);
@@ -318,6 +323,7 @@ class TfrmDenma : public QWidget {
   std::size_t lastVoteBoughtBlocks_ = 0;
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
+  int denmaWidthToApply_ = -1;  // shown pixels; -1 when none waits
 };
 
 // The open race card, or nullptr.

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include <QPushButton>
@@ -333,6 +334,25 @@ TEST_F(DenmaForm, CardKeepsItsHorseColumnsInViewAndTheirTicksWork) {
   }
   EXPECT_TRUE(G(&card).GetCheckBoxState(3, 1));
   EXPECT_GE(G(f.grdNavi).RowCount(), 2);  // the bet list follows the tick
+}
+
+TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
+  AddStandardDays();
+  Config->DenmaWidth = 500;
+  TfrmDenma& f = Open();
+  f.setWindowFlags(Qt::Window);  // shown on its own, without the frame
+  f.resize(1400, 800);
+  f.show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const double ratio = f.grdDenmaMain->FontRatio();
+  EXPECT_NEAR(f.pagDenma->width(), 500 * ratio, 2);
+  // The user drags the splitter; closing keeps the card's width in the grids' pixels.
+  f.splDenma->setSizes({700, 500});
+  QApplication::processEvents();
+  EXPECT_EQ(f.pagDenma->width(), 700);
+  f.FormClose();
+  EXPECT_NEAR(Config->DenmaWidth, 700 / ratio, 1);
 }
 
 TEST_F(DenmaForm, ExtractionBoxesTakeOnlyTheirNumbers) {
