@@ -555,6 +555,9 @@ void QtGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid()) return;
   const bool fixedCol = index.column() < grid_.FixedCols();
   const bool fixedRow = index.row() < grid_.FixedRows();
+  // Right after new rows the scroll ranges are not laid out yet; scrolling would stop at the old
+  // end.
+  executeDelayedItemsLayout();
   const int h = horizontalScrollBar()->value();
   const int v = verticalScrollBar()->value();
   QTableView::scrollTo(index, hint);

@@ -248,6 +248,8 @@ void TfrmDenma::BuildControls() {
   split->setChildrenCollapsible(false);
   splDenma = split;
   split->installEventFilter(this);
+  grdKaisaibiInfo->installEventFilter(this);
+  grdRaceList->installEventFilter(this);
   pagDenma = new QTabWidget(split);
   pagDenma->setObjectName("pagDenma");
   grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
@@ -369,9 +371,11 @@ void TfrmDenma::BuildControls() {
   // Events.
   // The lists follow the selection, by click and by the arrow keys alike.
   grdKaisaibiInfo->OnClick = [this](int, int row) {
+    grdKaisaibiInfo->setProperty("scrollPending", false);
     if (row >= 1) grdKaisaibiInfoClick();
   };
   grdRaceList->OnClick = [this](int, int row) {
+    grdRaceList->setProperty("scrollPending", false);
     if (row >= 1) grdRaceListClick();
   };
   grdKaisaibiInfo->store().OnGetAlignment = [](int, int row, platform::GridAlign& a) {
@@ -579,7 +583,7 @@ void TfrmDenma::ShowKaisaiList() {
 void TfrmDenma::SelectKaisaiDate() {
   if (KaisaiList.empty()) return;
   grdKaisaibiInfo->SelectRow(SelectKaisaiIndex(KaisaiList, platform::Clock::Today()) + 1);
-  grdKaisaibiInfo->scrollTo(grdKaisaibiInfo->currentIndex());
+  ShowChosenRow(grdKaisaibiInfo);
 }
 
 void TfrmDenma::grdKaisaibiInfoClick() {
@@ -660,7 +664,7 @@ void TfrmDenma::SelectRaceRow() {
   std::snprintf(now, sizeof now, "%.2d%.2d", static_cast<int>(tod.count() / 60), static_cast<int>(tod.count() % 60));
   RaceIndex = SelectRaceRowIndex(postTimes, racingDay, now);
   grdRaceList->SelectRow(RaceIndex);
-  grdRaceList->scrollTo(grdRaceList->currentIndex());
+  ShowChosenRow(grdRaceList);
 }
 
 void TfrmDenma::FilterClick() {
@@ -716,9 +720,27 @@ void TfrmDenma::ApplyDenmaWidth() {
   splDenma->setSizes({width, splDenma->width() - width - splDenma->handleWidth()});
 }
 
+void TfrmDenma::ShowChosenRow(platform::QtGrid* list) {
+  list->scrollTo(list->currentIndex());
+  // Before the window is laid out the list cannot scroll: it does once it gets its size.
+  list->setProperty("scrollPending", true);
+}
+
 bool TfrmDenma::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == splDenma && event->type() == QEvent::Resize && denmaWidthToApply_ > 0) {
+  if (event->type() != QEvent::Resize && event->type() != QEvent::Show) return QWidget::eventFilter(watched, event);
+  if (watched == splDenma && denmaWidthToApply_ > 0) {
     QMetaObject::invokeMethod(this, [this] { ApplyDenmaWidth(); }, Qt::QueuedConnection);
+  }
+  for (platform::QtGrid* list : {grdKaisaibiInfo, grdRaceList}) {
+    // Until the user picks a row himself, the chosen one stays in view as the window is laid out.
+    if (watched == list && list->property("scrollPending").toBool()) {
+      QMetaObject::invokeMethod(
+          list,
+          [list] {
+            if (list->isVisible() && list->property("scrollPending").toBool()) list->scrollTo(list->currentIndex());
+          },
+          Qt::QueuedConnection);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

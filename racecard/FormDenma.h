@@ -292,6 +292,8 @@ class TfrmDenma : public QWidget {
   void HideRight(bool hide);
   // Gives the card the width the race switch asked for, once the splitter has room for it.
   void ApplyDenmaWidth();
+  // Brings a list's chosen row into view, now or once the list is laid out.
+  void ShowChosenRow(platform::QtGrid* list);
   int ScaledWidth(int width) const;
   int UnscaledWidth(int width) const;
   void ShowShukeiKettoSide(bool damSire);

@@ -150,6 +150,17 @@ TEST_F(QtGridTest, ListClickFollowsClicksAndArrowKeys) {
   EXPECT_EQ(rows.size(), 3u);
 }
 
+TEST_F(QtGridTest, ChosenRowScrollsIntoViewRightAfterNewRows) {
+  Grid& g = grid_.store();
+  g.SetRowCount(200);
+  g.SetCells(0, 150, "chosen");
+  grid_.SetCurrentCell(0, 150);
+  grid_.scrollTo(grid_.currentIndex());
+  const QRect shown = grid_.visualRect(grid_.currentIndex());
+  EXPECT_GE(shown.top(), grid_.FrozenHeight());
+  EXPECT_LE(shown.bottom(), grid_.viewport()->height());
+}
+
 TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
   Grid& g = grid_.store();
   g.AddCheckBox(1, 2);
