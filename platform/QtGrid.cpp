@@ -551,9 +551,20 @@ QRect QtGrid::visualRect(const QModelIndex& index) const {
   return rect;
 }
 
-void QtGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  if (!index.isValid()) return;
-  const bool fixedCol = index.column() < grid_.FixedCols();
+void QtGrid::scrollTo(const QModelIndex& requested, ScrollHint hint) {
+  if (!requested.isValid()) return;
+  // A row whose current cell sits in a hidden column (a list's key columns) still scrolls into
+  // view, by its first shown column, keeping the view where it is across.
+  QModelIndex index = requested;
+  bool keepAcross = false;
+  if (isColumnHidden(index.column())) {
+    int col = 0;
+    while (col < grid_.ColCount() && isColumnHidden(col)) ++col;
+    if (col >= grid_.ColCount()) return;
+    index = model_->index(index.row(), col);
+    keepAcross = true;
+  }
+  const bool fixedCol = keepAcross || index.column() < grid_.FixedCols();
   const bool fixedRow = index.row() < grid_.FixedRows();
   // Right after new rows the scroll ranges are not laid out yet; scrolling would stop at the old
   // end.

@@ -185,7 +185,7 @@ class QtGrid : public QTableView {
   // table would put them.
   QModelIndex indexAt(const QPoint& point) const override;
   QRect visualRect(const QModelIndex& index) const override;
-  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void scrollTo(const QModelIndex& requested, ScrollHint hint = EnsureVisible) override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

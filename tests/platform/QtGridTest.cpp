@@ -154,9 +154,10 @@ TEST_F(QtGridTest, ChosenRowScrollsIntoViewRightAfterNewRows) {
   Grid& g = grid_.store();
   g.SetRowCount(200);
   g.SetCells(0, 150, "chosen");
+  g.HideColumn(0);  // a list's key column, where the chosen row's current cell sits
   grid_.SetCurrentCell(0, 150);
   grid_.scrollTo(grid_.currentIndex());
-  const QRect shown = grid_.visualRect(grid_.currentIndex());
+  const QRect shown = grid_.visualRect(grid_.model()->index(150, 1));
   EXPECT_GE(shown.top(), grid_.FrozenHeight());
   EXPECT_LE(shown.bottom(), grid_.viewport()->height());
 }
