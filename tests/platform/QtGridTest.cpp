@@ -162,6 +162,28 @@ TEST_F(QtGridTest, ChosenRowScrollsIntoViewRightAfterNewRows) {
   EXPECT_LE(shown.bottom(), grid_.viewport()->height());
 }
 
+TEST_F(QtGridTest, DraggingABorderInTheHeaderRowSizesTheColumn) {
+  const std::vector<int> before = ShownWidths();
+  const int border = grid_.columnViewportPosition(1) + grid_.columnWidth(1);
+  const int y = grid_.rowHeight(0) / 2;
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(border, y));
+  QMouseEvent move(QEvent::MouseMove, QPoint(border + 40, y), grid_.viewport()->mapToGlobal(QPoint(border + 40, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid_.viewport(), &move);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(border + 40, y));
+  EXPECT_EQ(grid_.store().ColWidths(1), grid_.StoreWidth(before[1] + 40));
+  EXPECT_NEAR(grid_.columnWidth(1), before[1] + 40, 1);
+  EXPECT_EQ(grid_.columnWidth(2), before[2]);
+  EXPECT_TRUE(events_.empty());  // sizing is no click
+  // A border in a data row is no grip: the press selects the cell as ever.
+  const int width = grid_.store().ColWidths(1);
+  const int dataBorder = grid_.columnViewportPosition(1) + grid_.columnWidth(1);
+  Click(1, 3);
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(dataBorder, Centre(1, 3).y()));
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(dataBorder + 40, Centre(1, 3).y()));
+  EXPECT_EQ(grid_.store().ColWidths(1), width);
+}
+
 TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
   Grid& g = grid_.store();
   g.AddCheckBox(1, 2);
