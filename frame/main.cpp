@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
+#include "platform/QtUiFont.h"
 #include "platform/UserFolders.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("fenlow"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  platform::UseJapaneseUiFont();
 
   platform::QtDialogService dialogs;
   platform::InstallDialogService(&dialogs);

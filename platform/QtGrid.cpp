@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -30,7 +38,92 @@ Qt::Alignment ToQtAlignment(GridAlign align) {
   }
 }
 
+// The reference texts and their widths in the 9-point Japanese UI font the screens were laid out
+// for: ten kanji (full width in proportional and fixed-pitch fonts alike, 12 pixels each) and
+// the ten digits (6 pixels each). A font may set its digits wider than half its kanji; the wider
+// of the two ratios keeps both numbers and names inside their columns.
+struct RatioText {
+  const char* text;
+  double referenceWidth;
+};
+constexpr RatioText kRatioTexts[] = {{"一二三四五六七八九十", 120.0}, {"0123456789", 60.0}};
+// How near a column border the pointer must be to drag it.
+constexpr int kSizingGrip = 3;
+
+// The grids' cells keep the text one pixel from the cell's border, as the grids the screens were
+// laid out for did, instead of the wider margin the style gives item views.
+class GridViewStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == QStyle::PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* GridStyle() {
+  static QPointer<GridViewStyle> style;
+  if (style == nullptr) {
+    style = new GridViewStyle;
+    style->setParent(QCoreApplication::instance());  // goes with the application
+  }
+  return style;
+}
+
 }  // namespace
+
+double GridFontRatio(const QFont& font) {
+  static QHash<QString, double> measured;
+  const QString key = font.key();
+  const auto found = measured.constFind(key);
+  if (found != measured.constEnd()) return *found;
+  const QFontMetricsF metrics(font);
+  double ratio = 0;
+  for (const RatioText& r : kRatioTexts) {
+    ratio = std::max(ratio, metrics.horizontalAdvance(QString::fromUtf8(r.text)) / r.referenceWidth);
+  }
+  if (ratio <= 0) ratio = 1.0;
+  measured.insert(key, ratio);
+  return ratio;
+}
+
+// One frozen part: a table of the grid's model that shows some of its rows and columns at the
+// edge of the view. It follows the grid's sizes, spans and scrolling, shares its selection and
+// delegate, and leaves the mouse to the grid.
+class QtGridFrozenPart : public QTableView {
+ public:
+  QtGridFrozenPart(QtGrid& grid, bool keepsCols, bool keepsRows)
+      : QTableView(&grid), keepsCols_(keepsCols), keepsRows_(keepsRows) {
+    setModel(grid.model());
+    setSelectionModel(grid.selectionModel());
+    // Its own delegate, for painting only: the grid's editors belong to the grid.
+    setItemDelegate(new QtGridDelegate(grid));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setStyle(GridStyle());
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+  // Whether the part shows the grid's normal columns and rows (it scrolls along them) or only
+  // the fixed ones.
+  bool ShowsCol(int col, const Grid& g) const { return !keepsCols_ || col < g.FixedCols(); }
+  bool ShowsRow(int row, const Grid& g) const { return !keepsRows_ || row < g.FixedRows(); }
+  bool keepsCols() const { return keepsCols_; }
+  bool keepsRows() const { return keepsRows_; }
+
+ private:
+  bool keepsCols_;
+  bool keepsRows_;
+};
 
 // ---- model ----
 
@@ -86,8 +179,8 @@ Qt::ItemFlags QtGridModel::flags(const QModelIndex& index) const {
   const int col = index.column();
   const int row = index.row();
   if (!index.isValid() || row >= grid_.RowCount() || col >= grid_.ColCount()) return Qt::NoItemFlags;
-  if (row < grid_.FixedRows() || col < grid_.FixedCols()) return Qt::ItemIsEnabled;
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (row < grid_.FixedRows()) return Qt::ItemIsEnabled;
+  Qt::ItemFlags flags = col < grid_.FixedCols() ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (!grid_.HasCheckBox(col, row) && view_.CanEdit(col, row)) flags |= Qt::ItemIsEditable;
   return flags;
 }
@@ -197,7 +290,9 @@ void QtGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QM
     value = validated_->second;
   } else {
     // Leaving the cell without Enter: a refused value is dropped, the cell keeps its text.
+    validating_ = true;
     value = view_.ValidateEdit(index.column(), index.row(), text.toStdString());
+    validating_ = false;
   }
   validated_.reset();
   if (value) view_.WriteEdit(index.column(), index.row(), std::move(*value));
@@ -205,13 +300,33 @@ void QtGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QM
 
 bool QtGridDelegate::eventFilter(QObject* object, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(object);
-  if (edit != nullptr && event->type() == QEvent::KeyPress && editing_.isValid()) {
+  if (edit == nullptr) return QStyledItemDelegate::eventFilter(object, event);
+  // The message box of a refusal takes the focus: the editor must neither commit (which would
+  // ask, and warn, again) nor close.
+  if (validating_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) return true;
+  if (event->type() == QEvent::KeyPress && editing_.isValid()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (validating_) return true;
       const QString text = edit->text();
-      auto value = view_.ValidateEdit(editing_.column(), editing_.row(), text.toStdString());
-      if (!value) return true;  // refused: the editor stays
+      const QModelIndex cell = editing_;
+      validating_ = true;
+      auto value = view_.ValidateEdit(cell.column(), cell.row(), text.toStdString());
+      validating_ = false;
+      if (!value) {
+        // Refused: the editor stays with what was typed, ready for a correction.
+        edit->setFocus();
+        return true;
+      }
       validated_.emplace(text, std::move(*value));
+      const bool handled = QStyledItemDelegate::eventFilter(object, event);
+      // The commit is queued; the move follows it.
+      if (view_.AdvanceOnEnter) {
+        QMetaObject::invokeMethod(
+            &view_, [view = &view_, col = cell.column(), row = cell.row()] { view->AdvanceAfterEnter(col, row); },
+            Qt::QueuedConnection);
+      }
+      return handled;
     }
   }
   return QStyledItemDelegate::eventFilter(object, event);
@@ -220,6 +335,7 @@ bool QtGridDelegate::eventFilter(QObject* object, QEvent* event) {
 // ---- view ----
 
 QtGrid::QtGrid(QWidget* parent) : QTableView(parent), grid_(0, 1, 0, 1) {
+  setStyle(GridStyle());
   model_ = new QtGridModel(grid_, *this);
   delegate_ = new QtGridDelegate(*this);
   setModel(model_);
@@ -233,6 +349,21 @@ QtGrid::QtGrid(QWidget* parent) : QTableView(parent), grid_(0, 1, 0, 1) {
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setWordWrap(false);
+  // Pixel scrolling, so that the frozen parts follow the scrolled table exactly.
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setMouseTracking(true);
+
+  frozenLeft_ = new QtGridFrozenPart(*this, true, false);
+  frozenTop_ = new QtGridFrozenPart(*this, false, true);
+  frozenCorner_ = new QtGridFrozenPart(*this, true, true);
+  frozenLeft_->setObjectName(QStringLiteral("frozenColumns"));
+  frozenTop_->setObjectName(QStringLiteral("frozenRows"));
+  frozenCorner_->setObjectName(QStringLiteral("frozenCorner"));
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int value) { frozenLeft_->verticalScrollBar()->setValue(value); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int value) { frozenTop_->horizontalScrollBar()->setValue(value); });
 
   connect(model_, &QtGridModel::rowSizesChanged, this, &QtGrid::SyncRows);
   connect(model_, &QtGridModel::colSizesChanged, this, &QtGrid::SyncCols);
@@ -247,58 +378,214 @@ QtGrid::QtGrid(QWidget* parent) : QTableView(parent), grid_(0, 1, 0, 1) {
       SetCurrentCell(savedCol_, savedRow_);
     }
   });
-  // The user's column sizing is the store's width.
+  // A width set on the view (by the user's drag or a caller) is the store's width.
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
-    if (!syncing_ && col < grid_.ColCount() && size > 0) {
-      syncing_ = true;
-      grid_.SetColWidths(col, size);
-      syncing_ = false;
-    }
+    if (!syncing_ && col < grid_.ColCount() && size > 0) grid_.SetColWidths(col, StoreWidth(size));
   });
   SyncAll();
 }
 
 QtGrid::~QtGrid() {
   grid_.SetListener(nullptr);
+  for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) part->setModel(nullptr);
   setModel(nullptr);
   delete model_;
 }
 
+double QtGrid::FontRatio() const {
+  const QString key = font().key();
+  if (key != ratioFontKey_) {
+    ratioFontKey_ = key;
+    ratio_ = GridFontRatio(font());
+  }
+  return ratio_;
+}
+
+int QtGrid::ViewWidth(int storeWidth) const {
+  if (storeWidth <= 0) return 0;
+  // The style draws the text inside a margin on each side of the cell.
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  return static_cast<int>(std::lround(storeWidth * FontRatio())) + margins;
+}
+
+int QtGrid::ViewHeight(int storeHeight) const {
+  return storeHeight <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(storeHeight * FontRatio())));
+}
+
+int QtGrid::StoreWidth(int viewWidth) const {
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  return std::max(1, static_cast<int>(std::lround((viewWidth - margins) / FontRatio())));
+}
+
+template <typename F>
+void QtGrid::ForEachTable(F f) {
+  f(static_cast<QTableView&>(*this), true, true);
+  if (frozenCorner_ == nullptr) return;
+  for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) {
+    f(static_cast<QTableView&>(*part), !part->keepsCols(), !part->keepsRows());
+  }
+}
+
 void QtGrid::SyncRows(int first, int last) {
   syncing_ = true;
-  // Setting the default size resizes every visible section to it: only a changed default may
-  // be set, or the sizes of the other rows are lost.
-  if (verticalHeader()->defaultSectionSize() != grid_.DefaultRowHeight()) {
-    verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
-  }
   last = std::min(last, grid_.RowCount() - 1);
-  for (int r = std::max(0, first); r <= last; ++r) {
-    const int height = grid_.RowHeights(r);
-    if (isRowHidden(r) != (height == 0)) setRowHidden(r, height == 0);
-    if (height > 0 && rowHeight(r) != height) setRowHeight(r, height);
-  }
+  ForEachTable([&](QTableView& table, bool, bool allRows) {
+    for (int r = std::max(0, first); r <= last; ++r) {
+      const int height = ViewHeight(grid_.RowHeights(r));
+      const bool hidden = height == 0 || (!allRows && r >= grid_.FixedRows());
+      if (table.isRowHidden(r) != hidden) table.setRowHidden(r, hidden);
+      if (height > 0 && table.rowHeight(r) != height) table.setRowHeight(r, height);
+    }
+  });
   syncing_ = false;
+  PlaceFrozenParts();
 }
 
 void QtGrid::SyncCols(int first, int last) {
   syncing_ = true;
-  if (horizontalHeader()->defaultSectionSize() != grid_.DefaultColWidth()) {
-    horizontalHeader()->setDefaultSectionSize(grid_.DefaultColWidth());
-  }
   last = std::min(last, grid_.ColCount() - 1);
-  for (int c = std::max(0, first); c <= last; ++c) {
-    const int width = grid_.ColWidths(c);
-    if (isColumnHidden(c) != (width == 0)) setColumnHidden(c, width == 0);
-    if (width > 0 && columnWidth(c) != width) setColumnWidth(c, width);
-  }
+  ForEachTable([&](QTableView& table, bool allCols, bool) {
+    for (int c = std::max(0, first); c <= last; ++c) {
+      const int width = ViewWidth(grid_.ColWidths(c));
+      const bool hidden = width == 0 || (!allCols && c >= grid_.FixedCols());
+      if (table.isColumnHidden(c) != hidden) table.setColumnHidden(c, hidden);
+      if (width > 0 && table.columnWidth(c) != width) table.setColumnWidth(c, width);
+    }
+  });
   syncing_ = false;
+  PlaceFrozenParts();
+}
+
+void QtGrid::SyncSpans() {
+  ForEachTable([this](QTableView& table, bool, bool) {
+    table.clearSpans();
+    for (const GridMerge& m : grid_.Merges()) table.setSpan(m.row, m.col, m.rowSpan, m.colSpan);
+  });
 }
 
 void QtGrid::SyncAll() {
+  // A reset gives every section the default size; every row and column then gets its own.
+  syncing_ = true;
+  ForEachTable([this](QTableView& table, bool, bool) {
+    table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
+    table.verticalHeader()->setDefaultSectionSize(std::max(1, ViewHeight(grid_.DefaultRowHeight())));
+  });
+  syncing_ = false;
   SyncRows(0, grid_.RowCount() - 1);
   SyncCols(0, grid_.ColCount() - 1);
-  clearSpans();
-  for (const GridMerge& m : grid_.Merges()) setSpan(m.row, m.col, m.rowSpan, m.colSpan);
+  SyncSpans();
+}
+
+int QtGrid::FrozenWidth() const {
+  int width = 0;
+  for (int c = 0; c < std::min(grid_.FixedCols(), grid_.ColCount()); ++c) {
+    if (!isColumnHidden(c)) width += columnWidth(c);
+  }
+  return width;
+}
+
+int QtGrid::FrozenHeight() const {
+  int height = 0;
+  for (int r = 0; r < std::min(grid_.FixedRows(), grid_.RowCount()); ++r) {
+    if (!isRowHidden(r)) height += rowHeight(r);
+  }
+  return height;
+}
+
+void QtGrid::PlaceFrozenParts() {
+  if (frozenCorner_ == nullptr) return;  // still being made
+  const QRect area = viewport()->geometry();
+  const int width = std::min(FrozenWidth(), area.width());
+  const int height = std::min(FrozenHeight(), area.height());
+  auto place = [this](QtGridFrozenPart* part, bool shown, const QRect& rect) {
+    if (part->textElideMode() != textElideMode()) part->setTextElideMode(textElideMode());
+    if (shown) {
+      part->setGeometry(rect);
+      part->show();
+      part->raise();
+    } else {
+      part->hide();
+    }
+  };
+  place(frozenLeft_, width > 0, QRect(area.topLeft(), QSize(width, area.height())));
+  place(frozenTop_, height > 0, QRect(area.topLeft(), QSize(area.width(), height)));
+  place(frozenCorner_, width > 0 && height > 0, QRect(area.topLeft(), QSize(width, height)));
+  frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  frozenTop_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+void QtGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  PlaceFrozenParts();
+}
+
+void QtGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  PlaceFrozenParts();
+}
+
+void QtGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) part->setFont(font());
+    SyncAll();
+  }
+}
+
+QModelIndex QtGrid::indexAt(const QPoint& point) const {
+  if (frozenCorner_ == nullptr) return QTableView::indexAt(point);
+  const bool inCols = point.x() >= 0 && point.x() < FrozenWidth();
+  const bool inRows = point.y() >= 0 && point.y() < FrozenHeight();
+  if (inCols && inRows) return frozenCorner_->indexAt(point);
+  if (inRows) return frozenTop_->indexAt(point);
+  if (inCols) return frozenLeft_->indexAt(point);
+  return QTableView::indexAt(point);
+}
+
+QRect QtGrid::visualRect(const QModelIndex& index) const {
+  QRect rect = QTableView::visualRect(index);
+  if (!index.isValid() || rect.isNull()) return rect;
+  // The frozen cells stand where their part shows them: unscrolled in their direction.
+  if (index.column() < grid_.FixedCols()) rect.translate(horizontalOffset(), 0);
+  if (index.row() < grid_.FixedRows()) rect.translate(0, verticalOffset());
+  return rect;
+}
+
+void QtGrid::scrollTo(const QModelIndex& requested, ScrollHint hint) {
+  if (!requested.isValid()) return;
+  // A row whose current cell sits in a hidden column (a list's key columns) still scrolls into
+  // view, by its first shown column, keeping the view where it is across.
+  QModelIndex index = requested;
+  bool keepAcross = false;
+  if (isColumnHidden(index.column())) {
+    int col = 0;
+    while (col < grid_.ColCount() && isColumnHidden(col)) ++col;
+    if (col >= grid_.ColCount()) return;
+    index = model_->index(index.row(), col);
+    keepAcross = true;
+  }
+  const bool fixedCol = keepAcross || index.column() < grid_.FixedCols();
+  const bool fixedRow = index.row() < grid_.FixedRows();
+  // Right after new rows the scroll ranges are not laid out yet; scrolling would stop at the old
+  // end.
+  executeDelayedItemsLayout();
+  const int h = horizontalScrollBar()->value();
+  const int v = verticalScrollBar()->value();
+  QTableView::scrollTo(index, hint);
+  // A frozen cell never scrolls the table in its own direction; a normal cell is brought out
+  // from under the frozen parts.
+  if (fixedCol) {
+    horizontalScrollBar()->setValue(h);
+  } else {
+    const int hidden = FrozenWidth() - QTableView::visualRect(index).left();
+    if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+  }
+  if (fixedRow) {
+    verticalScrollBar()->setValue(v);
+  } else {
+    const int hidden = FrozenHeight() - QTableView::visualRect(index).top();
+    if (hidden > 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - hidden);
+  }
 }
 
 void QtGrid::SetRowSelect(bool on) {
@@ -322,7 +609,8 @@ void QtGrid::SetCurrentCell(int col, int row) {
 }
 
 bool QtGrid::CanEdit(int col, int row) const {
-  if (col < 0 || row < 0 || col >= grid_.ColCount() || row >= grid_.RowCount() || IsFixed(col, row)) return false;
+  if (col < 0 || row < grid_.FixedRows() || col >= grid_.ColCount() || row >= grid_.RowCount()) return false;
+  if (col < grid_.FixedCols()) return OnCanEditCell && OnCanEditCell(col, row);
   return OnCanEditCell ? OnCanEditCell(col, row) : Editing;
 }
 
@@ -346,10 +634,38 @@ void QtGrid::WriteEdit(int col, int row, std::string value) {
   if (col < grid_.ColCount() && row < grid_.RowCount()) grid_.SetCells(col, row, std::move(value));
 }
 
+void QtGrid::AdvanceAfterEnter(int col, int row) {
+  if (IsEditing() || row + 1 >= grid_.RowCount() || col >= grid_.ColCount()) return;
+  const QModelIndex next = model_->index(row + 1, col);
+  if (OnSelectCell && !OnSelectCell(col, row + 1)) return;
+  setCurrentIndex(next);
+}
+
+int QtGrid::SizingColumnAt(const QPoint& point) const {
+  if (!ColSizing || point.y() < 0 || point.y() >= FrozenHeight()) return -1;
+  const int frozen = FrozenWidth();
+  for (int c = 0; c < grid_.ColCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    const bool fixed = c < grid_.FixedCols();
+    const int right = columnViewportPosition(c) + (fixed ? horizontalOffset() : 0) + columnWidth(c);
+    if (!fixed && right <= frozen) continue;  // under the frozen columns
+    if (std::abs(point.x() - right) <= kSizingGrip) return c;
+  }
+  return -1;
+}
+
 void QtGrid::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   pressedFixed_ = QPersistentModelIndex();
   pressed_ = QModelIndex();
+  if (event->button() == Qt::LeftButton) {
+    sizingCol_ = SizingColumnAt(event->position().toPoint());
+    if (sizingCol_ >= 0) {
+      sizingStartX_ = event->position().toPoint().x();
+      sizingStartWidth_ = columnWidth(sizingCol_);
+      return;
+    }
+  }
   if (event->button() == Qt::RightButton) {
     if (index.isValid() && OnRightClickCell) OnRightClickCell(index.column(), index.row());
     return;
@@ -366,14 +682,35 @@ void QtGrid::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
 }
 
+void QtGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (sizingCol_ >= 0) {
+    const int width = std::max(1, sizingStartWidth_ + point.x() - sizingStartX_);
+    grid_.SetColWidths(sizingCol_, StoreWidth(width));
+    return;
+  }
+  if (event->buttons() == Qt::NoButton) {
+    if (SizingColumnAt(point) >= 0) viewport()->setCursor(Qt::SplitHCursor);
+    else viewport()->unsetCursor();
+  }
+  if (pressedFixed_.isValid()) return;
+  QTableView::mouseMoveEvent(event);
+}
+
 void QtGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
+  if (sizingCol_ >= 0 && event->button() == Qt::LeftButton) {
+    sizingCol_ = -1;
+    return;
+  }
   if (event->button() == Qt::LeftButton && pressedFixed_.isValid()) {
     const bool same = index == pressedFixed_;
     pressedFixed_ = QPersistentModelIndex();
     if (!same) return;
     const int col = index.column();
     const int row = index.row();
+    // A tick box in a fixed column flips where the screen lets it.
+    if (row >= grid_.FixedRows() && grid_.HasCheckBox(col, row)) ClickCheckBox(col, row);
     if (OnClickCell) OnClickCell(col, row);
     if (grid_.SortOnHeaderClick && row < grid_.FixedRows() && col >= grid_.FixedCols()) {
       grid_.HeaderClickSort(col);
@@ -385,6 +722,13 @@ void QtGrid::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = QModelIndex();
   QTableView::mouseReleaseEvent(event);  // the delegate flips a check box here
   if (clicked && OnClickCell) OnClickCell(index.column(), index.row());
+  if (clicked && OnClick) OnClick(index.column(), index.row());
+}
+
+void QtGrid::keyPressEvent(QKeyEvent* event) {
+  keyMoving_ = true;
+  QTableView::keyPressEvent(event);
+  keyMoving_ = false;
 }
 
 void QtGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -404,7 +748,16 @@ QModelIndex QtGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
 
 void QtGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (quiet_ || !current.isValid() || !OnSelectionChanged) return;
+  if (quiet_ || !current.isValid()) return;
+  if (keyMoving_ && OnClick) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, cell = QPersistentModelIndex(current)] {
+          if (cell.isValid() && cell == currentIndex() && OnClick) OnClick(cell.column(), cell.row());
+        },
+        Qt::QueuedConnection);
+  }
+  if (!OnSelectionChanged) return;
   if (selectionBehavior() == QAbstractItemView::SelectRows) {
     OnSelectionChanged(grid_.FixedCols(), current.row(), grid_.ColCount() - 1, current.row());
   } else {

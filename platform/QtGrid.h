@@ -5,6 +5,14 @@
 // rows 0 .. FixedRows() - 1 as they do in the store; merged cells are spans; a row of height 0
 // and a column of width 0 are hidden.
 //
+// Fixed rows and columns stay where they are while the rest scrolls: three frozen parts (the
+// fixed rows, the fixed columns and their corner) are tables of the same model laid over the
+// view's edges; the clicks on them reach the grid as clicks on their cells.
+//
+// The sizes the screens give are pixels of a 9-point Japanese UI font. The view shows them
+// scaled by the ratio of its own font to that one (GridFontRatio), plus the cell margins the
+// style draws inside each cell, so that a text that filled a column there fills it here.
+//
 // The screens' handlers are plain std::function members named after the grid events; each is
 // called with the column first and then the row. A change that the program makes never fires
 // an event; only the user's clicks, keys and edits do.
@@ -29,6 +37,11 @@ enum class GridEditor { Text, PositiveNumber, Number };
 inline constexpr int kGridCheckRole = Qt::UserRole + 1;
 
 class QtGrid;
+class QtGridFrozenPart;
+
+// How much wider the font sets its text than the 9-point reference font: ten kanji and the ten
+// digits measured once per font against their widths there, the larger ratio of the two.
+double GridFontRatio(const QFont& font);
 
 class QtGridModel : public QAbstractTableModel, public GridListener {
   Q_OBJECT
@@ -88,6 +101,9 @@ class QtGridDelegate : public QStyledItemDelegate {
   // follows writes it without asking again.
   mutable std::optional<std::pair<QString, std::string>> validated_;
   mutable QModelIndex editing_;
+  // While the cell-validate event runs (it may show a message box, which takes the focus), the
+  // editor neither commits nor closes.
+  mutable bool validating_ = false;
 };
 
 class QtGrid : public QTableView {
@@ -100,9 +116,15 @@ class QtGrid : public QTableView {
   const Grid& store() const { return grid_; }
   QtGridModel& gridModel() { return *model_; }
 
-  // Events. Without a can-edit handler, `Editing` decides for every cell; fixed cells are never
-  // edited. A check box changes only in a cell that can be edited.
+  // Events. Without a can-edit handler, `Editing` decides for every normal cell; fixed rows are
+  // never edited, and a cell of a fixed column only where the can-edit handler allows it (the
+  // card's tick boxes). A check box changes only in a cell that can be edited.
   bool Editing = false;
+  // After Enter has written a typed value, the cell below becomes the current one (not from the
+  // last row).
+  bool AdvanceOnEnter = false;
+  // The user may drag the column borders in the fixed rows; the width dragged is the store's.
+  bool ColSizing = true;
   std::function<bool(int col, int row)> OnCanEditCell;
   std::function<GridEditor(int col, int row)> OnGetEditorType;
   // After the user changed a check box; `checked` is its new state.
@@ -116,6 +138,9 @@ class QtGrid : public QTableView {
   // normal columns).
   std::function<void(int left, int top, int right, int bottom)> OnSelectionChanged;
   std::function<void(int col, int row)> OnClickCell;
+  // The list's click: a click on a normal cell, or the user's move of the current cell with the
+  // keys (sent once the key has been handled), as a list that follows the selection wants it.
+  std::function<void(int col, int row)> OnClick;
   std::function<void(int col, int row)> OnDblClickCell;
   std::function<void(int col, int row)> OnRightClickCell;
   // After a header click sorted the rows (store().SortOnHeaderClick on).
@@ -143,11 +168,34 @@ class QtGrid : public QTableView {
   std::optional<std::string> ValidateEdit(int col, int row, std::string value);
   // Writes a typed value that passed ValidateEdit.
   void WriteEdit(int col, int row, std::string value);
+  // Moves to the cell below after Enter wrote a value (AdvanceOnEnter), as the user's move.
+  void AdvanceAfterEnter(int col, int row);
+
+  // The store's sizes as shown, and a shown width back in the store's pixels.
+  double FontRatio() const;
+  int ViewWidth(int storeWidth) const;
+  int ViewHeight(int storeHeight) const;
+  int StoreWidth(int viewWidth) const;
+  // The frozen parts' extent over the viewport: the shown widths of the fixed columns and the
+  // shown heights of the fixed rows.
+  int FrozenWidth() const;
+  int FrozenHeight() const;
+
+  // Cells of the fixed rows and columns answer where they are shown, not where the scrolled
+  // table would put them.
+  QModelIndex indexAt(const QPoint& point) const override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& requested, ScrollHint hint = EnsureVisible) override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void updateGeometries() override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -156,6 +204,12 @@ class QtGrid : public QTableView {
   void SyncRows(int first, int last);
   void SyncCols(int first, int last);
   void SyncAll();
+  void SyncSpans();
+  void PlaceFrozenParts();
+  // The column whose right border lies under the point in the fixed rows, or -1.
+  int SizingColumnAt(const QPoint& point) const;
+  template <typename F>
+  void ForEachTable(F f);
 
   Grid grid_;
   QtGridModel* model_;
@@ -165,6 +219,15 @@ class QtGrid : public QTableView {
   QPersistentModelIndex pressedFixed_;
   QModelIndex pressed_;
   int savedRow_ = -1, savedCol_ = -1;
+  // The fixed columns, the fixed rows, and their corner.
+  QtGridFrozenPart* frozenLeft_ = nullptr;
+  QtGridFrozenPart* frozenTop_ = nullptr;
+  QtGridFrozenPart* frozenCorner_ = nullptr;
+  mutable QString ratioFontKey_;
+  mutable double ratio_ = 1.0;
+  int sizingCol_ = -1;  // the column whose border the user drags
+  bool keyMoving_ = false;  // a key press is moving the current cell
+  int sizingStartX_ = 0, sizingStartWidth_ = 0;
 };
 
 }  // namespace platform

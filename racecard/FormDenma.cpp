@@ -10,12 +10,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -32,6 +35,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
 #include "core/FormSetColorOne.h"
 #include "core/FrameChushutsuJoken.h"
@@ -74,6 +78,23 @@ void Log(const std::string& text) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, text);
 }
 
+// An extraction box's caption, unit and key filter, in the order of the seven thresholds.
+struct UmaBoxLook {
+  const char* caption;
+  const char* unit;
+  bool decimal;
+};
+const UmaBoxLook& UmaBoxLookOf(int item, bool damSire) {
+  static constexpr UmaBoxLook kLooks[] = {
+      {"勝率：", "%～", true},         {"連対率：", "%～", true}, {"複勝率：", "%～", true},
+      {"出走数：", "回～", false},     {"出走数：平均×", "%～", false}, {"単回率：", "%～", true},
+      {"複回率：", "%～", false},
+  };
+  // The dam-sire's 複回率 takes decimals; the sire's only whole numbers.
+  static constexpr UmaBoxLook kDamSireFukuKaiRitsu = {"複回率：", "%～", true};
+  return item == 6 && damSire ? kDamSireFukuKaiRitsu : kLooks[item];
+}
+
 }  // namespace
 
 TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent) {
@@ -95,7 +116,6 @@ void TfrmDenma::BuildControls() {
   // Left: dates, races and their filters.
   pnlLeft = new QWidget(this);
   pnlLeft->setObjectName("pnlLeft");
-  pnlLeft->setFixedWidth(216);
   auto* left = new QVBoxLayout(pnlLeft);
   left->setContentsMargins(2, 2, 2, 2);
   grdKaisaibiInfo = MakeGrid(pnlLeft, "grdKaisaibiInfo", 4);
@@ -124,6 +144,7 @@ void TfrmDenma::BuildControls() {
                      static_cast<QWidget*>(btnChangeWidth)})
     left->addWidget(w);
   body->addWidget(pnlLeft);
+  pnlLeft->setFixedWidth(ScaledWidth(216));
 
   // Right: header, buttons, the card and the views.
   pnlRight = new QWidget(this);
@@ -162,7 +183,7 @@ void TfrmDenma::BuildControls() {
   for (const char* k : {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"})
     cboKakeshiki->addItem(QString::fromUtf8(k));
   buttons->addWidget(cboKakeshiki);
-  chkZorome = new QCheckBox(QString::fromUtf8("ゾロ目"), pnlRight);
+  chkZorome = new QCheckBox(QString::fromUtf8("ｿﾞﾛ目"), pnlRight);
   chkZorome->setObjectName("chkZorome");
   buttons->addWidget(chkZorome);
   cboDispShukeiHoho = new QComboBox(pnlRight);
@@ -187,31 +208,56 @@ void TfrmDenma::BuildControls() {
   pnlUmaChushutsu->setFixedHeight(0);
   auto* chushutsu = new QVBoxLayout(pnlUmaChushutsu);
   chushutsu->setContentsMargins(0, 0, 0, 0);
-  pagUmaChushutsu = new QTabWidget(pnlUmaChushutsu);
-  pagUmaChushutsu->setObjectName("pagUmaChushutsu");
-  chushutsu->addWidget(pagUmaChushutsu);
+  pagKaime = new QTabWidget(pnlUmaChushutsu);
+  pagKaime->setObjectName("pagKaime");
+  chushutsu->addWidget(pagKaime);
   for (int p = 0; p < 3; ++p) {
-    auto* page = new QWidget(pagUmaChushutsu);
+    auto* page = new QWidget(pagKaime);
     auto* row = new QHBoxLayout(page);
-    for (int k = 0; k < 14; ++k) {
-      const int i = p * 14 + k;
-      auto* edit = new QLineEdit(page);
-      edit->setObjectName(QString::fromStdString(DenmaUmaBoxName(i)));
-      edit->setMaximumWidth(48);
-      row->addWidget(edit);
-      edtUma[static_cast<std::size_t>(i)] = edit;
+    row->setContentsMargins(2, 2, 2, 2);
+    for (int side = 0; side < 2; ++side) {
+      auto* group = new QGroupBox(QString::fromUtf8(side == 0 ? "父の成績" : "母父の成績"), page);
+      auto* cells = new QGridLayout(group);
+      cells->setContentsMargins(4, 2, 4, 2);
+      cells->setVerticalSpacing(2);
+      for (int item = 0; item < 7; ++item) {
+        const int i = p * 14 + side * 7 + item;
+        const UmaBoxLook& look = UmaBoxLookOf(item, side == 1);
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QString::fromStdString(DenmaUmaBoxName(i)));
+        edit->setMaxLength(4);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+        InstallKeyFilter(edit, look.decimal ? PermitFloatOnly : PermitIntOnly);
+        edtUma[static_cast<std::size_t>(i)] = edit;
+        // Four boxes on the first line, three on the second: label, box, unit.
+        const int line = item < 4 ? 0 : 1;
+        const int at = (item < 4 ? item : item - 4) * 3;
+        cells->addWidget(new QLabel(QString::fromUtf8(look.caption), group), line, at, Qt::AlignRight);
+        cells->addWidget(edit, line, at + 1);
+        cells->addWidget(new QLabel(QString::fromUtf8(look.unit), group), line, at + 2);
+      }
+      row->addWidget(group);
     }
+    row->addStretch(1);
     static constexpr const char* kPages[] = {"１着馬", "２着馬", "３着馬"};
-    pagUmaChushutsu->addTab(page, QString::fromUtf8(kPages[p]));
+    pagKaime->addTab(page, QString::fromUtf8(kPages[p]));
   }
   right->addWidget(pnlUmaChushutsu);
 
   auto* split = new QSplitter(Qt::Horizontal, pnlRight);
   split->setObjectName("splDenma");
+  split->setChildrenCollapsible(false);
+  splDenma = split;
+  split->installEventFilter(this);
+  grdKaisaibiInfo->installEventFilter(this);
+  grdRaceList->installEventFilter(this);
   pagDenma = new QTabWidget(split);
   pagDenma->setObjectName("pagDenma");
   grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
   grdDenmaMain->setTextElideMode(Qt::ElideNone);
+  // Bracket, horse number and the tick boxes stay in view while the rest scrolls.
+  grdDenmaMain->store().SetFixedCols(8);
   Page(pagDenma, grdDenmaMain, "出馬表");
   pagSubInfo = new QTabWidget(split);
   pagSubInfo->setObjectName("pagSubInfo");
@@ -305,6 +351,10 @@ void TfrmDenma::BuildControls() {
   navi->addLayout(side);
   right->addLayout(navi);
   body->addWidget(pnlRight, 1);
+  // Hidden while a date is chosen, the right side keeps its room: the left panel stays put.
+  QSizePolicy rightPolicy = pnlRight->sizePolicy();
+  rightPolicy.setRetainSizeWhenHidden(true);
+  pnlRight->setSizePolicy(rightPolicy);
 
   stbDenma = new QStatusBar(this);
   stbDenma->setObjectName("stbDenma");
@@ -321,10 +371,13 @@ void TfrmDenma::BuildControls() {
   pmnSetFMFColor->setObjectName("pmnSetFMFColor");
 
   // Events.
-  grdKaisaibiInfo->OnClickCell = [this](int, int row) {
+  // The lists follow the selection, by click and by the arrow keys alike.
+  grdKaisaibiInfo->OnClick = [this](int, int row) {
+    grdKaisaibiInfo->setProperty("scrollPending", false);
     if (row >= 1) grdKaisaibiInfoClick();
   };
-  grdRaceList->OnClickCell = [this](int, int row) {
+  grdRaceList->OnClick = [this](int, int row) {
+    grdRaceList->setProperty("scrollPending", false);
     if (row >= 1) grdRaceListClick();
   };
   grdKaisaibiInfo->store().OnGetAlignment = [](int, int row, platform::GridAlign& a) {
@@ -384,6 +437,7 @@ void TfrmDenma::BuildControls() {
     return r >= 1 && c == 4 ? platform::GridEditor::PositiveNumber : platform::GridEditor::Text;
   };
   grdNavi->OnCellValidate = [this](int c, int r, std::string& value) { return grdNaviCellValidate(c, r, value); };
+  grdNavi->AdvanceOnEnter = true;
   grdNavi->OnCheckBoxClick = [this](int, int, bool) { CalcNaviTotal(); };
   grdNavi->store().OnGetAlignment = [](int col, int row, platform::GridAlign& a) {
     a = row == 0 || col <= 2 ? platform::GridAlign::Center : platform::GridAlign::Right;
@@ -472,7 +526,7 @@ void TfrmDenma::FormClose() {
       Config->FormDenmaWidth = top->width();
     }
     Config->ChildFormMaximize = maximized;
-    Config->DenmaWidth = pagDenma->width();
+    Config->DenmaWidth = UnscaledWidth(pagDenma->width());
     SaveScreenSettings();
     Config->SaveSettings();
   }
@@ -543,14 +597,20 @@ void TfrmDenma::ShowKaisaiList() {
 void TfrmDenma::SelectKaisaiDate() {
   if (KaisaiList.empty()) return;
   grdKaisaibiInfo->SelectRow(SelectKaisaiIndex(KaisaiList, platform::Clock::Today()) + 1);
+  ShowChosenRow(grdKaisaibiInfo);
 }
 
 void TfrmDenma::grdKaisaibiInfoClick() {
+  QPointer<QWidget> focus = QApplication::focusWidget();
   grdKaisaibiInfo->setEnabled(false);
   struct Enable {
     QWidget* w;
-    ~Enable() { w->setEnabled(true); }
-  } enable{grdKaisaibiInfo};
+    QPointer<QWidget> focus;
+    ~Enable() {
+      w->setEnabled(true);
+      if (focus != nullptr && focus->isVisible()) focus->setFocus();
+    }
+  } enable{grdKaisaibiInfo, focus};
   if (Ready) SaveScreenSettings();
   KaisaiIndex = grdKaisaibiInfo->Row();
   if (grdKaisaibiInfo->store().RowCount() <= 1 || KaisaiIndex < 1 ||
@@ -618,6 +678,7 @@ void TfrmDenma::SelectRaceRow() {
   std::snprintf(now, sizeof now, "%.2d%.2d", static_cast<int>(tod.count() / 60), static_cast<int>(tod.count() % 60));
   RaceIndex = SelectRaceRowIndex(postTimes, racingDay, now);
   grdRaceList->SelectRow(RaceIndex);
+  ShowChosenRow(grdRaceList);
 }
 
 void TfrmDenma::FilterClick() {
@@ -628,15 +689,19 @@ void TfrmDenma::FilterClick() {
 }
 
 void TfrmDenma::grdRaceListClick() {
+  // The list keeps the keyboard after the switch, so that the arrow keys go on to the next race.
+  QPointer<QWidget> focus = QApplication::focusWidget();
   grdKaisaibiInfo->setEnabled(false);
   grdRaceList->setEnabled(false);
   struct Enable {
     TfrmDenma* f;
+    QPointer<QWidget> focus;
     ~Enable() {
       f->grdKaisaibiInfo->setEnabled(true);
       f->grdRaceList->setEnabled(true);
+      if (focus != nullptr && focus->isVisible()) focus->setFocus();
     }
-  } enable{this};
+  } enable{this, focus};
   if (Ready) SaveScreenSettings();
   const platform::Grid& g = grdRaceList->store();
   const int row = grdRaceList->Row();
@@ -660,6 +725,49 @@ void TfrmDenma::grdRaceListClick() {
 }
 
 void TfrmDenma::HideRight(bool hide) { pnlRight->setVisible(!hide); }
+
+void TfrmDenma::ApplyDenmaWidth() {
+  // Before the window is laid out the splitter has no room to give: the width waits for it.
+  const int width = denmaWidthToApply_;
+  if (width <= 0 || splDenma->width() <= width + splDenma->handleWidth()) return;
+  denmaWidthToApply_ = -1;
+  splDenma->setSizes({width, splDenma->width() - width - splDenma->handleWidth()});
+}
+
+void TfrmDenma::ShowChosenRow(platform::QtGrid* list) {
+  list->scrollTo(list->currentIndex());
+  // Before the window is laid out the list cannot scroll: it does once it gets its size.
+  list->setProperty("scrollPending", true);
+}
+
+bool TfrmDenma::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Resize && event->type() != QEvent::Show) return QWidget::eventFilter(watched, event);
+  if (watched == splDenma && denmaWidthToApply_ > 0) {
+    QMetaObject::invokeMethod(this, [this] { ApplyDenmaWidth(); }, Qt::QueuedConnection);
+  }
+  for (platform::QtGrid* list : {grdKaisaibiInfo, grdRaceList}) {
+    // Until the user picks a row himself, the chosen one stays in view as the window is laid out.
+    if (watched == list && list->property("scrollPending").toBool()) {
+      QMetaObject::invokeMethod(
+          list,
+          [list] {
+            if (list->isVisible() && list->property("scrollPending").toBool()) list->scrollTo(list->currentIndex());
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The panel widths kept in the settings are pixels of the font the grids' widths were laid out
+// for; shown, they grow with the grids' font.
+int TfrmDenma::ScaledWidth(int width) const {
+  return static_cast<int>(std::lround(width * grdRaceList->FontRatio()));
+}
+
+int TfrmDenma::UnscaledWidth(int width) const {
+  return static_cast<int>(std::lround(width / grdRaceList->FontRatio()));
+}
 
 // ---- Screen lock ------------------------------------------------------------------------------
 
@@ -813,7 +921,10 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   grdCustomSisu->store().SetColWidths(0, placeWidth);
   if (!Ready) {
     pagSubInfo->setCurrentIndex(0);
-    pagDenma->setFixedWidth(DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384));
+    // The card starts at the kept width; the user moves the splitter from there.
+    const int width = DenmaPageWidth(Config != nullptr ? Config->DenmaWidth : 384);
+    denmaWidthToApply_ = ScaledWidth(width);
+    ApplyDenmaWidth();
   }
   if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
     pagSubInfo->setCurrentIndex(0);
@@ -863,10 +974,10 @@ void TfrmDenma::PrepareRows() {
 
 void TfrmDenma::btnChangeWidthClick() {
   if (btnChangeWidth->text() == QString::fromUtf8("レース一覧の幅を広げる")) {
-    pnlLeft->setFixedWidth(416);
+    pnlLeft->setFixedWidth(ScaledWidth(416));
     btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を狭める"));
   } else {
-    pnlLeft->setFixedWidth(216);
+    pnlLeft->setFixedWidth(ScaledWidth(216));
     btnChangeWidth->setText(QString::fromUtf8("レース一覧の幅を広げる"));
   }
 }
@@ -875,7 +986,7 @@ void TfrmDenma::btnChushutsuSetClick() {
   if (btnChushutsuSet->text() == QString::fromUtf8("抽出設定を開く")) {
     pnlUmaChushutsu->setFixedHeight(136);
     btnChushutsuSet->setText(QString::fromUtf8("抽出設定を閉じる"));
-    pagUmaChushutsu->setCurrentIndex(0);
+    pagKaime->setCurrentIndex(0);
   } else {
     pnlUmaChushutsu->setFixedHeight(0);
     btnChushutsuSet->setText(QString::fromUtf8("抽出設定を開く"));

@@ -30,6 +30,7 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class TRace;
@@ -235,6 +236,7 @@ class TfrmDenma : public QWidget {
   QPushButton* btnYosoOutput;
   QPushButton* btnUpload;
   QPushButton* btnClose;
+  QSplitter* splDenma;
   QTabWidget* pagDenma;
   platform::QtGrid* grdDenmaMain;
   QTabWidget* pagSubInfo;
@@ -251,7 +253,7 @@ class TfrmDenma : public QWidget {
   QWidget* tabSeiseki;
   QWidget* tabHaito;
   QWidget* pnlUmaChushutsu;
-  QTabWidget* pagUmaChushutsu;
+  QTabWidget* pagKaime;
   // edtUma<p><item><side>: p 1 .. 3, the seven items, side F then MF.
   std::array<QLineEdit*, 42> edtUma{};
   platform::QtGrid* grdNavi;
@@ -280,6 +282,7 @@ class TfrmDenma : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -287,6 +290,12 @@ class TfrmDenma : public QWidget {
   // The rows of every horse-ordered grid, emptied, with the card's tick boxes and bracket merges.
   void PrepareRows();
   void HideRight(bool hide);
+  // Gives the card the width the race switch asked for, once the splitter has room for it.
+  void ApplyDenmaWidth();
+  // Brings a list's chosen row into view, now or once the list is laid out.
+  void ShowChosenRow(platform::QtGrid* list);
+  int ScaledWidth(int width) const;
+  int UnscaledWidth(int width) const;
   void ShowShukeiKettoSide(bool damSire);
   // The stake box of 均等配分 usable (else the total box of 均等払戻); the other greyed.
   void EnableHaibunBoxes(bool tanka);
@@ -303,6 +312,9 @@ class TfrmDenma : public QWidget {
   void FetchOdds(bool central);
   std::vector<std::string> MakeTohyoLinesOrEmpty(bool central, const std::vector<NaviBet>& bets);
   void VoteLines(bool central, std::vector<std::string> lines);
+  // Tells the user that a vote block was refused: how many lines were bought before it, how many
+  // not, and the service's reason for the code.
+  void ShowVoteRefusal(std::int32_t code, std::size_t boughtLines, std::size_t lines);
 
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
@@ -313,6 +325,7 @@ class TfrmDenma : public QWidget {
   std::size_t lastVoteBoughtBlocks_ = 0;
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
+  int denmaWidthToApply_ = -1;  // shown pixels; -1 when none waits
 };
 
 // The open race card, or nullptr.

@@ -14,6 +14,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "import/UnitNVLinkRakuten.h"
+#include "platform/BettingService.h"
 #include "platform/DialogService.h"
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
@@ -269,6 +270,9 @@ void TfrmDenma::VoteLines(bool central, std::vector<std::string> lines) {
   std::size_t bought = 0;
   while (bought < blocks && bought < TohyoKaime->TohyoKekka.size() && TohyoKaime->TohyoKekka[bought].KonyuKingaku > 0)
     ++bought;
+  if (bought < blocks && bought < TohyoKaime->TohyoKekka.size()) {
+    ShowVoteRefusal(TohyoKaime->TohyoKekka[bought].Code, std::min(used, bought * block), used);
+  }
   if (bought >= blocks) {
     lastVoteLines_.clear();
     lastVoteBoughtBlocks_ = 0;
@@ -276,6 +280,19 @@ void TfrmDenma::VoteLines(bool central, std::vector<std::string> lines) {
     lastVoteLines_ = std::move(lines);
     lastVoteBoughtBlocks_ = skipBlocks + bought;
   }
+}
+
+void TfrmDenma::ShowVoteRefusal(std::int32_t code, std::size_t boughtLines, std::size_t lines) {
+  // The betting service logs a refusal and shows nothing; the user must see what was not bought
+  // and why.
+  if (code == 0) return;
+  std::string text = "投票が受け付けられませんでした。\r\n";
+  if (boughtLines > 0) text += "購入済み：" + std::to_string(boughtLines) + "件\r\n";
+  text += "未購入：" + std::to_string(lines - boughtLines) + "件";
+  platform::BettingService* service = platform::CurrentBettingService();
+  const std::string why = service != nullptr ? service->IPATDLLGetErrorCaption(code) : std::string();
+  text += "\r\n\r\n" + (why.empty() ? "エラーコード：" + std::to_string(code) : why);
+  platform::ShowWarning(text);
 }
 
 // ---- Balance --------------------------------------------------------------------------------

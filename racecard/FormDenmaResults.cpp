@@ -2,6 +2,7 @@
 // the views, the account line of the status bar and the operator's phase report.
 
 #include <QLabel>
+#include <QLayout>
 #include <QStatusBar>
 
 #include <exception>
@@ -104,9 +105,11 @@ void TfrmDenma::ShowHaito() {
     }
     HideHaito(g);
   }
-  int visible = 0;
-  for (int r = 0; r < kHaitoRows; ++r) visible += g.RowHeights(r) > 0 ? 1 : 0;
-  grdHaito1->setFixedHeight(21 * visible + 2);
+  // The grid as high as its shown rows, at the top of its page.
+  int height = 2 * grdHaito1->frameWidth();
+  for (int r = 0; r < kHaitoRows; ++r) height += grdHaito1->ViewHeight(g.RowHeights(r));
+  grdHaito1->setFixedHeight(height);
+  if (QLayout* page = grdHaito1->parentWidget()->layout()) page->setAlignment(grdHaito1, Qt::AlignTop);
   grdHaito1->setVisible(true);
   grdNavi->viewport()->update();
 }

@@ -17,6 +17,7 @@
 #include "core/FrameChushutsuJoken.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
+#include "platform/QtUiFont.h"
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 
@@ -60,6 +61,7 @@ void TfrmDenma::SetGridLayout() {
     };
     g.OnGetCellColor = [&g](int col, int row, platform::GridCellStyle& style) {
       if (row == 0) return;
+      if (col < g.FixedCols()) style.background = platform::kGridWhite;
       if (col <= 1) {
         // A merged bracket cell reads its number from the first row of the merge.
         const platform::GridMerge* merge = g.MergeAt(1, row);
@@ -82,9 +84,7 @@ void TfrmDenma::SetGridLayout() {
     platform::GridUpdate guard(g);
     Headers(g, {{0, "１走前"}, {1, "２走前"}, {2, "３走前"}, {3, "４走前"}, {4, "５走前"}});
     Widths(g, {200, 200, 200, 200, 200});
-    QFont fixed(QStringLiteral("monospace"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    grdZenso->setFont(fixed);
+    grdZenso->setFont(platform::JapaneseFixedFont());
     g.OnGetAlignment = [](int, int row, GridAlign& a) { a = row == 0 ? GridAlign::Center : GridAlign::Left; };
   }
   {
@@ -332,6 +332,8 @@ void TfrmDenma::LoadScreenSettings() {
   fraChushutsuJoken->edtOdds2->setText(QString::fromStdString(Config->DenmaOdds2));
   if (Config->DenmaKingakuHaibunIndex != 0) radHaibunHaraimodoshi->setChecked(true);
   else radHaibunKinto->setChecked(true);
+  // The restored mode's boxes usable, as the user's choice of it makes them.
+  EnableHaibunBoxes(Config->DenmaKingakuHaibunIndex == 0);
   edtHaibunTanka->setText(QString::fromStdString(Config->DenmaKintoHaibun));
   edtHaibunTotalKingaku->setText(QString::fromStdString(Config->DenmaKintoModoshi));
 }
@@ -376,6 +378,7 @@ void TfrmDenma::grdKettoFMFClickCell(int col, int row) {
   if (Race == nullptr || row < 1 || row > Race->EntryCount()) return;
   if (col >= 1 && col <= 4) SetClipboard(grdKettoFMF->store().Cells(1, row));
   else if (col >= 5 && col <= 8) SetClipboard(grdKettoFMF->store().Cells(5, row));
+  SyncRowColor(0, row, row);
 }
 
 void TfrmDenma::OpenNamedHorse(const std::string& name, std::int64_t number) {
@@ -429,12 +432,19 @@ void TfrmDenma::pmnSetFMFColorClick() {
       try {
         if (IsLocalCourse(f->Race->KeibajoCode)) f->Race->LoadUmaInfoNAR();
         else f->Race->LoadUmaInfoJRA();
+        // The colours chosen are painted at once, wherever the horse stands as sire or dam-sire.
+        if (f->frmSetColorOne->ColorChanged != 0) {
+          f->PendingColor = {true, f->frmSetColorOne->ChangedBackgroundColor, f->frmSetColorOne->ChangedTextColor};
+        }
+        f->SetKeitoColorF();
+        f->SetKeitoColorMF();
       } catch (...) {
         // The loads log their own failures; the window stays as it is.
       }
     }
   } repaint{this};
   const bool central = !IsLocalCourse(Race->KeibajoCode);
+  frmSetColorOne->ColorChanged = 0;
   frmSetColorOne->SetTarget(central ? 1 : 0, QString::fromStdString(ColorTarget.Bamei), ColorTarget.HanshokuNum);
   frmSetColorOne->SetSampleColor(ColorTarget.BackColor);
   frmSetColorOne->SetLabelFontColor(ColorTarget.FontColor);

@@ -423,7 +423,7 @@ void TfrmBakenSimulation::BuildControls() {
   grdSimulation->setObjectName(QStringLiteral("grdSimulation"));
   SetupSimResultGrid(grdSimulation->store());
   static const int kWidths[kSimColCount] = {70, 40, 40, 136, 32, 80, 72, 58, 80, 72, 78};
-  for (int c = 0; c < kSimColCount; ++c) grdSimulation->setColumnWidth(c, kWidths[c]);
+  for (int c = 0; c < kSimColCount; ++c) grdSimulation->store().SetColWidths(c, kWidths[c]);
   grdSimulation->store().OnGetAlignment = [](int col, int row, platform::GridAlign& align) {
     if (row == 0 || col == kSimColJomei || col == kSimColTekichu) {
       align = platform::GridAlign::Center;

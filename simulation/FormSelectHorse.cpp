@@ -110,8 +110,8 @@ void TfrmSelectHorse::SetSelectMode(std::uint8_t central, const std::string& kin
   const std::string what = kind == "F" ? "父選択" : "母父選択";
   setWindowTitle(Q(central == 1 ? "現役馬の" + what : "地方の" + what));
   if (frmProgress != nullptr) frmProgress->SetMessage2("");
-  grdSelectHorse->setColumnWidth(0, 160);
-  grdSelectHorse->setColumnWidth(1, 64);
+  grdSelectHorse->store().SetColWidths(0, 160);
+  grdSelectHorse->store().SetColWidths(1, 64);
 }
 
 void TfrmSelectHorse::BeginStage(int stage) {

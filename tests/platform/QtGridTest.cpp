@@ -6,10 +6,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cmath>
+#include <functional>
 
 #include <string>
 #include <vector>
 
+#include "platform/QtUiFont.h"
 #include "tests/support/QtApp.h"
 
 using namespace platform;
@@ -71,6 +76,11 @@ class QtGridTest : public ::testing::Test {
     QApplication::sendEvent(target, &press);
   }
   QLineEdit* Editor() { return grid_.viewport()->findChild<QLineEdit*>(); }
+  std::vector<int> ShownWidths() {
+    std::vector<int> widths;
+    for (int c = 0; c < grid_.store().ColCount(); ++c) widths.push_back(grid_.isColumnHidden(c) ? 0 : grid_.columnWidth(c));
+    return widths;
+  }
 
   QtGrid grid_;
   std::vector<std::string> events_;
@@ -119,6 +129,59 @@ TEST_F(QtGridTest, SelectCellCanRefuseTheMove) {
   EXPECT_EQ(grid_.Row(), 1);
   Click(0, 5);
   EXPECT_EQ(grid_.Row(), 5);
+}
+
+TEST_F(QtGridTest, ListClickFollowsClicksAndArrowKeys) {
+  std::vector<int> rows;
+  grid_.OnClick = [&rows](int, int row) { rows.push_back(row); };
+  grid_.setFocus();
+  Click(1, 2);
+  Key(&grid_, Qt::Key_Down);
+  QApplication::processEvents();
+  // Keys pressed faster than the list follows: only where they stop counts.
+  Key(&grid_, Qt::Key_Down);
+  Key(&grid_, Qt::Key_Down);
+  QApplication::processEvents();
+  Click(1, 0);  // a header cell is no list click
+  EXPECT_EQ(rows, (std::vector<int>{2, 3, 5}));
+  // The program moving the current cell is no click either.
+  grid_.SetCurrentCell(1, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(rows.size(), 3u);
+}
+
+TEST_F(QtGridTest, ChosenRowScrollsIntoViewRightAfterNewRows) {
+  Grid& g = grid_.store();
+  g.SetRowCount(200);
+  g.SetCells(0, 150, "chosen");
+  g.HideColumn(0);  // a list's key column, where the chosen row's current cell sits
+  grid_.SetCurrentCell(0, 150);
+  grid_.scrollTo(grid_.currentIndex());
+  const QRect shown = grid_.visualRect(grid_.model()->index(150, 1));
+  EXPECT_GE(shown.top(), grid_.FrozenHeight());
+  EXPECT_LE(shown.bottom(), grid_.viewport()->height());
+}
+
+TEST_F(QtGridTest, DraggingABorderInTheHeaderRowSizesTheColumn) {
+  const std::vector<int> before = ShownWidths();
+  const int border = grid_.columnViewportPosition(1) + grid_.columnWidth(1);
+  const int y = grid_.rowHeight(0) / 2;
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(border, y));
+  QMouseEvent move(QEvent::MouseMove, QPoint(border + 40, y), grid_.viewport()->mapToGlobal(QPoint(border + 40, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid_.viewport(), &move);
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(border + 40, y));
+  EXPECT_EQ(grid_.store().ColWidths(1), grid_.StoreWidth(before[1] + 40));
+  EXPECT_NEAR(grid_.columnWidth(1), before[1] + 40, 1);
+  EXPECT_EQ(grid_.columnWidth(2), before[2]);
+  EXPECT_TRUE(events_.empty());  // sizing is no click
+  // A border in a data row is no grip: the press selects the cell as ever.
+  const int width = grid_.store().ColWidths(1);
+  const int dataBorder = grid_.columnViewportPosition(1) + grid_.columnWidth(1);
+  Click(1, 3);
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(dataBorder, Centre(1, 3).y()));
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(dataBorder + 40, Centre(1, 3).y()));
+  EXPECT_EQ(grid_.store().ColWidths(1), width);
 }
 
 TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
@@ -195,6 +258,141 @@ TEST_F(QtGridTest, CellValidateRefusesAndTheEditorStays) {
   EXPECT_TRUE(grid_.model()->flags(grid_.model()->index(2, 3)) & Qt::ItemIsEditable);
 }
 
+TEST_F(QtGridTest, RefusedValueWarnsOnceAndTheEditorKeepsTheText) {
+  grid_.Editing = true;
+  grid_.AdvanceOnEnter = true;
+  int asked = 0;
+  grid_.OnCellValidate = [this, &asked](int, int, std::string& value) {
+    ++asked;
+    if (value == "300") return true;
+    // The warning box takes the focus from the editor while it is shown.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(Editor(), &out);
+    QApplication::processEvents();
+    return false;
+  };
+  grid_.SetCurrentCell(3, 2);
+  grid_.edit(grid_.model()->index(2, 3));
+  ASSERT_NE(Editor(), nullptr);
+  Editor()->setText("250");
+  Key(Editor(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(grid_.IsEditing());
+  EXPECT_EQ(Editor()->text(), "250");
+  EXPECT_EQ(grid_.store().Cells(3, 2), "3:2");
+  // Accepted: written, and Enter moves to the row below; never past the last row.
+  Editor()->setText("300");
+  Key(Editor(), Qt::Key_Return);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(grid_.store().Cells(3, 2), "300");
+  EXPECT_EQ(grid_.Row(), 3);
+  grid_.SetCurrentCell(3, 5);
+  grid_.edit(grid_.model()->index(5, 3));
+  ASSERT_NE(Editor(), nullptr);
+  Editor()->setText("300");
+  Key(Editor(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid_.store().Cells(3, 5), "300");
+  EXPECT_EQ(grid_.Row(), 5);
+}
+
+TEST_F(QtGridTest, ShownWidthsStayTheStoresThroughHidingSortingAndNewRows) {
+  Grid& g = grid_.store();
+  const int stored[] = {40, 112, 64, 24};
+  for (int c = 0; c < 4; ++c) g.SetColWidths(c, stored[c]);
+  const std::vector<int> shown = ShownWidths();
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(shown[c], grid_.ViewWidth(stored[c])) << c;
+  EXPECT_LT(shown[0], shown[2]);
+  EXPECT_LT(shown[2], shown[1]);
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"one column resized", [&] { g.SetColWidths(2, 64); }},
+      {"hide and show", [&] { g.HideColumn(1); g.UnHideColumn(1); }},
+      {"sort", [&] { g.SortByColumn(0, GridSortDirection::Descending); }},
+      {"new row count", [&] { g.SetRowCount(30); }},
+      {"fewer rows", [&] { g.SetRowCount(2); }},
+      {"another column's width", [&] { g.SetColWidths(3, 24); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    QApplication::processEvents();
+    EXPECT_EQ(ShownWidths(), shown);
+  }
+  g.HideColumn(1);
+  EXPECT_EQ(ShownWidths(), (std::vector<int>{shown[0], 0, shown[2], shown[3]}));
+}
+
+TEST_F(QtGridTest, WidthsScaleWithTheFontAndFitTheTextsTheyWereMadeFor) {
+  QFont big = JapaneseFixedFont();
+  big.setPointSize(18);
+  const double ratio = GridFontRatio(big) / GridFontRatio(JapaneseFixedFont());
+  EXPECT_NEAR(ratio, 2.0, 0.1);
+  // The UI font: each text fits the width the screens give its column.
+  grid_.setFont(JapaneseUiFont());
+  const QFontMetrics metrics(grid_.font());
+  const int margins = grid_.ViewWidth(100) - static_cast<int>(std::lround(100 * grid_.FontRatio()));
+  struct Case {
+    const char* text;
+    int width;
+  };
+  const Case cases[] = {{"57.0", 32},           {"1:27.3", 40}, {"03>07>12", 72},           {"12月17日（木）", 80},
+                        {"ダート", 40},         {"アイウエオカキクケ", 112}, {"ヴィクトワールピサ", 112},
+                        {"100.0", 32},          {"4090.0", 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    grid_.store().SetColWidths(1, c.width);
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(c.text)) + margins, grid_.columnWidth(1));
+  }
+  // The user's drag is kept in the store's pixels.
+  grid_.setColumnWidth(1, grid_.ViewWidth(90));
+  EXPECT_EQ(grid_.store().ColWidths(1), 90);
+}
+
+TEST_F(QtGridTest, FixedColumnsAndRowsStayWhileTheRestScrolls) {
+  Grid& g = grid_.store();
+  g.SetColCount(12);
+  g.SetRowCount(40);
+  g.SetFixedCols(2);
+  for (int c = 0; c < 12; ++c) g.SetColWidths(c, 80);
+  g.AddCheckBox(1, 30);
+  grid_.OnCanEditCell = [](int col, int row) { return col == 1; };  // the card's tick boxes
+  grid_.resize(300, 200);
+  QApplication::processEvents();
+  const QRect tick = grid_.visualRect(grid_.model()->index(30, 1));
+  const QRect header = grid_.visualRect(grid_.model()->index(0, 6));
+  grid_.scrollTo(grid_.model()->index(35, 11));
+  QApplication::processEvents();
+  ASSERT_GT(grid_.horizontalScrollBar()->value(), 0);
+  ASSERT_GT(grid_.verticalScrollBar()->value(), 0);
+  // The fixed column keeps its place across; the header row keeps its place down.
+  const QRect tickNow = grid_.visualRect(grid_.model()->index(30, 1));
+  EXPECT_EQ(tickNow.left(), tick.left());
+  EXPECT_EQ(grid_.visualRect(grid_.model()->index(0, 6)).top(), header.top());
+  EXPECT_EQ(grid_.indexAt(QPoint(tickNow.center().x(), 2)), grid_.model()->index(0, 1));
+  const QModelIndex under = grid_.indexAt(tickNow.center());
+  EXPECT_EQ(under, grid_.model()->index(30, 1));
+  // The scrolled-to cell is not hidden under the fixed column.
+  EXPECT_GE(grid_.visualRect(grid_.model()->index(35, 11)).left(), grid_.FrozenWidth());
+  // The frozen part is a table of the grid, shown where the fixed columns are.
+  auto* part = grid_.findChild<QTableView*>(QStringLiteral("frozenColumns"));
+  ASSERT_NE(part, nullptr);
+  EXPECT_TRUE(part->isVisible());
+  EXPECT_EQ(part->width(), grid_.FrozenWidth());
+  // The tick box in the fixed column still flips, and the click reaches the screen.
+  events_.clear();
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, tickNow.center());
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, tickNow.center());
+  EXPECT_TRUE(g.GetCheckBoxState(1, 30));
+  EXPECT_EQ(events_, (std::vector<std::string>{"check 1,30=1", "click 1,30"}));
+}
+
 TEST_F(QtGridTest, HeaderClickSortsAndShowsTheMark) {
   Grid& g = grid_.store();
   const char* values[] = {"30", "4", "100", "4", "7"};
@@ -238,8 +436,8 @@ TEST_F(QtGridTest, SpansHiddenRowsAndSizesFollowTheStore) {
   EXPECT_EQ(grid_.rowSpan(1, 0), 2);
   EXPECT_TRUE(grid_.isRowHidden(4));
   EXPECT_TRUE(grid_.isColumnHidden(2));
-  EXPECT_EQ(grid_.columnWidth(3), 112);
-  EXPECT_EQ(grid_.rowHeight(5), 30);
+  EXPECT_EQ(grid_.columnWidth(3), grid_.ViewWidth(112));
+  EXPECT_EQ(grid_.rowHeight(5), grid_.ViewHeight(30));
   // A reset (new rows) keeps all of it.
   g.AddRow();
   EXPECT_EQ(grid_.model()->rowCount(), 7);
@@ -249,7 +447,7 @@ TEST_F(QtGridTest, SpansHiddenRowsAndSizesFollowTheStore) {
   g.UnHideRow(4);
   g.UnHideColumn(2);
   EXPECT_FALSE(grid_.isRowHidden(4));
-  EXPECT_EQ(grid_.columnWidth(2), 80);
+  EXPECT_EQ(grid_.columnWidth(2), grid_.ViewWidth(80));
   EXPECT_EQ(grid_.model()->index(4, 2).data().toString(), "2:4");
   // Colours and alignment reach the view.
   g.SetColors(1, 1, GridRgb(255, 153, 0));

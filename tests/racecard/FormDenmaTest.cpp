@@ -8,9 +8,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include <QPushButton>
@@ -293,6 +298,10 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   EXPECT_EQ(Config->DenmaOdds1, "1.5");
   EXPECT_EQ(Config->DenmaKingakuHaibunIndex, 1);
   EXPECT_EQ(Config->DenmaKintoHaibun, "300");
+  // The restored 均等払戻 makes its own box usable and greys the other.
+  EXPECT_TRUE(f.radHaibunHaraimodoshi->isChecked());
+  EXPECT_TRUE(f.edtHaibunTotalKingaku->isEnabled());
+  EXPECT_FALSE(f.edtHaibunTanka->isEnabled());
   // Restored during the switch, and the ３連複 layout from it.
   EXPECT_EQ(f.cboKakeshiki->currentIndex(), 6);
   EXPECT_EQ(f.edtUma[16]->text().toStdString(), "25");
@@ -300,6 +309,82 @@ TEST_F(DenmaForm, ScreenSettingsSurviveTheSwitch) {
   Config->DenmaDispShukeiHohoIndex = -1;
   f.LoadScreenSettings();
   EXPECT_EQ(f.cboDispShukeiHoho->currentIndex(), 0);
+}
+
+TEST_F(DenmaForm, CardKeepsItsHorseColumnsInViewAndTheirTicksWork) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.resize(900, 700);
+  f.show();
+  QApplication::processEvents();
+  platform::QtGrid& card = *f.grdDenmaMain;
+  ASSERT_EQ(G(&card).FixedCols(), 8);
+  const QModelIndex tick = card.model()->index(1, 3);
+  const QRect before = card.visualRect(tick);
+  card.horizontalScrollBar()->setValue(card.horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  ASSERT_GT(card.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(card.visualRect(tick), before);
+  // The odds column scrolled into view stands right of the horse number, not under it.
+  card.scrollTo(card.model()->index(1, 16));
+  EXPECT_GE(card.visualRect(card.model()->index(1, 16)).left(), card.FrozenWidth());
+  const QPoint at = before.center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, card.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(card.viewport(), &event);
+  }
+  EXPECT_TRUE(G(&card).GetCheckBoxState(3, 1));
+  EXPECT_GE(G(f.grdNavi).RowCount(), 2);  // the bet list follows the tick
+}
+
+TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
+  AddStandardDays();
+  Config->DenmaWidth = 500;
+  TfrmDenma& f = Open();
+  f.setWindowFlags(Qt::Window);  // shown on its own, without the frame
+  f.resize(1400, 800);
+  f.show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const double ratio = f.grdDenmaMain->FontRatio();
+  EXPECT_NEAR(f.pagDenma->width(), 500 * ratio, 2);
+  // The user drags the splitter; closing keeps the card's width in the grids' pixels.
+  f.splDenma->setSizes({700, 500});
+  QApplication::processEvents();
+  EXPECT_EQ(f.pagDenma->width(), 700);
+  f.FormClose();
+  EXPECT_NEAR(Config->DenmaWidth, 700 / ratio, 1);
+}
+
+TEST_F(DenmaForm, ExtractionBoxesTakeOnlyTheirNumbers) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  struct Case {
+    int box;  // index into edtUma
+    const char* name;
+    const char* shown;  // after typing "1a.5x67"
+  };
+  const Case cases[] = {
+      {0, "edtUma1Ritsu1F", "1.56"},         {3, "edtUma1RCountF", "1567"},
+      {4, "edtUma1RCountKeisuF", "1567"},     {6, "edtUma1FukuKaiRitsuF", "1567"},
+      {13, "edtUma1FukuKaiRitsuMF", "1.56"}, {34, "edtUma3FukuKaiRitsuF", "1567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLineEdit* box = f.edtUma[static_cast<std::size_t>(c.box)];
+    EXPECT_EQ(box->objectName().toStdString(), c.name);
+    box->clear();
+    for (QChar ch : QStringLiteral("1a.5x67")) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &press);
+    }
+    EXPECT_EQ(box->text().toStdString(), c.shown);  // at most four characters
+  }
+  // Each page holds the sire's and the dam-sire's group.
+  std::vector<std::string> groups;
+  for (QGroupBox* g : f.pagKaime->widget(0)->findChildren<QGroupBox*>()) groups.push_back(g->title().toStdString());
+  EXPECT_EQ(groups, (std::vector<std::string>{"父の成績", "母父の成績"}));
 }
 
 TEST_F(DenmaForm, StakeModeGreysTheOtherBox) {
@@ -849,8 +934,14 @@ TEST_F(DenmaVoteForm, RefusalsAndWrongPin) {
   f.btnTohyoClick();
   EXPECT_EQ(dialogs_->boxes().back().text, "過去日付（2024/06/01）のレースは投票できません");
   EXPECT_TRUE(Ledger().empty() || Ledger()[0].empty());
-  // A wrong PIN on the balance.
+  // A wrong PIN: the vote is refused on screen with its reason, nothing is bought.
   Config->SelectedAnshoNo = "0000";
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  f.btnTohyoClick();
+  EXPECT_NE(dialogs_->boxes().back().text.find("理由：暗証番号が違います"), std::string::npos)
+      << dialogs_->boxes().back().text;
+  EXPECT_TRUE(Ledger().empty() || Ledger()[0].empty());
+  // A wrong PIN on the balance.
   f.btnGetPatZandakaClick();
   EXPECT_EQ(dialogs_->boxes().back().text, "暗証番号をご確認ください");
 }
@@ -867,6 +958,12 @@ TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
       << "[Faults]\r\nRefuseBlock=2\r\nRefuseCode=-15799\r\n";
   f.btnTohyoClick();
   EXPECT_EQ(Ledger().size(), 50u);
+  // The refusal is told on screen: what was bought, what not, and the service's reason.
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  const std::string told = dialogs_->boxes().back().text;
+  EXPECT_NE(told.find("購入済み：50件"), std::string::npos) << told;
+  EXPECT_NE(told.find("未購入：70件"), std::string::npos) << told;
+  EXPECT_NE(told.find("理由：該当レース締切済み"), std::string::npos) << told;
   f.btnTohyoClick();
   const std::vector<std::string> ledger = Ledger();
   EXPECT_EQ(ledger.size(), 120u);
