@@ -303,14 +303,18 @@ class TfrmDenma : public QWidget {
   void FetchOdds(bool central);
   std::vector<std::string> MakeTohyoLinesOrEmpty(bool central, const std::vector<NaviBet>& bets);
   void VoteLines(bool central, std::vector<std::string> lines);
+  // After a vote: the balance asked again and the account line refreshed; a failure stays quiet.
+  void RefreshBalanceQuietly();
 
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
   bool inRaceChange_ = false;
   // The lines of the last vote and how many of its blocks were bought: pressing the vote
   // button again on the same lines sends only the blocks not bought yet.
+  // The last vote's lines and when it ended: the same lines again soon after are asked about.
+  static constexpr std::chrono::seconds kRepeatVoteWindow{60};
   std::vector<std::string> lastVoteLines_;
-  std::size_t lastVoteBoughtBlocks_ = 0;
+  platform::DateTime lastVoteTime_{};
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
 };

@@ -190,6 +190,7 @@ TEST_F(VoteE2E, LostReplyIsBoughtOnce) {
     SCOPED_TRACE(std::string(Name(r.ipat)) + " " + std::to_string(r.lines) + " " + std::to_string(r.noUnits));
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     Config->AutoZandakaKanri = true;
     Config->IpatLatestKanriDate = RacingDayOf(platform::Clock::Now());
     Config->NARLatestKanriDate = platform::Clock::Today();
@@ -243,6 +244,7 @@ TEST_F(VoteE2E, LostReplyOfMergedLines) {
     SCOPED_TRACE(Name(ipat));
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     // 馬連 1-2, 1-3, 1-5 and ３連単 1>2>3, 1>2>4 merge into two formation lines of three and two
     // bets; a 単勝 stays as it is.
     const std::array<std::uint8_t, 4> singles[] = {{4, 1, 2, 0}, {4, 1, 3, 0}, {4, 1, 5, 0},
@@ -286,6 +288,7 @@ TEST_F(VoteE2E, RefusedBlockAndRetry) {
     SCOPED_TRACE(std::string(Name(r.ipat)) + " " + r.faults);
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     Faults(r.faults);
     const auto lines = Lines(r.ipat, r.lines);
     const auto n = static_cast<std::size_t>(r.lines);
@@ -309,6 +312,7 @@ TEST_F(VoteE2E, PartlyAcceptedBlock) {
     SCOPED_TRACE(Name(ipat));
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     Faults("AcceptLines=30\r\n");
     const auto lines = Lines(ipat, 60);
     Vote(ipat, lines);
@@ -356,6 +360,7 @@ TEST_F(VoteE2E, RakutenLoginAnswers) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.faults);
     std::filesystem::remove(Betting() / "ledger.csv");
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     rakuten::RakutenLogout();
     Config->RakutenLoginDone = false;
     Faults(r.faults);
@@ -425,6 +430,7 @@ TEST_F(VoteE2E, FiftyOneLinesTwoBlocks) {
     SCOPED_TRACE(Name(ipat));
     std::filesystem::remove(Betting() / "ledger.csv");
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     const auto lines = Lines(ipat, 51);
     Vote(ipat, lines);
     EXPECT_EQ(t_.TohyoKekka[0].KonyuKingaku, Amount(lines, 0, 50));

@@ -831,6 +831,14 @@ TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
       << "[Faults]\r\nRefuseBlock=2\r\nRefuseCode=-15799\r\n";
   f.btnTohyoClick();
   EXPECT_EQ(Ledger().size(), 50u);
+  // The outcome says what was bought and what was not sent.
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_NE(dialogs_->boxes().back().text.find("購入した買い目：50点"), std::string::npos);
+  EXPECT_NE(dialogs_->boxes().back().text.find("締切"), std::string::npos);
+  EXPECT_NE(dialogs_->boxes().back().text.find("送信しなかった買い目：20点"), std::string::npos);
+  // Pressed again at once: the repeat is asked about (yes), the 50 bought are left out (the
+  // question's default, no).
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
   f.btnTohyoClick();
   const std::vector<std::string> ledger = Ledger();
   EXPECT_EQ(ledger.size(), 120u);
