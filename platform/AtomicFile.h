@@ -2,6 +2,7 @@
 // Whole-file rewrites go to a temporary file in the same folder, are flushed to disk and then
 // renamed over the old file, so that a crash leaves either the old or the new file.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error = nu
 // Appends the bytes to the file (made readable by the user only when missing) and has them, and
 // a new file's name, on disk before it answers true.
 bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
+// Cuts the file back to `size` bytes and has that on disk before it answers true: what a
+// failed append left behind (a part of its bytes) is gone again.
+bool TruncateFileDurably(const std::filesystem::path& path, std::uintmax_t size);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);

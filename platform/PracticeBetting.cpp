@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -43,6 +44,7 @@ struct PracticeBetting::Faults {
   std::optional<int> acceptLines;
   bool loseReply = false;
   bool noReply = false;
+  std::optional<std::size_t> ledgerFull;  // bytes the next ledger append gets before it fails
 };
 
 namespace {
@@ -468,6 +470,11 @@ PracticeBetting::Faults PracticeBetting::TakeFaults() {
       changed = true;
     }
   }
+  if (ini.ValueExists(kSection, "LedgerFull")) {
+    f.ledgerFull = static_cast<std::size_t>(std::max(0, ini.ReadInteger(kSection, "LedgerFull", 0)));
+    ini.DeleteKey(kSection, "LedgerFull");
+    changed = true;
+  }
   if (changed) ini.Save();
   return f;
 }
@@ -484,7 +491,11 @@ void ReadLedger(const std::filesystem::path& file, std::vector<Entry>& out, std:
     const auto account = ParseInt64(f[2]), type = ParseInt64(f[4]), units = ParseInt64(f[8]), amount = ParseInt64(f[9]),
                request = ParseInt64(f[10]);
     if (f[0].size() < 10) continue;
-    const auto bought = DateFromDigits(f[0].substr(0, 4) + f[0].substr(5, 2) + f[0].substr(8, 2));
+    const auto day = DateFromDigits(f[0].substr(0, 4) + f[0].substr(5, 2) + f[0].substr(8, 2));
+    const auto hour = f[0].size() >= 13 ? ParseInt64(f[0].substr(11, 2)) : std::nullopt;
+    const std::optional<Date> bought =
+        day && hour ? std::optional<Date>(PracticeBetting::SalesDayOf(f[1] == "IPAT", StartOf(*day) + std::chrono::hours{*hour}))
+                    : std::nullopt;
     const auto raceDate = DateFromDigits(f[3].substr(0, 8));
     const auto raceNo = ParseInt64(f[3].substr(10, 2));
     if (!account || !type || !units || !amount || !request || !bought || !raceDate || !raceNo) continue;
@@ -527,6 +538,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
 
   const DateTime now = Clock::Now();
   const Date today = DateOf(now);
+  const Date salesDay = SalesDayOf(ipat, now);
   const Figures figures = Settle(channel, account);
   const std::int64_t available = figures.available, countToday = figures.countToday;
 
@@ -564,7 +576,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     }
     out.Message += '0';
     sum += amount;
-    accepted.push_back(LedgerEntry{ChannelName(ipat), account.number, today, *ticket, amount});
+    accepted.push_back(LedgerEntry{ChannelName(ipat), account.number, salesDay, *ticket, amount});
   }
 
   if (!accepted.empty()) {
@@ -577,11 +589,21 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
                t.places[1] + t.places[2] + ',' + (t.multi ? "1" : "0") + ',' + std::to_string(t.units) + ',' +
                std::to_string(e.amount) + ',' + std::to_string(request) + "\r\n";
     }
-    // Nothing counts as bought unless the ledger holds it.
-    if (!AppendFileDurably(LedgerPath(), bytes)) {
-      out = BetVoteResult{};
-      out.Message.assign(lines, '1');
-      return Code(kStepVote, kUnexpected);
+    // Nothing counts as bought unless the ledger holds it, and what a failed append left of
+    // its lines is cut away before the caller hears "not bought".
+    switch (AppendLedger(bytes, faults.ledgerFull)) {
+      case LedgerAppend::Written:
+        break;
+      case LedgerAppend::CutBack:
+        out = BetVoteResult{};
+        out.Message.assign(lines, '1');
+        return Code(kStepVote, kUnexpected);
+      case LedgerAppend::Torn:
+        // Part of the lines may stand in the ledger: only the balance can tell.
+        ledgerRead_ = false;
+        ledger_.clear();
+        out = BetVoteResult{};
+        return Code(kStepVoteResult, kNoReply);
     }
     ledger_.insert(ledger_.end(), accepted.begin(), accepted.end());
   }
@@ -597,6 +619,37 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
   return Code(kStepVote, accepted.empty() ? firstRefusal : kPartlyRefused);
 }
 
+Date PracticeBetting::SalesDayOf(bool ipat, DateTime moment) {
+  const Date day = DateOf(moment);
+  if (!ipat || TimeOfDay(moment) < std::chrono::hours{18}) return day;
+  return Date{std::chrono::sys_days{day} + std::chrono::days{1}};
+}
+
+PracticeBetting::LedgerAppend PracticeBetting::AppendLedger(const std::string& lines, std::optional<std::size_t> failAfter) {
+  const std::filesystem::path path = LedgerPath();
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  const std::uintmax_t before = exists ? std::filesystem::file_size(path, ec) : 0;
+  if (ec) return LedgerAppend::CutBack;  // nothing written
+  std::string bytes = lines;
+  // A line torn by an earlier failure that could not be cut away must not swallow the next.
+  if (before > 0) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(before) - 1);
+    if (in.get() != '\n') bytes = "\r\n" + bytes;
+  }
+  if (!failAfter) {
+    if (AppendFileDurably(path, bytes)) return LedgerAppend::Written;
+  } else {
+    AppendFileDurably(path, std::string_view(bytes).substr(0, std::min(*failAfter, bytes.size())));
+  }
+  if (!exists) {
+    std::filesystem::remove(path, ec);
+    return ec ? LedgerAppend::Torn : LedgerAppend::CutBack;
+  }
+  return TruncateFileDurably(path, before) ? LedgerAppend::CutBack : LedgerAppend::Torn;
+}
+
 PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account& account) {
   if (!ledgerRead_) {
     ReadLedger(LedgerPath(), ledger_, lastRequest_);
@@ -605,12 +658,13 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
   const bool ipat = channel == Channel::Ipat;
   const std::string name = ChannelName(ipat);
   const Date today = Clock::Today();
+  const Date salesDay = SalesDayOf(ipat, Clock::Now());
   std::int64_t available = account.limit, bought = 0, paid = 0, count = 0;
   std::map<std::string, std::optional<PayoutRow>> payouts;
   for (const LedgerEntry& e : ledger_) {
     if (e.channel != name || e.account != account.number) continue;
     available -= e.amount;
-    if (e.boughtOn == today) {
+    if (e.boughtOn == salesDay) {
       bought += e.amount;
       ++count;
     }
