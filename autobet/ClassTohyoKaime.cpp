@@ -180,14 +180,17 @@ enum class LostReply { NotBought, Bought, PartlyBought, Unknown };
 
 // Settles a block answered "nothing bought" with an error code; fills the result when the
 // balance shows the block was bought after all.
+// `day`: the service's day `before` was counted on; a balance of another day tells nothing.
 LostReply SettleLostReply(_TohyoKekkaWork& r, const std::vector<std::string>& block, const Layout& l,
-                          std::optional<std::int64_t> before,
+                          std::optional<std::int64_t> before, const std::string& day,
                           const std::function<std::optional<std::int64_t>(platform::BetBalance&)>& boughtToday,
                           platform::BetBalance& after) {
   const std::optional<std::int64_t> now = boughtToday(after);
-  if (!before || !now) return LostReply::Unknown;
+  const bool ipat = l.length == kIpatLineLength;
+  if (!before || !now || TTohyoJournal::ServiceDay(ipat, platform::Clock::Now()) != day) return LostReply::Unknown;
   const std::int64_t grown = *now - *before;
-  if (grown <= 0) return LostReply::NotBought;
+  if (grown < 0) return LostReply::Unknown;
+  if (grown == 0) return LostReply::NotBought;
   r.KonyuKingaku = ClampYen(grown);
   r.Gendogaku = after.Gendogaku;
   r.KonyuKanouKensu = after.KonyuKanouKensu;
@@ -541,6 +544,15 @@ struct Tally {
     std::string t = "購入した買い目：" + std::to_string(boughtLines) + "点　" + Yen(boughtYen) + "円";
     if (!refused.empty()) {
       t += "\r\n\r\n購入できなかった買い目：" + std::to_string(refused.size()) + "点";
+      // Each reason once with its count, then the first lines themselves.
+      std::vector<std::pair<std::string, std::size_t>> reasons;
+      for (const std::string& r : refused) {
+        const std::string why = r.substr(r.find("理由：") + std::string("理由：").size());
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == why; });
+        if (it == reasons.end()) reasons.emplace_back(why, 1);
+        else ++it->second;
+      }
+      for (const auto& [why, count] : reasons) t += "\r\n　理由：" + why + "（" + std::to_string(count) + "点）";
       constexpr std::size_t kShown = 10;
       for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) t += "\r\n　" + refused[i];
       if (refused.size() > kShown) t += "\r\n　ほか" + std::to_string(refused.size() - kShown) + "点";
@@ -694,6 +706,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   const auto boughtToday = ipat ? IpatBoughtToday : RakutenBoughtToday;
   platform::BetBalance balance;
   std::optional<std::int64_t> bought;
+  std::string day;  // the service's day `bought` is counted on
   const std::size_t nBlocks = (used.size() + kBlockLines - 1) / kBlockLines;
   std::size_t b = 0;
   const auto stop = [&] {
@@ -721,13 +734,16 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
         break;
       }
     }
-    if (b == 0) bought = boughtToday(balance);
+    if (b == 0) {
+      day = TTohyoJournal::ServiceDay(ipat, platform::Clock::Now());
+      bought = boughtToday(balance);
+    }
     TohyoJournalBlock entry;
     entry.Ipat = ipat;
     entry.RaceKey = raceKey;
     entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
     entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
-    entry.Day = TTohyoJournal::ServiceDay(ipat, platform::Clock::Now());
+    entry.Day = day;
     entry.BoughtBefore = bought;
     entry.Lines = block;
     // Nothing is sent that the journal does not hold first.
@@ -752,7 +768,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     const bool callRefused = reason == "807" || reason == "005";
     if (r.KonyuKingaku == 0 && r.Code != 0 && !callRefused) {
       // A Rakuten balance is asked while the vote's login is still held.
-      lost = SettleLostReply(r, block, l, bought, boughtToday, balance);
+      lost = SettleLostReply(r, block, l, bought, day, boughtToday, balance);
       if (ConfirmedFromBalance(lost)) {
         if (ipat) BookIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
         else rakuten::BookRakutenKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);

@@ -48,6 +48,20 @@ struct PracticeBetting::Faults {
 };
 
 namespace {
+// The fault script's answer for the next balance call, taken from the file; 0 when none.
+std::int32_t TakeBalanceFault(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return 0;
+  IniFile ini(file);
+  if (!ini.Load() || !ini.ValueExists("Faults", "BalanceCode")) return 0;
+  const std::int32_t code = ini.ReadInteger("Faults", "BalanceCode", 0);
+  ini.DeleteKey("Faults", "BalanceCode");
+  ini.Save();
+  return code;
+}
+}  // namespace
+
+namespace {
 
 constexpr std::int64_t kDefaultLimit = 100'000;
 constexpr std::int64_t kDefaultCount = 1'000;
@@ -688,8 +702,9 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
 }
 
 std::int32_t PracticeBetting::Balance(Channel channel, const Account& account, BetBalance& out) {
-  const Figures f = Settle(channel, account);
   out = BetBalance{};
+  if (const std::int32_t fault = TakeBalanceFault(FaultsPath()); fault != 0) return fault;
+  const Figures f = Settle(channel, account);
   out.Gendogaku = Clamp32(f.available);
   out.KonyuKingaku = Clamp32(f.boughtToday);
   out.HaraimodoshiKingaku = Clamp32(f.paidToday);

@@ -22,6 +22,7 @@
 //                   LoseReply=1                  the next vote call buys and its answer is lost
 //                   NoReply=1                    the next vote call gets no answer, buys nothing
 //                   LoginCode=C                  the next login answers C
+//                   BalanceCode=C                the next balance call answers C
 //                   LedgerFull=n                 the next ledger append writes only its first
 //                                                n bytes and fails, as on a full disk
 //                 A fault that fired is removed from the file.
