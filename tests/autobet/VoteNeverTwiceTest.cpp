@@ -28,7 +28,11 @@ class VoteNeverTwice : public VoteE2E {
   }
   // A machine where nothing was voted yet.
   void Fresh() {
-    Fresh();
+    std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
+    Restart();
+    dialogs_->ClearBoxes();
   }
   void ExpectOnceAndLogged(const std::multiset<std::string>& bought) {
     EXPECT_EQ(LedgerKeys(), bought);
