@@ -561,10 +561,10 @@ struct Tally {
       t += "\r\n\r\n購入されたか確認できない買い目：" + std::to_string(unknownLines) +
            "点\r\n（購入済みの可能性があります。残高照会で確認してください）";
     }
-    if (stopped || unsentLines > 0) {
+    if (unsentLines > 0) {
       t += "\r\n\r\n投票を中止しました。送信しなかった買い目：" + std::to_string(unsentLines) + "点";
     }
-    if (leftOut > 0) t += "\r\n\r\n購入済みのため送信しなかった買い目：" + std::to_string(leftOut) + "点";
+    if (leftOut > 0) t += "\r\n\r\n購入済み（または購入未確認）のため送信しなかった買い目：" + std::to_string(leftOut) + "点";
     return t;
   }
 };
@@ -578,7 +578,11 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
   std::string text;
   std::vector<std::int64_t> pending;
   for (const TohyoJournalBlock& b : journal.Blocks()) {
-    if ((b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Bought) &&
+    // A possibly bought block is asked again while the balance can still tell (the same day,
+    // its amount before known): a balance call that failed once may answer now.
+    const bool retry = b.State == TohyoBlockState::Unknown && b.BoughtBefore &&
+                       TTohyoJournal::ServiceDay(b.Ipat, platform::Clock::Now()) == b.Day;
+    if ((b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Bought || retry) &&
         (raceKey.empty() || b.RaceKey == raceKey)) {
       pending.push_back(b.Seq);
     }
@@ -587,13 +591,16 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
     const TohyoJournalBlock& b = *journal.Find(seq);
     const std::optional<platform::Date> raceDate = RaceDateOfKey(b.RaceKey);
     if (!raceDate) continue;
-    const std::string race = FormatShortDate(*raceDate) + " " + b.RaceKey.substr(8, 2) + "場 " +
+    const std::string course = CourseCodeToName(b.RaceKey.substr(8, 2));
+    const std::string race = FormatShortDate(*raceDate) + " " + (course.empty() ? b.RaceKey.substr(8, 2) : course) + " " +
                              std::to_string(std::atoi(b.RaceKey.substr(10, 2).c_str())) + "R";
     Tally tally;
-    if (b.State == TohyoBlockState::Open) {
+    if (b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Unknown) {
       std::string message;
       std::int64_t amount = 0;
-      switch (SettleFromBalance(journal, b, message, amount)) {
+      const Settled settled = SettleFromBalance(journal, b, message, amount);
+      if (b.State == TohyoBlockState::Unknown && settled == Settled::Unknown) continue;  // nothing new
+      switch (settled) {
         case Settled::Bought:
           if (!journal.Answer(seq, message, amount, 0, StampNow())) return text;
           LogLine(std::string(b.Ipat ? kChannelIpat : kChannelRakuten) + "投票 中断した投票を残高で購入と確認 " +

@@ -74,7 +74,7 @@ TEST_F(VoteNeverTwice, KilledAfterTheServiceBookedABlock) {
     EXPECT_TRUE(Has(dialogs_->boxes()[0].text, "すでに購入した買い目が50点"));
     EXPECT_EQ(dialogs_->boxes()[0].answer, platform::MsgResult::No);
     EXPECT_TRUE(Has(t_.TohyoOutcome, "購入した買い目：41点"));
-    EXPECT_TRUE(Has(t_.TohyoOutcome, "購入済みのため送信しなかった買い目：50点"));
+    EXPECT_TRUE(Has(t_.TohyoOutcome, "購入済み（または購入未確認）のため送信しなかった買い目：50点"));
     EXPECT_TRUE(t_.TohyoOutcomeAllBought);
     ExpectOnceAndLogged(BetKeys(lines, 0, 91));
   }
@@ -88,8 +88,9 @@ TEST_F(VoteNeverTwice, UnconfirmedReplyStaysPossiblyBought) {
     bool confirmed;       // the balance tells the block was bought
   };
   const Row rows[] = {
-      {true, "LoseReply=1\r\nBalanceCode=-22999\r\n", false, false},
-      {false, "LoseReply=1\r\nBalanceCode=-22999\r\n", false, false},
+      // The balance call fails once after the lost reply; the next vote's balance tells.
+      {true, "LoseReply=1\r\n", false, false},
+      {false, "LoseReply=1\r\n", false, false},
       // IPAT counts its day from 18:00: midnight changes nothing.
       {true, "LoseReply=1\r\n", true, true},
       // Rakuten counts the calendar day: across midnight the balance cannot tell.
@@ -106,6 +107,11 @@ TEST_F(VoteNeverTwice, UnconfirmedReplyStaysPossiblyBought) {
       dialogs_->SetOnProcessMessages([] { platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 26, 0, 0, 1)); });
     }
     Faults(r.faults);
+    if (!r.acrossMidnight) {
+      t_.StopAt = [&](const std::string& point) {
+        if (point == "sent") Faults("BalanceCode=-22999\r\n");
+      };
+    }
     const auto lines = Lines(r.ipat, 3);
     Vote(r.ipat, lines);
     dialogs_->SetOnProcessMessages({});
@@ -118,15 +124,25 @@ TEST_F(VoteNeverTwice, UnconfirmedReplyStaysPossiblyBought) {
       EXPECT_TRUE(Has(t_.TohyoOutcome, "購入されたか確認できない買い目：3点")) << t_.TohyoOutcome;
       EXPECT_FALSE(t_.TohyoOutcomeAllBought);
     }
-    // The next press asks before anything of the block goes again; the default (no) sends nothing.
-    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 26, 9, 0, 0));
+    // The next press settles what the balance can tell now and asks before anything of the
+    // block goes again; the default (no) sends nothing.
+    const bool settlesLater = !r.confirmed && !r.acrossMidnight;
+    if (!r.acrossMidnight) platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 26, 14, 35, 0));
     Restart();
+    dialogs_->ClearBoxes();
     Vote(r.ipat, lines);
     ASSERT_FALSE(dialogs_->boxes().empty());
-    EXPECT_TRUE(Has(dialogs_->boxes().back().text, r.confirmed ? "すでに購入した買い目が3点" : "購入されたか確認できなかった買い目が3点"));
+    if (settlesLater) EXPECT_TRUE(Has(dialogs_->boxes().front().text, "中断した投票の結果\r\n購入した買い目：3点"));
+    const bool bought = r.confirmed || settlesLater;
+    EXPECT_TRUE(Has(dialogs_->boxes().back().text, bought ? "すでに購入した買い目が3点" : "購入されたか確認できなかった買い目が3点"));
     EXPECT_TRUE(Has(t_.TohyoOutcome, "送信する買い目がありません"));
     EXPECT_EQ(LedgerKeys(), BetKeys(lines, 0, 3));
     EXPECT_TRUE(Once(LedgerKeys()));
+    if (bought) {
+      EXPECT_EQ(LogKeys(), LedgerKeys());
+    } else {
+      EXPECT_TRUE(LogKeys().empty());  // left to the user, who was told to check the balance
+    }
   }
 }
 
