@@ -200,6 +200,22 @@ TEST_F(VoteNeverTwice, FullDiskUnderTheLedgerIsNotBought) {
   }
 }
 
+TEST_F(VoteNeverTwice, ATornLedgerLineDoesNotSpoilTheNext) {
+  // What a cut that failed too would leave: a line without its end.
+  WriteFile(Betting() / "ledger.csv", "2024-05-26 14:00:00,IPAT,1,202405260511,4,0,0001");
+  const auto lines = Lines(true, 2);
+  Vote(true, lines);
+  const auto rows = Ledger();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].size(), 7u);  // the torn line stays alone on its line
+  EXPECT_EQ(rows[1].size(), 11u);
+  EXPECT_EQ(rows[2].size(), 11u);
+  EXPECT_EQ(LogKeys(), BetKeys(lines, 0, 2));
+  platform::BetBalance balance;
+  ASSERT_EQ(practice_->IPATDLLGetZandaka({"AB12CD34", "12345678", "9876", "5555"}, balance), 0);
+  EXPECT_EQ(balance.KonyuKingaku, Amount(lines, 0, 2));
+}
+
 TEST_F(VoteNeverTwice, NothingIsSentThatTheJournalCannotHold) {
   std::filesystem::create_directories(tmp_.path() / "TohyoJournal.txt");  // cannot be appended to
   Vote(true, Lines(true, 3));
