@@ -47,7 +47,7 @@ std::string OpenRecord(const TohyoJournalBlock& b) {
   std::string lines;
   for (const std::string& line : b.Lines) lines += (lines.empty() ? "" : " ") + line;
   return "O," + std::to_string(b.Seq) + "," + (b.Ipat ? "I" : "R") + "," + b.RaceKey + "," + std::to_string(b.SetNo) +
-         "," + b.Masked + "," + b.Day + "," + (b.BoughtBefore ? std::to_string(*b.BoughtBefore) : "-") + "," + lines;
+         "," + b.Masked + "," + b.Day + "," + (b.BoughtBefore ? std::to_string(*b.BoughtBefore) : "-") + "," + lines + "," + b.AccountTag;
 }
 
 std::string EndRecords(const TohyoJournalBlock& b) {
@@ -91,7 +91,7 @@ void TTohyoJournal::Load() {
       ++unread;
       continue;
     }
-    if (f[0] == "O" && f.size() == 9) {
+    if (f[0] == "O" && f.size() == 10) {
       TohyoJournalBlock b;
       b.Seq = *seq;
       b.Ipat = f[2] == "I";
@@ -101,6 +101,7 @@ void TTohyoJournal::Load() {
       b.Day = f[6];
       b.BoughtBefore = Number(f[7]);
       b.Lines = Split(f[8], ' ');
+      b.AccountTag = f[9];
       lastSeq_ = std::max(lastSeq_, b.Seq);
       blocks_.push_back(std::move(b));
       continue;
@@ -216,6 +217,14 @@ bool TTohyoJournal::Unknown(std::int64_t seq, std::int32_t code, std::int64_t am
 
 std::string TTohyoJournal::ServiceDay(bool ipat, platform::DateTime now) {
   return Digits8(ipat ? RacingDayOf(now) : platform::DateOf(now));
+}
+
+std::string TTohyoJournal::AccountTagOf(const std::string& id) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const unsigned char c : id) h = (h ^ c) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", h);
+  return buf;
 }
 
 std::string TTohyoJournal::BetOf(const std::string& line) {

@@ -6,7 +6,8 @@
 // the journal tells which bets of a race were bought, refused or possibly bought.
 //
 // One line per step, comma-separated, digits and letters only:
-//   O,<seq>,<I|R>,<race key>,<account set>,<masked account>,<service day>,<bought before|->,<lines>
+//   O,<seq>,<I|R>,<race key>,<account set>,<masked account>,<service day>,<bought before|->,<lines>,
+//     <account tag>
 //   A,<seq>,<answer per line>,<amount>,<code>,<raw vote log time yyyymmddhhnnss>
 //   L,<seq>                      the raw vote log holds the block
 //   R,<seq>,<code>               nothing bought
@@ -29,6 +30,7 @@ struct TohyoJournalBlock {
   std::string RaceKey;     // yyyymmdd + course code + race number, two digits
   std::int32_t SetNo = 1;  // the IPAT account set; 1 for Rakuten
   std::string Masked;      // the account as the raw vote log shows it
+  std::string AccountTag;  // tells one account from another without naming it (AccountTagOf)
   std::string Day;         // the service's day when the block was sent, yyyymmdd
   std::optional<std::int64_t> BoughtBefore;  // the day's bought amount before the block
   std::vector<std::string> Lines;
@@ -60,6 +62,9 @@ class TTohyoJournal {
   // The day a service counts its "bought today" by: for IPAT the racing day (from 18:00 the
   // next day), for Rakuten the calendar day; yyyymmdd.
   static std::string ServiceDay(bool ipat, platform::DateTime now);
+  // A short digest of an account's ID: blocks of one account are told from another's without
+  // the journal holding the ID.
+  static std::string AccountTagOf(const std::string& id);
   // A vote line without its units: the same bet whatever its stake.
   static std::string BetOf(const std::string& line);
   // The race key of a vote line of the race date.

@@ -470,6 +470,9 @@ std::optional<platform::Date> RaceDateOfKey(const std::string& key) {
 // The day's bought amount of the block's account as the service answers it now.
 std::optional<std::int64_t> BoughtTodayFor(const TohyoJournalBlock& b) {
   if (Config == nullptr) return std::nullopt;
+  if (TTohyoJournal::AccountTagOf(b.Ipat ? Config->SelectedInetID : Config->SelectedRakutenID) != b.AccountTag) {
+    return std::nullopt;  // another account's balance tells nothing of this block
+  }
   if (b.Ipat) {
     if (Config->SelectedIpatSetNo != b.SetNo) return std::nullopt;
     platform::BetBalance balance;
@@ -492,7 +495,7 @@ Settled SettleFromBalance(const TTohyoJournal& journal, const TohyoJournalBlock&
   if (!b.BoughtBefore || TTohyoJournal::ServiceDay(b.Ipat, platform::Clock::Now()) != b.Day) return Settled::Unknown;
   std::int64_t later = 0;
   for (const TohyoJournalBlock& o : journal.Blocks()) {
-    if (o.Seq <= b.Seq || o.Ipat != b.Ipat || o.SetNo != b.SetNo || o.Day != b.Day) continue;
+    if (o.Seq <= b.Seq || o.Ipat != b.Ipat || o.AccountTag != b.AccountTag || o.Day != b.Day) continue;
     if (o.State == TohyoBlockState::Open || o.State == TohyoBlockState::Unknown) return Settled::Unknown;
     if (o.State != TohyoBlockState::Refused) later += o.Amount;
   }
@@ -749,6 +752,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     entry.Ipat = ipat;
     entry.RaceKey = raceKey;
     entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
+    entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? Config->SelectedInetID : Config->SelectedRakutenID);
     entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
     entry.Day = day;
     entry.BoughtBefore = bought;
