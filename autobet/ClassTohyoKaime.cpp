@@ -427,10 +427,10 @@ std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, con
   return records;
 }
 
-// Puts the records into the raw vote log of `stamp`, unless they end it already (a block whose
-// log was written just before a crash, and nothing after it, is not logged twice). Throws on
-// failure.
-void EnsureVoteLog(bool ipat, const std::string& records, const std::string& stamp) {
+// Puts the records into the raw vote log of `stamp`. When `recovering` (the block's answer is
+// from an earlier run) and the records end the file already, the log was written just before a
+// crash and is not written twice. Throws on failure.
+void EnsureVoteLog(bool ipat, const std::string& records, const std::string& stamp, bool recovering) {
   if (records.empty() || Config == nullptr) return;
   const fs::path folder = fs::path(Config->ProgramDir) / "TohyoLog";
   fs::create_directories(folder);
@@ -438,16 +438,21 @@ void EnsureVoteLog(bool ipat, const std::string& records, const std::string& sta
   std::string bytes;
   if (fs::exists(file) && !platform::ReadWholeFile(file, bytes)) throw std::runtime_error("cannot read " + file.string());
   // Written by an atomic rename, the block's records are the file's end or not in it at all.
-  if (bytes.size() >= records.size() && bytes.compare(bytes.size() - records.size(), records.size(), records) == 0) return;
+  if (recovering && bytes.size() >= records.size() &&
+      bytes.compare(bytes.size() - records.size(), records.size(), records) == 0) {
+    return;
+  }
   if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
   std::string error;
   if (!platform::WriteFileAtomically(file, bytes + records, &error)) throw std::runtime_error(error);
 }
 
-bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate) {
+// `recovering`: the block's answer was recorded by an earlier run, which may have written its
+// log as well.
+bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, bool recovering = false) {
   try {
     EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo)),
-                  b.Stamp);
+                  b.Stamp, recovering);
     return true;
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) {
@@ -598,6 +603,7 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
     const std::string race = FormatShortDate(*raceDate) + " " + (course.empty() ? b.RaceKey.substr(8, 2) : course) + " " +
                              std::to_string(std::atoi(b.RaceKey.substr(10, 2).c_str())) + "R";
     Tally tally;
+    const bool recovering = b.State == TohyoBlockState::Bought;
     if (b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Unknown) {
       std::string message;
       std::int64_t amount = 0;
@@ -620,7 +626,7 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
       }
     }
     const TohyoJournalBlock& now = *journal.Find(seq);
-    if (now.State == TohyoBlockState::Bought && WriteBlockLog(now, *raceDate)) journal.Logged(seq);
+    if (now.State == TohyoBlockState::Bought && WriteBlockLog(now, *raceDate, recovering)) journal.Logged(seq);
     tally.AddBlock(*journal.Find(seq));
     if (now.State == TohyoBlockState::Refused) {
       text += (text.empty() ? "" : "\r\n\r\n") + race + "　中断した投票（" + std::to_string(now.Lines.size()) +
@@ -805,7 +811,10 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       recorded = journal.Answer(entry.Seq, r.Message.substr(0, block.size()), r.KonyuKingaku, r.Code, StampNow());
       if (recorded) {
         if (StopAt) StopAt("answered");
-        if (WriteBlockLog(*journal.Find(entry.Seq), raceDate)) journal.Logged(entry.Seq);
+        if (WriteBlockLog(*journal.Find(entry.Seq), raceDate)) {
+          if (StopAt) StopAt("logged");
+          journal.Logged(entry.Seq);
+        }
       }
     }
     const TohyoJournalBlock& now = *journal.Find(entry.Seq);

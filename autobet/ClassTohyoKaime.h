@@ -87,8 +87,9 @@ class TTohyoKaime {
   // The last vote bought every line it was given: nothing refused, left unsent or uncertain.
   bool TohyoOutcomeAllBought = false;
   // Called at the named points of every block: "sent" (the service answered, nothing of the
-  // answer is recorded yet) and "answered" (the answer is in the vote journal, its raw vote log
-  // not written yet). Tests stop the vote there as a crash would.
+  // answer is recorded yet), "answered" (the answer is in the vote journal, its raw vote log
+  // not written yet) and "logged" (the raw vote log is written, the journal does not say so
+  // yet). Tests stop the vote there as a crash would.
   std::function<void(const std::string& point)> StopAt;
 
  private:

@@ -46,9 +46,11 @@ class VoteNeverTwice : public VoteE2E {
 TEST_F(VoteNeverTwice, KilledAfterTheServiceBookedABlock) {
   struct Row {
     bool ipat;
-    const char* point;  // "sent": no answer recorded; "answered": no raw vote log yet
+    const char* point;  // "sent": no answer recorded; "answered": no raw vote log yet;
+                        // "logged": the raw vote log written, the journal not told
   };
-  for (const Row r : {Row{true, "sent"}, Row{true, "answered"}, Row{false, "sent"}, Row{false, "answered"}}) {
+  for (const Row r : {Row{true, "sent"}, Row{true, "answered"}, Row{true, "logged"}, Row{false, "sent"},
+                      Row{false, "answered"}, Row{false, "logged"}}) {
     SCOPED_TRACE(std::string(Name(r.ipat)) + " " + r.point);
     Fresh();
     const auto lines = Lines(r.ipat, 91);
@@ -57,7 +59,8 @@ TEST_F(VoteNeverTwice, KilledAfterTheServiceBookedABlock) {
     };
     EXPECT_THROW(Vote(r.ipat, lines), Killed);
     EXPECT_EQ(LedgerKeys(), BetKeys(lines, 0, 50));  // the service booked the first block
-    EXPECT_TRUE(LogKeys().empty());
+    const bool logged = std::string(r.point) == "logged";
+    EXPECT_EQ(LogKeys(), logged ? LedgerKeys() : std::multiset<std::string>{});
 
     // The next start settles the broken-off block from the balance and logs it.
     Restart();
@@ -214,6 +217,37 @@ TEST_F(VoteNeverTwice, ATornLedgerLineDoesNotSpoilTheNext) {
   platform::BetBalance balance;
   ASSERT_EQ(practice_->IPATDLLGetZandaka({"AB12CD34", "12345678", "9876", "5555"}, balance), 0);
   EXPECT_EQ(balance.KonyuKingaku, Amount(lines, 0, 2));
+}
+
+TEST_F(VoteNeverTwice, AnotherAccountsPurchasesNeverSettleABlock) {
+  // A second Rakuten account; the program dies after the first account's block was booked.
+  WriteFile(Betting() / "accounts.ini", "[Rakuten1]\r\nId=raku\r\nPassword=secret-pass\r\nPin=4321\r\n"
+                                        "[Rakuten2]\r\nId=raku2\r\nPassword=pass2\r\nPin=4321\r\n");
+  const auto lines = Lines(false, 3);
+  t_.StopAt = [](const std::string& point) {
+    if (point == "sent") throw Killed{};
+  };
+  EXPECT_THROW(Vote(false, lines), Killed);
+  // Started again with the other account, which buys as much elsewhere: its balance tells
+  // nothing of the first account's block.
+  Restart();
+  Config->SelectedRakutenID = "raku2";
+  Config->SelectedRakutenPass = "pass2";
+  const std::string settled = SettleTohyoJournal();
+  EXPECT_TRUE(Has(settled, "購入されたか確認できない買い目：3点")) << settled;
+  // The user buys the same bets with the other account on purpose (yes to the question).
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  Vote(false, lines);
+  EXPECT_TRUE(Has(t_.TohyoOutcome, "購入した買い目：3点"));
+  // With the first account again, its own balance settles the block as bought; the other
+  // account's purchase of the same amount is not taken for it.
+  Restart();
+  Config->SelectedRakutenID = "raku";
+  Config->SelectedRakutenPass = "secret-pass";
+  const std::string again = SettleTohyoJournal();
+  EXPECT_TRUE(Has(again, "購入した買い目：3点")) << again;
+  EXPECT_EQ(Ledger().size(), 6u);  // each bet once per account
+  EXPECT_EQ(LogKeys(), LedgerKeys());
 }
 
 TEST_F(VoteNeverTwice, NothingIsSentThatTheJournalCannotHold) {
