@@ -1,11 +1,15 @@
 // The vote table, the merging of vote lines and the race card's block-wise votes with their raw
 // vote logs.
 //
-// A vote is never sent twice. When a block's answer says nothing was bought but carries an
-// error code, the reply may have been lost after the service took the bets: the day's bought
-// amount is asked again and compared with the amount before the block. Grown by the block's
-// amount, the block counts as bought and is logged; grown by less, the vote stops with the
-// amount noted; not grown, the block was refused. Nothing is ever resent blind.
+// A vote is never sent twice. Every block goes through the vote journal (ClassTohyoJournal):
+// written before it is sent, answered, logged. When a block's answer says nothing was bought
+// but carries an error code, the reply may have been lost after the service took the bets: the
+// day's bought amount is asked again and compared with the amount before the block. Grown by
+// the block's amount, the block counts as bought and is logged; grown by less, the vote stops
+// and the block stays "possibly bought"; not grown, the block was refused. A block the program
+// never saw the end of (a crash, a full disk) is settled the same way before anything more goes
+// to its race. Nothing is ever resent blind: a bet bought or possibly bought before is sent
+// again only on the user's yes.
 
 #include "autobet/ClassTohyoKaime.h"
 
@@ -16,12 +20,15 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
 
+#include "autobet/ClassTohyoJournal.h"
 #include "autobet/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
+#include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "import/UnitNVLinkRakuten.h"
@@ -173,14 +180,17 @@ enum class LostReply { NotBought, Bought, PartlyBought, Unknown };
 
 // Settles a block answered "nothing bought" with an error code; fills the result when the
 // balance shows the block was bought after all.
+// `day`: the service's day `before` was counted on; a balance of another day tells nothing.
 LostReply SettleLostReply(_TohyoKekkaWork& r, const std::vector<std::string>& block, const Layout& l,
-                          std::optional<std::int64_t> before,
+                          std::optional<std::int64_t> before, const std::string& day,
                           const std::function<std::optional<std::int64_t>(platform::BetBalance&)>& boughtToday,
                           platform::BetBalance& after) {
   const std::optional<std::int64_t> now = boughtToday(after);
-  if (!before || !now) return LostReply::Unknown;
+  const bool ipat = l.length == kIpatLineLength;
+  if (!before || !now || TTohyoJournal::ServiceDay(ipat, platform::Clock::Now()) != day) return LostReply::Unknown;
   const std::int64_t grown = *now - *before;
-  if (grown <= 0) return LostReply::NotBought;
+  if (grown < 0) return LostReply::Unknown;
+  if (grown == 0) return LostReply::NotBought;
   r.KonyuKingaku = ClampYen(grown);
   r.Gendogaku = after.Gendogaku;
   r.KonyuKanouKensu = after.KonyuKanouKensu;
@@ -342,82 +352,497 @@ std::int32_t TTohyoKaime::Merge(const std::string& line, Channel channel) {
 
 // ---- Voting -------------------------------------------------------------------------------------------
 
-void TTohyoKaime::ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate) {
-  const std::string process = "zivoravuz - IPAT投票";
-  QuietErrors quiet;
-  SetResultCount(kIpatBlocks);
-  if (Config == nullptr) return;
-  const std::vector<std::string> used = UsedLines(lines, kIpatBlocks, process);
-  if (!HasValidLine(TohyoBlockLines(used, 0), kIpat)) {
-    RefuseEmptyVote(TohyoKekka[0], process);
+namespace {
+
+constexpr const char* kChannelIpat = "IPAT";
+constexpr const char* kChannelRakuten = "楽天";
+
+std::string Yen(std::int64_t v) { return FormatThousands(v); }
+
+// The bet type, method and place bitmaps of a vote line in the central coding.
+struct CentralBet {
+  std::string type;
+  std::string method;
+  std::string flags;  // 54 characters
+};
+CentralBet CentralOf(const std::string& line, const Layout& l, bool ipat) {
+  CentralBet c{std::string(1, line[l.typePos]), std::string(1, line[l.methodPos]), line.substr(l.firstFlag, 3 * l.flagLength)};
+  if (!ipat) {
+    c.type = NARKakeshikiToKakeshiki(c.type);
+    c.method = NARHoshikiToHoshiki(c.method);
+    c.flags = ReorderNARUmaFlags(c.method, c.flags);
+  }
+  return c;
+}
+
+// A vote line as the user reads it: bet type, horses, stake.
+std::string LineText(const std::string& line) {
+  const bool ipat = line.size() == kIpatLineLength;
+  const Layout& l = ipat ? kIpat : kRakuten;
+  if (line.size() != l.length) return line;
+  const auto [type, method, flags] = CentralOf(line, l, ipat);
+  const auto kind = static_cast<std::uint8_t>(type.empty() ? 0 : type[0] - '0');
+  const std::int32_t units = ipat ? IpatLineKuchisu(line) : RakutenLineKuchisu(line);
+  return KakeshikiToName(kind) + " " + UmaFlagsToKaimeText(kind, {flags.substr(0, 18), flags.substr(18, 18), flags.substr(36, 18)}) +
+         " " + Yen(100LL * units) + "円";
+}
+
+// The reason of a service's code as its caption gives it.
+std::string ReasonOf(std::int32_t code) {
+  platform::BettingService* service = platform::CurrentBettingService();
+  std::string caption = service != nullptr ? service->IPATDLLGetErrorCaption(code) : std::string();
+  const std::size_t at = caption.find("理由：");
+  if (at != std::string::npos) caption = caption.substr(at + std::string("理由：").size());
+  if (caption.empty()) caption = "エラーコード=" + BetErrorCodeText(code);
+  return caption;
+}
+
+std::string StampNow() {
+  const platform::DateTime now = platform::Clock::Now();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(platform::TimeOfDay(now)).count();
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%s%02d%02d%02d", DateText(platform::DateOf(now)).c_str(), static_cast<int>(secs / 3600),
+                static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+  return buf;
+}
+
+// The records of the accepted lines of one block in a raw vote log, written at `stamp`
+// (yyyymmddhhnnss).
+std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, const std::string& message,
+                           platform::Date raceDate, const std::string& stamp, const std::string& masked,
+                           const std::string& setNo) {
+  const Layout& l = ipat ? kIpat : kRakuten;
+  const std::string hhnn = stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
+  std::string records;
+  const std::size_t n = std::min(message.size(), block.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& line = block[k];
+    if (message[k] != '0' || line.size() != l.length) continue;
+    const auto [type, method, flags] = CentralOf(line, l, ipat);
+    records += JoinCommaText({ipat ? "OVBETLOG001" : "XRAKULOG001", stamp.substr(0, 8), "0000", hhnn, "00",
+                              DateText(raceDate), line.substr(5, 2), line.substr(7, 2), type, method, flags,
+                              std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo});
+    records += "\r\n";
+  }
+  return records;
+}
+
+// Puts the records into the raw vote log of `stamp`. When `recovering` (the block's answer is
+// from an earlier run) and the records end the file already, the log was written just before a
+// crash and is not written twice. Throws on failure.
+void EnsureVoteLog(bool ipat, const std::string& records, const std::string& stamp, bool recovering) {
+  if (records.empty() || Config == nullptr) return;
+  const fs::path folder = fs::path(Config->ProgramDir) / "TohyoLog";
+  fs::create_directories(folder);
+  const fs::path file = folder / ((ipat ? "ipat" : "nar") + stamp.substr(2) + ".log");
+  std::string bytes;
+  if (fs::exists(file) && !platform::ReadWholeFile(file, bytes)) throw std::runtime_error("cannot read " + file.string());
+  // Written by an atomic rename, the block's records are the file's end or not in it at all.
+  if (recovering && bytes.size() >= records.size() &&
+      bytes.compare(bytes.size() - records.size(), records.size(), records) == 0) {
     return;
   }
-  platform::BetBalance balance;
-  std::optional<std::int64_t> bought;
-  for (std::int32_t b = 0; b < kIpatBlocks; ++b) {
-    const std::vector<std::string> block = TohyoBlockLines(used, static_cast<std::size_t>(b));
-    if (block.empty()) break;
-    Config->UseSelectedIpatCode();
-    if (b == 0) bought = IpatBoughtToday(balance);
-    _TohyoKekkaWork& r = TohyoKekka[static_cast<std::size_t>(b)];
-    r.Code = IpatTohyo(Config->SelectedInetID, Config->SelectedKanyushaNo, Config->SelectedAnshoNo,
-                       Config->SelectedParsNo, Joined(block), 0, r.KonyuKingaku, r.KonyuKanouKensu, r.Yobi,
-                       r.Gendogaku, r.Message);
-    LostReply lost = LostReply::NotBought;
-    if (r.KonyuKingaku == 0 && r.Code != 0) {
-      lost = SettleLostReply(r, block, kIpat, bought, IpatBoughtToday, balance);
-      if (ConfirmedFromBalance(lost)) BookIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
+  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+  std::string error;
+  if (!platform::WriteFileAtomically(file, bytes + records, &error)) throw std::runtime_error(error);
+}
+
+// `recovering`: the block's answer was recorded by an earlier run, which may have written its
+// log as well.
+bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, bool recovering = false) {
+  try {
+    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo)),
+                  b.Stamp, recovering);
+    return true;
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteError(-999, b.Ipat ? "zivoravuz - 中央投票ログ出力" : "zivoravuz - 地方投票ログ出力", e.what(), "");
     }
-    if (!BlockGoesOn(r, lost, bought, process, "IPAT")) return;
-    WriteIpatLog(static_cast<std::uint8_t>(b), used, raceDate);
+    return false;
   }
 }
 
-void TTohyoKaime::ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate) {
-  const std::string process = "zivoravuz - 楽天投票";
+std::optional<platform::Date> RaceDateOfKey(const std::string& key) {
+  if (key.size() < 8) return std::nullopt;
+  const int y = std::atoi(key.substr(0, 4).c_str());
+  const unsigned m = static_cast<unsigned>(std::atoi(key.substr(4, 2).c_str()));
+  const unsigned d = static_cast<unsigned>(std::atoi(key.substr(6, 2).c_str()));
+  const platform::Date date{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+// The day's bought amount of the block's account as the service answers it now.
+std::optional<std::int64_t> BoughtTodayFor(const TohyoJournalBlock& b) {
+  if (Config == nullptr) return std::nullopt;
+  if (TTohyoJournal::AccountTagOf(b.Ipat ? Config->SelectedInetID : Config->SelectedRakutenID) != b.AccountTag) {
+    return std::nullopt;  // another account's balance tells nothing of this block
+  }
+  if (b.Ipat) {
+    if (Config->SelectedIpatSetNo != b.SetNo) return std::nullopt;
+    platform::BetBalance balance;
+    return IpatBoughtToday(balance);
+  }
+  std::int32_t gendogaku = 0, konyu = 0, harai = 0, kensu = 0;
+  const std::int32_t code = rakuten::RakutenGetZandaka(gendogaku, konyu, harai, kensu);
+  Config->RakutenLoginDone = false;  // the call logs out again
+  if (code != 0) return std::nullopt;
+  return konyu;
+}
+
+// What an open block bought, from the balance: the growth of the day's bought amount since
+// the block was opened, less what the blocks sent after it bought. Unknown when the day
+// changed, the account is another, the balance cannot be had or a later block is itself
+// uncertain.
+enum class Settled { Bought, NotBought, Unknown };
+Settled SettleFromBalance(const TTohyoJournal& journal, const TohyoJournalBlock& b, std::string& message,
+                          std::int64_t& amount) {
+  if (!b.BoughtBefore || TTohyoJournal::ServiceDay(b.Ipat, platform::Clock::Now()) != b.Day) return Settled::Unknown;
+  std::int64_t later = 0;
+  for (const TohyoJournalBlock& o : journal.Blocks()) {
+    if (o.Seq <= b.Seq || o.Ipat != b.Ipat || o.AccountTag != b.AccountTag || o.Day != b.Day) continue;
+    if (o.State == TohyoBlockState::Open || o.State == TohyoBlockState::Unknown) return Settled::Unknown;
+    if (o.State != TohyoBlockState::Refused) later += o.Amount;
+  }
+  const std::optional<std::int64_t> now = BoughtTodayFor(b);
+  if (!now) return Settled::Unknown;
+  const std::int64_t grown = *now - *b.BoughtBefore - later;
+  if (grown == 0) return Settled::NotBought;
+  const std::optional<BlockCost> cost = CostOf(b.Lines, b.Ipat ? kIpat : kRakuten);
+  if (grown > 0 && cost && cost->amount == grown) {
+    message = cost->message;
+    amount = grown;
+    return Settled::Bought;
+  }
+  amount = std::max<std::int64_t>(grown, 0);
+  return Settled::Unknown;
+}
+
+// What a vote (or a settling) leaves, for the user.
+struct Tally {
+  std::int64_t boughtLines = 0;
+  std::int64_t boughtYen = 0;
+  std::vector<std::string> refused;  // line text and reason
+  std::int64_t unknownLines = 0;
+  std::int64_t unsentLines = 0;
+  std::int64_t leftOut = 0;  // bought before; left out by the user's choice
+  bool stopped = false;
+
+  void AddBlock(const TohyoJournalBlock& b) {
+    if (b.State == TohyoBlockState::Unknown || b.State == TohyoBlockState::Open) {
+      unknownLines += static_cast<std::int64_t>(b.Lines.size());
+      return;
+    }
+    const bool bought = b.State == TohyoBlockState::Bought || b.State == TohyoBlockState::Logged;
+    const std::string reason = ReasonOf(b.Code);
+    for (std::size_t k = 0; k < b.Lines.size(); ++k) {
+      if (bought && k < b.Message.size() && b.Message[k] == '0') {
+        ++boughtLines;
+        const bool ipat = b.Lines[k].size() == kIpatLineLength;
+        const std::int32_t units = ipat ? IpatLineKuchisu(b.Lines[k]) : RakutenLineKuchisu(b.Lines[k]);
+        const auto cost = CostOf({b.Lines[k]}, ipat ? kIpat : kRakuten);
+        boughtYen += cost ? cost->amount : 100LL * units;
+      } else {
+        refused.push_back(LineText(b.Lines[k]) + "　理由：" + reason);
+      }
+    }
+  }
+  bool AllBought() const { return refused.empty() && unknownLines == 0 && unsentLines == 0 && !stopped; }
+  std::string Text() const {
+    std::string t = "購入した買い目：" + std::to_string(boughtLines) + "点　" + Yen(boughtYen) + "円";
+    if (!refused.empty()) {
+      t += "\r\n\r\n購入できなかった買い目：" + std::to_string(refused.size()) + "点";
+      // Each reason once with its count, then the first lines themselves.
+      std::vector<std::pair<std::string, std::size_t>> reasons;
+      for (const std::string& r : refused) {
+        const std::string why = r.substr(r.find("理由：") + std::string("理由：").size());
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == why; });
+        if (it == reasons.end()) reasons.emplace_back(why, 1);
+        else ++it->second;
+      }
+      for (const auto& [why, count] : reasons) t += "\r\n　理由：" + why + "（" + std::to_string(count) + "点）";
+      constexpr std::size_t kShown = 10;
+      for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) t += "\r\n　" + refused[i];
+      if (refused.size() > kShown) t += "\r\n　ほか" + std::to_string(refused.size() - kShown) + "点";
+    }
+    if (unknownLines > 0) {
+      t += "\r\n\r\n購入されたか確認できない買い目：" + std::to_string(unknownLines) +
+           "点\r\n（購入済みの可能性があります。残高照会で確認してください）";
+    }
+    if (unsentLines > 0) {
+      t += "\r\n\r\n投票を中止しました。送信しなかった買い目：" + std::to_string(unsentLines) + "点";
+    }
+    if (leftOut > 0) t += "\r\n\r\n購入済み（または購入未確認）のため送信しなかった買い目：" + std::to_string(leftOut) + "点";
+    return t;
+  }
+};
+
+}  // namespace
+
+std::string SettleTohyoJournal(const std::string& raceKey) {
+  if (Config == nullptr) return {};
+  TTohyoJournal journal(Config->ProgramDir);
+  journal.Load();
+  std::string text;
+  std::vector<std::int64_t> pending;
+  for (const TohyoJournalBlock& b : journal.Blocks()) {
+    // A possibly bought block is asked again while the balance can still tell (the same day,
+    // its amount before known): a balance call that failed once may answer now.
+    const bool retry = b.State == TohyoBlockState::Unknown && b.BoughtBefore &&
+                       TTohyoJournal::ServiceDay(b.Ipat, platform::Clock::Now()) == b.Day;
+    if ((b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Bought || retry) &&
+        (raceKey.empty() || b.RaceKey == raceKey)) {
+      pending.push_back(b.Seq);
+    }
+  }
+  for (const std::int64_t seq : pending) {
+    const TohyoJournalBlock& b = *journal.Find(seq);
+    const std::optional<platform::Date> raceDate = RaceDateOfKey(b.RaceKey);
+    if (!raceDate) continue;
+    const std::string course = CourseCodeToName(b.RaceKey.substr(8, 2));
+    const std::string race = FormatShortDate(*raceDate) + " " + (course.empty() ? b.RaceKey.substr(8, 2) : course) + " " +
+                             std::to_string(std::atoi(b.RaceKey.substr(10, 2).c_str())) + "R";
+    Tally tally;
+    const bool recovering = b.State == TohyoBlockState::Bought;
+    if (b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Unknown) {
+      std::string message;
+      std::int64_t amount = 0;
+      const Settled settled = SettleFromBalance(journal, b, message, amount);
+      if (b.State == TohyoBlockState::Unknown && settled == Settled::Unknown) continue;  // nothing new
+      switch (settled) {
+        case Settled::Bought:
+          if (!journal.Answer(seq, message, amount, 0, StampNow())) return text;
+          LogLine(std::string(b.Ipat ? kChannelIpat : kChannelRakuten) + "投票 中断した投票を残高で購入と確認 " +
+                  std::to_string(amount) + "円");
+          break;
+        case Settled::NotBought:
+          if (!journal.Refused(seq, b.Code)) return text;
+          LogLine(std::string(b.Ipat ? kChannelIpat : kChannelRakuten) + "投票 中断した投票は購入されていません");
+          break;
+        case Settled::Unknown:
+          if (!journal.Unknown(seq, platform::practice::Code(platform::practice::kStepVoteResult, platform::practice::kNoReply), amount)) return text;
+          WriteErrorQuiet(-900, "zivoravuz - 投票記録の確認", "中断した投票が購入されたか確認できません : " + race);
+          break;
+      }
+    }
+    const TohyoJournalBlock& now = *journal.Find(seq);
+    if (now.State == TohyoBlockState::Bought && WriteBlockLog(now, *raceDate, recovering)) journal.Logged(seq);
+    tally.AddBlock(*journal.Find(seq));
+    if (now.State == TohyoBlockState::Refused) {
+      text += (text.empty() ? "" : "\r\n\r\n") + race + "　中断した投票（" + std::to_string(now.Lines.size()) +
+              "点）は購入されていませんでした";
+    } else {
+      text += (text.empty() ? "" : "\r\n\r\n") + race + "　中断した投票の結果\r\n" + tally.Text();
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate,
+                                                  std::int64_t& leftOut) {
+  leftOut = 0;
+  if (used.empty() || Config == nullptr) return used;
+  const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
+  // Nothing more goes to a race whose last vote broke off before the user knows its outcome.
+  const std::string settled = SettleTohyoJournal(raceKey);
+  if (!settled.empty()) platform::ShowWarning(settled);
+  TTohyoJournal journal(Config->ProgramDir);
+  journal.Load();
+  std::set<std::string> bought, possibly;
+  for (const TohyoJournalBlock& b : journal.Blocks()) {
+    if (b.RaceKey != raceKey || b.Ipat != ipat) continue;
+    for (std::size_t k = 0; k < b.Lines.size(); ++k) {
+      const std::string bet = TTohyoJournal::BetOf(b.Lines[k]);
+      if (b.State == TohyoBlockState::Unknown || b.State == TohyoBlockState::Open) possibly.insert(bet);
+      if ((b.State == TohyoBlockState::Bought || b.State == TohyoBlockState::Logged) && k < b.Message.size() &&
+          b.Message[k] == '0') {
+        bought.insert(bet);
+      }
+    }
+  }
+  std::size_t nBought = 0, nPossibly = 0;
+  for (const std::string& line : used) {
+    const std::string bet = TTohyoJournal::BetOf(line);
+    if (bought.count(bet)) ++nBought;
+    else if (possibly.count(bet)) ++nPossibly;
+  }
+  bool sendBought = nBought == 0, sendPossibly = nPossibly == 0;
+  if (nBought > 0) {
+    sendBought = platform::AskYesNo("このレースで本日すでに購入した買い目が" + std::to_string(nBought) +
+                                        "点あります。\r\nこれらの買い目をもう一度購入しますか？\r\n\r\n"
+                                        "「いいえ」を選ぶと、購入済みの買い目を除いて投票します。",
+                                    {}, platform::MsgIcon::Warning, platform::MsgResult::No);
+  }
+  if (nPossibly > 0) {
+    sendPossibly = platform::AskYesNo("前回の投票で購入されたか確認できなかった買い目が" + std::to_string(nPossibly) +
+                                          "点あります。すでに購入されている可能性があります。\r\n"
+                                          "これらの買い目も投票しますか？（二重に購入されるおそれがあります）\r\n\r\n"
+                                          "「いいえ」を選ぶと、これらの買い目を除いて投票します。",
+                                      {}, platform::MsgIcon::Warning, platform::MsgResult::No);
+  }
+  std::vector<std::string> send;
+  for (const std::string& line : used) {
+    const std::string bet = TTohyoJournal::BetOf(line);
+    if ((bought.count(bet) && !sendBought) || (!bought.count(bet) && possibly.count(bet) && !sendPossibly)) {
+      ++leftOut;
+      continue;
+    }
+    send.push_back(line);
+  }
+  if (leftOut > 0) {
+    LogLine(std::string(ipat ? kChannelIpat : kChannelRakuten) + "投票 購入済みまたは購入未確認の" +
+            std::to_string(leftOut) + "点を除いて投票");
+  }
+  return send;
+}
+
+void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platform::Date raceDate) {
+  const std::string process = ipat ? "zivoravuz - IPAT投票" : "zivoravuz - 楽天投票";
+  const std::int32_t blocks = ipat ? kIpatBlocks : kRakutenBlocks;
+  const Layout& l = ipat ? kIpat : kRakuten;
   QuietErrors quiet;
-  SetResultCount(kRakutenBlocks);
+  SetResultCount(blocks);
+  TohyoOutcome.clear();
+  TohyoOutcomeAllBought = false;
   if (Config == nullptr) return;
-  const std::vector<std::string> used = UsedLines(lines, kRakutenBlocks, process);
-  if (!HasValidLine(TohyoBlockLines(used, 0), kRakuten)) {
+  std::vector<std::string> used = UsedLines(lines, blocks, process);
+  if (!HasValidLine(TohyoBlockLines(used, 0), l)) {
     RefuseEmptyVote(TohyoKekka[0], process);
     return;
   }
+  Tally tally;
+  used = LinesToSend(ipat, used, raceDate, tally.leftOut);
+  if (used.empty()) {
+    TohyoOutcome = "送信する買い目がありません。\r\n\r\n" + tally.Text();
+    return;
+  }
+  TTohyoJournal journal(Config->ProgramDir);
+  journal.Load();
+  const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
+  const auto boughtToday = ipat ? IpatBoughtToday : RakutenBoughtToday;
   platform::BetBalance balance;
   std::optional<std::int64_t> bought;
-  for (std::int32_t b = 0; b < kRakutenBlocks; ++b) {
-    const std::vector<std::string> block = TohyoBlockLines(used, static_cast<std::size_t>(b));
-    if (block.empty()) break;
-    if (Config->IsNARLoginChanged()) {
-      Config->RakutenLoginDone = false;
-      rakuten::RakutenLogout();
+  std::string day;  // the service's day `bought` is counted on
+  const std::size_t nBlocks = (used.size() + kBlockLines - 1) / kBlockLines;
+  std::size_t b = 0;
+  const auto stop = [&] {
+    tally.stopped = true;
+    for (std::size_t rest = b + 1; rest < nBlocks; ++rest) {
+      tally.unsentLines += static_cast<std::int64_t>(TohyoBlockLines(used, rest).size());
     }
-    const std::int32_t login = rakuten::RakutenLogin();
-    if (login != 0) {
-      WriteErrorQuiet(login, "zivoravuz - 楽天ログイン");
-      return;
-    }
-    if (b == 0) bought = RakutenBoughtToday(balance);
-    _TohyoKekkaWork& r = TohyoKekka[static_cast<std::size_t>(b)];
-    r.Code = rakuten::RakutenTohyo(Joined(block), r.KonyuKingaku, r.KonyuKanouKensu, r.Gendogaku, r.Message);
-    LostReply lost = LostReply::NotBought;
-    if (r.KonyuKingaku == 0 && r.Code != 0) {
-      // Asked while the vote's login is still held.
-      lost = SettleLostReply(r, block, kRakuten, bought, RakutenBoughtToday, balance);
-      if (ConfirmedFromBalance(lost)) rakuten::BookRakutenKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
-    }
-    if (r.Code != 0 && !IsLoginKeptCode(r.Code)) {
-      Config->RakutenLoginDone = false;
-      rakuten::RakutenLogout();
+  };
+  for (; b < nBlocks; ++b) {
+    const std::vector<std::string> block = TohyoBlockLines(used, b);
+    _TohyoKekkaWork& r = TohyoKekka[b];
+    if (ipat) {
+      Config->UseSelectedIpatCode();
     } else {
-      Config->RakutenLoginDone = true;
-      Config->LoginRakutenID = Config->SelectedRakutenID;
-      Config->LoginRakutenPass = Config->SelectedRakutenPass;
-      Config->LoginRakutenPin = Config->SelectedRakutenPin;
+      if (Config->IsNARLoginChanged()) {
+        Config->RakutenLoginDone = false;
+        rakuten::RakutenLogout();
+      }
+      const std::int32_t login = rakuten::RakutenLogin();
+      if (login != 0) {
+        WriteErrorQuiet(login, "zivoravuz - 楽天ログイン");
+        r.Code = login;
+        tally.unsentLines += static_cast<std::int64_t>(block.size());
+        stop();
+        break;
+      }
     }
-    if (!BlockGoesOn(r, lost, bought, process, "楽天")) return;
-    WriteNARLog(static_cast<std::uint8_t>(b), used, raceDate);
+    if (b == 0) {
+      day = TTohyoJournal::ServiceDay(ipat, platform::Clock::Now());
+      bought = boughtToday(balance);
+    }
+    TohyoJournalBlock entry;
+    entry.Ipat = ipat;
+    entry.RaceKey = raceKey;
+    entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
+    entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? Config->SelectedInetID : Config->SelectedRakutenID);
+    entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
+    entry.Day = day;
+    entry.BoughtBefore = bought;
+    entry.Lines = block;
+    // Nothing is sent that the journal does not hold first.
+    if (!journal.Open(entry)) {
+      r.Code = kNoValidKaime;
+      WriteErrorQuiet(r.Code, process, "投票記録を書き込めないため投票を中止しました : " + journal.Path().string());
+      tally.unsentLines += static_cast<std::int64_t>(block.size());
+      stop();
+      break;
+    }
+    if (ipat) {
+      r.Code = IpatTohyo(Config->SelectedInetID, Config->SelectedKanyushaNo, Config->SelectedAnshoNo,
+                         Config->SelectedParsNo, Joined(block), 0, r.KonyuKingaku, r.KonyuKanouKensu, r.Yobi,
+                         r.Gendogaku, r.Message);
+    } else {
+      r.Code = rakuten::RakutenTohyo(Joined(block), r.KonyuKingaku, r.KonyuKanouKensu, r.Gendogaku, r.Message);
+    }
+    if (StopAt) StopAt("sent");
+    LostReply lost = LostReply::NotBought;
+    // A wrong PIN or a refused login is the service's own answer: nothing was taken.
+    const std::string reason = BetErrorCodeText(r.Code).substr(2);
+    const bool callRefused = reason == "807" || reason == "005";
+    if (r.KonyuKingaku == 0 && r.Code != 0 && !callRefused) {
+      // A Rakuten balance is asked while the vote's login is still held.
+      lost = SettleLostReply(r, block, l, bought, day, boughtToday, balance);
+      if (ConfirmedFromBalance(lost)) {
+        if (ipat) BookIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
+        else rakuten::BookRakutenKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
+      }
+    }
+    if (!ipat) {
+      if (r.Code != 0 && !IsLoginKeptCode(r.Code)) {
+        Config->RakutenLoginDone = false;
+        rakuten::RakutenLogout();
+      } else {
+        Config->RakutenLoginDone = true;
+        Config->LoginRakutenID = Config->SelectedRakutenID;
+        Config->LoginRakutenPass = Config->SelectedRakutenPass;
+        Config->LoginRakutenPin = Config->SelectedRakutenPin;
+      }
+    }
+    bool recorded = true;
+    if (r.KonyuKingaku == 0) {
+      recorded = lost == LostReply::Unknown ? journal.Unknown(entry.Seq, r.Code, 0) : journal.Refused(entry.Seq, r.Code);
+    } else if (lost == LostReply::PartlyBought) {
+      recorded = journal.Unknown(entry.Seq, r.Code, r.KonyuKingaku);
+    } else {
+      recorded = journal.Answer(entry.Seq, r.Message.substr(0, block.size()), r.KonyuKingaku, r.Code, StampNow());
+      if (recorded) {
+        if (StopAt) StopAt("answered");
+        if (WriteBlockLog(*journal.Find(entry.Seq), raceDate)) {
+          if (StopAt) StopAt("logged");
+          journal.Logged(entry.Seq);
+        }
+      }
+    }
+    const TohyoJournalBlock& now = *journal.Find(entry.Seq);
+    if (!recorded) {
+      // The block stays open in the journal: the next vote of the race settles it first.
+      WriteErrorQuiet(-999, process, "投票記録を書き込めないため投票を中止しました : " + journal.Path().string());
+      TohyoJournalBlock unknown = now;
+      unknown.State = TohyoBlockState::Unknown;
+      tally.AddBlock(unknown);
+      stop();
+      break;
+    }
+    tally.AddBlock(now);
+    if (!BlockGoesOn(r, lost, bought, process, ipat ? kChannelIpat : kChannelRakuten)) {
+      stop();
+      break;
+    }
   }
+  TohyoOutcome = tally.Text();
+  TohyoOutcomeAllBought = tally.AllBought();
+}
+
+void TTohyoKaime::ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate) {
+  Vote(true, lines, raceDate);
+}
+
+void TTohyoKaime::ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate) {
+  Vote(false, lines, raceDate);
 }
 
 // ---- Raw vote logs ------------------------------------------------------------------------------------
@@ -433,54 +858,12 @@ void TTohyoKaime::WriteNARLog(std::uint8_t blockNo, const std::vector<std::strin
 void TTohyoKaime::WriteVoteLog(Channel channel, std::uint8_t blockNo, const std::vector<std::string>& lines,
                                platform::Date raceDate) {
   if (Config == nullptr || blockNo >= TohyoKekka.size()) return;
-  const bool ipat = channel == Channel::Ipat;
-  const Layout& l = ipat ? kIpat : kRakuten;
-  try {
-    const platform::DateTime now = platform::Clock::Now();
-    const platform::Date today = platform::DateOf(now);
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(platform::TimeOfDay(now)).count();
-    char hhnn[8];
-    std::snprintf(hhnn, sizeof hhnn, "%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60));
-    char stamp[16];
-    std::snprintf(stamp, sizeof stamp, "%02d%02u%02u%02d%02d%02d", static_cast<int>(today.year()) % 100,
-                  static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()),
-                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
-
-    const std::string masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
-    const std::string setNo = ipat ? std::to_string(Config->SelectedIpatSetNo) : std::string("1");
-    // Only as many answer characters as the block has lines are read.
-    const std::vector<std::string> block = TohyoBlockLines(lines, blockNo);
-    const std::string& message = TohyoKekka[blockNo].Message;
-    const std::size_t n = std::min(message.size(), block.size());
-    std::string records;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::string& line = block[k];
-      if (message[k] != '0' || line.size() != l.length) continue;
-      std::string type(1, line[l.typePos]);
-      std::string method(1, line[l.methodPos]);
-      std::string flags = line.substr(l.firstFlag, 3 * l.flagLength);
-      if (!ipat) {
-        type = NARKakeshikiToKakeshiki(type);
-        method = NARHoshikiToHoshiki(method);
-        flags = ReorderNARUmaFlags(method, flags);
-      }
-      records += JoinCommaText({ipat ? "OVBETLOG001" : "XRAKULOG001", DateText(today), "0000", hhnn, "00",
-                                DateText(raceDate), line.substr(5, 2), line.substr(7, 2), type, method, flags,
-                                std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo});
-      records += "\r\n";
-    }
-    if (records.empty()) return;
-    const fs::path folder = fs::path(Config->ProgramDir) / "TohyoLog";
-    fs::create_directories(folder);
-    const fs::path file = folder / ((ipat ? "ipat" : "nar") + std::string(stamp) + ".log");
-    std::string bytes;
-    if (fs::exists(file) && !platform::ReadWholeFile(file, bytes)) throw std::runtime_error("cannot read " + file.string());
-    if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-    std::string error;
-    if (!platform::WriteFileAtomically(file, bytes + records, &error)) throw std::runtime_error(error);
-  } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) {
-      ErrorLog->WriteError(-999, ipat ? "zivoravuz - 中央投票ログ出力" : "zivoravuz - 地方投票ログ出力", e.what(), "");
-    }
-  }
+  TohyoJournalBlock b;
+  b.Ipat = channel == Channel::Ipat;
+  b.Lines = TohyoBlockLines(lines, blockNo);
+  b.Message = TohyoKekka[blockNo].Message;
+  b.Stamp = StampNow();
+  b.Masked = b.Ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
+  b.SetNo = b.Ipat ? Config->SelectedIpatSetNo : 1;
+  WriteBlockLog(b, raceDate);
 }

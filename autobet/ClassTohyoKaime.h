@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,19 +72,43 @@ class TTohyoKaime {
 
   // The race card's votes: the lines up to the first empty one, in blocks of 50, with the
   // selected account. A block that bought nothing ends the vote; the results stay in
-  // TohyoKekka, one element per block.
+  // TohyoKekka, one element per block, and what the vote bought, what was refused and why,
+  // what was not sent and what is uncertain in TohyoOutcome. Before anything is sent, a broken
+  // off vote of the race is settled, and bets bought or possibly bought before are sent again
+  // only when the user says yes.
   void ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   void ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   // Append the accepted lines of block `blockNo` to a raw vote log.
   void WriteIpatLog(std::uint8_t blockNo, const std::vector<std::string>& lines, platform::Date raceDate);
   void WriteNARLog(std::uint8_t blockNo, const std::vector<std::string>& lines, platform::Date raceDate);
 
+  // The outcome of the last vote as the user is to read it; empty when nothing was tried.
+  std::string TohyoOutcome;
+  // The last vote bought every line it was given: nothing refused, left unsent or uncertain.
+  bool TohyoOutcomeAllBought = false;
+  // Called at the named points of every block: "sent" (the service answered, nothing of the
+  // answer is recorded yet), "answered" (the answer is in the vote journal, its raw vote log
+  // not written yet) and "logged" (the raw vote log is written, the journal does not say so
+  // yet). Tests stop the vote there as a crash would.
+  std::function<void(const std::string& point)> StopAt;
+
  private:
   enum class Channel { Ipat, Rakuten };
   std::int32_t Merge(const std::string& line, Channel channel);
+  void Vote(bool ipat, const std::vector<std::string>& lines, platform::Date raceDate);
+  // The lines of the vote less the bets bought (or possibly bought) for the race before, unless
+  // the user wants them again; `leftOut` counts those left out.
+  std::vector<std::string> LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate,
+                                       std::int64_t& leftOut);
   void WriteVoteLog(Channel channel, std::uint8_t blockNo, const std::vector<std::string>& lines,
                     platform::Date raceDate);
 };
+
+// Settles the blocks of the vote journal whose end the program never saw (of one race, or of
+// every race when `raceKey` is empty): from the balance, bought (and logged), not bought, or
+// possibly bought; a bought block whose raw vote log is missing gets it. Answers what the user
+// is to be told, empty when there was nothing to settle.
+std::string SettleTohyoJournal(const std::string& raceKey = {});
 
 // The lines of block `blockNo` (50 per block), ending at the first empty line of `lines`.
 std::vector<std::string> TohyoBlockLines(const std::vector<std::string>& lines, std::size_t blockNo);

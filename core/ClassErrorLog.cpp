@@ -1,6 +1,7 @@
 #include "core/ClassErrorLog.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -65,26 +66,6 @@ std::string ToLogBytes(std::string_view utf8) {
   return out;
 }
 
-// Splits the day's file into its lines. The bytes stay as they are: a line that another
-// program or an older version wrote with a byte that does not convert is kept, not lost.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const char c = bytes[pos];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(bytes.substr(start, pos - start));
-      if (c == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
-      start = ++pos;
-    } else {
-      ++pos;
-    }
-  }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
-  return lines;
-}
-
 std::string YyyymmddOf(platform::Date date) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(date.year()),
@@ -99,26 +80,29 @@ TErrorLog::TErrorLog(std::filesystem::path programFolder)
   filePath_ = GetLogFileName();
   std::error_code ec;
   if (std::filesystem::exists(filePath_, ec)) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(filePath_, bytes)) {
+    std::ifstream in(filePath_, std::ios::binary | std::ios::ate);
+    if (!std::filesystem::is_regular_file(filePath_, ec) || !in) {
       throw std::runtime_error("cannot read the log file " + filePath_.string());
     }
-    lines_ = SplitLines(bytes);
+    // A day's file whose last line has no line end (a crash while an older version wrote it)
+    // gets one before the first new line.
+    if (in.tellg() > 0) {
+      in.seekg(-1, std::ios::end);
+      if (in.get() != '\n') pending_ = kLineEnd;
+    }
   }
 }
 
 TErrorLog::~TErrorLog() {
-  if (!save_) return;
-  std::string bytes;
-  for (const std::string& line : lines_) {
-    bytes += line;
-    bytes += kLineEnd;
-  }
-  std::string error;
-  if (!platform::WriteFileAtomically(filePath_, bytes, &error)) {
-    // A destructor cannot throw; the log has no other place left to report to.
-    std::cerr << "cannot write the log file " << filePath_.string() << ": " << error << '\n';
-  }
+  if (pending_.empty() || Flush()) return;
+  // A destructor cannot throw; the log has no other place left to report to.
+  std::cerr << "cannot write the log file " << filePath_.string() << '\n';
+}
+
+bool TErrorLog::Flush() {
+  if (!platform::AppendFileDurably(filePath_, pending_)) return false;
+  pending_.clear();
+  return true;
 }
 
 std::filesystem::path TErrorLog::GetLogFileName() const {
@@ -126,7 +110,11 @@ std::filesystem::path TErrorLog::GetLogFileName() const {
 }
 
 void TErrorLog::AddLine(const std::string& text) {
-  lines_.push_back(ToLogBytes(DateTimeToStr(platform::Clock::Now()) + " " + text));
+  // Each item is on disk as it is made, so that a crash keeps everything before it. An item
+  // that cannot be written yet (no Log folder so far, a full disk) waits for the next one.
+  pending_ += ToLogBytes(DateTimeToStr(platform::Clock::Now()) + " " + text);
+  pending_ += kLineEnd;
+  Flush();
 }
 
 void TErrorLog::AddTaggedLine(const std::string& tag, const std::string& text) {
@@ -148,13 +136,11 @@ void TErrorLog::WriteError(int code, const std::string& process, const std::stri
     platform::ShowError(entry);
   }
   AddLine(entry);
-  save_ = true;
 }
 
 void TErrorLog::WriteErrorQuiet(int code, const std::string& process, const std::string& content,
                                 const std::string& detail) {
   AddLine(BuildErrorEntry(code, process, content, detail));
-  save_ = true;
 }
 
 TErrorLog& TErrorLog::SetShowDialog(std::uint8_t value) {

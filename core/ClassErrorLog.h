@@ -1,8 +1,8 @@
 #pragma once
 // The operation and error log of the program (global `ErrorLog`): one file per day,
-// Log/Log<yyyymmdd>.txt under the program folder, Shift-JIS with CRLF line ends. The whole day's
-// log is held in memory and written back when the log is freed; error entries are also shown in
-// an error box unless showing is switched off (automatic runs switch it off).
+// Log/Log<yyyymmdd>.txt under the program folder, Shift-JIS with CRLF line ends. Every item is
+// appended to the file and flushed to disk as it is made; error entries are also shown in an
+// error box unless showing is switched off (automatic runs switch it off).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,11 +13,11 @@
 
 class TErrorLog {
  public:
-  // Takes the file name from today's date and loads the day's file when it exists, so that a
-  // second start on the same day continues it. A missing Log folder is an empty start; a file
-  // that exists but cannot be read throws std::runtime_error.
+  // Takes the file name from today's date; a second start on the same day continues the day's
+  // file. A missing Log folder is an empty start; a file that exists but cannot be read throws
+  // std::runtime_error.
   explicit TErrorLog(std::filesystem::path programFolder = platform::ProgramFolder());
-  // Writes every line back to the file of the start day, replacing it whole.
+  // Writes what could not be written so far.
   ~TErrorLog();
   TErrorLog(const TErrorLog&) = delete;
   TErrorLog& operator=(const TErrorLog&) = delete;
@@ -45,9 +45,11 @@ class TErrorLog {
 
   std::filesystem::path programFolder_;
   std::filesystem::path filePath_;
-  // The day's items as they are on disk (Shift-JIS); an error entry is one item holding CRLFs.
-  std::vector<std::string> lines_;
-  bool save_ = true;
+  // Appends the items not yet on disk; false when they still are not.
+  bool Flush();
+
+  // Items (Shift-JIS, each with its line end) not yet on disk: normally none.
+  std::string pending_;
   bool showDialog_ = true;
 };
 

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "autobet/ClassTohyoKaime.h"
 #include "autobet/FormIpatNinshoCode.h"
 #include "autobet/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
@@ -146,6 +147,14 @@ void TfrmMain::FormCreateSteps() {
                              "ExpJoken/自動出力対象"}) {
     std::error_code ec;
     fs::create_directories(fs::path(Config->ProgramDir) / folder, ec);
+  }
+
+  // A vote the last run never saw the end of (a crash, a full disk) is settled from the balance
+  // before anything can vote again, and the user is told what it bought.
+  try {
+    if (const std::string settled = SettleTohyoJournal(); !settled.empty()) platform::ShowWarning(settled, "投票結果");
+  } catch (const std::exception& e) {
+    ErrorLog->WriteError(-999, "メインフォーム - 投票記録の確認", "", e.what());
   }
 
   DownloadBuffer.clear();

@@ -327,6 +327,15 @@ int OpenDataFile(const std::filesystem::path& path) {
   return fd;
 }
 
+bool TruncateFileDurably(const std::filesystem::path& path, std::uintmax_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  return ok;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
   const int fd = OpenDataFile(path);
   if (fd < 0) return false;

@@ -3,6 +3,7 @@
 // renamed over the old file, so that a crash leaves either the old or the new file.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -73,6 +74,10 @@ bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes
 // folder (errno EISDIR), a FIFO, a socket or a device (errno EINVAL) is refused without being
 // waited on. Returns the descriptor, or -1 with errno set.
 int OpenDataFile(const std::filesystem::path& path);
+
+// Cuts the file back to `size` bytes and has that on disk before it answers true: what a
+// failed append left behind (a part of its bytes) is gone again.
+bool TruncateFileDurably(const std::filesystem::path& path, std::uintmax_t size);
 
 // Reads a whole data file, opened as OpenDataFile opens it; false (errno set) when it cannot be
 // opened or read.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -45,7 +46,22 @@ struct PracticeBetting::Faults {
   std::optional<int> acceptLines;
   bool loseReply = false;
   bool noReply = false;
+  std::optional<std::size_t> ledgerFull;  // bytes the next ledger append gets before it fails
 };
+
+namespace {
+// The fault script's answer for the next balance call, taken from the file; 0 when none.
+std::int32_t TakeBalanceFault(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return 0;
+  IniFile ini(file);
+  if (!ini.Load() || !ini.ValueExists("Faults", "BalanceCode")) return 0;
+  const std::int32_t code = ini.ReadInteger("Faults", "BalanceCode", 0);
+  ini.DeleteKey("Faults", "BalanceCode");
+  ini.Save();
+  return code;
+}
+}  // namespace
 
 namespace {
 
@@ -490,6 +506,11 @@ PracticeBetting::Faults PracticeBetting::TakeFaults() {
       changed = true;
     }
   }
+  if (ini.ValueExists(kSection, "LedgerFull")) {
+    f.ledgerFull = static_cast<std::size_t>(std::max(0, ini.ReadInteger(kSection, "LedgerFull", 0)));
+    ini.DeleteKey(kSection, "LedgerFull");
+    changed = true;
+  }
   if (changed) ini.Save();
   return f;
 }
@@ -506,7 +527,11 @@ void ReadLedger(const std::filesystem::path& file, std::vector<Entry>& out, std:
     const auto account = ParseFileValue(f[2]), type = ParseFileValue(f[4]), units = ParseFileValue(f[8]),
                amount = ParseFileValue(f[9]), request = ParseFileValue(f[10]);
     if (f[0].size() < 10) continue;
-    const auto bought = DateFromDigits(f[0].substr(0, 4) + f[0].substr(5, 2) + f[0].substr(8, 2));
+    const auto day = DateFromDigits(f[0].substr(0, 4) + f[0].substr(5, 2) + f[0].substr(8, 2));
+    const auto hour = f[0].size() >= 13 ? ParseInt64(f[0].substr(11, 2)) : std::nullopt;
+    const std::optional<Date> bought =
+        day && hour ? std::optional<Date>(PracticeBetting::SalesDayOf(f[1] == "IPAT", StartOf(*day) + std::chrono::hours{*hour}))
+                    : std::nullopt;
     const auto raceDate = DateFromDigits(f[3].substr(0, 8));
     const auto raceNo = ParseInt64(f[3].substr(10, 2));
     if (!account || !type || !units || !amount || !request || !bought || !raceDate || !raceNo) continue;
@@ -549,6 +574,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
 
   const DateTime now = Clock::Now();
   const Date today = DateOf(now);
+  const Date salesDay = SalesDayOf(ipat, now);
   const Figures figures = Settle(channel, account);
   const std::int64_t available = figures.available, countToday = figures.countToday;
 
@@ -586,7 +612,7 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
     }
     out.Message += '0';
     sum = AddChecked(sum, amount);
-    accepted.push_back(LedgerEntry{ChannelName(ipat), account.number, today, *ticket, amount});
+    accepted.push_back(LedgerEntry{ChannelName(ipat), account.number, salesDay, *ticket, amount});
   }
 
   if (!accepted.empty()) {
@@ -599,11 +625,21 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
                t.places[1] + t.places[2] + ',' + (t.multi ? "1" : "0") + ',' + std::to_string(t.units) + ',' +
                std::to_string(e.amount) + ',' + std::to_string(request) + "\r\n";
     }
-    // Nothing counts as bought unless the ledger holds it.
-    if (!AppendFileDurably(LedgerPath(), bytes)) {
-      out = BetVoteResult{};
-      out.Message.assign(lines, '1');
-      return Code(kStepVote, kUnexpected);
+    // Nothing counts as bought unless the ledger holds it, and what a failed append left of
+    // its lines is cut away before the caller hears "not bought".
+    switch (AppendLedger(bytes, faults.ledgerFull)) {
+      case LedgerAppend::Written:
+        break;
+      case LedgerAppend::CutBack:
+        out = BetVoteResult{};
+        out.Message.assign(lines, '1');
+        return Code(kStepVote, kUnexpected);
+      case LedgerAppend::Torn:
+        // Part of the lines may stand in the ledger: only the balance can tell.
+        ledgerRead_ = false;
+        ledger_.clear();
+        out = BetVoteResult{};
+        return Code(kStepVoteResult, kNoReply);
     }
     ledger_.insert(ledger_.end(), accepted.begin(), accepted.end());
   }
@@ -619,6 +655,37 @@ std::int32_t PracticeBetting::Vote(Channel channel, const Account& account, std:
   return Code(kStepVote, accepted.empty() ? firstRefusal : kPartlyRefused);
 }
 
+Date PracticeBetting::SalesDayOf(bool ipat, DateTime moment) {
+  const Date day = DateOf(moment);
+  if (!ipat || TimeOfDay(moment) < std::chrono::hours{18}) return day;
+  return Date{std::chrono::sys_days{day} + std::chrono::days{1}};
+}
+
+PracticeBetting::LedgerAppend PracticeBetting::AppendLedger(const std::string& lines, std::optional<std::size_t> failAfter) {
+  const std::filesystem::path path = LedgerPath();
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  const std::uintmax_t before = exists ? std::filesystem::file_size(path, ec) : 0;
+  if (ec) return LedgerAppend::CutBack;  // nothing written
+  std::string bytes = lines;
+  // A line torn by an earlier failure that could not be cut away must not swallow the next.
+  if (before > 0) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(before) - 1);
+    if (in.get() != '\n') bytes = "\r\n" + bytes;
+  }
+  if (!failAfter) {
+    if (AppendFileDurably(path, bytes)) return LedgerAppend::Written;
+  } else {
+    AppendFileDurably(path, std::string_view(bytes).substr(0, std::min(*failAfter, bytes.size())));
+  }
+  if (!exists) {
+    std::filesystem::remove(path, ec);
+    return ec ? LedgerAppend::Torn : LedgerAppend::CutBack;
+  }
+  return TruncateFileDurably(path, before) ? LedgerAppend::CutBack : LedgerAppend::Torn;
+}
+
 PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account& account) {
   if (!ledgerRead_) {
     ReadLedger(LedgerPath(), ledger_, lastRequest_);
@@ -627,12 +694,13 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
   const bool ipat = channel == Channel::Ipat;
   const std::string name = ChannelName(ipat);
   const Date today = Clock::Today();
+  const Date salesDay = SalesDayOf(ipat, Clock::Now());
   std::int64_t available = account.limit, bought = 0, paid = 0, count = 0;
   std::map<std::string, std::optional<PayoutRow>> payouts;
   for (const LedgerEntry& e : ledger_) {
     if (e.channel != name || e.account != account.number) continue;
     available = AddChecked(available, -e.amount);
-    if (e.boughtOn == today) {
+    if (e.boughtOn == salesDay) {
       bought = AddChecked(bought, e.amount);
       ++count;
     }
@@ -656,8 +724,9 @@ PracticeBetting::Figures PracticeBetting::Settle(Channel channel, const Account&
 }
 
 std::int32_t PracticeBetting::Balance(Channel channel, const Account& account, BetBalance& out) {
-  const Figures f = Settle(channel, account);
   out = BetBalance{};
+  if (const std::int32_t fault = TakeBalanceFault(FaultsPath()); fault != 0) return fault;
+  const Figures f = Settle(channel, account);
   out.Gendogaku = Clamp32(f.available);
   out.KonyuKingaku = Clamp32(f.boughtToday);
   out.HaraimodoshiKingaku = Clamp32(f.paidToday);

@@ -13,7 +13,8 @@
 //   ledger.csv    append-only, one line per accepted bet, on disk before the call answers:
 //                 time, channel, account, race key, bet type, method, bitmaps, マルチ flag,
 //                 units, amount, request number (bet type, method and bitmaps in the central
-//                 coding whatever the channel)
+//                 coding whatever the channel). An append that fails is cut back before the
+//                 call answers "not bought"; should even that fail, the answer is no answer.
 //   deposits.csv  append-only, one line per deposit: time, channel, account, amount
 //   faults.ini    one-shot answers for tests, [Faults]:
 //                   RefuseBlock=N, RefuseCode=C  the N-th vote call from now is refused with C
@@ -21,6 +22,9 @@
 //                   LoseReply=1                  the next vote call buys and its answer is lost
 //                   NoReply=1                    the next vote call gets no answer, buys nothing
 //                   LoginCode=C                  the next login answers C
+//                   BalanceCode=C                the next balance call answers C
+//                   LedgerFull=n                 the next ledger append writes only its first
+//                                                n bytes and fails, as on a full disk
 //                 A fault that fired is removed from the file.
 //
 // Sales follow the race database and the clock: a line is bought only when its race is in a
@@ -28,6 +32,9 @@
 // number of runners, every horse (frame) of it runs and is not scratched, its units are at
 // least 1 and the account's limit and count for the day cover it. The balance call first
 // settles the bets of races whose payouts are stored: hits and refunds go back to the limit.
+// "Today" (bought today, the day's count) is the service's sales day: for IPAT the racing day
+// that begins at 18:00 the evening before, for Rakuten the calendar day; a reply that crosses
+// midnight still counts on the day of its sale.
 
 #include <array>
 #include <cstdint>
@@ -143,6 +150,8 @@ class PracticeBetting : public BettingService {
   std::filesystem::path DepositsPath() const { return folder_ / "deposits.csv"; }
   // The Rakuten account logged in, 0 when none.
   int RakutenLoggedIn() const { return rakutenLogin_; }
+  // The sales day a moment belongs to on a channel.
+  static Date SalesDayOf(bool ipat, DateTime moment);
 
   struct Account;
   struct LedgerEntry;
@@ -165,6 +174,10 @@ class PracticeBetting : public BettingService {
   std::int32_t Balance(Channel channel, const Account& account, BetBalance& out);
   std::int32_t Deposit(Channel channel, const Account& account, int step);
   Faults TakeFaults();
+  // Appends ledger lines durably; on failure cuts the ledger back to what it held before.
+  // `failAfter`: the fault script's full disk after that many bytes.
+  enum class LedgerAppend { Written, CutBack, Torn };
+  LedgerAppend AppendLedger(const std::string& lines, std::optional<std::size_t> failAfter);
 
   std::filesystem::path folder_;
   std::vector<std::filesystem::path> raceDatabases_;

@@ -312,17 +312,18 @@ class TfrmDenma : public QWidget {
   void FetchOdds(bool central);
   std::vector<std::string> MakeTohyoLinesOrEmpty(bool central, const std::vector<NaviBet>& bets);
   void VoteLines(bool central, std::vector<std::string> lines);
-  // Tells the user that a vote block was refused: how many lines were bought before it, how many
-  // not, and the service's reason for the code.
-  void ShowVoteRefusal(std::int32_t code, std::size_t boughtLines, std::size_t lines);
+  // After a vote: the balance asked again and the account line refreshed; a failure stays quiet.
+  void RefreshBalanceQuietly();
 
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
   bool inRaceChange_ = false;
   // The lines of the last vote and how many of its blocks were bought: pressing the vote
   // button again on the same lines sends only the blocks not bought yet.
+  // The last vote's lines and when it ended: the same lines again soon after are asked about.
+  static constexpr std::chrono::seconds kRepeatVoteWindow{60};
   std::vector<std::string> lastVoteLines_;
-  std::size_t lastVoteBoughtBlocks_ = 0;
+  platform::DateTime lastVoteTime_{};
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
   int denmaWidthToApply_ = -1;  // shown pixels; -1 when none waits

@@ -188,7 +188,14 @@ void TfrmDenma::FetchOdds(bool central) {
 
 void TfrmDenma::btnTohyoClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), "「投票」ボタン");
-  if (Race == nullptr) return;
+  if (Race == nullptr || !btnTohyo->isEnabled()) return;
+  // Off from the first press until the outcome has been shown: a second press meanwhile (a
+  // double click) reaches nothing.
+  btnTohyo->setEnabled(false);
+  struct Restore {
+    QPushButton* b;
+    ~Restore() { b->setEnabled(true); }
+  } restore{btnTohyo};
   const std::vector<NaviBet> bets = NaviBets(grdNavi->store());
   const std::optional<TohyoRefusal> refusal =
       CheckTohyoRequest(platform::Clock::Today(), Race->KaisaiDate, Race->KeibajoCode, Race->RaceNo,
@@ -237,62 +244,59 @@ std::vector<std::string> TfrmDenma::MakeTohyoLinesOrEmpty(bool central, const st
 
 void TfrmDenma::VoteLines(bool central, std::vector<std::string> lines) {
   if (lines.empty() || TohyoKaime == nullptr) return;
+  // The same lines again within a short time is more often a slip than a wish.
+  const platform::DateTime now = platform::Clock::Now();
+  if (lines == lastVoteLines_ && now - lastVoteTime_ < kRepeatVoteWindow) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - lastVoteTime_).count();
+    if (!platform::AskYesNo("同じ買い目を" + std::to_string(seconds) + "秒前に投票しました。\r\nもう一度投票しますか？", {},
+                            platform::MsgIcon::Warning, platform::MsgResult::No)) {
+      return;
+    }
+  }
   platform::ProcessMessages();
   grdNavi->setEnabled(false);
-  btnTohyo->setEnabled(false);
   platform::Dialogs().BeginWaitCursor();
   struct Restore {
     TfrmDenma* f;
+    bool cursor = true;
+    void EndCursor() {
+      if (cursor) platform::Dialogs().EndWaitCursor();
+      cursor = false;
+    }
     ~Restore() {
-      platform::Dialogs().EndWaitCursor();
+      EndCursor();
       f->grdNavi->setEnabled(true);
-      f->btnTohyo->setEnabled(true);
     }
   } restore{this};
-  // The same lines again after a vote that stopped: the blocks bought already are not sent twice.
-  std::size_t skipBlocks = 0;
-  if (lines == lastVoteLines_) skipBlocks = lastVoteBoughtBlocks_;
-  const std::size_t block = TTohyoKaime::kBlockLines;
-  std::vector<std::string> send(lines.size());
-  std::size_t used = 0;
-  for (std::size_t i = skipBlocks * block; i < lines.size() && !lines[i].empty(); ++i) send[used++] = lines[i];
-  if (skipBlocks > 0 && ErrorLog != nullptr) {
-    ErrorLog->AddTaggedLine(windowTitle().toStdString(),
-                            "購入済みの" + std::to_string(skipBlocks * block) + "行を除いて再投票");
-  }
   try {
-    if (central) TohyoKaime->ExecIpatTohyo(send, Race->KaisaiDate);
-    else TohyoKaime->ExecRakutenTohyo(send, Race->KaisaiDate);
+    if (central) TohyoKaime->ExecIpatTohyo(lines, Race->KaisaiDate);
+    else TohyoKaime->ExecRakutenTohyo(lines, Race->KaisaiDate);
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->WriteError(-999, central ? "出馬表 - IPAT投票" : "出馬表 - 楽天投票", "", e.what());
   }
-  const std::size_t blocks = (used + block - 1) / block;
-  std::size_t bought = 0;
-  while (bought < blocks && bought < TohyoKaime->TohyoKekka.size() && TohyoKaime->TohyoKekka[bought].KonyuKingaku > 0)
-    ++bought;
-  if (bought < blocks && bought < TohyoKaime->TohyoKekka.size()) {
-    ShowVoteRefusal(TohyoKaime->TohyoKekka[bought].Code, std::min(used, bought * block), used);
-  }
-  if (bought >= blocks) {
-    lastVoteLines_.clear();
-    lastVoteBoughtBlocks_ = 0;
-  } else {
-    lastVoteLines_ = std::move(lines);
-    lastVoteBoughtBlocks_ = skipBlocks + bought;
-  }
+  lastVoteLines_ = std::move(lines);
+  lastVoteTime_ = platform::Clock::Now();
+  RefreshBalanceQuietly();
+  restore.EndCursor();
+  const std::string& outcome = TohyoKaime->TohyoOutcome;
+  if (outcome.empty()) return;
+  if (TohyoKaime->TohyoOutcomeAllBought) platform::ShowInformation(outcome, "投票結果");
+  else platform::ShowWarning(outcome, "投票結果");
 }
 
-void TfrmDenma::ShowVoteRefusal(std::int32_t code, std::size_t boughtLines, std::size_t lines) {
-  // The betting service logs a refusal and shows nothing; the user must see what was not bought
-  // and why.
-  if (code == 0) return;
-  std::string text = "投票が受け付けられませんでした。\r\n";
-  if (boughtLines > 0) text += "購入済み：" + std::to_string(boughtLines) + "件\r\n";
-  text += "未購入：" + std::to_string(lines - boughtLines) + "件";
-  platform::BettingService* service = platform::CurrentBettingService();
-  const std::string why = service != nullptr ? service->IPATDLLGetErrorCaption(code) : std::string();
-  text += "\r\n\r\n" + (why.empty() ? "エラーコード：" + std::to_string(code) : why);
-  platform::ShowWarning(text);
+void TfrmDenma::RefreshBalanceQuietly() {
+  if (Race == nullptr || Config == nullptr) return;
+  std::int32_t gendogaku = 0, konyu = 0, haraimodoshi = 0, kensu = 0, extra = 0;
+  if (IsLocal(*Race)) {
+    if (rakuten::RakutenGetZandaka(gendogaku, konyu, haraimodoshi, kensu) == 0) {
+      Config->SetNARZandaka(konyu, haraimodoshi, gendogaku, kensu);
+    }
+    Config->RakutenLoginDone = false;  // the balance call logs out again
+  } else if (!Config->SelectedInetID.empty() &&
+             IpatGetZandaka(gendogaku, konyu, haraimodoshi, kensu, extra) == 0) {
+    Config->SetIpatZandaka(konyu, haraimodoshi, gendogaku, kensu);
+  }
+  ShowAccountInfo();
 }
 
 // ---- Balance --------------------------------------------------------------------------------

@@ -30,11 +30,16 @@ if [ ! -f "$home/fenloW.ini" ]; then
 fi
 # One practice account a channel, so that votes can be tried (the codes are the demo's, typed in
 # IPAT認証コード設定; the service stores the secrets encrypted when it first reads them).
+# The file holds secrets: it is made readable by the user only before anything is written to it.
 if [ ! -f "$home/Betting/accounts.ini" ]; then
   mkdir -p "$home/Betting"
-  printf '[IPAT1]\r\nInetId=DEMO0001\r\nKanyushaNo=00000001\r\nPin=1234\r\nPars=5678\r\n[Rakuten1]\r\nId=demo\r\nPassword=demo\r\nPin=1234\r\n' \
-    > "$home/Betting/accounts.ini"
+  (
+    umask 077
+    printf '[IPAT1]\r\nInetId=DEMO0001\r\nKanyushaNo=00000001\r\nPin=1234\r\nPars=5678\r\n[Rakuten1]\r\nId=demo\r\nPassword=demo\r\nPin=1234\r\n' \
+      > "$home/Betting/accounts.ini"
+  )
 fi
+chmod 600 "$home/Betting/accounts.ini"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
   exec xvfb-run -a "$build/fenlow" --home "$home"
 fi

@@ -134,6 +134,7 @@ TEST_F(TohyoSend, ALostReplyIsBoughtOnce) {
     SCOPED_TRACE(r.lines);
     service_ = ScriptedBettingService();
     for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     const std::vector<std::string> lines = IpatLines(r.lines);
     for (int b = 0; b < r.lostBlock; ++b) service_.votes.push_back({});
     service_.votes.push_back({-10999, r.accepted, true});
@@ -197,10 +198,13 @@ TEST_F(TohyoSend, RakutenBlocksLoginAndLog) {
   EXPECT_EQ(logs[0].filename(), "nar240526143015.log");
   EXPECT_EQ(Records(logs[0]).size(), 51u);
 
-  // Another account selected than the one logged in: log out first.
+  // Another account selected than the one logged in: log out first. (A bet of another race,
+  // which the journal does not hold back as bought.)
   service_.calls.clear();
   Config->SelectedRakutenID = "other";
-  t_->ExecRakutenTohyo(NarLines(1), kRaceDay);
+  std::vector<std::string> other{MakeRakutenKaimeLine(kRaceDay, "42", 4, 1, 1, 0, 0, 2)};
+  other.resize(3000);
+  t_->ExecRakutenTohyo(other, kRaceDay);
   ASSERT_GE(service_.calls.size(), 2u);
   EXPECT_EQ(service_.calls[0].op, "LogOut");
   EXPECT_EQ(service_.calls[1].op, "LogIn");

@@ -173,3 +173,15 @@ TEST_F(ClassErrorLog, LogFileNameFollowsTodayWhileTheFileKeepsTheStartDay) {
   Clock::SetNowForTest(MakeDateTime(2025, 1, 2, 0, 0, 1));
   EXPECT_EQ(log.GetLogFileName(), LogFile("20250102"));
 }
+
+TEST_F(ClassErrorLog, EachItemIsOnDiskAsItIsMade) {
+  // An older file cut off in its last line (a crash while it was written) gets its line end.
+  ASSERT_TRUE(platform::WriteFileAtomically(LogFile("20240309"), "2024/03/09 8:00:00 torn"));
+  TErrorLog log(tmp_.path());
+  log.AddLine("アプリケーション起動");
+  log.WriteErrorQuiet(-900, "処理", "内容", "詳細");
+  // Read while the log lives: a crash now keeps both items.
+  EXPECT_EQ(FileText("20240309"),
+            "2024/03/09 8:00:00 torn\r\n2024/03/09 9:05:03 アプリケーション起動\r\n"
+            "2024/03/09 9:05:03 エラー : -900\r\n処理 : 処理\r\n内容 : 内容\r\n詳細 : 詳細\r\n");
+}

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "autobet/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -394,6 +395,25 @@ TEST_F(FormMainStart, BettingServiceFromStartToEnd) {
   EXPECT_EQ(service->Folder(), home.path() / "practice");
   window.reset();
   EXPECT_EQ(platform::CurrentBettingService(), nullptr);
+}
+
+TEST_F(FormMainStart, AVoteTheLastRunNeverSawEndIsSettledAndShown) {
+  WriteFile(home.path() / "fenloW.ini", "[System]\r\nFirstTimeFlag=0\r\n");
+  WritePlatformIni({});
+  // The last run died after it had sent a block of another account than the one now selected:
+  // the balance cannot tell, the block stays possibly bought and the user is told at start.
+  const platform::Date day{std::chrono::year{2024}, std::chrono::December, std::chrono::day{22}};
+  WriteFile(home.path() / "TohyoJournal.txt",
+            "O,1,I,202412220511,1,AB1*****,20241222,0," + MakeIpatKaimeLine(day, "05", 11, 1, 3, 0, 0, 1) +
+                ",0badbeef\r\n");
+  ASSERT_TRUE(Start().Started());
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  EXPECT_NE(dialogs->boxes()[0].text.find("2024/12/22 東京 11R　中断した投票の結果"), std::string::npos)
+      << dialogs->boxes()[0].text;
+  EXPECT_NE(dialogs->boxes()[0].text.find("購入されたか確認できない買い目：1点"), std::string::npos);
+  std::string journal;
+  platform::ReadWholeFile(home.path() / "TohyoJournal.txt", journal);
+  EXPECT_NE(journal.find("\r\nU,1,"), std::string::npos);
 }
 
 TEST_F(FormMainStart, RakutenAccountChangeOpensTheServiceForm) {

@@ -921,6 +921,36 @@ TEST_F(DenmaVoteForm, HandVoteAndSettledBalance) {
   EXPECT_TRUE(f.btnGetPatZandaka->isEnabled());
 }
 
+TEST_F(DenmaVoteForm, DoubleClickBuysOnceAndTheOutcomeIsShown) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  EXPECT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));  // 単勝 3 at 100 yen
+  // The second click of a double click comes while the vote lets messages through.
+  bool second = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (second) return;
+    second = true;
+    f.btnTohyo->click();
+    f.btnTohyoClick();
+  });
+  f.btnTohyo->click();
+  dialogs_->SetOnProcessMessages({});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Ledger().size(), 1u);
+  EXPECT_EQ(VoteLog().size(), 1u);
+  // What was bought is shown, and the account line is the service's after the vote.
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "購入した買い目：1点　100円");
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Information);
+  EXPECT_EQ(f.stbPanels[2]->text().toStdString().rfind("当日購入額：100円　", 0), 0u);
+  // Pressed again at once: asked first, and the default (no) sends nothing.
+  f.btnTohyo->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 2u);
+  EXPECT_EQ(dialogs_->boxes()[1].text, "同じ買い目を0秒前に投票しました。\r\nもう一度投票しますか？");
+  EXPECT_EQ(Ledger().size(), 1u);
+  EXPECT_TRUE(f.btnTohyo->isEnabled());
+}
+
 TEST_F(DenmaVoteForm, RefusalsAndWrongPin) {
   AddStandardDays();
   TfrmDenma& f = Open();
@@ -958,12 +988,14 @@ TEST_F(DenmaVoteForm, RetryAfterAStopSendsTheRestOnce) {
       << "[Faults]\r\nRefuseBlock=2\r\nRefuseCode=-15799\r\n";
   f.btnTohyoClick();
   EXPECT_EQ(Ledger().size(), 50u);
-  // The refusal is told on screen: what was bought, what not, and the service's reason.
+  // The outcome says what was bought and what was not sent.
   ASSERT_FALSE(dialogs_->boxes().empty());
-  const std::string told = dialogs_->boxes().back().text;
-  EXPECT_NE(told.find("購入済み：50件"), std::string::npos) << told;
-  EXPECT_NE(told.find("未購入：70件"), std::string::npos) << told;
-  EXPECT_NE(told.find("理由：該当レース締切済み"), std::string::npos) << told;
+  EXPECT_NE(dialogs_->boxes().back().text.find("購入した買い目：50点"), std::string::npos);
+  EXPECT_NE(dialogs_->boxes().back().text.find("締切"), std::string::npos);
+  EXPECT_NE(dialogs_->boxes().back().text.find("送信しなかった買い目：20点"), std::string::npos);
+  // Pressed again at once: the repeat is asked about (yes), the 50 bought are left out (the
+  // question's default, no).
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
   f.btnTohyoClick();
   const std::vector<std::string> ledger = Ledger();
   EXPECT_EQ(ledger.size(), 120u);
