@@ -387,8 +387,8 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
                                  &Config->ColShushiKanriDetailHaraimodoshiKingaku,
                                  &Config->ColShushiKanriDetailHenkanKingaku, &Config->ColShushiKanriDetailBetShushi};
     for (int c = 2; c <= 12; ++c) {
-      const int w = grdDetail->columnWidth(c) > 0 ? grdDetail->columnWidth(c) : d.ColWidths(c);
-      *widths[c - 2] = static_cast<std::uint16_t>(std::clamp(w, 0, 65535));
+      // The store holds the widths in the settings' pixels, a border dragged by the user included.
+      *widths[c - 2] = static_cast<std::uint16_t>(std::clamp(d.ColWidths(c), 0, 65535));
     }
     const QList<int> sizes = splResult->sizes();
     if (!sizes.isEmpty() && sizes[0] > 0) Config->ShushiKanriRaceHeight = static_cast<std::uint16_t>(std::min(sizes[0], 65535));

@@ -207,8 +207,8 @@ TEST_F(ShushiKanriForm, ClosingStoresSizesAndWidths) {
   Config->ShushiKanriRaceHeight = 120;
   TfrmShushiKanri& f = Open();
   f.show();
-  EXPECT_EQ(f.grdDetail->columnWidth(5), 150);
-  f.grdDetail->setColumnWidth(5, 210);
+  EXPECT_EQ(f.grdDetail->columnWidth(5), f.grdDetail->ViewWidth(150));
+  f.grdDetail->setColumnWidth(5, f.grdDetail->ViewWidth(210));
   f.resize(900, 640);
   f.close();
   EXPECT_EQ(Config->ColShushiKanriDetailKaime, 210);

@@ -420,10 +420,10 @@ TEST_F(QtGridTest, WidthsSetOneAfterAnotherAllReachTheView) {
   g.SetColWidths(2, 90);
   g.SetRowHeights(1, 25);
   g.SetRowHeights(2, 33);
-  EXPECT_EQ(grid_.columnWidth(1), 30);
-  EXPECT_EQ(grid_.columnWidth(2), 90);
-  EXPECT_EQ(grid_.rowHeight(1), 25);
-  EXPECT_EQ(grid_.rowHeight(2), 33);
+  EXPECT_EQ(grid_.columnWidth(1), grid_.ViewWidth(30));
+  EXPECT_EQ(grid_.columnWidth(2), grid_.ViewWidth(90));
+  EXPECT_EQ(grid_.rowHeight(1), grid_.ViewHeight(25));
+  EXPECT_EQ(grid_.rowHeight(2), grid_.ViewHeight(33));
 }
 
 TEST_F(QtGridTest, SpansHiddenRowsAndSizesFollowTheStore) {
