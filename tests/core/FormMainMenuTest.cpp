@@ -77,7 +77,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actDenma, "actDenma", "出馬表(&M)", true},
       {frm.actTrend, "actTrend", "本日の傾向(&K)", false},
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", true},
-      {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
+      {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", true},
       {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", true},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
