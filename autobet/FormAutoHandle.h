@@ -93,6 +93,8 @@ class TfrmAutoHandle : public QWidget {
   // Runs the shutdown command of platform.ini; false when none is set or it cannot start.
   static bool ShutdownPC();
   std::string GetShukeiKikanText() const;
+  // The finishing order for a race's result mail; the steps go to the screen log.
+  std::string GetChakujunText(const std::string& keibajoCode, int raceNo, platform::Date raceDate, int starters);
   int GetChokuzenSisu(const std::string& keibajoCode);
   bool IsCancelRequested() const { return cancel_; }
 

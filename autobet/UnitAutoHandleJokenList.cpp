@@ -214,3 +214,18 @@ bool JokenPairInOrder(const JokenPairRule& rule, std::string_view fromText, std:
   const double to = PairNumber(toText, rule.kind).value_or(rule.to);
   return to >= from;
 }
+
+std::string ChakujunText(int starters, const std::vector<std::pair<int, std::string>>& confirmed) {
+  constexpr std::size_t kSlots = 10;
+  std::vector<std::pair<int, std::string>> slots(kSlots, {0, std::string()});
+  const int pending = std::min(starters, 5);
+  for (int i = 1; i <= pending; ++i) slots[static_cast<std::size_t>(i - 1)] = {i, "未確定"};
+  // More rows than slots (many dead heats) are left out rather than overrun the slots.
+  for (std::size_t j = 0; j < confirmed.size() && j < kSlots; ++j) slots[j] = confirmed[j];
+  std::string text = "[着順]";
+  for (const auto& [place, name] : slots) {
+    if (place == 0) break;
+    text += "\r\n" + std::to_string(place) + "着 " + name;
+  }
+  return text;
+}

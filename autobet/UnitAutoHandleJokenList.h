@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TAutoHandleJoken;
@@ -84,3 +85,9 @@ const std::vector<JokenPairRule>& JokenPairRules();
 // Whether the pair is in order (to >= from), each text counting as its default when it is no
 // number of the pair's kind.
 bool JokenPairInOrder(const JokenPairRule& rule, std::string_view fromText, std::string_view toText);
+
+// The finishing order of a race's result mail: "[着順]", then one line "<place>着 <name>" per
+// place: (i, "未確定") for the first min(starters, 5) places until a result is known, replaced
+// from the first by the confirmed (place, name) rows (dead heats on lines of their own); at most
+// ten lines.
+std::string ChakujunText(int starters, const std::vector<std::pair<int, std::string>>& confirmed);

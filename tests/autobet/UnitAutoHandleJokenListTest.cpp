@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,19 @@ TEST(JokenFieldsTest, ByName) {
   EXPECT_EQ(JokenIntField(joken, "Uma1ZensoKyoriKubun"), &joken.Uma1ZensoKyoriKubun);
   EXPECT_EQ(JokenTextField(joken, "Uma3ZensoDirt"), nullptr);
   EXPECT_EQ(JokenTextField(joken, "Nothing"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JokenListChakujunTest, PendingAndConfirmedPlaces) {
+  EXPECT_EQ(ChakujunText(4, {}), "[着順]\r\n1着 未確定\r\n2着 未確定\r\n3着 未確定\r\n4着 未確定");
+  EXPECT_EQ(ChakujunText(12, {{1, "アオ"}, {2, "アカ"}, {2, "キイロ"}}),
+            "[着順]\r\n1着 アオ\r\n2着 アカ\r\n2着 キイロ\r\n4着 未確定\r\n5着 未確定");
+  std::vector<std::pair<int, std::string>> many(12, {1, "同着"});
+  const std::string text = ChakujunText(18, many);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
 }
 
 }  // namespace
