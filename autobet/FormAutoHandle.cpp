@@ -230,6 +230,8 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent) : QWidget(parent), joken_(std::m
   CurrentAutoHandleJoken = joken_.get();
   SetListColumnWidths();
   InitJokenCombos();
+  // The editor starts at its defaults; a stored condition shown below replaces them.
+  ClearJokenEditor();
   startAllowed_ = LoadKaisaibiList() == 0;
   btnStart->setEnabled(startAllowed_);
   LoadJokenList();
@@ -294,6 +296,7 @@ QWidget* TfrmAutoHandle::BuildRacePart() {
   const auto combo = [&](const char* name) {
     auto* c = new QComboBox(race);
     c->setObjectName(QString::fromUtf8(name));
+    c->setMinimumWidth(150);
     return c;
   };
   const auto range = [&](const char* text, const char* name1, const char* mid, const char* name2, const char* end,
@@ -496,6 +499,7 @@ QWidget* TfrmAutoHandle::BuildRunnerPage(int place) {
     auto* w = new QWidget(sub);
     grids[static_cast<std::size_t>(i)] = new QGridLayout(w);
     grids[static_cast<std::size_t>(i)]->setVerticalSpacing(2);
+    grids[static_cast<std::size_t>(i)]->setColumnStretch(5, 1);
     sub->addTab(w, QStringLiteral("設定%1").arg(QChar(0xFF11 + i)));
   }
   std::array<int, 6> rows{};
