@@ -61,6 +61,7 @@ class AutoHandleForm : public race_test::RaceDbFixture {
     form_.reset();
     AutoHandleHooks() = AutoHandleLinks{};
     race_test::RaceDbFixture::TearDown();
+    platform::SetProgramFolder({});
   }
   void Open() { form_ = std::make_unique<TfrmAutoHandle>(); }
   void WriteList(const std::vector<std::string>& lines) { ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", lines)); }

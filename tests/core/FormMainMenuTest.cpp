@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "autobet/FormAutoHandle.h"
 #include "autobet/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -259,6 +260,33 @@ TEST_F(FormMainCommands, BroadcastRefreshesTheAutomaticBettingWindow) {
 
   EXPECT_EQ(autoHandle->refreshed, 1);
   EXPECT_EQ(other->refreshed, 0);
+}
+
+TEST_F(FormMainCommands, AutomaticBettingOpensOnceAndNotBesideTheSimulation) {
+  platform::ScopedScriptedDialogs dialogs;
+  auto* simulation = new FakeAutoHandle;
+  simulation->setObjectName(QStringLiteral("frmBakenSimulation"));
+  QMdiSubWindow* sub = frm->mdiArea()->addSubWindow(simulation);
+  simulation->show();
+  frm->actAutoHandleShow->trigger();
+  ASSERT_FALSE(dialogs->boxes().empty());
+  EXPECT_EQ(dialogs->boxes().back().text, "自動投票画面を起動するには馬券シミュレーション画面を閉じてください。");
+  EXPECT_EQ(frmAutoHandle, nullptr);
+  delete sub;
+
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  TfrmAutoHandle* first = frmAutoHandle;
+  frm->actAutoHandleShow->trigger();
+  EXPECT_EQ(frmAutoHandle, first);
+  EXPECT_EQ(frm->mdiArea()->findChildren<TfrmAutoHandle*>().size(), 1);
+  // The simulation now refuses to open beside it.
+  dialogs->ClearBoxes();
+  frm->actBakenSimulationShow->trigger();
+  ASSERT_FALSE(dialogs->boxes().empty());
+  EXPECT_EQ(dialogs->boxes().back().text, "馬券シミュレーション画面を起動するには自動投票画面を閉じてください。");
+  delete first->parentWidget();
+  EXPECT_EQ(frmAutoHandle, nullptr);
 }
 
 TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {
