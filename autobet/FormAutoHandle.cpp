@@ -1211,13 +1211,25 @@ void TfrmAutoHandle::LoadJokenFromLine(const std::string& line, int row) {
 
 void TfrmAutoHandle::LoadJokenList() {
   std::vector<std::string> lines;
-  ReadJokenLines(listFile_, lines);
-  if (lines.empty()) return;
-  grdList->store().ClearToHeader();
-  for (std::size_t i = 0; i < lines.size(); ++i) LoadJokenFromLine(lines[i], static_cast<int>(i) + 1);
+  std::size_t i = 0;
+  try {
+    if (!ReadJokenLines(listFile_, lines)) throw std::runtime_error("読み込めません");
+    if (lines.empty()) return;
+    grdList->store().ClearToHeader();
+    for (; i < lines.size(); ++i) LoadJokenFromLine(lines[i], static_cast<int>(i) + 1);
+  } catch (const std::exception& e) {
+    // A list that cannot be read whole is never written back over the file.
+    listUnreadable_ = true;
+    grdList->store().ClearToHeader();
+    const std::string where = listFile_.string() + (lines.empty() ? "" : "（" + std::to_string(i + 1) + "行目）");
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 条件リスト読込", e.what(), where);
+    platform::ShowError("条件リストファイルを読み込めませんでした。\r\n" + where +
+                        "\r\nこのファイルは変更されません。内容を確認してください。");
+  }
 }
 
 bool TfrmAutoHandle::SaveJokenList() {
+  if (listUnreadable_) return false;
   std::vector<std::string> lines;
   const platform::Grid& g = grdList->store();
   for (int r = 1; r < g.RowCount(); ++r) lines.push_back(g.Cells(kJokenListLineCol, r));

@@ -67,6 +67,8 @@ class TfrmAutoHandle : public QWidget {
   static std::string ShowSelectBRPattern(int pattern);
 
   // ---- Condition list ----
+  // A list file that cannot be read whole is reported once and kept as it is: the list starts
+  // empty and is not saved over it.
   void LoadJokenList();
   bool SaveJokenList();
   void LoadJokenFromLine(const std::string& line, int row);
@@ -231,6 +233,7 @@ class TfrmAutoHandle : public QWidget {
   int currentRow_ = 1;
   bool cancel_ = false;
   bool closed_ = false;
+  bool listUnreadable_ = false;
   std::array<bool, 11> hidden_{};
   std::vector<std::uint8_t> shubetsuCodes_;
   std::vector<std::int32_t> jokenCodes_;

@@ -203,6 +203,21 @@ TEST_F(AutoHandleForm, ClosingWithAnEmptyListDeletesTheFile) {
   EXPECT_EQ(form_->JokenRowCount(), 0);
 }
 
+TEST_F(AutoHandleForm, AnUnreadableListIsReportedAndKept) {
+  WriteList({Numbered(1), "x,1,9"});
+  Open();
+  EXPECT_EQ(form_->JokenRowCount(), 0);
+  bool reported = false;
+  for (const auto& box : dialogs_->boxes())
+    reported |= box.text.find("条件リストファイルを読み込めませんでした。") != std::string::npos &&
+                box.text.find("2行目") != std::string::npos;
+  EXPECT_TRUE(reported);
+  form_->close();
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{Numbered(1), "x,1,9"}));
+}
+
 TEST_F(AutoHandleForm, ClosingSavesTheRowsInOrder) {
   WriteList({Numbered(1), Numbered(2)});
   Open();
