@@ -355,3 +355,27 @@ TEST_F(AutoHandleForm, LastMinuteIndexWithoutTheOutsideIndexWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutoHandleForm, RacingDaysOfTodayAndTomorrow) {
+  AddRace("05", 1, 12, {{"開催年月日", race_test::Ymd(2024, 6, 2)}});
+  AddRace("44", 1, 12, {{"開催年月日", race_test::Ymd(2024, 6, 9)}});
+  Open();
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  ASSERT_EQ(form_->cboKaisaibi->count(), 1);
+  EXPECT_EQ(form_->cboKaisaibi->itemText(0), QStringLiteral("2024年 06 月 02日（日）"));
+  EXPECT_TRUE(form_->cboKaisaibi->isEnabled());
+  EXPECT_TRUE(form_->StartAllowed());
+  EXPECT_EQ(form_->Kaisaibi(), race_test::Ymd(2024, 6, 2));
+  EXPECT_TRUE(form_->HasJRAKaisai());
+}
+
+TEST_F(AutoHandleForm, ShutdownRunsTheConfiguredCommand) {
+  const fs::path mark = tmp_.path() / "off";
+  std::ofstream(tmp_.path() / "platform.ini") << "[Shell]\r\nShutdownCommand=touch '" << mark.string() << "'\r\n";
+  EXPECT_TRUE(TfrmAutoHandle::ShutdownPC());
+  EXPECT_TRUE(fs::exists(mark));
+}
+
+}  // namespace
