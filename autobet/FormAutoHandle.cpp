@@ -21,6 +21,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -1486,8 +1488,17 @@ void TfrmAutoHandle::ShowStopLimits() {
 
 std::string TfrmAutoHandle::GetCourseInClause() { return ::GetCourseInClause(GetCourseCodes(*joken_, JokenRows())); }
 
+void TfrmAutoHandle::AppendLogLine(const QString& line) {
+  // Line by line, so that an empty first line counts like any other.
+  QTextCursor cursor(memLog->document());
+  cursor.movePosition(QTextCursor::End);
+  if (logLines_++ > 0) cursor.insertBlock();
+  cursor.insertText(line);
+  memLog->verticalScrollBar()->setValue(memLog->verticalScrollBar()->maximum());
+}
+
 void TfrmAutoHandle::AddLog(const std::string& text, int blankLines, bool withTime, bool indent) {
-  for (int i = 0; i < blankLines; ++i) memLog->appendPlainText(QString());
+  for (int i = 0; i < blankLines; ++i) AppendLogLine(QString());
   std::string line;
   if (withTime) {
     const platform::DateTime now = platform::Clock::Now();
@@ -1498,7 +1509,7 @@ void TfrmAutoHandle::AddLog(const std::string& text, int blankLines, bool withTi
     line = stamp;
   }
   if (indent) line += std::string(9, ' ');
-  memLog->appendPlainText(Q(line + text));
+  AppendLogLine(Q(line + text));
 }
 
 void TfrmAutoHandle::SaveScreenLog() {

@@ -219,6 +219,7 @@ class TfrmAutoHandle : public QWidget {
   void MoveRow(int from, int to);
   void FormCloseSteps();
   void SelectHorse(const char* kind);
+  void AppendLogLine(const QString& line);
 
   std::unique_ptr<TAutoHandleJoken> joken_;
   std::unique_ptr<TAutoHandleConfig> ownedConfig_;
@@ -234,6 +235,7 @@ class TfrmAutoHandle : public QWidget {
   bool cancel_ = false;
   bool closed_ = false;
   bool listUnreadable_ = false;
+  int logLines_ = 0;
   std::array<bool, 11> hidden_{};
   std::vector<std::uint8_t> shubetsuCodes_;
   std::vector<std::int32_t> jokenCodes_;

@@ -26,6 +26,9 @@
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
+#include "core/ClassConfigShukei.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtGrid.h"
 #include "platform/ScriptedDialogService.h"
@@ -376,6 +379,31 @@ TEST_F(AutoHandleForm, ShutdownRunsTheConfiguredCommand) {
   std::ofstream(tmp_.path() / "platform.ini") << "[Shell]\r\nShutdownCommand=touch '" << mark.string() << "'\r\n";
   EXPECT_TRUE(TfrmAutoHandle::ShutdownPC());
   EXPECT_TRUE(fs::exists(mark));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleForm, PeriodCaptionAndScreenLog) {
+  Open();
+  TConfigShukei shukei(tmp_.path());
+  shukei.ShukeiYYYY1_JRA1 = "2020";
+  shukei.ShukeiYYYY2_JRA1 = "2023";
+  shukei.ShukeiMM2_JRA1 = "12";
+  ConfigShukei = &shukei;
+  form_->cboShukeiHoho->setCurrentIndex(1);
+  EXPECT_EQ(form_->GetShukeiKikanText(), "現在選択されている条件の集計期間：2020年から2023年12月まで");
+  form_->cboShukeiHoho->setCurrentIndex(0);
+  EXPECT_EQ(form_->GetShukeiKikanText(), "");
+  ConfigShukei = nullptr;
+
+  form_->AddLog("一行目", 1, false, true);
+  form_->ScreenLogFile = tmp_.path() / "AutoLog.log";
+  form_->SaveScreenLog();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(form_->ScreenLogFile, bytes));
+  EXPECT_EQ(platform::SjisToUtf8(bytes), "\r\n         一行目\r\n");
 }
 
 }  // namespace
