@@ -1486,7 +1486,9 @@ void TfrmAutoHandle::ShowStopLimits() {
   show(edtShushiMinus, AutoHandleConfig->ShushiMinusText);
 }
 
-std::string TfrmAutoHandle::GetCourseInClause() { return ::GetCourseInClause(GetCourseCodes(*joken_, JokenRows())); }
+std::string TfrmAutoHandle::GetCourseInClause(std::vector<std::pair<std::string, std::string>>& params) {
+  return ::GetCourseInClause(GetCourseCodes(*joken_, JokenRows()), params);
+}
 
 void TfrmAutoHandle::AppendLogLine(const QString& line) {
   // Line by line, so that an empty first line counts like any other.

@@ -86,7 +86,8 @@ class TfrmAutoHandle : public QWidget {
   // ---- Small operations ----
   bool NeedRakutenLogin() const;
   void ShowStopLimits();
-  std::string GetCourseInClause();
+  // The course restriction of the day's race query; the codes go to `params` for binding.
+  std::string GetCourseInClause(std::vector<std::pair<std::string, std::string>>& params);
   // BlankLines empty lines, then the line: the time "hh:nn:ss " when WithTime, nine blanks when
   // Indent, then the text. Nothing goes to disk.
   void AddLog(const std::string& text, int blankLines = 0, bool withTime = true, bool indent = false);

@@ -1,7 +1,6 @@
 #include "autobet/UnitAutoHandleJokenList.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -101,21 +100,21 @@ std::vector<std::string> GetCourseCodes(TAutoHandleJoken& joken, const std::vect
     const std::string& list = joken.FukusuJo;
     for (std::size_t i = 0; i + 2 <= list.size(); i += 2) {
       std::string code = list.substr(i, 2);
-      // Only digits reach the query text.
-      if (!std::isdigit(static_cast<unsigned char>(code[0])) || !std::isdigit(static_cast<unsigned char>(code[1])))
-        continue;
       if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(std::move(code));
     }
   }
   return codes;
 }
 
-std::string GetCourseInClause(const std::vector<std::string>& codes) {
+std::string GetCourseInClause(const std::vector<std::string>& codes,
+                              std::vector<std::pair<std::string, std::string>>& params) {
+  params.clear();
   if (codes.empty()) return {};
   std::string clause = " AND 競馬場コード IN (";
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i > 0) clause += ",";
-    clause += "'" + codes[i] + "'";
+    const std::string name = ":Kaisai" + std::to_string(i + 1);
+    clause += (i > 0 ? "," : "") + name;
+    params.emplace_back(name, codes[i]);
   }
   return clause + ") ";
 }

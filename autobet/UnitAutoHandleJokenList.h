@@ -51,11 +51,13 @@ bool WriteJokenLines(const std::filesystem::path& file, const std::vector<std::s
 std::array<bool, 11> CheckHideColumns(const std::vector<JokenListRow>& rows);
 
 // The distinct course codes of the ticked rows' course lists, in the order first met (the
-// lists read in pieces of two characters; an odd last character is left out, and so is a
-// piece that is not two digits). `joken` holds the last ticked row's condition afterwards.
+// lists read in pieces of two characters; an odd last character is left out). `joken` holds
+// the last ticked row's condition afterwards.
 std::vector<std::string> GetCourseCodes(TAutoHandleJoken& joken, const std::vector<JokenListRow>& rows);
-// " AND 競馬場コード IN ('05','06') " for the codes; empty for none.
-std::string GetCourseInClause(const std::vector<std::string>& codes);
+// " AND 競馬場コード IN (:Kaisai1,:Kaisai2) " for the codes, each bound as (name, code) in
+// `params` and never written into the text; empty for none.
+std::string GetCourseInClause(const std::vector<std::string>& codes,
+                              std::vector<std::pair<std::string, std::string>>& params);
 
 // True when a ticked row votes outside central racing.
 bool NeedRakutenLogin(const std::vector<JokenListRow>& rows);

@@ -92,9 +92,13 @@ TEST(JokenListCoursesTest, CodesOfTickedRowsOnceInOrder) {
   JokenListRow off = LoadJokenRow(joken, Line({{1, "0"}, {3, "09"}}));
   JokenListRow odd = LoadJokenRow(joken, Line({{1, "1"}, {3, "x'08"}}));
   const std::vector<std::string> codes = GetCourseCodes(joken, {a, off, b, odd});
-  EXPECT_EQ(codes, (std::vector<std::string>{"05", "06", "08"}));
-  EXPECT_EQ(GetCourseInClause(codes), " AND 競馬場コード IN ('05','06','08') ");
-  EXPECT_EQ(GetCourseInClause(GetCourseCodes(joken, {off})), "");
+  EXPECT_EQ(codes, (std::vector<std::string>{"05", "06", "x'", "08"}));
+  std::vector<std::pair<std::string, std::string>> params;
+  // The codes are bound, never part of the text.
+  EXPECT_EQ(GetCourseInClause(codes, params), " AND 競馬場コード IN (:Kaisai1,:Kaisai2,:Kaisai3,:Kaisai4) ");
+  EXPECT_EQ(params[2], (std::pair<std::string, std::string>{":Kaisai3", "x'"}));
+  EXPECT_EQ(GetCourseInClause(GetCourseCodes(joken, {off}), params), "");
+  EXPECT_TRUE(params.empty());
 }
 
 TEST(JokenListLoginTest, TickedLocalRowNeedsRakuten) {
