@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -42,6 +45,7 @@
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "simulation/ClassSimulationJoken.h"
 #include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -287,6 +291,34 @@ TEST_F(FormMainCommands, AutomaticBettingOpensOnceAndNotBesideTheSimulation) {
   EXPECT_EQ(dialogs->boxes().back().text, "馬券シミュレーション画面を起動するには自動投票画面を閉じてください。");
   delete first->parentWidget();
   EXPECT_EQ(frmAutoHandle, nullptr);
+}
+
+TEST_F(FormMainCommands, AutomaticBettingTakesASimulationConditionFile) {
+  platform::ScopedScriptedDialogs dialogs;
+  TSimulationJoken sim;
+  sim.Clear();
+  sim.Joken.SimJokenJRAFlagIndex = 0;
+  sim.Joken.SimJokenJokenName = "５００万円以下";
+  sim.Joken.SimJokenKakeshikiIndex = 3;
+  sim.Joken.SimJokenUma2Barei1 = "3";
+  sim.Joken.SimJokenUma3Sex2 = false;
+  sim.Joken.SimJokenHaibunKingaku = "700";
+  const std::filesystem::path file = dir.path() / "SimJoken" / "a.sim";
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(sim.SaveToFile(file), kSimJokenOk);
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  frmAutoHandle->edtJogenKingaku->setText("5000");
+  ASSERT_EQ(frmAutoHandle->LoadSimulationJokenFile(file), 0);
+  EXPECT_EQ(frmAutoHandle->cboJoken->currentText(), QStringLiteral("１勝クラス"));
+  EXPECT_EQ(frmAutoHandle->edtJogenKingaku->text(), QString());
+  EXPECT_EQ(frmAutoHandle->cboKakeshiki->currentText(), QStringLiteral("馬連"));
+  EXPECT_EQ(frmAutoHandle->Control<QLineEdit>("edtUma2Barei1")->text(), QStringLiteral("3"));
+  EXPECT_FALSE(frmAutoHandle->Control<QCheckBox>("chkUma3Sex2")->isChecked());
+  EXPECT_TRUE(frmAutoHandle->Control<QCheckBox>("chkUma3Sex1")->isChecked());
+  EXPECT_EQ(frmAutoHandle->edtHaibunKingaku->text(), QStringLiteral("700"));
+  EXPECT_EQ(frmAutoHandle->LoadSimulationJokenFile(dir.path() / "none.sim"), kSimJokenNoFile);
+  delete frmAutoHandle->parentWidget();
 }
 
 TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {
