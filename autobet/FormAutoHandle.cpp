@@ -805,18 +805,8 @@ void TfrmAutoHandle::cboTohyoAreaChange() {
   FillCombo(cboJoken, classes);
   cboJoken->setCurrentIndex(0);
   const int index = cboTohyoArea->currentIndex();
-  if (frmFukusuJoSentaku != nullptr && index != joken_->TohyoArea) {
-    // Every course of a newly chosen area.
-    const int kept = joken_->TohyoArea;
-    const std::string keptList = joken_->FukusuJo;
-    joken_->TohyoArea = index;
-    joken_->SetAllCourses();
-    frmFukusuJoSentaku->SetupForArea(index);
-    joken_->TohyoArea = kept;
-    joken_->FukusuJo = keptList;
-  } else if (frmFukusuJoSentaku != nullptr) {
-    frmFukusuJoSentaku->SetupForArea(index);
-  }
+  // A newly chosen area gets every one of its courses ticked there.
+  if (frmFukusuJoSentaku != nullptr) frmFukusuJoSentaku->SetupForArea(index);
   if (index <= 0) {
     lblRakuten->hide();
     cboPatNo->show();
