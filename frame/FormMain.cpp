@@ -97,7 +97,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actDenma, "actDenma", "出馬表(&M)", &TfrmMain::actDenmaExecute},
       {&TfrmMain::actTrend, "actTrend", "本日の傾向(&K)", &TfrmMain::actTrendExecute},
       {&TfrmMain::actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute},
-      {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", nullptr},
+      {&TfrmMain::actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", &TfrmMain::actAutoHandleShowExecute},
       {&TfrmMain::actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", &TfrmMain::actShushiKanriShowExecute},
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},
       {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", &TfrmMain::actSetColorListExecute},

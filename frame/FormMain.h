@@ -191,6 +191,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // Closes the main window (the shutdown) and ends the run.
   void actTerminateExecute();
   void actBakenSimulationShowExecute();
+  void actAutoHandleShowExecute();
   // The betting history window, made when none is open.
   void actShushiKanriShowExecute();
   void actJvImportExecute();

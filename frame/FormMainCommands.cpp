@@ -11,11 +11,16 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <type_traits>
+#include <variant>
 #include <string>
 
 #include "autobet/UnitIpatUtility.h"
 #include "autobet/FormIpatNinshoCode.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
 #include "autobet/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -40,7 +45,11 @@
 #include "racecard/FormSetColorList.h"
 #include "statistics/FormShukeiAll.h"
 #include "statistics/FormTrend.h"
+#include "simulation/ClassSimulationJoken.h"
 #include "simulation/FormBakenSimulation.h"
+#include "simulation/FormSelectBRJRA.h"
+#include "simulation/FormSelectCaller.h"
+#include "simulation/FormSelectHorse.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +83,64 @@ void TfrmMain::actBakenSimulationShowExecute() {
   }
   window->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) FrameMdiArea()->setActiveSubWindow(sub);
+}
+
+// The simulation's selection dialogs answer the automatic-betting window as "AUTO"; the
+// last-minute index goes through the outside-index window, made when none is open.
+void TfrmMain::actAutoHandleShowExecute() {
+  if (!IsOperatorMode() && IsFormOpen("frmBakenSimulation")) {
+    platform::ShowError("自動投票画面を起動するには馬券シミュレーション画面を閉じてください。");
+    return;
+  }
+  LogStart("「自動投票」起動");
+  AutoHandleLinks& links = AutoHandleHooks();
+  const auto gaibuKanri = [] { return frmGaibuKanri != nullptr ? frmGaibuKanri : ShowFrmGaibuKanri(); };
+  links.SetSingleJob = [gaibuKanri](const std::string& job, bool on) { gaibuKanri()->SetSingleJob(job, on); };
+  links.DownloadMVN = [gaibuKanri] { gaibuKanri()->DownloadMVN(); };
+  links.GetDownloadResult = [gaibuKanri] { return gaibuKanri()->GetDownloadResult(); };
+  links.ClearSingleJob = [] {
+    if (frmGaibuKanri != nullptr) frmGaibuKanri->SetSingleJob("", false);
+  };
+  links.SelectBreeder = [](QWidget* window, int pattern, const std::string& codes) {
+    SetSelectCaller("AUTO", window);
+    auto* dialog = window->findChild<TfrmSelectBRJRA*>();
+    if (dialog == nullptr) dialog = new TfrmSelectBRJRA(window);
+    frmSelectBRJRA = dialog;
+    dialog->SetSelectInfo(pattern, codes, "AUTO");
+    dialog->DispBRInfo();
+    ShowSelectDialog(*dialog);
+  };
+  links.SelectHorse = [](QWidget* window, int central, const std::string& kind) {
+    SetSelectCaller("AUTO", window);
+    auto* dialog = window->findChild<TfrmSelectHorse*>();
+    if (dialog == nullptr) dialog = new TfrmSelectHorse(window);
+    frmSelectHorse = dialog;
+    dialog->SetSelectMode(static_cast<std::uint8_t>(central), kind, "AUTO");
+    dialog->PrepareHorseList();
+    ShowSelectDialog(*dialog);
+  };
+  links.LoadSimulationJoken = [](const fs::path& file, std::map<std::string, std::string>& keys) {
+    TSimulationJoken sim;
+    const int result = sim.LoadFromFile(file);
+    if (result != kSimJokenOk) return result;
+    for (const SettingKey<_SimJokenRec>& key : TSimulationJoken::SettingKeys()) {
+      std::visit(
+          [&](auto field) {
+            const auto& value = sim.Joken.*field;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              keys[key.key] = value;
+            } else if constexpr (std::is_same_v<T, bool>) {
+              keys[key.key] = value ? "1" : "0";
+            } else if constexpr (std::is_integral_v<T>) {
+              keys[key.key] = std::to_string(value);
+            }
+          },
+          key.field);
+    }
+    return 0;
+  };
+  ShowFrmAutoHandle();
 }
 
 void TfrmMain::actShushiKanriShowExecute() {

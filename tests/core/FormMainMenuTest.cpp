@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -28,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
 #include "autobet/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -36,12 +41,14 @@
 #include "frame/FormMainEvents.h"
 #include "core/FormOptionSetting.h"
 #include "import/FormJVLink.h"
+#include "indices/ClassDownload.h"
 #include "indices/FormGaibuKanri.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "simulation/ClassSimulationJoken.h"
 #include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -78,7 +85,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actDenma, "actDenma", "出馬表(&M)", true},
       {frm.actTrend, "actTrend", "本日の傾向(&K)", true},
       {frm.actBakenSimulationShow, "actBakenSimulationShow", "馬券シミュレーション(&B)", true},
-      {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", false},
+      {frm.actAutoHandleShow, "actAutoHandleShow", "自動投票(&A)", true},
       {frm.actShushiKanriShow, "actShushiKanriShow", "投票履歴(&L)", true},
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", true},
@@ -260,6 +267,81 @@ TEST_F(FormMainCommands, BroadcastRefreshesTheAutomaticBettingWindow) {
 
   EXPECT_EQ(autoHandle->refreshed, 1);
   EXPECT_EQ(other->refreshed, 0);
+}
+
+TEST_F(FormMainCommands, AutomaticBettingOpensOnceAndNotBesideTheSimulation) {
+  platform::ScopedScriptedDialogs dialogs;
+  auto* simulation = new FakeAutoHandle;
+  simulation->setObjectName(QStringLiteral("frmBakenSimulation"));
+  QMdiSubWindow* sub = frm->mdiArea()->addSubWindow(simulation);
+  simulation->show();
+  frm->actAutoHandleShow->trigger();
+  ASSERT_FALSE(dialogs->boxes().empty());
+  EXPECT_EQ(dialogs->boxes().back().text, "自動投票画面を起動するには馬券シミュレーション画面を閉じてください。");
+  EXPECT_EQ(frmAutoHandle, nullptr);
+  delete sub;
+
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  TfrmAutoHandle* first = frmAutoHandle;
+  frm->actAutoHandleShow->trigger();
+  EXPECT_EQ(frmAutoHandle, first);
+  EXPECT_EQ(frm->mdiArea()->findChildren<TfrmAutoHandle*>().size(), 1);
+  // The simulation now refuses to open beside it.
+  dialogs->ClearBoxes();
+  frm->actBakenSimulationShow->trigger();
+  ASSERT_FALSE(dialogs->boxes().empty());
+  EXPECT_EQ(dialogs->boxes().back().text, "馬券シミュレーション画面を起動するには自動投票画面を閉じてください。");
+  delete first->parentWidget();
+  EXPECT_EQ(frmAutoHandle, nullptr);
+}
+
+TEST_F(FormMainCommands, AutomaticBettingTakesASimulationConditionFile) {
+  platform::ScopedScriptedDialogs dialogs;
+  TSimulationJoken sim;
+  sim.Clear();
+  sim.Joken.SimJokenJRAFlagIndex = 0;
+  sim.Joken.SimJokenJokenName = "５００万円以下";
+  sim.Joken.SimJokenKakeshikiIndex = 3;
+  sim.Joken.SimJokenUma2Barei1 = "3";
+  sim.Joken.SimJokenUma3Sex2 = false;
+  sim.Joken.SimJokenHaibunKingaku = "700";
+  const std::filesystem::path file = dir.path() / "SimJoken" / "a.sim";
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(sim.SaveToFile(file), kSimJokenOk);
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  frmAutoHandle->edtJogenKingaku->setText("5000");
+  ASSERT_EQ(frmAutoHandle->LoadSimulationJokenFile(file), 0);
+  EXPECT_EQ(frmAutoHandle->cboJoken->currentText(), QStringLiteral("１勝クラス"));
+  EXPECT_EQ(frmAutoHandle->edtJogenKingaku->text(), QString());
+  EXPECT_EQ(frmAutoHandle->cboKakeshiki->currentText(), QStringLiteral("馬連"));
+  EXPECT_EQ(frmAutoHandle->Control<QLineEdit>("edtUma2Barei1")->text(), QStringLiteral("3"));
+  EXPECT_FALSE(frmAutoHandle->Control<QCheckBox>("chkUma3Sex2")->isChecked());
+  EXPECT_TRUE(frmAutoHandle->Control<QCheckBox>("chkUma3Sex1")->isChecked());
+  EXPECT_EQ(frmAutoHandle->edtHaibunKingaku->text(), QStringLiteral("700"));
+  EXPECT_EQ(frmAutoHandle->LoadSimulationJokenFile(dir.path() / "none.sim"), kSimJokenNoFile);
+  delete frmAutoHandle->parentWidget();
+}
+
+// The last-minute index of the automatic run goes through the outside-index window, made when
+// none is open, and the single-job mark is taken away again afterwards.
+TEST_F(FormMainCommands, AutomaticBettingReachesTheOutsideIndexWindow) {
+  platform::ScopedScriptedDialogs dialogs;
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  ASSERT_EQ(frmGaibuKanri, nullptr);
+  const AutoHandleLinks& links = AutoHandleHooks();
+  ASSERT_TRUE(links.SetSingleJob && links.DownloadMVN && links.GetDownloadResult && links.ClearSingleJob);
+  links.SetSingleJob("MVNJRA", true);
+  ASSERT_NE(frmGaibuKanri, nullptr);
+  ASSERT_NE(Download, nullptr);
+  EXPECT_TRUE(Download->SingleJob);
+  EXPECT_EQ(links.GetDownloadResult(), Download->LastResult);
+  links.ClearSingleJob();
+  EXPECT_FALSE(Download->SingleJob);
+  delete frmGaibuKanri->parentWidget();
+  delete frmAutoHandle->parentWidget();
 }
 
 TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {

@@ -1,0 +1,250 @@
+#pragma once
+// The automatic-betting window 「自動投票」 (`TfrmAutoHandle`): the racing day, the editor of one
+// condition, the condition list with its file, the stop limits and the screen log of a run, and
+// the command buttons. It owns the current condition while it is open. The run itself (開始 and
+// the pre-check) belongs to the run's own code.
+
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autobet/UnitAutoHandleJokenList.h"
+#include "autobet/UnitAutoHandleMail.h"
+#include "platform/Clock.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class TAutoHandleConfig;
+class TAutoHandleJoken;
+class TfraChushutsuJoken;
+namespace platform {
+class QtGrid;
+}
+
+class TfrmAutoHandle : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmAutoHandle(QWidget* parent = nullptr);
+  ~TfrmAutoHandle() override;
+
+  // ---- Racing day ----
+  // 0, or -902 after its warning when the race table holds no day of today or tomorrow.
+  int LoadKaisaibiList();
+  bool HasJRAKaisai() const;
+  platform::Date Kaisaibi() const { return kaisaibi_; }
+  bool StartAllowed() const { return startAllowed_; }
+
+  // ---- Editor ----
+  void InitJokenCombos();
+  void cboTohyoAreaChange();
+  void ClearJokenEditor();
+  // 0, or -900 after the first failing check (its message shown, focus on its control).
+  int ReadJokenEditor();
+  void ShowJoken(const std::string& line);
+  int IndexOfShubetsu(int code) const;
+  int IndexOfJoken(int code) const;
+  int IndexOfJuryo(int code) const;
+  // Fills the editor from the keys of a simulation condition file (the list does not change).
+  void ShowSimulationJoken(const std::map<std::string, std::string>& sim);
+  // 0 and the editor filled; the reader's code (nothing changed) otherwise.
+  int LoadSimulationJokenFile(const std::filesystem::path& file);
+  int GetDefaultPatIndex() const;
+  // The words of a breeder choice (0 all, 1 only the ticked, 2 all but the ticked).
+  static std::string ShowSelectBRPattern(int pattern);
+
+  // ---- Condition list ----
+  // A list file that cannot be read whole is reported once and kept as it is: the list starts
+  // empty and is not saved over it.
+  void LoadJokenList();
+  bool SaveJokenList();
+  void LoadJokenFromLine(const std::string& line, int row);
+  int JokenRowCount() const;
+  std::vector<JokenListRow> JokenRows() const;
+  void CountTaishoJoken();
+  int TaishoCount() const { return taishoCount_; }
+  int CurrentRow() const { return currentRow_; }
+  void SetListColumnWidths();
+  // Replaces the list by the lines of a condition file (a file without lines keeps the list).
+  void LoadJokenFile(const std::filesystem::path& file);
+  void LoadJokenFileByName(const std::string& fileName);
+  bool SaveJokenFile(const std::filesystem::path& file);
+
+  // ---- Small operations ----
+  bool NeedRakutenLogin() const;
+  void ShowStopLimits();
+  // The course restriction of the day's race query; the codes go to `params` for binding.
+  std::string GetCourseInClause(std::vector<std::pair<std::string, std::string>>& params);
+  // BlankLines empty lines, then the line: the time "hh:nn:ss " when WithTime, nine blanks when
+  // Indent, then the text. Nothing goes to disk.
+  void AddLog(const std::string& text, int blankLines = 0, bool withTime = true, bool indent = false);
+  void SaveScreenLog();
+  std::filesystem::path ScreenLogFile;
+  // Runs the shutdown command of platform.ini; false when none is set or it cannot start.
+  static bool ShutdownPC();
+  std::string GetShukeiKikanText() const;
+  // The finishing order for a race's result mail; the steps go to the screen log.
+  std::string GetChakujunText(const std::string& keibajoCode, int raceNo, platform::Date raceDate, int starters);
+  int GetChokuzenSisu(const std::string& keibajoCode);
+  bool IsCancelRequested() const { return cancel_; }
+
+  TAutoHandleMail& Mail() { return mail_; }
+
+  // ---- Controls ----
+  QComboBox* cboKaisaibi;
+  QCheckBox* chkTestMode;
+  QPushButton* btnHideJokenArea;
+  QWidget* pnlJoken;
+  QComboBox* cboTohyoArea;
+  QPushButton* btnFukusuJoSentaku;
+  QComboBox* cboJomei;
+  QComboBox* cboTrack;
+  QLineEdit* edtKyori1;
+  QLineEdit* edtKyori2;
+  QComboBox* cboShubetsu;
+  QComboBox* cboJoken;
+  QComboBox* cboJuryo;
+  QLineEdit* edtTosu1;
+  QLineEdit* edtTosu2;
+  std::array<QCheckBox*, 4> chkBabaJotai{};
+  QLineEdit* edtRaceNo1;
+  QLineEdit* edtRaceNo2;
+  QLineEdit* edtOdds1banNinki1;
+  QLineEdit* edtOdds1banNinki2;
+  QComboBox* cboKakeshiki;
+  QGroupBox* grbShukeiFile;
+  QComboBox* cboShukeiHoho;
+  QRadioButton* radHaibunKinto;
+  QRadioButton* radHaibunHaraimodoshi;
+  QLabel* lblHaibunKingaku;
+  QLineEdit* edtHaibunKingaku;
+  TfraChushutsuJoken* fraAutoJoken;
+  QComboBox* cboPatNo;
+  QLabel* lblRakuten;
+  QLineEdit* edtJogenKingaku;
+  std::array<QRadioButton*, 3> rgrByeByeTorigami{};
+  QPushButton* btnClear;
+  QPushButton* btnNew;
+  QPushButton* btnUpdate;
+  QTabWidget* pagKaime;
+  QLabel* lblUma1SelectBRPatternIndex;
+  QLabel* lblUma1SelectBRRecord;
+  QLabel* lblUma1SelectBRPatternCaption;
+  QPushButton* btnUma1SelectBR;
+  QPushButton* btnUma1SelectF;
+  QPushButton* btnUma1SelectMF;
+
+  platform::QtGrid* grdList;
+  QLabel* lblTaishoCount;
+  QPushButton* btnDown;
+  QPushButton* btnUp;
+  QPushButton* btnDelete;
+  QCheckBox* chkOutputBlogData;
+  QCheckBox* chkOutputYoso;
+  QPushButton* btnUpload;
+  QCheckBox* chkAutoFTP;
+  QCheckBox* chkIgnoreNoSisu;
+  QPushButton* btnIkkatsu;
+
+  QSplitter* splitter;
+  QWidget* pnlShuryoJoken;
+  QLineEdit* edtKonyuKingakuJogen;
+  QLineEdit* edtShushiPlus;
+  QLineEdit* edtShushiMinus;
+  QPlainTextEdit* memLog;
+
+  QPushButton* btnStart;
+  QPushButton* btnPreCheck;
+  QPushButton* btnAutoHandleOption;
+  QPushButton* btnCancel;
+  QPushButton* btnClose;
+  QPushButton* btnSaveJoken;
+  QPushButton* btnLoadJoken;
+  QPushButton* btnLoadSimulationJoken;
+  QLabel* lblRunning;
+
+  // A control of a runner page by its full name ("edtUma2Barei1", "chkUma3ZensoDirt").
+  template <class T>
+  T* Control(const std::string& name) const {
+    return findChild<T*>(QString::fromStdString(name));
+  }
+
+ public slots:
+  void RefreshJokenList();
+  void btnNewClick();
+  void btnUpdateClick();
+  void btnDeleteClick();
+  void btnUpClick();
+  void btnDownClick();
+  void btnSaveJokenClick();
+  void btnLoadJokenClick();
+  void btnLoadSimulationJokenClick();
+  void btnAutoHandleOptionClick();
+  void btnCancelClick() { cancel_ = true; }
+  void btnCloseClick();
+  void btnHideJokenAreaClick();
+  void btnFukusuJoSentakuClick();
+  void btnUma1SelectBRClick();
+  void btnUma1SelectFClick();
+  void btnUma1SelectMFClick();
+  void KingakuRadioSelect();
+  void chkOutputBlogDataClick();
+  void chkOutputYosoClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildDayBar(QWidget* parent);
+  QWidget* BuildRacePart();
+  QWidget* BuildRunnerPage(int place);
+  QWidget* BuildListPanel();
+  QWidget* BuildLowerPanel();
+  void ApplyRangeRule(int place);
+  void grdListSelectionChanged(int top);
+  void SelectListRow(int row);
+  void MoveRow(int from, int to);
+  void FormCloseSteps();
+  void SelectHorse(const char* kind);
+  void AppendLogLine(const QString& line);
+
+  std::unique_ptr<TAutoHandleJoken> joken_;
+  std::unique_ptr<TAutoHandleConfig> ownedConfig_;
+  TAutoHandleMail mail_;
+  std::filesystem::path listFile_;
+  std::filesystem::path logFolder_;
+  std::vector<platform::Date> kaisaibiList_;
+  platform::Date kaisaibi_{};
+  bool startAllowed_ = false;
+  int tohyoAreaIndex_ = 0;
+  int taishoCount_ = 0;
+  int currentRow_ = 1;
+  bool cancel_ = false;
+  bool closed_ = false;
+  bool listUnreadable_ = false;
+  int logLines_ = 0;
+  std::array<bool, 11> hidden_{};
+  std::vector<std::uint8_t> shubetsuCodes_;
+  std::vector<std::int32_t> jokenCodes_;
+  std::vector<std::uint8_t> juryoCodes_;
+  std::vector<std::string> jomeiCodes_;
+};
+
+extern TfrmAutoHandle* frmAutoHandle;
+
+// Opens the one window in the frame (or brings it to the front).
+TfrmAutoHandle* ShowFrmAutoHandle();

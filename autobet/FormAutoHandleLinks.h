@@ -1,0 +1,32 @@
+#pragma once
+// What the automatic-betting window asks of windows above it: the outside-index window for the
+// last-minute index before voting, and the simulation's sire and breeder selection dialogs,
+// which hand their answer back to the window's controls. The main window sets these; a hook
+// left empty is a service that is not available.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+class QWidget;
+
+struct AutoHandleLinks {
+  // The outside-index window: mark a single job ("MVNJRA" / "MVNNAR"), fetch it, its result
+  // (0 success, -9004 data not ready, -9000/-9001 authentication), and clear the mark again.
+  std::function<void(const std::string& job, bool on)> SetSingleJob;
+  std::function<void()> DownloadMVN;
+  std::function<int()> GetDownloadResult;
+  std::function<void()> ClearSingleJob;
+  // The breeder dialog preset with the pattern and the breeder codes, shown modally for
+  // `window`; it writes the choice into the window's hidden labels.
+  std::function<void(QWidget* window, int pattern, const std::string& codes)> SelectBreeder;
+  // The sire ("F") or dam-sire ("MF") dialog for central (1) or local (0) horses.
+  std::function<void(QWidget* window, int central, const std::string& kind)> SelectHorse;
+  // Reads a simulation condition file (.sim): 0 and every key of its section as text (flags "1"
+  // or "0"), or the reader's code (-902 no file, -999 unreadable).
+  std::function<int(const std::filesystem::path& file, std::map<std::string, std::string>& keys)> LoadSimulationJoken;
+};
+
+// The links of the program's automatic-betting window.
+AutoHandleLinks& AutoHandleHooks();

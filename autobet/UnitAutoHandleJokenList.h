@@ -1,0 +1,95 @@
+#pragma once
+// The condition list of the automatic-betting window without the window: the list file
+// (`AutoHandleJoken.dat`, one condition line per row, Shift-JIS, CR LF), the texts of a list row,
+// the columns that are hidden while every row shows "*" in them, and the small questions the run
+// asks of the list (the courses of the day's race query, whether a Rakuten login is needed).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TAutoHandleJoken;
+
+// Columns of the list: 0 the row header, 1 対象 (check box), 2 .. 20 the texts, 21 the line.
+inline constexpr int kJokenListCols = 22;
+inline constexpr int kJokenListLineCol = 21;
+inline constexpr const char* kJokenListFileName = "AutoHandleJoken.dat";
+
+// One list row's cells, indexed by column; cell 1 is "1" for a ticked row, "0" otherwise.
+using JokenListRow = std::array<std::string, kJokenListCols>;
+
+// Column headers and widths in pixels as the window sets them when it opens.
+struct JokenListColumn {
+  const char* header;
+  int width;
+  enum Align { Left, Centre, Right } align;
+};
+const std::array<JokenListColumn, kJokenListCols>& JokenListColumns();
+
+// The eleven columns narrowed to width 0 while every row shows "*" in them.
+inline constexpr std::array<int, 11> kJokenListHideCols = {3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 19};
+
+// Reads the line into `joken` (`TAutoHandleJoken::LoadFromLine`, which throws for a line it
+// refuses) and answers the row that shows it.
+JokenListRow LoadJokenRow(TAutoHandleJoken& joken, std::string_view line);
+
+// The lines of a list or condition file; a missing file gives none. False when the file exists
+// but cannot be read (throws platform::ConversionError for bytes that are not Shift-JIS).
+bool ReadJokenLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+// Writes the lines whole (a temporary file renamed over the old one); no line deletes the file.
+// False, with the reason in `error`, when the file cannot be written or deleted, or a line does
+// not fit Shift-JIS.
+bool WriteJokenLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                     std::string* error = nullptr);
+
+// For each of kJokenListHideCols whether it is hidden: every row shows "*" there, and there is
+// at least one row.
+std::array<bool, 11> CheckHideColumns(const std::vector<JokenListRow>& rows);
+
+// The distinct course codes of the ticked rows' course lists, in the order first met (the
+// lists read in pieces of two characters; an odd last character is left out). `joken` holds
+// the last ticked row's condition afterwards.
+std::vector<std::string> GetCourseCodes(TAutoHandleJoken& joken, const std::vector<JokenListRow>& rows);
+// " AND 競馬場コード IN (:Kaisai1,:Kaisai2) " for the codes, each bound as (name, code) in
+// `params` and never written into the text; empty for none.
+std::string GetCourseInClause(const std::vector<std::string>& codes,
+                              std::vector<std::pair<std::string, std::string>>& params);
+
+// True when a ticked row votes outside central racing.
+bool NeedRakutenLogin(const std::vector<JokenListRow>& rows);
+
+// The date of an aggregation period as text: Year empty gives empty; then year only, year and
+// month, or the whole date, each followed by `suffix`.
+std::string FormatKikanDate(std::string_view year, std::string_view month, std::string_view day,
+                            std::string_view suffix);
+
+// The field of a condition by its name (the editor's control name without its kind prefix);
+// nullptr when the condition has no field of that name and kind.
+std::string* JokenTextField(TAutoHandleJoken& joken, std::string_view name);
+bool* JokenFlagField(TAutoHandleJoken& joken, std::string_view name);
+std::int32_t* JokenIntField(TAutoHandleJoken& joken, std::string_view name);
+
+// A from/to pair of a runner page: the field base name (the fields are `Uma`N + base + "1"/"2"),
+// the values an empty or unreadable box stands for, and whether the numbers are decimals (the
+// odds rounded to one decimal place first).
+struct JokenPairRule {
+  const char* base;
+  double from;
+  double to;
+  enum Kind { Integer, Decimal, Rounded } kind;
+};
+// The pairs of the runner pages in the order the editor checks them.
+const std::vector<JokenPairRule>& JokenPairRules();
+// Whether the pair is in order (to >= from), each text counting as its default when it is no
+// number of the pair's kind.
+bool JokenPairInOrder(const JokenPairRule& rule, std::string_view fromText, std::string_view toText);
+
+// The finishing order of a race's result mail: "[着順]", then one line "<place>着 <name>" per
+// place: (i, "未確定") for the first min(starters, 5) places until a result is known, replaced
+// from the first by the confirmed (place, name) rows (dead heats on lines of their own); at most
+// ten lines.
+std::string ChakujunText(int starters, const std::vector<std::pair<int, std::string>>& confirmed);
