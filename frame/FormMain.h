@@ -210,6 +210,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // The IPAT account-code dialog, modal.
   void actIpatNinshoCodeShowExecute();
   void actShukeiAllExecute();
+  void actMakeSisuExecute();
+  void actPrepareSisuExecute();
+  void actDataUpdateExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

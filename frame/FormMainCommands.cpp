@@ -28,6 +28,9 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "indices/FormDataUpdate.h"
+#include "indices/FormMakeKijunTime.h"
+#include "indices/FormMakeSisu.h"
 #include "platform/BettingService.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -128,6 +131,39 @@ void TfrmMain::actShukeiAllExecute() {
     ~Enable() { bar->setEnabled(true); }
   } enable{toolbarMain};
   ShowFrmShukeiAll();
+}
+
+// ---- Index preparation and accuracy --------------------------------------------------------------
+
+namespace {
+
+// Opens the child window of that name at the frame's top-left corner, or shows the open one.
+template <class Window>
+void OpenOrShow(TfrmMain& frame, const char* objectName) {
+  auto* window = frame.findChild<Window*>(QString::fromUtf8(objectName));
+  if (window == nullptr) {
+    window = new Window;
+    QMdiSubWindow* sub = frame.FrameMdiArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    if (Config != nullptr && Config->ChildFormMaximize) sub->showMaximized();
+  }
+  window->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) frame.FrameMdiArea()->setActiveSubWindow(sub);
+}
+
+}  // namespace
+
+void TfrmMain::actMakeSisuExecute() { OpenOrShow<TfrmMakeSisu>(*this, "frmMakeSisu"); }
+
+void TfrmMain::actPrepareSisuExecute() {
+  LogStart("「指数準備」起動");
+  OpenOrShow<TfrmMakeKijunTime>(*this, "frmMakeKijunTime");
+}
+
+void TfrmMain::actDataUpdateExecute() {
+  LogStart("「データ更新」起動");
+  OpenOrShow<TfrmDataUpdate>(*this, "frmDataUpdate");
 }
 
 // ---- Caches of the data links ------------------------------------------------------------------

@@ -17,9 +17,9 @@ const char kSeidoCsvHeader[] =
     "指数,場所,集計開始日,集計終了日,集計グループ,集計値,レース数,着順３位内誤差,着順１位誤差,指数３位内的中率,"
     "指数１位的中率,出力日,コメント";
 
-void AddShukei(TShukeiTable& table, const std::string& key, int sortKey, int err3, int err1, bool hit1, bool hit3) {
-  auto row = std::find_if(table.begin(), table.end(), [&](const TShukeiRecord& r) { return r.Key == key; });
-  if (row == table.end()) row = table.insert(table.end(), TShukeiRecord{});
+void AddShukei(TSeidoTable& table, const std::string& key, int sortKey, int err3, int err1, bool hit1, bool hit3) {
+  auto row = std::find_if(table.begin(), table.end(), [&](const TSeidoRecord& r) { return r.Key == key; });
+  if (row == table.end()) row = table.insert(table.end(), TSeidoRecord{});
   row->Key = key;
   row->SortKey = sortKey;
   row->Races += 1;
@@ -29,8 +29,8 @@ void AddShukei(TShukeiTable& table, const std::string& key, int sortKey, int err
   if (hit3) row->Hit3 += 1;
 }
 
-void SortShukei(TShukeiTable& table, bool byKeyText) {
-  std::stable_sort(table.begin(), table.end(), [byKeyText](const TShukeiRecord& a, const TShukeiRecord& b) {
+void SortShukei(TSeidoTable& table, bool byKeyText) {
+  std::stable_sort(table.begin(), table.end(), [byKeyText](const TSeidoRecord& a, const TSeidoRecord& b) {
     return byKeyText ? a.Key < b.Key : a.SortKey < b.SortKey;
   });
 }
@@ -137,7 +137,7 @@ void TSeidoShukei::Sort() {
 std::vector<std::array<std::string, 7>> TSeidoShukei::Rows(bool lastBanei) const {
   std::vector<std::array<std::string, 7>> rows;
   for (int g = 0; g < kSeidoGroupCount; ++g) {
-    for (const TShukeiRecord& r : tables_[g]) {
+    for (const TSeidoRecord& r : tables_[g]) {
       const double races = r.Races;
       rows.push_back({kSeidoGroupLabels[g], ShownValue(static_cast<TSeidoGroup>(g), r.Key, lastBanei),
                       std::to_string(r.Races), Format41(r.Err3 / races, false), Format41(r.Err1 / races, false),
@@ -165,7 +165,7 @@ double SeidoKairi(std::string_view box) {
   return (text.empty() || !end || *end != '\0' ? 20.0 : v) / 100.0;
 }
 
-std::array<TSeidoColor, 4> SeidoColors(const TShukeiRecord& overall, const std::array<std::string, 7>& row, double k) {
+std::array<TSeidoColor, 4> SeidoColors(const TSeidoRecord& overall, const std::array<std::string, 7>& row, double k) {
   const double races = overall.Races;
   const double a3 = overall.Err3 / races, a1 = overall.Err1 / races;
   const double r3 = overall.Hit3 / races * 100, r1 = overall.Hit1 / races * 100;
@@ -190,4 +190,11 @@ std::string SeidoCsvName(std::string_view kind, std::string_view sisuName, std::
                          std::string_view yyyymmdd, std::string_view comment) {
   return std::string(kind) + std::string(sisuName) + std::string(area) + std::string(yyyymmdd) +
          std::string(comment) + ".csv";
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 // One group row.
-struct TShukeiRecord {
+struct TSeidoRecord {
   std::string Key;
   int SortKey = 0;
   int Races = 0;
@@ -21,12 +21,12 @@ struct TShukeiRecord {
   int Hit1 = 0;
   int Hit3 = 0;
 };
-using TShukeiTable = std::vector<TShukeiRecord>;
+using TSeidoTable = std::vector<TSeidoRecord>;
 
 // Adds one race to the row with the key (exact text), appending the row when it is new.
-void AddShukei(TShukeiTable& table, const std::string& key, int sortKey, int err3, int err1, bool hit1, bool hit3);
+void AddShukei(TSeidoTable& table, const std::string& key, int sortKey, int err3, int err1, bool hit1, bool hit3);
 // Ascending and stable: by sort key, or by key bytes where `byKeyText`.
-void SortShukei(TShukeiTable& table, bool byKeyText);
+void SortShukei(TSeidoTable& table, bool byKeyText);
 
 // What one race gives: from each runner's finishing position (0 for none) and index rank.
 struct TRaceSeido {
@@ -78,11 +78,11 @@ class TSeidoShukei {
   // The grid rows after the header: the overall row, then the group rows in group order.
   // `lastBanei`: the last race loaded was Ban'ei (the condition and going texts follow it).
   std::vector<std::array<std::string, 7>> Rows(bool lastBanei) const;
-  const TShukeiTable& Table(TSeidoGroup g) const { return tables_[g]; }
+  const TSeidoTable& Table(TSeidoGroup g) const { return tables_[g]; }
   int UsedRaces() const { return tables_[kGroupAll].empty() ? 0 : tables_[kGroupAll][0].Races; }
 
  private:
-  std::array<TShukeiTable, kSeidoGroupCount> tables_;
+  std::array<TSeidoTable, kSeidoGroupCount> tables_;
 };
 
 // Deviation marks of a grid row against the overall row: Red better, Blue worse.
@@ -92,7 +92,7 @@ double SeidoKairi(std::string_view box);
 // A cell read as a number ("%" removed; 0 when not a number).
 double SeidoCellValue(std::string_view cell);
 // The marks of columns 3 .. 6 of a row.
-std::array<TSeidoColor, 4> SeidoColors(const TShukeiRecord& overall, const std::array<std::string, 7>& row, double k);
+std::array<TSeidoColor, 4> SeidoColors(const TSeidoRecord& overall, const std::array<std::string, 7>& row, double k);
 
 // ---- the CSV files -----------------------------------------------------------------------------
 
@@ -109,3 +109,6 @@ std::string SeidoCsvLine(const TSeidoCsvJoken& joken, const std::array<std::stri
 // "総合のみ" or "全部出力" + index name (empty for the own index) + area + yyyymmdd + comment + ".csv".
 std::string SeidoCsvName(std::string_view kind, std::string_view sisuName, std::string_view area,
                          std::string_view yyyymmdd, std::string_view comment);
+// Whether a file name made from typed texts names a file in the folder it is put in: no folder
+// separators, no control characters, not "." or "..".
+bool IsPlainFileName(std::string_view name);

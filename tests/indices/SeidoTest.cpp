@@ -19,7 +19,7 @@ TEST(Seido, RaceErrorsAndHits) {
   EXPECT_EQ(b.Err3, 0);
   EXPECT_EQ(b.Err1, 0);
   EXPECT_TRUE(b.Hit1 && b.Hit3);
-  TShukeiTable t;
+  TSeidoTable t;
   AddShukei(t, "ALL", 0, a.Err3, a.Err1, a.Hit1, a.Hit3);
   AddShukei(t, "ALL", 0, b.Err3, b.Err1, b.Hit1, b.Hit3);
   ASSERT_EQ(t.size(), 1u);
@@ -65,7 +65,7 @@ TEST(Seido, GroupsOfBaneiAndOfOneCourse) {
 }
 
 TEST(Seido, ColoursAgainstTheOverallRow) {
-  TShukeiRecord overall{.Key = "ALL", .Races = 10, .Err3 = 20, .Err1 = 30, .Hit1 = 2, .Hit3 = 5};
+  TSeidoRecord overall{.Key = "ALL", .Races = 10, .Err3 = 20, .Err1 = 30, .Hit1 = 2, .Hit3 = 5};
   // Overall: errors 2.0 and 3.0, hit rates 50 % and 20 %; k = 20 %.
   const double k = SeidoKairi("");
   EXPECT_DOUBLE_EQ(k, 0.2);
@@ -83,6 +83,8 @@ TEST(Seido, CsvLinesAndNames) {
   EXPECT_EQ(SeidoCsvLine(j, {"総合", "総合", "2", " 0.5", " 0.5", "100.0%", "50.0%"}),
             ",中央,2023/1/,*//,総合,総合,2, 0.5, 0.5,100.0%,50.0%,2024/03/05,test");
   EXPECT_EQ(SeidoCsvName("総合のみ", "", "中央", "20240305", "test"), "総合のみ中央20240305test.csv");
+  EXPECT_TRUE(IsPlainFileName("全部出力中央20240305テスト.csv"));
+  for (const char* bad : {"全部出力/../x.csv", "a\\b.csv", "..", "a\tb"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
 }
 
 TEST(SeidoJoken, RangeChecks) {
