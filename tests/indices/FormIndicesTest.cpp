@@ -18,6 +18,8 @@
 #include "indices/FrameKijunTimeJoken.h"
 #include "indices/UnitKijunTime.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtGrid.h"
+#include "race/ClassSisu.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/indices/IndicesTestDb.h"
 #include "tests/support/QtApp.h"
@@ -141,6 +143,59 @@ TEST_F(FormIndicesTest, AccuracyWindowChecksAndFiles) {
   EXPECT_EQ(dialogs_->boxes().back().text, "コメントまたは指数名にファイル名として使えない文字が含まれています");
   EXPECT_FALSE(fs::exists(tmp_.path() / "全部出力中央20240601..csv"));
   delete w;
+}
+
+}  // namespace
+
+namespace {
+
+// One Tokyo race whose index ranks its first three 3, 1, 2, read from an index day file.
+TEST_F(FormIndicesTest, AccuracyRunOverAnIndexDayFile) {
+  std::string error;
+  ASSERT_TRUE(WriteSjisLines(tmp_.path() / "Data/item.dat", {"自作指数,OWNJRA,x,a,b"}, &error));
+  std::string line = "X20240601" "05" "11" "  20  40  30";
+  line += std::string(360 - line.size(), ' ');
+  ASSERT_TRUE(WriteSjisLines(tmp_.path() / "Data/OWNJRA/2024/0601.DAT", {line}, &error));
+  TSisu sisu(tmp_.path());
+  sisu.LoadSisuItem();
+  Sisu = &sisu;
+  dm_->conRace
+      .Prepare("INSERT INTO レース詳細 (データ区分, 開催年月日, 競馬場コード, レース番号, トラックコード, 距離, "
+               "競走条件コード最若年条件, 芝馬場状態コード, 登録頭数, 出走頭数) VALUES ('7',?,'05',11,17,1600,5,'1',3,3)")
+      .Bind(1, platform::DbValue(Ymd(2024, 6, 1)))
+      .Run();
+  for (int h = 1; h <= 3; ++h) {
+    dm_->conRace
+        .Prepare("INSERT INTO 馬毎レース情報 (データ区分, 開催年月日, 競馬場コード, レース番号, 馬番, 確定着順, "
+                 "血統登録番号) VALUES ('7',?,'05',11,?,?,?)")
+        .Bind(1, platform::DbValue(Ymd(2024, 6, 1))).Bind(2, h).Bind(3, h).Bind(4, 1000 + h).Run();
+  }
+  auto* w = new TfrmMakeSisu;
+  w->edtYYYY1->setText(QStringLiteral("2024"));
+  w->edtYYYY2->setText(QStringLiteral("2024"));
+  w->chkUseOriginalSisu->setChecked(false);
+  ASSERT_EQ(w->cboSisuCode->currentText(), QStringLiteral("自作指数"));
+  w->btnSimulate->click();
+  for (const auto& b : dialogs_->boxes()) ADD_FAILURE() << b.text;
+  const platform::Grid& g = w->grdSeido->store();
+  ASSERT_GE(g.RowCount(), 2);
+  EXPECT_EQ(g.Cells(0, 1), "総合");
+  EXPECT_EQ(g.Cells(2, 1), "1");
+  EXPECT_EQ(g.Cells(3, 1), " 1.3");
+  EXPECT_EQ(g.Cells(4, 1), " 2.0");
+  EXPECT_EQ(g.Cells(5, 1), "100.0%");
+  EXPECT_EQ(g.Cells(6, 1), " 0.0%");
+  // One course searched, no course and distance rows: "競馬場" rows appear, "コース" rows do not.
+  bool course = false, courseKyori = false;
+  for (int r = 1; r < g.RowCount(); ++r) {
+    course = course || g.Cells(0, r) == "競馬場";
+    courseKyori = courseKyori || g.Cells(0, r) == "コース";
+  }
+  EXPECT_TRUE(course);
+  EXPECT_FALSE(courseKyori);
+  EXPECT_EQ(ConfigMakeSisu->SeidoJokenSisuKubun, "OWN");
+  delete w;
+  Sisu = nullptr;
 }
 
 }  // namespace
