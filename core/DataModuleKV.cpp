@@ -257,6 +257,7 @@ void ConnectAll(TdmdKV& dm, const TConfig& config) {
 
   const fs::path race = path(config.RaceDbFile);
   if (EnsureDatabaseFile(race, DatabaseKind::Race, "Race") && OpenDatabaseFile(dm.conRace, race, "Race")) {
+    AddMissingIndexes(dm.conRace, DatabaseKind::Race);
     OpenDatabaseFile(dm.conSokuhoRace, race, "Race");
   }
 

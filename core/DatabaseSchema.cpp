@@ -160,7 +160,9 @@ TableDef Runners() {
       .Long("今回レース脚質判定")
       .Key({"開催年月日", "競馬場コード", "レース番号", "馬番"})
       // A horse's runs, newest first, for the past-run reader.
-      .Index(std::string(kSeisekiKeyIndex), false, {"血統登録番号", "開催年月日"}, {false, true});
+      .Index(std::string(kSeisekiKeyIndex), false, {"血統登録番号", "開催年月日"}, {false, true})
+      // A jockey's runs of a period, for the jockey statistics.
+      .Index("KisyuKey", false, {"騎手コード", "開催年月日"});
   return t.Build();
 }
 
@@ -484,9 +486,16 @@ std::vector<std::string> CreateStatements(DatabaseKind database) {
     sql += ')';
     statements.push_back(std::move(sql));
   }
-  for (const TableDef& t : tables) {
+  for (std::string& sql : CreateIndexStatements(database, false)) statements.push_back(std::move(sql));
+  return statements;
+}
+
+std::vector<std::string> CreateIndexStatements(DatabaseKind database, bool ifNotExists) {
+  std::vector<std::string> statements;
+  for (const TableDef& t : DatabaseTables(database)) {
     for (const IndexDef& index : t.indexes) {
       std::string sql = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+      if (ifNotExists) sql += "IF NOT EXISTS ";
       sql += QuoteIdentifier(SqliteIndexName(t.name, index.name)) + " ON " + QuoteIdentifier(t.name) + " (";
       for (std::size_t i = 0; i < index.columns.size(); ++i) {
         if (i > 0) sql += ", ";
