@@ -190,6 +190,12 @@ void TfrmMain::BuildMenu() {
   mnuNVImport = AddItem(mnuMainData, "mnuNVImport", actNvImport);
   mnuGaibuSisuKanri = AddItem(mnuMainData, "mnuGaibuSisuKanri", actGaibuSisuKanri);
   mnuSisuExportShow = AddItem(mnuMainData, "mnuSisuExportShow", actSisuExportShow);
+  // The data preparation and the index accuracy have no place of their own in the menus; they
+  // sit with the data.
+  mnuMainData->addSeparator();
+  mnuDataUpdate = AddItem(mnuMainData, "mnuDataUpdate", actDataUpdate);
+  mnuPrepareSisu = AddItem(mnuMainData, "mnuPrepareSisu", actPrepareSisu);
+  mnuMakeSisu = AddItem(mnuMainData, "mnuMakeSisu", actMakeSisu);
 
   mnuMainTool = menu("mnuMainTool", "ツール(&T)");
   mnuJvLinkProperties = AddItem(mnuMainTool, "mnuJvLinkProperties", actJvLinkProperties);

@@ -106,6 +106,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   QAction* mnuNVImport;
   QAction* mnuGaibuSisuKanri;
   QAction* mnuSisuExportShow;
+  QAction* mnuDataUpdate;
+  QAction* mnuPrepareSisu;
+  QAction* mnuMakeSisu;
   QMenu* mnuMainTool;
   QAction* mnuJvLinkProperties;
   QAction* mnuNvLinkProperties;

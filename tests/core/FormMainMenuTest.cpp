@@ -134,7 +134,8 @@ TEST(FormMainMenu, MenusAndToolBarInTheirOrder) {
   EXPECT_EQ(Entries(frm.mnuMainStart),
             (std::vector<std::string>{"mnuRaceSearch", "mnuBakenSimulation", "mnuTohyoRireki", "mnuAutoHandle"}));
   EXPECT_EQ(Entries(frm.mnuMainData),
-            (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow"}));
+            (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow", "-",
+                                      "mnuDataUpdate", "mnuPrepareSisu", "mnuMakeSisu"}));
   EXPECT_EQ(Entries(frm.mnuMainTool),
             (std::vector<std::string>{"mnuJvLinkProperties", "mnuNvLinkProperties", "-", "mnuCompactDB", "mnuDelete",
                                       "mnuBackUpDB", "mnuJVDeleteCache", "mnuNVDeleteCache", "-", "mnuSokuPatNyukin",
