@@ -110,7 +110,9 @@ TableDef RaceDetails() {
       .Long("後４ハロン")
       .Numbered("コーナー", 4, JetType::Byte)
       .Numbered("各通過順位", 4, JetType::Text, 70)
-      .Key({"開催年月日", "競馬場コード", "レース番号"});
+      .Key({"開催年月日", "競馬場コード", "レース番号"})
+      // The races of one course, track and distance in a period, for the standard times.
+      .Index("CourseKey", false, {"競馬場コード", "トラックコード", "距離", "開催年月日"});
   return t.Build();
 }
 
