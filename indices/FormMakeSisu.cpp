@@ -231,9 +231,13 @@ TfrmMakeSisu::TfrmMakeSisu(QWidget* parent) : QWidget(parent) {
   static constexpr int kWidths[7] = {112, 144, 64, 120, 120, 120, 120};
   for (int c = 0; c < 7; ++c) {
     g.SetCells(c, 0, kSeidoColumns[static_cast<std::size_t>(c)]);
-    g.SetColWidths(c, kWidths[c]);
     if (c >= 2) g.SetColAlignment(c, platform::GridAlign::Right);
   }
+  // The widths in one update: the view applies a width change of one column by laying out the
+  // others at their default width again.
+  g.BeginUpdate();
+  for (int c = 0; c < 7; ++c) g.SetColWidths(c, kWidths[c]);
+  g.EndUpdate();
   g.OnGetCellColor = [this](int col, int row, platform::GridCellStyle& style) {
     if (col < 3 || row < 1 || static_cast<std::size_t>(row) >= marks_.size()) return;
     const TSeidoColor mark = marks_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col - 3)];

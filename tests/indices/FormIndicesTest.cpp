@@ -124,6 +124,8 @@ TEST_F(FormIndicesTest, DataUpdateWritesTheJockeyFilesOfEachRaceDay) {
 
 TEST_F(FormIndicesTest, AccuracyWindowChecksAndFiles) {
   auto* w = new TfrmMakeSisu;
+  EXPECT_EQ(w->grdSeido->columnWidth(0), 112);
+  EXPECT_EQ(w->grdSeido->columnWidth(1), 144);
   for (QCheckBox* c : w->chkBabaJotai) c->setChecked(false);
   w->btnSimulate->click();
   ASSERT_EQ(dialogs_->boxes().size(), 1u);
@@ -185,6 +187,7 @@ TEST_F(FormIndicesTest, AccuracyRunOverAnIndexDayFile) {
   EXPECT_EQ(g.Cells(4, 1), " 2.0");
   EXPECT_EQ(g.Cells(5, 1), "100.0%");
   EXPECT_EQ(g.Cells(6, 1), " 0.0%");
+  EXPECT_EQ(w->grdSeido->columnWidth(1), 144);
   // One course searched, no course and distance rows: "競馬場" rows appear, "コース" rows do not.
   bool course = false, courseKyori = false;
   for (int r = 1; r < g.RowCount(); ++r) {
