@@ -619,7 +619,10 @@ void TfrmMakeSisu::btnSimulateClick() {
   std::size_t done = 0;
   try {
     if (SearchRace(races)) {
-      TRace race(1, Sisu != nullptr ? Sisu->SisuCount() : 0);
+      // One slot beyond the catalogue holds the own index of a race the catalogue has no item for.
+      const int items = Sisu != nullptr ? Sisu->SisuCount() : 0;
+      joken.OwnSlot = items;
+      TRace race(1, items + 1);
       if (frmProgress != nullptr) frmProgress->SetMax(static_cast<int>(races.size()));
       platform::RunPace pace([&done] {
         if (frmProgress != nullptr) frmProgress->SetPosition(static_cast<int>(done));

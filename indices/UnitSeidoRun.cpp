@@ -70,6 +70,7 @@ TSeidoRunResult CalcSeido(TRace& race, const std::vector<TSeidoFoundRace>& races
       Sisu->GetSisuCodeByName(joken.SisuName, r.Course, code);
       item = Sisu->IndexOfSisuCode(code);
     }
+    if (joken.UseOriginalSisu && item < 0) item = joken.OwnSlot;
     if (race.LoadRaceInfo() != 0) return stop(TSeidoRunEnd::LoadError, LoadErrorText("RA読み込みエラー", r));
     if (race.LoadDenma() != 0) return stop(TSeidoRunEnd::LoadError, LoadErrorText("SE読み込みエラー", r));
     if (race.LoadKakoSeiseki(joken.KakoCount) != 0) {

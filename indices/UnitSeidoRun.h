@@ -18,6 +18,9 @@ struct TSeidoRunJoken {
   std::array<bool, 4> Baba{true, true, true, true};
   TSeidoOptions Options;
   int KakoCount = 5;
+  // The race's spare index slot for the own index when the catalogue has no item for the race
+  // (an empty index list, or no catalogue at all); -1 for none.
+  int OwnSlot = -1;
 };
 
 enum class TSeidoRunEnd { Done, Cancelled, LoadError, SisuError };

@@ -198,6 +198,18 @@ TEST_F(FormIndicesTest, AccuracyRunOverAnIndexDayFile) {
   EXPECT_FALSE(courseKyori);
   EXPECT_EQ(ConfigMakeSisu->SeidoJokenSisuKubun, "OWN");
   delete w;
+  // With an empty catalogue the own index still counts the race.
+  TSisu empty(tmp_.path() / "none");
+  Sisu = &empty;
+  w = new TfrmMakeSisu;
+  w->edtYYYY1->setText(QStringLiteral("2024"));
+  w->edtYYYY2->setText(QStringLiteral("2024"));
+  w->chkUseOriginalSisu->setChecked(true);
+  w->btnSimulate->click();
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  ASSERT_GE(w->grdSeido->store().RowCount(), 2);
+  EXPECT_EQ(w->grdSeido->store().Cells(2, 1), "1");
+  delete w;
   Sisu = nullptr;
 }
 
