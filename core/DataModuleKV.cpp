@@ -283,6 +283,7 @@ void ConnectAll(TdmdKV& dm, const TConfig& config, ConnectFaults& faults) {
   const fs::path race = path(config.RaceDbFile);
   if (EnsureDatabaseFile(race, DatabaseKind::Race, "Race", faults) &&
       OpenDatabaseFile(dm.conRace, race, "Race", faults)) {
+    AddMissingIndexes(dm.conRace, DatabaseKind::Race);
     OpenDatabaseFile(dm.conSokuhoRace, race, "Race", faults);
   }
 

@@ -110,7 +110,9 @@ TableDef RaceDetails() {
       .Long("後４ハロン")
       .Numbered("コーナー", 4, JetType::Byte)
       .Numbered("各通過順位", 4, JetType::Text, 70)
-      .Key({"開催年月日", "競馬場コード", "レース番号"});
+      .Key({"開催年月日", "競馬場コード", "レース番号"})
+      // The races of one course, track and distance in a period, for the standard times.
+      .Index("CourseKey", false, {"競馬場コード", "トラックコード", "距離", "開催年月日"});
   return t.Build();
 }
 
@@ -160,7 +162,9 @@ TableDef Runners() {
       .Long("今回レース脚質判定")
       .Key({"開催年月日", "競馬場コード", "レース番号", "馬番"})
       // A horse's runs, newest first, for the past-run reader.
-      .Index(std::string(kSeisekiKeyIndex), false, {"血統登録番号", "開催年月日"}, {false, true});
+      .Index(std::string(kSeisekiKeyIndex), false, {"血統登録番号", "開催年月日"}, {false, true})
+      // A jockey's runs of a period, for the jockey statistics.
+      .Index("KisyuKey", false, {"騎手コード", "開催年月日"});
   return t.Build();
 }
 
@@ -484,9 +488,16 @@ std::vector<std::string> CreateStatements(DatabaseKind database) {
     sql += ')';
     statements.push_back(std::move(sql));
   }
-  for (const TableDef& t : tables) {
+  for (std::string& sql : CreateIndexStatements(database, false)) statements.push_back(std::move(sql));
+  return statements;
+}
+
+std::vector<std::string> CreateIndexStatements(DatabaseKind database, bool ifNotExists) {
+  std::vector<std::string> statements;
+  for (const TableDef& t : DatabaseTables(database)) {
     for (const IndexDef& index : t.indexes) {
       std::string sql = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+      if (ifNotExists) sql += "IF NOT EXISTS ";
       sql += QuoteIdentifier(SqliteIndexName(t.name, index.name)) + " ON " + QuoteIdentifier(t.name) + " (";
       for (std::size_t i = 0; i < index.columns.size(); ++i) {
         if (i > 0) sql += ", ";

@@ -82,6 +82,9 @@ std::string_view SqliteTypeOf(JetType type);
 // CREATE TABLE for every table of the database, then CREATE UNIQUE INDEX for each "PrimaryKey"
 // and CREATE INDEX for the other indexes, each statement without a closing semicolon.
 std::vector<std::string> CreateStatements(DatabaseKind database);
+// The CREATE INDEX statements of the database's tables; with `ifNotExists` they leave an index
+// that a file has already as it is (the upgrade of files made by an earlier version).
+std::vector<std::string> CreateIndexStatements(DatabaseKind database, bool ifNotExists);
 // ALTER TABLE ... ADD COLUMN with the column's type and default, for upgrading an older file.
 std::string AddColumnStatement(const TableDef& table, const ColumnDef& column);
 

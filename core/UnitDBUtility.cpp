@@ -178,6 +178,23 @@ int AddColorColumns(const std::string& DbFile, const std::string& TableName) {
   return AddColumns(DbFile, TableName, ColorColumns(), true);
 }
 
+int AddMissingIndexes(platform::Database& db, DatabaseKind database) {
+  try {
+    db.BeginTrans();
+    try {
+      for (const std::string& sql : CreateIndexStatements(database, true)) db.Execute(sql);
+      db.CommitTrans();
+    } catch (...) {
+      db.RollbackTrans();
+      throw;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "データベースの索引追加処理", e.what(), db.File().string());
+    return -999;
+  }
+}
+
 int CompactJetDatabase(const std::string& DbFile, std::string* reason) {
   const fs::path file(DbFile);
   fs::path temporary;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/DatabaseSchema.h"
+#include "platform/Database.h"
 
 // Makes a database file with every table and index of `database` (code.mdb also with its code
 // rows), creating the folder when it is missing. The file is built under a free temporary
@@ -31,6 +32,10 @@ int AddMFKeitoColumns(const std::string& DbFile, const std::string& TableName);
 // black 0) and 色の更新区分 (0): each missing one is added with its default, and every existing
 // row gets that default. Columns already there are left as they are, with their values.
 int AddColorColumns(const std::string& DbFile, const std::string& TableName);
+
+// Makes the schema's indexes that an open database file of an earlier version lacks; the rows
+// stay as they are. 0, or -999 after a failure (logged; the file is then as before).
+int AddMissingIndexes(platform::Database& db, DatabaseKind database);
 
 // Rewrites DbFile without its free space: the database is copied compactly into the temporary
 // file (TemporaryDatabaseName), which is flushed to disk and renamed over DbFile. Every

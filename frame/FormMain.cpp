@@ -105,9 +105,9 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", nullptr},
       {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},
       {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},
-      {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", nullptr},
-      {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", nullptr},
-      {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", nullptr},
+      {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", &TfrmMain::actMakeSisuExecute},
+      {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", &TfrmMain::actPrepareSisuExecute},
+      {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", &TfrmMain::actDataUpdateExecute},
       {&TfrmMain::actJvImport, "actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute},
       {&TfrmMain::actNvImport, "actNvImport", "地方競馬データのインポート(&N)", &TfrmMain::actNvImportExecute},
       {&TfrmMain::actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", &TfrmMain::actJvLinkPropertiesExecute},
@@ -190,6 +190,12 @@ void TfrmMain::BuildMenu() {
   mnuNVImport = AddItem(mnuMainData, "mnuNVImport", actNvImport);
   mnuGaibuSisuKanri = AddItem(mnuMainData, "mnuGaibuSisuKanri", actGaibuSisuKanri);
   mnuSisuExportShow = AddItem(mnuMainData, "mnuSisuExportShow", actSisuExportShow);
+  // The data preparation and the index accuracy have no place of their own in the menus; they
+  // sit with the data.
+  mnuMainData->addSeparator();
+  mnuDataUpdate = AddItem(mnuMainData, "mnuDataUpdate", actDataUpdate);
+  mnuPrepareSisu = AddItem(mnuMainData, "mnuPrepareSisu", actPrepareSisu);
+  mnuMakeSisu = AddItem(mnuMainData, "mnuMakeSisu", actMakeSisu);
 
   mnuMainTool = menu("mnuMainTool", "ツール(&T)");
   mnuJvLinkProperties = AddItem(mnuMainTool, "mnuJvLinkProperties", actJvLinkProperties);

@@ -106,6 +106,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   QAction* mnuNVImport;
   QAction* mnuGaibuSisuKanri;
   QAction* mnuSisuExportShow;
+  QAction* mnuDataUpdate;
+  QAction* mnuPrepareSisu;
+  QAction* mnuMakeSisu;
   QMenu* mnuMainTool;
   QAction* mnuJvLinkProperties;
   QAction* mnuNvLinkProperties;
@@ -217,6 +220,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actGaibuSisuKanriExecute();
   void actTrendExecute();
   void actSetColorListExecute();
+  void actMakeSisuExecute();
+  void actPrepareSisuExecute();
+  void actDataUpdateExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

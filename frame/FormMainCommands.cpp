@@ -36,6 +36,9 @@
 #include "import/FormJVLink.h"
 #include "indices/FormGaibuKanri.h"
 #include "import/FormNVLink.h"
+#include "indices/FormDataUpdate.h"
+#include "indices/FormMakeKijunTime.h"
+#include "indices/FormMakeSisu.h"
 #include "platform/BettingService.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -221,6 +224,35 @@ void TfrmMain::actSetColorListExecute() { WithToolbarOff([] { ShowFrmSetColorLis
 // ---- Outside indices ---------------------------------------------------------------------------
 
 void TfrmMain::actGaibuSisuKanriExecute() { WithToolbarOff([] { ShowFrmGaibuKanri(); }); }
+
+// ---- Index preparation and accuracy --------------------------------------------------------------
+
+namespace {
+
+// Opens the child window of that name at the frame's top-left corner, or shows the open one.
+template <class Window>
+void OpenOrShow(TfrmMain& frame, const char* objectName) {
+  auto* window = frame.findChild<Window*>(QString::fromUtf8(objectName));
+  if (window == nullptr) {
+    window = new Window;
+    ShowInFrame(window, Config != nullptr && Config->ChildFormMaximize);
+  }
+  RaiseInFrame(window);
+}
+
+}  // namespace
+
+void TfrmMain::actMakeSisuExecute() { OpenOrShow<TfrmMakeSisu>(*this, "frmMakeSisu"); }
+
+void TfrmMain::actPrepareSisuExecute() {
+  LogStart("「指数準備」起動");
+  OpenOrShow<TfrmMakeKijunTime>(*this, "frmMakeKijunTime");
+}
+
+void TfrmMain::actDataUpdateExecute() {
+  LogStart("「データ更新」起動");
+  OpenOrShow<TfrmDataUpdate>(*this, "frmDataUpdate");
+}
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

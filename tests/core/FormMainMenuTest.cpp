@@ -43,6 +43,9 @@
 #include "import/FormJVLink.h"
 #include "indices/ClassDownload.h"
 #include "indices/FormGaibuKanri.h"
+#include "indices/FormDataUpdate.h"
+#include "indices/FormMakeKijunTime.h"
+#include "indices/FormMakeSisu.h"
 #include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -93,9 +96,9 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
       {frm.actBaoExport, "actBaoExport", "おまけ", false},
       {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
-      {frm.actMakeSisu, "actMakeSisu", "指数作成", false},
-      {frm.actPrepareSisu, "actPrepareSisu", "指数準備", false},
-      {frm.actDataUpdate, "actDataUpdate", "データ更新", false},
+      {frm.actMakeSisu, "actMakeSisu", "指数作成", true},
+      {frm.actPrepareSisu, "actPrepareSisu", "指数準備", true},
+      {frm.actDataUpdate, "actDataUpdate", "データ更新", true},
       {frm.actJvImport, "actJvImport", "中央競馬データのインポート(&J)", true},
       {frm.actNvImport, "actNvImport", "地方競馬データのインポート(&N)", true},
       {frm.actJvLinkProperties, "actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
@@ -140,7 +143,8 @@ TEST(FormMainMenu, MenusAndToolBarInTheirOrder) {
   EXPECT_EQ(Entries(frm.mnuMainStart),
             (std::vector<std::string>{"mnuRaceSearch", "mnuBakenSimulation", "mnuTohyoRireki", "mnuAutoHandle"}));
   EXPECT_EQ(Entries(frm.mnuMainData),
-            (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow"}));
+            (std::vector<std::string>{"mnuJVImport", "mnuNVImport", "mnuGaibuSisuKanri", "mnuSisuExportShow", "-",
+                                      "mnuDataUpdate", "mnuPrepareSisu", "mnuMakeSisu"}));
   EXPECT_EQ(Entries(frm.mnuMainTool),
             (std::vector<std::string>{"mnuJvLinkProperties", "mnuNvLinkProperties", "-", "mnuCompactDB", "mnuDelete",
                                       "mnuBackUpDB", "mnuJVDeleteCache", "mnuNVDeleteCache", "-", "mnuSokuPatNyukin",
@@ -558,4 +562,19 @@ TEST_F(FormMainCommands, DepositsGoToTheBettingService) {
   const std::string text = LogText();
   EXPECT_NE(text.find("[メインフォーム] 「即PAT入金」起動"), std::string::npos);
   EXPECT_NE(text.find("[メインフォーム] 「楽天入金」起動"), std::string::npos);
+}
+
+TEST_F(FormMainCommands, IndexToolsOpenOnceAtTheTopLeft) {
+  frm->actPrepareSisu->trigger();
+  frm->actPrepareSisu->trigger();
+  frm->actDataUpdate->trigger();
+  frm->actMakeSisu->trigger();
+  EXPECT_EQ(frm->findChildren<TfrmMakeKijunTime*>().size(), 1);
+  EXPECT_EQ(frm->findChildren<TfrmMakeSisu*>().size(), 1);
+  auto* update = frm->findChild<TfrmDataUpdate*>(QStringLiteral("frmDataUpdate"));
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->parentWidget()->pos(), QPoint(0, 0));
+  const std::string text = LogText();
+  EXPECT_NE(text.find("「指数準備」起動"), std::string::npos);
+  EXPECT_NE(text.find("「データ更新」起動"), std::string::npos);
 }

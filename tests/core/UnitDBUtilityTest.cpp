@@ -210,6 +210,29 @@ TEST_F(UpgradeRefusal, OnlyTheHorseTablesAreUpgraded) {
 }  // namespace
 
 // A plain cursor finds the schema's named indexes, which carry their table's name in the file.
+// A file of an earlier version, without the jockey index, gets it and keeps its rows; a file that
+// has it already is left alone.
+TEST(UnitDBUtilitySchemaIndexes, AFileOfAnEarlierVersionGetsTheMissingIndexes) {
+  TempDir dir;
+  const fs::path file = dir / "race.mdb";
+  CreateDatabaseFile(file, DatabaseKind::Race);
+  platform::Database db;
+  db.Open(file);
+  db.Execute("DROP INDEX \"馬毎レース情報.KisyuKey\"");
+  db.Execute("INSERT INTO 馬毎レース情報 (開催年月日, 競馬場コード, レース番号, 馬番, 騎手コード) VALUES ('2024-03-05', '05', 1, 1, 7)");
+  const auto indexCount = [&db] {
+    auto q = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '馬毎レース情報.KisyuKey'");
+    return q.Step() ? q.GetInt32(0) : -1;
+  };
+  ASSERT_EQ(indexCount(), 0);
+  EXPECT_EQ(AddMissingIndexes(db, DatabaseKind::Race), 0);
+  EXPECT_EQ(indexCount(), 1);
+  EXPECT_EQ(AddMissingIndexes(db, DatabaseKind::Race), 0);
+  auto rows = db.Prepare("SELECT 騎手コード FROM 馬毎レース情報 INDEXED BY \"馬毎レース情報.KisyuKey\" WHERE 騎手コード = 7");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.GetInt32(0), 7);
+}
+
 TEST(UnitDBUtilitySchemaIndexes, APlainCursorSeeksOnTheNamedIndexesOfANewFile) {
   TempDir dir;
   const fs::path file = dir / "race.mdb";
