@@ -143,9 +143,23 @@ void RawLoops(benchmark::State& state) {
           case 5:
           case 6:
             for (int a = 1; a <= n; ++a)
-              for (int b = 1; b <= n; ++b)
-                if (a != b && l1[a] && l2[b] && (s.kakeshiki == 6 || a < b || !l1[b] || !l2[a]))
-                  bets.push_back({std::uint8_t(a), std::uint8_t(b), 0, race->OddsUmatan(a, b).Odds, 100});
+              for (int b = s.kakeshiki == 6 ? 1 : a + 1; b <= n; ++b)
+                if (a != b && ((l1[a] && l2[b]) || (s.kakeshiki != 6 && l1[b] && l2[a])))
+                  bets.push_back({std::uint8_t(a), std::uint8_t(b), 0,
+                                  (s.kakeshiki == 4   ? race->OddsUmaren(a, b)
+                                   : s.kakeshiki == 5 ? race->OddsWide(a, b)
+                                                      : race->OddsUmatan(a, b))
+                                      .Odds,
+                                  100});
+            break;
+          case 7:
+            // Legs 2 and 3 are the same set here: a triple is wanted when one of its horses is in
+            // leg 1 and the other two in leg 2.
+            for (int a = 1; a <= n; ++a)
+              for (int b = a + 1; b <= n; ++b)
+                for (int c = b + 1; c <= n; ++c)
+                  if ((l1[a] && l2[b] && l2[c]) || (l1[b] && l2[a] && l2[c]) || (l1[c] && l2[a] && l2[b]))
+                    bets.push_back({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), race->OddsSanrenpuku(a, b, c).Odds, 100});
             break;
           default:
             for (int a = 1; a <= n; ++a)
