@@ -2,11 +2,31 @@
 
 #include <charconv>
 
+#include "core/DataModuleKV.h"
 #include "core/ProcessFormats.h"
 #include "simulation/ClassSimulationFilter.h"
 #include "simulation/ClassSimulationKetto.h"
 #include "simulation/UnitKaimeJoken.h"
 #include "simulation/UnitSelectBRJRA.h"
+
+namespace {
+
+// The breeder's name without the legal-entity designation from the master table; empty when
+// the code is not there or the table cannot be read.
+std::string BreederNameFromMaster(std::string_view code) {
+  if (dmdKV == nullptr) return {};
+  try {
+    TKVTable& t = dmdKV->tblRefBR;
+    platform::DbReadScope scope(t.Connection());
+    t.Open();
+    if (!t.Seek({platform::DbValue(std::string(code))})) return {};
+    return t.GetText("生産者名法人格無");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
 
 _SimJokenRec TAutoHandleSelect::ToSimJoken(const TAutoHandleJoken& joken) {
   _SimJokenRec rec;
@@ -32,7 +52,7 @@ void TAutoHandleSelect::LoadSelectBRList(const TAutoHandleJoken& joken) {
   for (auto& slot : breeders_) slot = {};
   const std::vector<std::string> codes = SplitSelectBRChoice(joken.Uma1SelectBRRecord);
   for (std::size_t i = 0; i < codes.size() && i < breeders_.size(); ++i)
-    breeders_[i] = {codes[i], GetBRName ? GetBRName(codes[i]) : std::string()};
+    breeders_[i] = {codes[i], GetBRName ? GetBRName(codes[i]) : BreederNameFromMaster(codes[i])};
 }
 
 bool TAutoHandleSelect::IsSelectedBR(std::string_view code) const {

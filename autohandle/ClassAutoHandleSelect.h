@@ -30,8 +30,8 @@ class TAutoHandleSelect {
 
   explicit TAutoHandleSelect(TAutoHandleLog& log) : log_(log) {}
 
-  // The breeder's name for a breeder code (the master table's name without the legal-entity
-  // designation); empty when not found. Unset: every name is empty.
+  // The breeder's name for a breeder code. Unset: the master table's name without the
+  // legal-entity designation (empty when not found).
   std::function<std::string(std::string_view code)> GetBRName;
 
   // Clears the three legs, then sets runner n of leg k when it passes every test of leg k.

@@ -11,6 +11,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "simulation/ClassSimulationKetto.h"
 #include "tests/support/SettingKeyValues.h"
+#include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -201,6 +202,28 @@ TEST(AutoSelectKetto, AttachingClearsThePreviousCondition) {
   EXPECT_EQ(race->Member[1].HahaChichiSeiseki.Found, 0);  // no dam-sire file: cleared
   EXPECT_EQ(race->BoKettoAvgRuns, 0.0);
   Config = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class AutoSelectMaster : public race_test::RaceDbFixture {};
+
+TEST_F(AutoSelectMaster, BreederNamesFromTheMasterTable) {
+  Insert(dm_->tblBR, {{"生産者コード", platform::DbValue(std::string("00000002"))},
+                      {"生産者名法人格有", platform::DbValue(std::string("（有）甲牧場"))},
+                      {"生産者名法人格無", platform::DbValue(std::string("甲牧場"))}});
+  TAutoHandleJoken joken;
+  joken.Uma1SelectBRRecord = "0000000200000005";
+  TAutoHandleLog log;
+  TAutoHandleSelect select(log);
+  select.LoadSelectBRList(joken);
+  EXPECT_EQ(select.SelectBRList()[0], (std::pair<std::string, std::string>{"00000002", "甲牧場"}));
+  EXPECT_EQ(select.SelectBRList()[1], (std::pair<std::string, std::string>{"00000005", ""}));
+  EXPECT_EQ(select.SelectBRList()[2].first, "");
+  EXPECT_TRUE(select.IsSelectedBR("00000005"));
+  EXPECT_FALSE(select.IsSelectedBR(""));
 }
 
 }  // namespace
