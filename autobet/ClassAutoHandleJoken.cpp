@@ -362,6 +362,17 @@ void TAutoHandleJoken::ParseRangeBounds() {
   TosuMax = ClampedBound<std::uint8_t>(Tosu2, 99);
 }
 
+std::vector<std::string> TAutoHandleJoken::DistinctCourseCodes(const std::vector<std::string>& codes) {
+  std::vector<std::string> distinct;
+  for (const std::string& code : codes) {
+    if (!IsTwoDigitCode(code)) continue;
+    bool seen = false;
+    for (const std::string& d : distinct) seen = seen || d == code;
+    if (!seen) distinct.push_back(code);
+  }
+  return distinct;
+}
+
 AutoHandleRaceQuery TAutoHandleJoken::GetRaceSql() {
   ParseRangeBounds();
   AutoHandleRaceQuery q;
@@ -370,13 +381,7 @@ AutoHandleRaceQuery TAutoHandleJoken::GetRaceSql() {
   if (!codes.empty()) {
     // Condition lines come from files the user loads: only two-digit codes reach the query,
     // and only as parameters. A list without one selects no race rather than every race.
-    std::vector<std::string> distinct;
-    for (const std::string& code : codes) {
-      if (!IsTwoDigitCode(code)) continue;
-      bool seen = false;
-      for (const std::string& d : distinct) seen = seen || d == code;
-      if (!seen) distinct.push_back(code);
-    }
+    const std::vector<std::string> distinct = DistinctCourseCodes(codes);
     if (distinct.empty()) {
       q.sql += " AND 0 = 1";
     } else {

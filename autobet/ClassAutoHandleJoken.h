@@ -386,6 +386,8 @@ class TAutoHandleJoken : public _AutoHandleJokenRec {
   // Race number, distance and runner bounds from their texts; values beyond a bound's width
   // (from a condition file) stop at its largest value, negative ones at 0.
   void ParseRangeBounds();
+  // The two-digit codes of the list, each once, in their order; any other text is dropped.
+  static std::vector<std::string> DistinctCourseCodes(const std::vector<std::string>& codes);
   // The query of the day's races that meet the race conditions (fills the working bounds).
   AutoHandleRaceQuery GetRaceSql();
   // True when the odds are not 0 and lie within the bet odds band (ends included), compared

@@ -37,6 +37,12 @@ bool PassesKetto(const KettoBoxes& b, const _KettoSeiseki& s, double avgRuns) {
 
 bool InRange(KaimeJokenItem item, const Pair& p, double value) { return IsJokenInRange(item, *p.Lower, *p.Upper, value); }
 
+// An index test; with 指数なし無視 a missing value (0, or 0 to four places) passes a set pair.
+bool SisuInRange(KaimeJokenItem item, const Pair& p, double value, bool ignoreNoSisu) {
+  if (ignoreNoSisu && DecimalFromDouble(value).value_or(0) == 0) return true;
+  return InRange(item, p, value);
+}
+
 const _SeisekiCell kNoRun{};
 
 }  // namespace
@@ -119,11 +125,11 @@ void TSimulationFilter::FilterRunners() {
       if (!InRange(kJokenMingTIMRank, b.MingTIMRank, m.DmRank)) pass = false;
       if (!InRange(kJokenMingOPPRank, b.MingOPPRank, m.TmRank)) pass = false;
       if (!InRange(kJokenMingOPPScore, b.MingOPPScore, m.TmValue)) pass = false;
-      if (!InRange(kJokenCustomSisu, b.CustomSisu, m.MatomeSisu)) pass = false;
-      if (!InRange(kJokenCustomSisuRank, b.CustomSisuRank, m.MatomeSisuRank)) pass = false;
+      if (!SisuInRange(kJokenCustomSisu, b.CustomSisu, m.MatomeSisu, ignoreNoSisu_)) pass = false;
+      if (!SisuInRange(kJokenCustomSisuRank, b.CustomSisuRank, m.MatomeSisuRank, ignoreNoSisu_)) pass = false;
       for (std::size_t k = 1; k <= 6; ++k) {
-        if (!InRange(kJokenGaibuSisu, b.GaibuSisu[k], m.GaibuSisu[k])) pass = false;
-        if (!InRange(kJokenGaibuSisuRank, b.GaibuSisuRank[k], m.GaibuSisuRank[k])) pass = false;
+        if (!SisuInRange(kJokenGaibuSisu, b.GaibuSisu[k], m.GaibuSisu[k], ignoreNoSisu_)) pass = false;
+        if (!SisuInRange(kJokenGaibuSisuRank, b.GaibuSisuRank[k], m.GaibuSisuRank[k], ignoreNoSisu_)) pass = false;
       }
       if (slot == 1 && pattern == 1 && !IsSelectedBreeder(m.SeisanshaCode)) pass = false;
       if (slot == 1 && pattern == 2 && IsSelectedBreeder(m.SeisanshaCode)) pass = false;

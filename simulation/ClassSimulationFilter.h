@@ -29,6 +29,9 @@ class TSimulationFilter {
   // Clears the pass flags of the three slots and sets those of every entry (1 .. the entry
   // count, scratched ones too) that passes every test of the slot. Nothing passes for 枠連.
   void FilterRunners();
+  // Automatic betting's 指数なし無視: a runner without a custom or outside index value (or its
+  // rank) passes those tests instead of failing them. Off unless set.
+  void SetIgnoreNoSisu(bool ignore) { ignoreNoSisu_ = ignore; }
   // Slot 1 .. 3, horse number 1 .. 24; false for any other number.
   bool IsPassed(int slot, int umaban) const;
   const TUmaPassFlags& PassFlags(int slot) const;
@@ -73,4 +76,5 @@ class TSimulationFilter {
   const TRace& race_;
   std::array<TUmaPassFlags, 4> pass_{};  // slots 1 .. 3
   std::array<std::string, kBreederSlots> breeders_;
+  bool ignoreNoSisu_ = false;
 };

@@ -1,0 +1,87 @@
+#pragma once
+// The races of an automatic run's day and the ticked conditions that select each of them. The
+// run walks the list race by race; a race's condition slots lead back to the conditions' rows
+// in the condition list.
+//
+// Built before a run or a pre-check: LoadDayRaces, then MatchJokenRaces; the run goes on only
+// when both answer 0.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "autobet/ClassAutoHandleJoken.h"
+#include "platform/Clock.h"
+
+namespace platform {
+class Database;
+}
+
+// One condition that selects a race.
+struct _RaceKanriJoken {
+  std::int32_t JokenRow = 0;  // the condition's row in the condition list; 0 ends the slots
+  std::uint16_t MailNo = 0;   // the sequence number of its vote mail; 0 not yet handled
+  std::int32_t Kingaku = 0;   // the amount of its bets, yen
+};
+
+// One race of the day.
+struct _RaceKanriWork {
+  std::string DataKubun;
+  std::string KeibajoCode;
+  std::uint8_t RaceNo = 0;
+  std::uint16_t HassoJi = 0;
+  std::uint16_t HassoFun = 0;
+  std::uint8_t TrackCode = 0;
+  std::uint16_t Kyori = 0;
+  std::string CourseKubun;
+  std::array<std::int32_t, 19> KishuCode{};  // horse numbers 1 .. 18; 0 when not read
+  bool Shori = false;
+  std::int32_t KonyuKingaku = 0;
+  std::array<std::int32_t, 6> IpatKonyuKingaku{}, IpatZandaka{}, IpatKonyuKanouKensu{};  // accounts 1 .. 5
+  std::array<std::int32_t, 6> NarKonyuKingaku{}, NarZandaka{}, NarKonyuKanouKensu{};
+  bool TekichuHantei = false;
+  bool MailAllSeiseki = false;
+  std::uint16_t JokenCount = 0;
+  std::array<_RaceKanriJoken, 101> Joken{};  // slots 1 .. 100
+  platform::DateTime SaiShoriJikoku{};
+};
+
+// A ticked condition of the list: its row and its condition line.
+struct AutoHandleTickedJoken {
+  std::int32_t Row = 0;
+  std::string Line;
+};
+
+class TAutoHandleRaces {
+ public:
+  static constexpr std::size_t kMaxRaces = 255;
+  static constexpr std::uint16_t kMaxJoken = 100;
+
+  // Run modes.
+  static constexpr int kRunReal = 1;
+  static constexpr int kRunPreCheck = 2;
+
+  // Builds the list of the day's races of the given courses (none: every course), ordered by
+  // post time, then course. A real run drops the races whose post time has passed (today or a
+  // past day: the time of day now; a later day keeps every race). 0; -902 no race (warning box
+  // "指定された日付のレースデータが存在しません" or "対象となるレースデータが存在しません"); -999 a failure
+  // (error box). mailAllSeiseki marks every race for the results mail.
+  int LoadDayRaces(platform::Database& db, platform::Date runDay, int runMode,
+                   const std::vector<std::string>& courseCodes, bool mailAllSeiseki);
+  // Matches the ticked conditions against the list, loading each into `current` in turn. With
+  // the jockey-change exclusion on, stores every selected race's jockeys by horse number. 0;
+  // -902 no ticked condition; -900 the entries of a race do not match its entry count ("出馬表
+  // データ不整合", error box); -999 a failure (error box).
+  int MatchJokenRaces(platform::Database& db, platform::Date runDay, const std::vector<AutoHandleTickedJoken>& ticked,
+                      TAutoHandleJoken& current, bool kishuHenkoJogai);
+
+  std::vector<_RaceKanriWork> Races;
+  std::uint16_t JokenRaceCount = 0;   // races with at least one condition
+  std::uint16_t JokenMatchCount = 0;  // (race, condition) matches
+  std::int32_t JokenDropCount = 0;    // matches beyond a race's 100 slots, not kept
+
+ private:
+  int ReadKishu(platform::Database& db, const std::string& day, _RaceKanriWork& race, std::int32_t torokuTosu);
+};
