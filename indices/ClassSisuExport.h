@@ -125,3 +125,17 @@ class TSisuExport {
   int shukeiLoads_ = 0;
   std::string areaText_, jokenText_;
 };
+
+// A condition of the export window that fails its check: the warning, the control that gets
+// the focus (empty for none) and whether that box is emptied.
+struct TSisuCheckFailure {
+  std::string Message;
+  std::string Control;
+  bool ClearBox = false;
+};
+// The checks of the conditions before a run or a save, in the window's order. `operatorFlag`
+// lets a run start without a destination; `chakuF` / `chakuMF` are the ticks "着数を使用".
+std::optional<TSisuCheckFailure> CheckExportJoken(const _ExpJokenRec& joken, bool operatorFlag, bool chakuF,
+                                                  bool chakuMF);
+// The files of the automatic export: every *.expj of the folder, in name order.
+std::vector<std::filesystem::path> ListAutoJokenFiles(const std::filesystem::path& folder);
