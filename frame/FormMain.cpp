@@ -102,7 +102,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actShukeiAll, "actShukeiAll", "集計データの更新(&S)", &TfrmMain::actShukeiAllExecute},
       {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
       {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", &TfrmMain::actGaibuSisuKanriExecute},
-      {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", nullptr},
+      {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", &TfrmMain::actSisuExportShowExecute},
       {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},
       {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},
       {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", nullptr},

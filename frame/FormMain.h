@@ -214,6 +214,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actShukeiAllExecute();
   // The outside-index window, made when none is open.
   void actGaibuSisuKanriExecute();
+  // The custom-index export window, made when none is open.
+  void actSisuExportShowExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

@@ -30,6 +30,7 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "indices/FormGaibuKanri.h"
+#include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"
 #include "platform/BettingService.h"
 #include "platform/Clock.h"
@@ -143,6 +144,8 @@ void TfrmMain::WithToolbarOff(const std::function<void()>& step) {
 // ---- Outside indices ---------------------------------------------------------------------------
 
 void TfrmMain::actGaibuSisuKanriExecute() { WithToolbarOff([] { ShowFrmGaibuKanri(); }); }
+
+void TfrmMain::actSisuExportShowExecute() { WithToolbarOff([] { ShowFrmSisuExport(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <typeinfo>
+#include "import/ClassKeitoInfo.h"
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -392,7 +392,7 @@ int TSisuExport::ExportSisu(const std::vector<Row>& rows) {
           current ? "開催日 = " + FormatShortDate(current->date) + "\r\n" + "競馬場 = " + current->course + "\r\n" +
                         "レース番号 = " + std::to_string(current->raceNo)
                   : std::string();
-      ErrorLog->WriteError(-999, "指数の出力", std::string(typeid(e).name()) + " " + e.what(), detail);
+      ErrorLog->WriteError(-999, "指数の出力", ExceptionClassName(e) + " " + e.what(), detail);
     }
     return kError;
   }

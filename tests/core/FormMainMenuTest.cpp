@@ -83,7 +83,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actShukeiAll, "actShukeiAll", "集計データの更新(&S)", true},
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", true},
-      {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", false},
+      {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", true},
       {frm.actBaoExport, "actBaoExport", "おまけ", false},
       {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
       {frm.actMakeSisu, "actMakeSisu", "指数作成", false},

@@ -1,12 +1,14 @@
 // The custom-index export without a window: the record and TARGET formats, plain file names,
 // and whole runs over a small race database with aggregation files and outside-index day files.
 
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "indices/ClassDownload.h"
 #include "indices/ClassSisuExport.h"
+#include "indices/FormSisuExport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 
 namespace {
@@ -230,6 +232,40 @@ TEST_F(SisuExportRun, CorrectionFilesOnlyInOperatorMode) {
   EXPECT_EQ(Lines(hosei / "PVRNAN" / "2024" / "0601.DAT").size(), 1u);
   EXPECT_EQ(Lines(hosei / "PVRKAN" / "2024" / "0601.DAT").size(), 1u);
   EXPECT_EQ(Lines(hosei / "HOSEIO3" / "2024" / "0601.DAT").size(), 4u);
+}
+
+}  // namespace
+
+// ---- The window -----------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
+  TfrmSisuExport window;
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.chkDestTGT->setChecked(false);
+  EXPECT_EQ(window.btnSisuExportClick(), 1);
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "出力先を選択してください");
+  EXPECT_EQ(window.RunCount(), 0);
+
+  const fs::path autoDir = window.AutoFolder();
+  fs::create_directories(autoDir);
+  joken.Rec.ExpJokenYYYY1 = joken.Rec.ExpJokenYYYY2 = "2024";
+  joken.Rec.ExpJokenMM1 = joken.Rec.ExpJokenMM2 = "6";
+  joken.Rec.ExpJokenDD1 = joken.Rec.ExpJokenDD2 = "1";
+  ASSERT_EQ(joken.SaveToFile(autoDir / "a.expj"), 0);
+  fs::create_directories(autoDir / "b.expj");  // not a file: cannot be read
+  ASSERT_EQ(joken.SaveToFile(autoDir / "c.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 1);
+  EXPECT_EQ(Lines(Fws("JRA")).size(), 2u);
+
+  fs::remove(autoDir / "b.expj");
+  ASSERT_EQ(joken.SaveToFile(autoDir / "b.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 4);
+  EXPECT_EQ(window.chkDestTGT->isChecked(), true);
 }
 
 }  // namespace
