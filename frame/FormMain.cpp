@@ -103,7 +103,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actSetColorList, "actSetColorList", "系統ごと色設定", nullptr},
       {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", &TfrmMain::actGaibuSisuKanriExecute},
       {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", &TfrmMain::actSisuExportShowExecute},
-      {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", nullptr},
+      {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", &TfrmMain::actBaoExportExecute},
       {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},
       {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", nullptr},
       {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", nullptr},

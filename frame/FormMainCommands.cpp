@@ -29,6 +29,7 @@
 #include "core/UnitGeneralForms.h"
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
+#include "indices/FormBaoExport.h"
 #include "indices/FormGaibuKanri.h"
 #include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"
@@ -146,6 +147,8 @@ void TfrmMain::WithToolbarOff(const std::function<void()>& step) {
 void TfrmMain::actGaibuSisuKanriExecute() { WithToolbarOff([] { ShowFrmGaibuKanri(); }); }
 
 void TfrmMain::actSisuExportShowExecute() { WithToolbarOff([] { ShowFrmSisuExport(); }); }
+
+void TfrmMain::actBaoExportExecute() { WithToolbarOff([] { ShowFrmBaoExport(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "frame/FormMainEntry.h"
 #include "frame/FormMainEvents.h"
 #include "frame/FormMainExports.h"
+#include "indices/FormBaoExport.h"
 #include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
 
   // The unattended exports of the command line run in their windows.
   AutoSisuExportRunner = RunAutoSisuExport;
+  AutoBaoExportRunner = RunAutoBaoExport;
 
   int rc = 0;
   {

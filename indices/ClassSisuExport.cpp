@@ -1,5 +1,7 @@
 #include "indices/ClassSisuExport.h"
 
+#include "indices/ClassDownload.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -128,13 +130,7 @@ std::filesystem::path TSisuExport::HoseiPath(const std::string& folder, const st
 }
 
 namespace {
-// The whole list as the file, each line ending CR LF; the folders are made when missing.
-void SaveLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-  std::filesystem::create_directories(path.parent_path());
-  std::string error;
-  if (!platform::WriteLinesAtomically(path, lines, "\r\n", true, &error))
-    throw std::runtime_error(path.string() + " : " + error);
-}
+void SaveLines(const std::filesystem::path& path, const std::vector<std::string>& lines) { SaveDayLines(path, lines); }
 }  // namespace
 
 void TSisuExport::WriteFWSFile(const std::string& yyyy, const std::string& mmdd, const std::string& area) {

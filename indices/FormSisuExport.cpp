@@ -423,13 +423,16 @@ void TfrmSisuExport::cboTohyoAreaChange() {
   FillClassCombo();
 }
 
-void TfrmSisuExport::chkFromTodayClick(bool on) {
-  if (!on) return;
+void SetDatesFromToday(const std::array<TRightEdit*, 6>& boxes) {
   const platform::Date today = platform::Clock::Today();
-  edtDate[0]->setText(QString::number(static_cast<int>(today.year())));
-  edtDate[1]->setText(QString::number(static_cast<unsigned>(today.month())));
-  edtDate[2]->setText(QString::number(static_cast<unsigned>(today.day())));
-  for (std::size_t i = 3; i < 6; ++i) edtDate[i]->clear();
+  boxes[0]->setText(QString::number(static_cast<int>(today.year())));
+  boxes[1]->setText(QString::number(static_cast<unsigned>(today.month())));
+  boxes[2]->setText(QString::number(static_cast<unsigned>(today.day())));
+  for (std::size_t i = 3; i < 6; ++i) boxes[i]->clear();
+}
+
+void TfrmSisuExport::chkFromTodayClick(bool on) {
+  if (on) SetDatesFromToday(edtDate);
 }
 
 void TfrmSisuExport::UpdateSeisekiLabel(int side) {

@@ -118,6 +118,9 @@ class TfrmSisuExport : public QWidget {
   int runCount_ = 0;
 };
 
+// "常に今日以降を出力する" switched on: the first date becomes today, the last is emptied.
+void SetDatesFromToday(const std::array<TRightEdit*, 6>& boxes);
+
 // The open window, or nullptr.
 extern TfrmSisuExport* frmSisuExport;
 // Makes the window when none is open and shows it.

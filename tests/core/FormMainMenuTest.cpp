@@ -84,7 +84,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actSetColorList, "actSetColorList", "系統ごと色設定", false},
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", true},
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", true},
-      {frm.actBaoExport, "actBaoExport", "おまけ", false},
+      {frm.actBaoExport, "actBaoExport", "おまけ", true},
       {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
       {frm.actMakeSisu, "actMakeSisu", "指数作成", false},
       {frm.actPrepareSisu, "actPrepareSisu", "指数準備", false},
