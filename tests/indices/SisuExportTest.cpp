@@ -9,6 +9,7 @@
 #include "indices/ClassDownload.h"
 #include "indices/ClassSisuExport.h"
 #include "indices/FormSisuExport.h"
+#include "simulation/ClassSimulationKetto.h"
 #include "tests/race/RaceLoadTestSupport.h"
 
 namespace {
@@ -64,6 +65,23 @@ TEST(SisuExportFormat, SixteenRunnersGiveEighteenFieldsAndThirtyTwoValues) {
   EXPECT_EQ(std::count(target.begin(), target.end(), ','), 32);
   EXPECT_EQ(target.substr(16, 12), ",12.3,16,2.0");
   EXPECT_NE(target.find(",5.0,0,"), std::string::npos);  // scratched: rank 0
+}
+
+// The place value is 500 divided by the average place: an average of 5th gives 100; a row
+// without runs gives 0 everywhere.
+TEST(SisuExportFormat, PlaceValueOfAResultRow) {
+  _ShukeiKetto row;
+  row.RaceCount = 10;
+  row.ChakuSum = 50;
+  row.Chaku[0] = 2;
+  _KettoSeiseki block;
+  FillKettoSeiseki(row, block);
+  EXPECT_DOUBLE_EQ(block.ExportScore, 100.0);
+  EXPECT_DOUBLE_EQ(block.ShoRitsu, 20.0);
+  row.RaceCount = 0;
+  FillKettoSeiseki(row, block);
+  EXPECT_EQ(block.ExportScore, 0.0);
+  EXPECT_EQ(block.ShoRitsu, 0.0);
 }
 
 TEST(SisuExportFormat, PlainFileNames) {
