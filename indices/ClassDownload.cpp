@@ -354,9 +354,9 @@ int TDownload::ImportTargetGaibuSisu(const std::string& code) {
   }
 }
 
-void SaveDayLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+void SaveDayLines(const std::filesystem::path& file, const std::vector<std::string>& lines, bool sync) {
   EnsureFileExists(file);
   std::string error;
-  if (!platform::WriteLinesAtomically(file, lines, "\r\n", true, &error))
+  if (!platform::WriteLinesAtomically(file, lines, "\r\n", sync, &error))
     throw std::runtime_error(file.string() + " : " + error);
 }

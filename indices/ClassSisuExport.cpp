@@ -130,7 +130,11 @@ std::filesystem::path TSisuExport::HoseiPath(const std::string& folder, const st
 }
 
 namespace {
-void SaveLines(const std::filesystem::path& path, const std::vector<std::string>& lines) { SaveDayLines(path, lines); }
+// Each file is replaced whole through a temporary file; the run syncs the file system once at
+// its end instead of once per file.
+void SaveLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  SaveDayLines(path, lines, false);
+}
 }  // namespace
 
 void TSisuExport::WriteFWSFile(const std::string& yyyy, const std::string& mmdd, const std::string& area) {
@@ -291,6 +295,8 @@ int TSisuExport::Run(platform::Date first, platform::Date last) {
   std::vector<Row> rows;
   int result = kNoRace;
   if (SelectRaces(first, last, rows)) result = ExportSisu(rows);
+  platform::SyncFileSystemOf(programDir_);
+  if (Operator) platform::SyncFileSystemOf(Joken.ExpJokenSisuReadPathPRAVEN);
   total_ = std::chrono::steady_clock::now() - runStart_;
   return result;
 }
