@@ -223,6 +223,10 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actMakeSisuExecute();
   void actPrepareSisuExecute();
   void actDataUpdateExecute();
+  // The custom-index export window, made when none is open.
+  void actSisuExportShowExecute();
+  // The other program's score export window, made when none is open.
+  void actBaoExportExecute();
   // The betting service's own Rakuten account form.
   void actRakutenAccountChangeExecute();
   void actDenmaExecute();

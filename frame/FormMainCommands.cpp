@@ -34,7 +34,9 @@
 #include "core/UnitGeneralForms.h"
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
+#include "indices/FormBaoExport.h"
 #include "indices/FormGaibuKanri.h"
+#include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"
 #include "indices/FormDataUpdate.h"
 #include "indices/FormMakeKijunTime.h"
@@ -253,6 +255,10 @@ void TfrmMain::actDataUpdateExecute() {
   LogStart("「データ更新」起動");
   OpenOrShow<TfrmDataUpdate>(*this, "frmDataUpdate");
 }
+
+void TfrmMain::actSisuExportShowExecute() { WithToolbarOff([] { ShowFrmSisuExport(); }); }
+
+void TfrmMain::actBaoExportExecute() { WithToolbarOff([] { ShowFrmBaoExport(); }); }
 
 // ---- Caches of the data links ------------------------------------------------------------------
 

@@ -10,6 +10,9 @@
 #include "core/DataModuleKV.h"
 #include "frame/FormMainEntry.h"
 #include "frame/FormMainEvents.h"
+#include "frame/FormMainExports.h"
+#include "indices/FormBaoExport.h"
+#include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
@@ -56,6 +59,10 @@ int main(int argc, char* argv[]) {
   RemoveInterruptedWrites(platform::ProgramFolder());
   // Qt has taken its own options out of argv; the rest, less --home, are the program's.
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+
+  // The unattended exports of the command line run in their windows.
+  AutoSisuExportRunner = RunAutoSisuExport;
+  AutoBaoExportRunner = RunAutoBaoExport;
 
   int rc = 0;
   {

@@ -353,3 +353,10 @@ int TDownload::ImportTargetGaibuSisu(const std::string& code) {
     return -999;
   }
 }
+
+void SaveDayLines(const std::filesystem::path& file, const std::vector<std::string>& lines, bool sync) {
+  EnsureFileExists(file);
+  std::string error;
+  if (!platform::WriteLinesAtomically(file, lines, "\r\n", sync, &error))
+    throw std::runtime_error(file.string() + " : " + error);
+}

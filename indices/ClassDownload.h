@@ -31,6 +31,10 @@ std::string GaibuSisuValueText(double value);
 // A field read as a decimal number (an optional sign, digits, a point); false for anything
 // else, an empty field and a number that is not finite included.
 bool ReadGaibuSisuNumber(std::string_view field, double& value);
+// Writes the lines as the whole file (each ending CR LF) through a temporary file, the folders
+// made when missing. Throws with the file's name when it cannot be written. Without `sync` the
+// file is not flushed: for runs that write many files and sync the file system at their end.
+void SaveDayLines(const std::filesystem::path& file, const std::vector<std::string>& lines, bool sync = true);
 // True when the first eight characters are digits that make a real date (yyyymmdd).
 bool IsGaibuSisuDate(std::string_view raceId);
 

@@ -11,6 +11,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
+#include "indices/ClassBaoExport.h"
 #include "indices/ClassGaibuKanri.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
@@ -22,13 +23,6 @@ namespace {
 
 constexpr const char* kTable = "出走馬T";
 
-// A value read as text; one that does not read as a number counts 0.
-double NumberOf(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  char* end = nullptr;
-  const double v = std::strtod(text->c_str(), &end);
-  return end != text->c_str() && *end == '\0' && v == v ? v : 0;
-}
 
 int WholeOf(std::string_view text) {
   int v = 0;
@@ -39,12 +33,9 @@ int WholeOf(std::string_view text) {
   return v;
 }
 
-std::string DateText(platform::Date d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d/%02u/%02u 00:00:00", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
-  return text;
-}
+
+double NumberOf(const std::optional<std::string>& text) { return BaoZNumber(text); }
+std::string DateText(platform::Date d) { return BaoZDateText(d); }
 
 struct BaoRecord {
   std::string key;
@@ -62,8 +53,22 @@ bool TGaibuKanri::CheckBaoZFolder() {
   return false;
 }
 
-int TGaibuKanri::OpenBaoZDatabase(platform::AccessDatabase& db) {
-  const fs::path folder = platform::NormalizeSettingsPath(DBFolder ? DBFolder() : std::string());
+double BaoZNumber(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  const double v = std::strtod(text->c_str(), &end);
+  return end != text->c_str() && *end == '\0' && v == v ? v : 0;
+}
+
+std::string BaoZDateText(platform::Date d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02u/%02u 00:00:00", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return text;
+}
+
+int OpenBaoZFile(platform::AccessDatabase& db, const fs::path& folder,
+                 const std::function<void(const std::string&)>& log) {
   std::string path = (folder / "BaoZ.mdb").string();
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -86,8 +91,13 @@ int TGaibuKanri::OpenBaoZDatabase(platform::AccessDatabase& db) {
       return refuse(path);
     }
   }
-  Download.AddLog("接続先ＤＢ：" + path);
+  if (log) log("接続先ＤＢ：" + path);
   return answer;
+}
+
+int TGaibuKanri::OpenBaoZDatabase(platform::AccessDatabase& db) {
+  const fs::path folder = platform::NormalizeSettingsPath(DBFolder ? DBFolder() : std::string());
+  return OpenBaoZFile(db, folder, [this](const std::string& line) { Download.AddLog(line); });
 }
 
 void TGaibuKanri::ImportBaoZ() {
@@ -117,11 +127,7 @@ namespace {
 void SaveDay(TDownload& download, const char* code, std::vector<std::string>& lines, const std::string& yyyy,
              const std::string& mmdd) {
   if (lines.empty()) return;
-  const fs::path file = download.DayFilePath(code, yyyy, mmdd);
-  EnsureFileExists(file);
-  std::string error;
-  if (!platform::WriteLinesAtomically(file, lines, "\r\n", true, &error))
-    throw std::runtime_error(file.string() + " : " + error);
+  SaveDayLines(download.DayFilePath(code, yyyy, mmdd), lines);
   lines.clear();
 }
 

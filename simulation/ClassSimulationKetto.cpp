@@ -52,6 +52,7 @@ void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block) {
   // Payouts are per 100 yen: the total over the runs is already a percentage.
   block.TanKaishu = runs > 0 ? static_cast<double>(row.TanHaraimodoshi) / runs : 0.0;
   block.FukuKaishu = runs > 0 ? static_cast<double>(row.FukuHaraimodoshi) / runs : 0.0;
+  block.ExportScore = runs > 0 && row.ChakuSum > 0 ? 500.0 * runs / row.ChakuSum : 0.0;
 }
 
 void TSimulationKetto::Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level,
@@ -103,18 +104,20 @@ int TSimulationKetto::FindKey(const FirstRows& first, std::string_view key) {
   return it != first.end() ? it->second : -1;
 }
 
-void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire) const {
+void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire, std::int32_t babaMode) const {
   const std::vector<_ShukeiKetto>& rows = damSire ? rowsMF_ : rowsF_;
   const int first = FindKey(damSire ? firstMF_ : firstF_, RaceKey(race, level));
   if (first < 0) return;
   double sum = 0;
   int count = 0;
+  const TRaceJoken joken = race.Joken();
   for (std::size_t i = static_cast<std::size_t>(first); i < rows.size(); ++i) {
     const _ShukeiKetto& row = rows[i];
     if (!race.MatchKeibajo(level, row.CourseKey) || !race.MatchTrack(level, row.TrackKey) ||
         !race.MatchKyori(level, row.KyoriKey))
       break;
-    if (race.MatchBaba(row.BabaKey)) FillMatches(race, row, damSire, false, sum, count);
+    if (babaMode < 0 ? joken.MatchBaba(row.BabaKey) : joken.MatchBabaJoken(babaMode, row.BabaKey))
+      FillMatches(race, row, damSire, false, sum, count);
   }
   if (count > 0) (damSire ? race.BoKettoAvgRuns : race.KettoAvgRuns) = sum / count;
 }
@@ -128,7 +131,11 @@ void TSimulationKetto::LookupBan(TRace& race, bool damSire) const {
   if (count > 0) (damSire ? race.BoKettoAvgRuns : race.KettoAvgRuns) = sum / count;
 }
 
-void TSimulationKetto::LookupKettoSeisekiF(TRace& race, std::int32_t level) const { Lookup(race, level, false); }
-void TSimulationKetto::LookupKettoSeisekiMF(TRace& race, std::int32_t level) const { Lookup(race, level, true); }
+void TSimulationKetto::LookupKettoSeisekiF(TRace& race, std::int32_t level, std::int32_t babaMode) const {
+  Lookup(race, level, false, babaMode);
+}
+void TSimulationKetto::LookupKettoSeisekiMF(TRace& race, std::int32_t level, std::int32_t babaMode) const {
+  Lookup(race, level, true, babaMode);
+}
 void TSimulationKetto::LookupKettoSeisekiBanF(TRace& race) const { LookupBan(race, false); }
 void TSimulationKetto::LookupKettoSeisekiBanMF(TRace& race) const { LookupBan(race, true); }

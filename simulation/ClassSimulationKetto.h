@@ -26,9 +26,11 @@ class TSimulationKetto {
   void LoadKettoShukeiF(std::string_view keibajoCode, std::int32_t level);
   void LoadKettoShukeiMF(std::string_view keibajoCode, std::int32_t level);
 
-  // Central and local races: the rows of the race's key at the level.
-  void LookupKettoSeisekiF(TRace& race, std::int32_t level) const;
-  void LookupKettoSeisekiMF(TRace& race, std::int32_t level) const;
+  // Central and local races: the rows of the race's key at the level. The rows' going keys are
+  // matched against the race's going, or, with a going mode 0..3 of the custom-index export,
+  // as that mode says.
+  void LookupKettoSeisekiF(TRace& race, std::int32_t level, std::int32_t babaMode = -1) const;
+  void LookupKettoSeisekiMF(TRace& race, std::int32_t level, std::int32_t babaMode = -1) const;
   // Ban'ei: every row whose moisture key fits, by the sire's (dam-sire's) name.
   void LookupKettoSeisekiBanF(TRace& race) const;
   void LookupKettoSeisekiBanMF(TRace& race) const;
@@ -49,7 +51,7 @@ class TSimulationKetto {
   using FirstRows = std::unordered_map<std::string, int>;
   void Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level, std::vector<_ShukeiKetto>& rows,
             FirstRows& first);
-  void Lookup(TRace& race, std::int32_t level, bool damSire) const;
+  void Lookup(TRace& race, std::int32_t level, bool damSire, std::int32_t babaMode) const;
   void LookupBan(TRace& race, bool damSire) const;
   static int FindKey(const FirstRows& first, std::string_view key);
 
@@ -59,6 +61,6 @@ class TSimulationKetto {
   FirstRows firstF_, firstMF_;
 };
 
-// A result block from a row: counts, rates in percent and return rates. A row without runs
-// gives rates of 0.
+// A result block from a row: counts, rates in percent, return rates and the place value (500
+// divided by the average place). A row without runs gives rates and a place value of 0.
 void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block);

@@ -110,11 +110,13 @@ void SetupSimResultGrid(platform::Grid& grid) {
   for (int c = 0; c < kSimColCount; ++c) grid.SetCells(c, 0, kHeads[c]);
 }
 
-TSimRaceQuery BuildSimRaceQuery(const _SimJokenRec& j, const TSimListCodes& codes, const TSimPeriod& period) {
+TSimRaceQuery BuildSimRaceQuery(const _SimJokenRec& j, const TSimListCodes& codes, const TSimPeriod& period,
+                                bool entries) {
   TSimRaceQuery q;
-  q.Sql =
-      "SELECT 開催年月日, 競馬場コード, レース番号, 距離, トラックコード, 芝馬場状態コード, ダート馬場状態コード "
-      "FROM レース詳細 WHERE データ区分 IN ('5', '6', '7', 'A') AND 開催年月日 >= :開催年月日1 AND 開催年月日 <= :開催年月日2";
+  q.Sql = std::string(
+              "SELECT 開催年月日, 競馬場コード, レース番号, 距離, トラックコード, 芝馬場状態コード, ダート馬場状態コード "
+              "FROM レース詳細 WHERE データ区分 IN (") +
+          (entries ? "'2', '3', '4', " : "") + "'5', '6', '7', 'A') AND 開催年月日 >= :開催年月日1 AND 開催年月日 <= :開催年月日2";
   q.Params.emplace_back(":開催年月日1", platform::DbValue(period.From));
   q.Params.emplace_back(":開催年月日2", platform::DbValue(period.To));
   if (!codes.KeibajoCode.empty()) {

@@ -98,7 +98,10 @@ struct TSimRaceQuery {
   std::string Sql;
   std::vector<std::pair<std::string, platform::DbValue>> Params;
 };
-TSimRaceQuery BuildSimRaceQuery(const _SimJokenRec& joken, const TSimListCodes& codes, const TSimPeriod& period);
+// With `entries`, races that have only entries (data kinds 2, 3 and 4) are taken as well, as
+// the custom-index export does.
+TSimRaceQuery BuildSimRaceQuery(const _SimJokenRec& joken, const TSimListCodes& codes, const TSimPeriod& period,
+                                bool entries = false);
 
 // The six figures of a race, a period or the run.
 struct TSimFigures {

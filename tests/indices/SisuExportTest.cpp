@@ -1,0 +1,289 @@
+// The custom-index export without a window: the record and TARGET formats, plain file names,
+// and whole runs over a small race database with aggregation files and outside-index day files.
+
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "indices/ClassDownload.h"
+#include "indices/ClassSisuExport.h"
+#include "indices/FormSisuExport.h"
+#include "simulation/ClassSimulationKetto.h"
+#include "tests/race/RaceLoadTestSupport.h"
+
+namespace {
+
+using race_test::Ymd;
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> out;
+  const std::string text = ReadText(file);
+  for (std::size_t p = 0, e; (e = text.find("\r\n", p)) != std::string::npos; p = e + 2) out.push_back(text.substr(p, e - p));
+  return out;
+}
+
+// The value fields (1..18) of a race record.
+std::string Field(const std::string& record, int h) { return record.substr(12 + 5 * (h - 1), 5); }
+
+TEST(SisuExportFormat, ValueTexts) {
+  const std::pair<double, const char*> cases[] = {
+      {12.34, " 12.3"}, {0, "  0.0"}, {999.9, "999.9"}, {1234.5, "999.9"}, {-150, "-99.9"}, {-5.25, " -5.2"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(SisuExportValueText(v), text) << v;
+}
+
+TEST(SisuExportFormat, SixteenRunnersGiveEighteenFieldsAndThirtyTwoValues) {
+  TRace race(0, 0);
+  race.KaisaiDate = Ymd(2024, 1, 6);
+  race.KeibajoCode = "06";
+  race.KaisaiKai = 1;
+  race.KaisaiNichime = 2;
+  race.RaceNo = 11;
+  race.TorokuTosu = 16;
+  for (int h = 1; h <= 16; ++h) {
+    race.Member[static_cast<std::size_t>(h)].MatomeSisu = h == 1 ? 12.34 : h;
+    race.Member[static_cast<std::size_t>(h)].MatomeSisuRank = 17 - h;
+  }
+  race.Member[5].Torikeshi = 1;
+  const std::string record = SisuExportRecord(race);
+  ASSERT_EQ(record.size(), 123u);
+  EXPECT_EQ(record.substr(0, 12), "202401060611");
+  EXPECT_EQ(Field(record, 1), " 12.3");
+  EXPECT_EQ(Field(record, 16), " 16.0");
+  EXPECT_EQ(Field(record, 17), "  0.0");
+  EXPECT_EQ(Field(record, 18), "  0.0");
+  EXPECT_EQ(record.substr(102), std::string(21, '0'));
+
+  const std::string target = SisuExportTargetLine(race);
+  EXPECT_EQ(target.substr(0, 16), "2024010606010211");
+  EXPECT_EQ(std::count(target.begin(), target.end(), ','), 32);
+  EXPECT_EQ(target.substr(16, 12), ",12.3,16,2.0");
+  EXPECT_NE(target.find(",5.0,0,"), std::string::npos);  // scratched: rank 0
+}
+
+// The place value is 500 divided by the average place: an average of 5th gives 100; a row
+// without runs gives 0 everywhere.
+TEST(SisuExportFormat, PlaceValueOfAResultRow) {
+  _ShukeiKetto row;
+  row.RaceCount = 10;
+  row.ChakuSum = 50;
+  row.Chaku[0] = 2;
+  _KettoSeiseki block;
+  FillKettoSeiseki(row, block);
+  EXPECT_DOUBLE_EQ(block.ExportScore, 100.0);
+  EXPECT_DOUBLE_EQ(block.ShoRitsu, 20.0);
+  row.RaceCount = 0;
+  FillKettoSeiseki(row, block);
+  EXPECT_EQ(block.ExportScore, 0.0);
+  EXPECT_EQ(block.ShoRitsu, 0.0);
+}
+
+TEST(SisuExportFormat, PlainFileNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"FWSISU", "FWSISU"}, {"../etc", "etc"}, {"a/b\\c", "abc"}, {"x:*?\"<>|y", "xy"}, {"....", ""}, {"指数", "指数"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(PlainFileName(in), out) << in;
+}
+
+// Races of two days: 1 June at Tokyo (05, races 1 and 2), 浦和 (44, 南関東) and 金沢 (46, 800 m),
+// 2 June at Tokyo (races 1 and 2). Sire 1001 and dam-sire 3003 have rows in the files; sire 2002 has none.
+class SisuExportRun : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    RaceDbFixture::SetUp();
+    dir = fs::path(Config->ProgramDir);
+    const platform::Date d1 = Ymd(2024, 6, 1), d2 = Ymd(2024, 6, 2);
+    AddRace("05", 1, 16);
+    AddRace("05", 2, 3);
+    AddRace("44", 1, 3, {{"トラックコード", 24}, {"ダート馬場状態コード", "1"}});
+    AddRace("46", 1, 3, {{"トラックコード", 24}, {"距離", 800}, {"ダート馬場状態コード", "1"}});
+    AddRace("05", 1, 3, {{"開催年月日", d2}});
+    AddRace("05", 2, 3, {{"開催年月日", d2}});
+    const auto runners = [&](const std::string& c, int r, int n, platform::Date d) {
+      for (int h = 1; h <= n; ++h) AddRunner(c, r, h, {{"開催年月日", d}});
+    };
+    runners("05", 1, 16, d1);
+    runners("05", 2, 3, d1);
+    runners("44", 1, 3, d1);
+    runners("46", 1, 3, d1);
+    runners("05", 1, 3, d2);
+    runners("05", 2, 3, d2);
+    for (int h = 1; h <= 16; ++h) {
+      const race_test::Row uma{{"血統登録番号", 2020100000 + h},
+                               {"繁殖登録番号父", h == 2 ? 2002 : 1001},
+                               {"繁殖登録番号母父", 3003}};
+      Insert(dm_->tblUM, uma);
+      Insert(dm_->tblNU, uma);
+    }
+    // Sire: 3, 2 and 4 of 20 runs (15 + 25 + 45 = 85); dam-sire 2, 2, 2 of 20 (10 + 20 + 30 = 60).
+    Write(dir / "Data" / "ShukeiKettoJRAF0.csv", Line("05", 11, 1600, 1001, 3, 2, 4, 20));
+    Write(dir / "Data" / "ShukeiKettoJRAMF0.csv", Line("05", 11, 1600, 3003, 2, 2, 2, 20));
+    Write(dir / "Data" / "ShukeiKettoNARF0.csv",
+          Line("44", 24, 1600, 1001, 1, 1, 1, 10) + Line("46", 24, 800, 1001, 2, 0, 0, 10));
+    joken.Clear();
+    joken.Rec.ExpJokenJRAFlagIndex = -1;
+    joken.Rec.ExpJokenJomeiIndex = joken.Rec.ExpJokenTrackIndex = -1;
+    joken.Rec.ExpJokenShubetsuIndex = joken.Rec.ExpJokenJuryoIndex = -1;
+    joken.Rec.ExpJokenKeisuF = "40";
+    joken.Rec.ExpJokenKeisuMF = "20";
+    joken.Rec.ExpJokenRCountF = joken.Rec.ExpJokenRCountMF = "1";
+    joken.Rec.ExpJokenRatioKettoSisu = "100";
+    joken.Rec.ExpJokenSelectGaibuSisuIndex = 3;  // ZRN
+    joken.Rec.ExpJokenDestTGT = true;
+  }
+  static std::string Line(const std::string& course, int track, int kyori, long long hno, int c1, int c2, int c3,
+                          int runs) {
+    std::string s = course + "," + std::to_string(track) + "," + std::to_string(kyori) + "," + std::to_string(hno) +
+                    ",N,5," + std::to_string(c1) + "," + std::to_string(c2) + "," + std::to_string(c3);
+    for (int i = 4; i <= 18; ++i) s += ",0";
+    return s + "," + std::to_string(runs) + ",0.00,0,0\r\n";
+  }
+  static void Write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  // The outside index of a race of the day, horse h getting values[h - 1].
+  void Gaibu(const std::string& key, const std::vector<double>& numbers, const std::string& mmdd = "0601") {
+    std::vector<std::string> values;
+    for (double v : numbers) values.push_back(GaibuSisuValueText(v));
+    const fs::path file = dir / "Data" / "ZRNJRA" / "2024" / (mmdd + ".DAT");
+    std::string old = fs::exists(file) ? ReadText(file) : "";
+    Write(file, old + GaibuSisuKeyLine(key, values, ' ') + "\r\n");
+  }
+  int Run(TSisuExport& e, platform::Date last = Ymd(2024, 6, 2)) {
+    e.Joken = joken.Rec;
+    return e.Run(Ymd(2024, 6, 1), last);
+  }
+  fs::path Fws(const std::string& area, const std::string& mmdd = "0601") {
+    return dir / "Data" / ("FWS" + area) / "2024" / (mmdd + ".DAT");
+  }
+
+  fs::path dir;
+  TExportJoken joken;
+};
+
+TEST_F(SisuExportRun, BloodIndexAloneWritesOneFilePerDayAndArea) {
+  TSisuExport e(dir);
+  ASSERT_EQ(Run(e), TSisuExport::kDone);
+  const auto jra = Lines(Fws("JRA"));
+  ASSERT_EQ(jra.size(), 2u);
+  // 40 % of 85 + 20 % of 60; the sire without a row has no runs and gives only the dam-sire's 12.
+  EXPECT_EQ(Field(jra[0], 1), " 46.0");
+  EXPECT_EQ(Field(jra[0], 2), " 12.0");
+  EXPECT_EQ(Field(jra[0], 16), " 46.0");
+  EXPECT_EQ(Field(jra[0], 17), "  0.0");
+  // 南関東: the sire's 1, 1, 1 of 10 (10 + 20 + 30) at 40 %, no dam-sire row.
+  EXPECT_EQ(Field(Lines(Fws("NAN")).at(0), 1), " 24.0");
+  // 金沢 800 m: the key pads the distance to "0800"; 2 wins of 10 runs (20 + 20 + 20).
+  EXPECT_EQ(Field(Lines(Fws("KAN")).at(0), 1), " 24.0");
+  EXPECT_EQ(Lines(Fws("JRA", "0602")).size(), 2u);
+  // TARGET: central races only, one file per day.
+  const auto target = Lines(dir / "SISU" / "FWSISU" / "FW20240601.CSV");
+  ASSERT_EQ(target.size(), 2u);
+  EXPECT_EQ(std::count(target[0].begin(), target[0].end(), ','), 32);
+  EXPECT_EQ(target[0].substr(16, 18), ",46.0,1,12.0,16,46");
+  EXPECT_TRUE(fs::exists(dir / "SISU" / "FWSISU" / "FW20240602.CSV"));
+  // Each area's rows were read once although the areas alternate (JRA, NAR, JRA).
+  EXPECT_EQ(e.ShukeiLoads(), 2);
+}
+
+TEST_F(SisuExportRun, OutsideIndexAloneKeepsRacesWithoutIt) {
+  joken.Rec.ExpJokenRatioKettoSisu = "0";
+  joken.Rec.ExpJokenRatioGaibuSisu = "100";
+  Gaibu("202406010501", {50.5, 0, 12.0});
+  TSisuExport e(dir);
+  ASSERT_EQ(Run(e), TSisuExport::kDone);
+  const auto jra = Lines(Fws("JRA"));
+  ASSERT_EQ(jra.size(), 2u);
+  EXPECT_EQ(Field(jra[0], 1), " 50.5");
+  EXPECT_EQ(Field(jra[0], 3), " 12.0");
+  EXPECT_EQ(jra[1].substr(12, 15), "  0.0  0.0  0.0");
+  EXPECT_EQ(e.ShukeiLoads(), 0);
+}
+
+TEST_F(SisuExportRun, BlendSkipsRacesWithoutAnOutsideIndex) {
+  joken.Rec.ExpJokenRatioKettoSisu = "60";
+  joken.Rec.ExpJokenRatioGaibuSisu = "40";
+  Gaibu("202406010501", {50.0, 10.0});
+  Gaibu("202406010502", {0, 0, 0});  // all zeros counts as missing
+  TSisuExport e(dir);
+  ASSERT_EQ(Run(e), TSisuExport::kDone);
+  const auto jra = Lines(Fws("JRA"));
+  ASSERT_EQ(jra.size(), 1u);
+  EXPECT_EQ(Field(jra[0], 1), " 47.6");  // 0.6 x 46 + 0.4 x 50
+  EXPECT_EQ(Field(jra[0], 2), " 11.2");  // 0.6 x 12 + 0.4 x 10
+  EXPECT_FALSE(fs::exists(Fws("NAN")));
+  EXPECT_FALSE(fs::exists(Fws("JRA", "0602")));
+}
+
+TEST_F(SisuExportRun, CancelAfterTheFirstDayKeepsIt) {
+  TSisuExport e(dir);
+  int races = 0;
+  e.OnRace = [&] { return ++races == 6; };  // the second race of 2 June
+  ASSERT_EQ(Run(e), TSisuExport::kCancelled);
+  EXPECT_TRUE(fs::exists(Fws("JRA")));
+  EXPECT_TRUE(fs::exists(Fws("KAN")));
+  EXPECT_FALSE(fs::exists(Fws("JRA", "0602")));
+}
+
+TEST_F(SisuExportRun, CorrectionFilesOnlyInOperatorMode) {
+  joken.Rec.ExpJokenSisuReadPathPRAVEN = (dir / "praven").string();
+  joken.Rec.ExpJokenDestPVR = true;
+  joken.Rec.ExpJokenDestH[2] = true;
+  joken.Rec.ExpJokenSubDirTarget = "../out";
+  {
+    TSisuExport e(dir);
+    ASSERT_EQ(Run(e, Ymd(2024, 6, 1)), TSisuExport::kDone);
+    EXPECT_FALSE(fs::exists(dir / "praven"));
+    EXPECT_TRUE(fs::exists(dir / "SISU" / "out" / "FW20240601.CSV"));
+  }
+  TSisuExport e(dir);
+  e.Operator = true;
+  ASSERT_EQ(Run(e, Ymd(2024, 6, 1)), TSisuExport::kDone);
+  const fs::path hosei = dir / "praven" / "data" / "Hosei";
+  EXPECT_EQ(Lines(hosei / "PVRJRA" / "2024" / "0601.DAT").size(), 2u);
+  EXPECT_EQ(Lines(hosei / "PVRNAN" / "2024" / "0601.DAT").size(), 1u);
+  EXPECT_EQ(Lines(hosei / "PVRKAN" / "2024" / "0601.DAT").size(), 1u);
+  EXPECT_EQ(Lines(hosei / "HOSEIO3" / "2024" / "0601.DAT").size(), 4u);
+}
+
+}  // namespace
+
+// ---- The window -----------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
+  TfrmSisuExport window;
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.chkDestTGT->setChecked(false);
+  EXPECT_EQ(window.btnSisuExportClick(), 1);
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "出力先を選択してください");
+  EXPECT_EQ(window.RunCount(), 0);
+
+  const fs::path autoDir = window.AutoFolder();
+  fs::create_directories(autoDir);
+  joken.Rec.ExpJokenYYYY1 = joken.Rec.ExpJokenYYYY2 = "2024";
+  joken.Rec.ExpJokenMM1 = joken.Rec.ExpJokenMM2 = "6";
+  joken.Rec.ExpJokenDD1 = joken.Rec.ExpJokenDD2 = "1";
+  ASSERT_EQ(joken.SaveToFile(autoDir / "a.expj"), 0);
+  fs::create_directories(autoDir / "b.expj");  // not a file: cannot be read
+  ASSERT_EQ(joken.SaveToFile(autoDir / "c.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 1);
+  EXPECT_EQ(Lines(Fws("JRA")).size(), 2u);
+
+  fs::remove(autoDir / "b.expj");
+  ASSERT_EQ(joken.SaveToFile(autoDir / "b.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 4);
+  EXPECT_EQ(window.chkDestTGT->isChecked(), true);
+}
+
+}  // namespace
