@@ -9,9 +9,15 @@
 // costs nothing, where converting whole lines would lose the day. Files written on Windows are
 // found whatever the letter case of their names.
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +77,56 @@ std::string LevelOf(const std::string& line) {
   return level;
 }
 
+std::int64_t NowNanoseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The modification time of a folder in nanoseconds; -1 when it is no folder.
+std::int64_t FolderStamp(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The index folders found missing under a program folder's Data, known while neither the
+// program folder nor Data changed (a folder made or renamed into one changes its time): an
+// installation without an index kind is probed once, not at every race. A time within the last
+// second is not trusted (the file system's clock ticks coarsely: a folder made in the same tick
+// would leave it unchanged), so such a miss is probed again.
+class MissingIndexFolders {
+ public:
+  bool Known(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp, const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return Same(base, baseStamp, dataStamp) && folders_.count(folder) > 0;
+  }
+  void Add(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp, const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!Same(base, baseStamp, dataStamp)) {
+      base_ = base;
+      baseStamp_ = baseStamp;
+      dataStamp_ = dataStamp;
+      folders_.clear();
+    }
+    folders_.insert(folder);
+  }
+
+ private:
+  bool Same(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp) const {
+    return base_ == base && baseStamp_ == baseStamp && dataStamp_ == dataStamp;
+  }
+  std::mutex mutex_;
+  std::string base_;
+  std::int64_t baseStamp_ = -1, dataStamp_ = -1;
+  std::set<std::string> folders_;
+};
+
+MissingIndexFolders& MissingFolders() {
+  static MissingIndexFolders missing;
+  return missing;
+}
+
 }  // namespace
 
 std::string TRace::FindSisuDayFile(const std::string& folder) const {
@@ -79,10 +135,20 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   // The folder comes from the catalogue or the settings: only a plain name becomes a path.
   if (!IsSafePathPart(folder) || !IsSafePathPart(yyyy) || !IsSafePathPart(mmdd)) return {};
   const std::filesystem::path base(Settings().ProgramDir);
+  // Taken before the probe: a folder made while probing changes them and is seen next time.
+  // Only a Data folder spelled as such is watched; another spelling is probed every time.
+  const std::int64_t baseStamp = FolderStamp(base);
+  const std::int64_t dataStamp = FolderStamp(base / "Data");
+  const bool watched = baseStamp >= 0 && dataStamp >= 0;
+  if (watched && MissingFolders().Known(base.native(), baseStamp, dataStamp, folder)) return {};
   const std::optional<std::filesystem::path> found =
       FindPathIgnoringCase(base, base / "Data" / folder / yyyy / (mmdd + ".DAT"));
   std::error_code ec;
-  return found && std::filesystem::is_regular_file(*found, ec) ? found->string() : std::string();
+  if (found && std::filesystem::is_regular_file(*found, ec)) return found->string();
+  if (watched && !found && std::max(baseStamp, dataStamp) < NowNanoseconds() - 1000000000 &&
+      !FindPathIgnoringCase(base, base / "Data" / folder))
+    MissingFolders().Add(base.native(), baseStamp, dataStamp, folder);
+  return {};
 }
 
 // Loads `file` into SisuLines (raw bytes) and finds the race's line: the first, or the last when
