@@ -49,15 +49,6 @@ BenchInstallation& Use(int years) {
   return *slot;
 }
 
-TShukeiCondition Condition(int method) {
-  TShukeiCondition c;
-  c.Method = method;
-  c.Keito = true;
-  c.BabaBetsu = true;
-  c.From = platform::Date{std::chrono::year{1990}, std::chrono::January, std::chrono::day{1}};
-  c.To = platform::Date{std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}};
-  return c;
-}
 
 void BM_Shukei(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
@@ -68,7 +59,7 @@ void BM_Shukei(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (shukei.Run(Condition(method), progress) != TShukeiAll::kDone) state.SkipWithError("run failed");
+    if (shukei.Run(WholeSetCondition(method), progress) != TShukeiAll::kDone) state.SkipWithError("run failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   const double each = total / static_cast<double>(state.iterations());
