@@ -49,7 +49,6 @@ BenchInstallation& Use(int years) {
   return *slot;
 }
 
-
 void BM_Shukei(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   const int method = static_cast<int>(state.range(1));
@@ -68,7 +67,8 @@ void BM_Shukei(benchmark::State& state) {
   state.counters["rows/s"] = shukei.RowCount() / each;
 }
 
-// The raw side: the same joined rows in the same order, each column read once.
+// The raw side: the same joined rows in the same order, each column read once as its type (the
+// date, course and going codes and the name as text, the rest as integers).
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   BenchInstallation& inst = Use(years);
@@ -87,7 +87,8 @@ void BM_RawScan(benchmark::State& state) {
     std::int64_t sink = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       ++rows;
-      for (int c = 0; c < 13; ++c) sink += sqlite3_column_bytes(stmt, c) + sqlite3_column_int(stmt, c);
+      for (int c : {0, 1, 6, 7, 12}) sink += sqlite3_column_bytes(stmt, c);
+      for (int c : {2, 3, 4, 5, 8, 9, 10, 11}) sink += sqlite3_column_int(stmt, c);
     }
     sqlite3_reset(stmt);
     benchmark::DoNotOptimize(sink);
