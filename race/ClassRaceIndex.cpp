@@ -9,9 +9,6 @@
 // costs nothing, where converting whole lines would lose the day. Files written on Windows are
 // found whatever the letter case of their names.
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -77,31 +75,18 @@ std::string LevelOf(const std::string& line) {
   return level;
 }
 
-std::int64_t NowNanoseconds() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The modification time of a folder in nanoseconds; -1 when it is no folder.
-std::int64_t FolderStamp(const std::filesystem::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 // The index folders found missing under a program folder's Data, known while neither the
-// program folder nor Data changed (a folder made or renamed into one changes its time): an
-// installation without an index kind is probed once, not at every race. A time within the last
-// second is not trusted (the file system's clock ticks coarsely: a folder made in the same tick
-// would leave it unchanged), so such a miss is probed again.
+// program folder nor Data changed (a folder made or renamed into one changes it): an
+// installation without an index kind is probed once, not at every race. Only settled stamps
+// are trusted (FileStamp), so a miss right after a change is probed again.
 class MissingIndexFolders {
  public:
-  bool Known(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp, const std::string& folder) {
+  bool Known(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp,
+             const std::string& folder) {
     const std::lock_guard<std::mutex> lock(mutex_);
     return Same(base, baseStamp, dataStamp) && folders_.count(folder) > 0;
   }
-  void Add(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp, const std::string& folder) {
+  void Add(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp, const std::string& folder) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!Same(base, baseStamp, dataStamp)) {
       base_ = base;
@@ -113,18 +98,50 @@ class MissingIndexFolders {
   }
 
  private:
-  bool Same(const std::string& base, std::int64_t baseStamp, std::int64_t dataStamp) const {
+  bool Same(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp) const {
     return base_ == base && baseStamp_ == baseStamp && dataStamp_ == dataStamp;
   }
   std::mutex mutex_;
   std::string base_;
-  std::int64_t baseStamp_ = -1, dataStamp_ = -1;
+  FileStamp baseStamp_, dataStamp_;
   std::set<std::string> folders_;
 };
 
 MissingIndexFolders& MissingFolders() {
   static MissingIndexFolders missing;
   return missing;
+}
+
+// The lines of the day files read last, kept while each file is unchanged (settled, FileStamp):
+// the races of a day read the same few files, once per race and kind.
+bool ReadDayFileLines(const std::string& file, std::vector<std::string>& lines) {
+  const std::optional<FileStamp> stamp = StampOf(file);
+  if (!stamp || !stamp->regular || !stamp->Settled()) return ReadRawLines(file, lines);
+  struct Kept {
+    std::string path;
+    FileStamp stamp;
+    std::vector<std::string> lines;
+    std::uint64_t used = 0;
+  };
+  static std::mutex mutex;
+  static std::array<Kept, 32> kept;  // a day of every index kind, with room
+  static std::uint64_t uses = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (Kept& k : kept) {
+    if (k.used != 0 && k.path == file && k.stamp == *stamp) {
+      k.used = ++uses;
+      lines = k.lines;
+      return true;
+    }
+  }
+  // Described by the state seen before the read: a file changed while it is read is read again.
+  if (!ReadRawLines(file, lines)) return false;
+  Kept& slot = *std::min_element(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.used < b.used; });
+  slot.path = file;
+  slot.stamp = *stamp;
+  slot.lines = lines;
+  slot.used = ++uses;
+  return true;
 }
 
 }  // namespace
@@ -137,17 +154,17 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   const std::filesystem::path base(Settings().ProgramDir);
   // Taken before the probe: a folder made while probing changes them and is seen next time.
   // Only a Data folder spelled as such is watched; another spelling is probed every time.
-  const std::int64_t baseStamp = FolderStamp(base);
-  const std::int64_t dataStamp = FolderStamp(base / "Data");
-  const bool watched = baseStamp >= 0 && dataStamp >= 0;
-  if (watched && MissingFolders().Known(base.native(), baseStamp, dataStamp, folder)) return {};
+  const std::optional<FileStamp> baseStamp = StampOf(base);
+  const std::optional<FileStamp> dataStamp = StampOf(base / "Data");
+  const bool watched = baseStamp && dataStamp && baseStamp->folder && dataStamp->folder;
+  if (watched && MissingFolders().Known(base.native(), *baseStamp, *dataStamp, folder)) return {};
   const std::optional<std::filesystem::path> found =
       FindPathIgnoringCase(base, base / "Data" / folder / yyyy / (mmdd + ".DAT"));
   std::error_code ec;
   if (found && std::filesystem::is_regular_file(*found, ec)) return found->string();
-  if (watched && !found && std::max(baseStamp, dataStamp) < NowNanoseconds() - 1000000000 &&
+  if (watched && !found && baseStamp->Settled() && dataStamp->Settled() &&
       !FindPathIgnoringCase(base, base / "Data" / folder))
-    MissingFolders().Add(base.native(), baseStamp, dataStamp, folder);
+    MissingFolders().Add(base.native(), *baseStamp, *dataStamp, folder);
   return {};
 }
 
@@ -158,7 +175,7 @@ int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWi
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   SisuLines.clear();
-  if (!ReadRawLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  if (!ReadDayFileLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();

@@ -1,18 +1,17 @@
 #include "simulation/ClassSimulationKetto.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "core/ClassConfig.h"
 #include "core/UnitGeneralCodes.h"
+#include "race/UnitRaceFiles.h"
 
 namespace {
 
@@ -67,20 +66,9 @@ namespace {
 struct CachedTable {
   std::string path;
   ShukeiSumForm form = ShukeiSumForm::Decimal2;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  std::int64_t modified = 0;  // nanoseconds
+  FileStamp stamp;
   std::uint64_t used = 0;
   std::shared_ptr<const TSimulationKetto::Table> table;
-
-  static std::int64_t ModifiedOf(const struct stat& st) {
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  bool Describes(const std::string& p, ShukeiSumForm f, const struct stat& st) const {
-    return table != nullptr && path == p && form == f && device == st.st_dev && inode == st.st_ino &&
-           size == st.st_size && modified == ModifiedOf(st);
-  }
 };
 
 const std::shared_ptr<const TSimulationKetto::Table>& EmptyTable() {
@@ -117,22 +105,16 @@ std::shared_ptr<const TSimulationKetto::Table> ReadTable(const std::filesystem::
 }
 
 std::shared_ptr<const TSimulationKetto::Table> CachedRead(const std::filesystem::path& file, ShukeiSumForm form) {
-  struct stat st {};
-  // Only a regular file is kept: anything else (none, a folder in its place) is read as before,
-  // which answers an empty table or throws.
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadTable(file, form);
-  // A file changed within the last second may change again within the same tick of the file
-  // system's clock, unseen: it is read every time until it is older.
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  if (CachedTable::ModifiedOf(st) > static_cast<std::int64_t>(now.tv_sec - 1) * 1000000000 + now.tv_nsec)
-    return ReadTable(file, form);
+  // Only a settled regular file is kept (FileStamp): anything else (none, a folder in its place,
+  // a file just written) is read as before, which answers an empty table or throws.
+  const std::optional<FileStamp> stamp = StampOf(file);
+  if (!stamp || !stamp->regular || !stamp->Settled()) return ReadTable(file, form);
   static std::mutex mutex;
   static std::array<CachedTable, 12> cache;
   static std::uint64_t uses = 0;
   const std::lock_guard<std::mutex> lock(mutex);
   for (CachedTable& c : cache) {
-    if (c.Describes(file.native(), form, st)) {
+    if (c.table != nullptr && c.path == file.native() && c.form == form && c.stamp == *stamp) {
       c.used = ++uses;
       return c.table;
     }
@@ -140,21 +122,9 @@ std::shared_ptr<const TSimulationKetto::Table> CachedRead(const std::filesystem:
   // Described by the state seen before the read: a file changed while it is read is read again
   // next time.
   std::shared_ptr<const TSimulationKetto::Table> table = ReadTable(file, form);
-  CachedTable* slot = nullptr;
-  for (CachedTable& c : cache) {
-    if (c.table != nullptr && c.path == file.native() && c.form == form) slot = &c;
-  }
-  if (slot == nullptr)
-    slot = &*std::min_element(cache.begin(), cache.end(),
-                              [](const CachedTable& a, const CachedTable& b) { return a.used < b.used; });
-  slot->path = file.native();
-  slot->form = form;
-  slot->device = st.st_dev;
-  slot->inode = st.st_ino;
-  slot->size = st.st_size;
-  slot->modified = CachedTable::ModifiedOf(st);
-  slot->used = ++uses;
-  slot->table = table;
+  CachedTable& slot = *std::min_element(cache.begin(), cache.end(),
+                                        [](const CachedTable& a, const CachedTable& b) { return a.used < b.used; });
+  slot = {file.native(), form, *stamp, ++uses, table};
   return table;
 }
 
