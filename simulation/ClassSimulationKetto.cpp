@@ -61,8 +61,9 @@ void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block) {
 
 namespace {
 
-// The loaded files, kept while each is the file it was. A few cover the card's two files of each
-// method and the simulation's areas.
+// The loaded files, kept while each is the file it was: six, the card's two files of each of the
+// three methods; a simulation of another area takes the least used. Each holds a whole file's
+// rows, so no more are kept.
 struct CachedTable {
   std::string path;
   ShukeiSumForm form = ShukeiSumForm::Decimal2;
@@ -110,7 +111,7 @@ std::shared_ptr<const TSimulationKetto::Table> CachedRead(const std::filesystem:
   const std::optional<FileStamp> stamp = StampOf(file);
   if (!stamp || !stamp->regular || !stamp->Settled()) return ReadTable(file, form);
   static std::mutex mutex;
-  static std::array<CachedTable, 12> cache;
+  static std::array<CachedTable, 6> cache;
   static std::uint64_t uses = 0;
   const std::lock_guard<std::mutex> lock(mutex);
   for (CachedTable& c : cache) {
