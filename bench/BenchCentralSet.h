@@ -1,6 +1,8 @@
 #pragma once
 // A generated central set installed as a program folder with its databases, made once and kept
 // between runs: the benchmarks of the race load, the race card and the simulation stand on it.
+// As a user's installation after 自動集計保存, it holds the aggregation files of all three
+// methods made from the set itself.
 //
 //   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
 //   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
@@ -22,6 +24,8 @@
 #include "core/DataModuleKV.h"
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
+#include "bench/BenchStatistics.h"
+#include "statistics/ClassShukeiAll.h"
 #include "tests/support/TestInstallation.h"
 #include "tools/Generator.h"
 
@@ -66,6 +70,20 @@ inline void ImportFolder(TTablesCommon& store, const std::filesystem::path& root
   }
 }
 
+// The central aggregation files of the three methods over the whole set, as the aggregation
+// window saves them.
+inline void WriteShukeiFiles() {
+  QuietProgress progress;
+  std::filesystem::create_directories(ShukeiKettoFile(*Config, "JRA", "F", 0).parent_path());
+  for (int method = 0; method <= 2; ++method) {
+    TShukeiAll shukei;
+    shukei.Run(WholeSetCondition(method), progress);
+    SaveShukeiKetto(ShukeiKettoFile(*Config, "JRA", "F", method), shukei.KettoF());
+    SaveShukeiKetto(ShukeiKettoFile(*Config, "JRA", "MF", method), shukei.KettoMF());
+    SaveShukeiKeito(ShukeiKeitoFile(*Config, true, method), shukei.KeitoF());
+  }
+}
+
 // Opens the set (generating and importing it the first time) and sets the globals `Config`,
 // `ErrorLog` and `dmdKV` to it.
 inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std::string& name) {
@@ -99,6 +117,10 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     store.SetKeitoInfo();
     ImportFolder(store, root, false);
     platform::WriteFileAtomically(set.dir / "ready", "1");
+  }
+  if (!fs::exists(set.dir / "shukei-ready")) {
+    WriteShukeiFiles();
+    platform::WriteFileAtomically(set.dir / "shukei-ready", "1");
   }
   platform::DbStatement keys = set.dm->conRace.Prepare(
       "SELECT 開催年月日, 競馬場コード, レース番号 FROM レース詳細 ORDER BY 開催年月日, 競馬場コード, レース番号");

@@ -2,12 +2,14 @@
 // What the statistics benchmarks share: a progress that shows nothing and is never cancelled,
 // and a program folder with its databases in a temporary folder.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "statistics/ClassShukeiAll.h"
 #include "statistics/ClassShukeiProgress.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
@@ -24,6 +26,17 @@ class QuietProgress : public TShukeiProgress {
   void Close() override {}
   void AddMemo(const std::string&) override {}
 };
+
+// The central aggregation of a method over every race of a set, with the sire lines, by going.
+inline TShukeiCondition WholeSetCondition(int method) {
+  TShukeiCondition c;
+  c.Method = method;
+  c.Keito = true;
+  c.BabaBetsu = true;
+  c.From = platform::Date{std::chrono::year{1990}, std::chrono::January, std::chrono::day{1}};
+  c.To = platform::Date{std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}};
+  return c;
+}
 
 struct BenchInstallation {
   explicit BenchInstallation(const char* name) : dir(name) { MakeTestInstallation(dir.path(), config, log, dm); }

@@ -2,9 +2,13 @@
 // then RaceChange) to the filled views, for every race of a generated central set, in the real
 // window. Reported: the median and 99th percentile of one switch (goal: under 30 ms and 60 ms).
 //
+// The set holds the aggregation files of all three methods made from it, as a user's after
+// 自動集計保存; the card shows the sire and dam-sire rows of method 1.
+//
 // The raw side does the same work with the least code: the same race-model loads, then the
-// same texts written into plain vectors of strings instead of the window's grids; the ratio
-// window / raw shows what the window adds.
+// same texts written into plain vectors of strings instead of the window's grids, and the
+// aggregation rows of the race's keys and runners' sires picked from the two files read once
+// into plain vectors; the ratio window / raw shows what the window adds.
 //
 //   FENLOW_DENMA_BENCH_DIR  folder for the set and its databases (kept between runs; default
 //                           bench-data/denma-<days> under the working folder)
@@ -24,8 +28,11 @@
 #include "race/ClassRace.h"
 #include "racecard/FormDenma.h"
 #include "racecard/UnitDenma.h"
+#include "statistics/ClassShukeiFile.h"
 
 namespace {
+
+constexpr int kMethod = 1;
 
 bench::CentralSet& Set() {
   static bench::CentralSet& set = []() -> bench::CentralSet& {
@@ -33,6 +40,7 @@ bench::CentralSet& Set() {
     // The switch the user sees: live data and odds are not fetched from a link here.
     Config->AutoSokuhoDataGet = false;
     Config->AutoSokuhoOddsGet = false;
+    Config->DenmaDispShukeiHohoIndex = kMethod;
     return s;
   }();
   return set;
@@ -56,6 +64,10 @@ void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
   Set();
   TRace race(0, 0);
   std::vector<std::vector<std::string>> card, zenso, fmf;
+  std::vector<_ShukeiKetto> rowsF, rowsMF;
+  LoadShukeiKetto(ShukeiKettoFile(*Config, "JRA", "F", kMethod), rowsF);
+  LoadShukeiKetto(ShukeiKettoFile(*Config, "JRA", "MF", kMethod), rowsMF);
+  std::vector<const _ShukeiKetto*> pickF, pickMF;
   bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
     race.SetRace(k.course, static_cast<std::uint8_t>(k.number), k.date);
     race.LoadRaceInfo();
@@ -105,6 +117,22 @@ void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
       f[7] = CountryToName(m.HahaChichiSanchi);
       f[8] = m.BoKeitoName;
     }
+    pickF.assign(static_cast<std::size_t>(n + 1), nullptr);
+    pickMF.assign(static_cast<std::size_t>(n + 1), nullptr);
+    for (int side = 0; side < 2; ++side) {
+      for (const _ShukeiKetto& k : side == 0 ? rowsF : rowsMF) {
+        if (k.CourseKey != race.KeibajoCode || !race.MatchTrack(kMethod, k.TrackKey) ||
+            !race.MatchKyori(kMethod, k.KyoriKey) || !race.MatchBaba(k.BabaKey))
+          continue;
+        for (int h = 1; h <= n; ++h) {
+          const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+          if ((side == 0 ? m.ChichiHanshoku : m.HahaChichiHanshoku) == k.HanshokuNo)
+            (side == 0 ? pickF : pickMF)[static_cast<std::size_t>(h)] = &k;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(pickF.data());
+    benchmark::DoNotOptimize(pickMF.data());
     benchmark::DoNotOptimize(card.data());
     benchmark::DoNotOptimize(zenso.data());
     benchmark::DoNotOptimize(fmf.data());

@@ -1,17 +1,19 @@
-// The aggregation of results over generated central sets of 1 and 10 years, in all three
-// methods, against one SQLite scan of the same joined rows (the raw side: the same query, every
-// column read, nothing else). Prints seconds per method, runner rows per second, peak memory
-// and t(10 y) / t(1 y).
+// The aggregation of results over generated central sets of 1 (and with FENLOW_SHUKEI_BENCH_TEN
+// set, 10) years, in all three methods, against one SQLite scan of the same joined rows (the
+// raw side: the same query, every column read, nothing else). Prints seconds per method, runner
+// rows per second, peak memory and t(10 y) / t(1 y).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -49,16 +51,6 @@ BenchInstallation& Use(int years) {
   return *slot;
 }
 
-TShukeiCondition Condition(int method) {
-  TShukeiCondition c;
-  c.Method = method;
-  c.Keito = true;
-  c.BabaBetsu = true;
-  c.From = platform::Date{std::chrono::year{1990}, std::chrono::January, std::chrono::day{1}};
-  c.To = platform::Date{std::chrono::year{2030}, std::chrono::January, std::chrono::day{1}};
-  return c;
-}
-
 void BM_Shukei(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   const int method = static_cast<int>(state.range(1));
@@ -68,7 +60,7 @@ void BM_Shukei(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (shukei.Run(Condition(method), progress) != TShukeiAll::kDone) state.SkipWithError("run failed");
+    if (shukei.Run(WholeSetCondition(method), progress) != TShukeiAll::kDone) state.SkipWithError("run failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   const double each = total / static_cast<double>(state.iterations());
@@ -77,7 +69,8 @@ void BM_Shukei(benchmark::State& state) {
   state.counters["rows/s"] = shukei.RowCount() / each;
 }
 
-// The raw side: the same joined rows in the same order, each column read once.
+// The raw side: the same joined rows in the same order, each column read once as its type (the
+// date, course and going codes and the name as text, the rest as integers).
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   BenchInstallation& inst = Use(years);
@@ -96,7 +89,8 @@ void BM_RawScan(benchmark::State& state) {
     std::int64_t sink = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       ++rows;
-      for (int c = 0; c < 13; ++c) sink += sqlite3_column_bytes(stmt, c) + sqlite3_column_int(stmt, c);
+      for (int c : {0, 1, 6, 7, 12}) sink += sqlite3_column_bytes(stmt, c);
+      for (int c : {2, 3, 4, 5, 8, 9, 10, 11}) sink += sqlite3_column_int(stmt, c);
     }
     sqlite3_reset(stmt);
     benchmark::DoNotOptimize(sink);
@@ -120,16 +114,24 @@ long PeakKiB() {
 
 }  // namespace
 
-BENCHMARK(BM_RawScan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Shukei)->ArgsProduct({{1, 10}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char** argv) {
   platform::ScopedScriptedDialogs scripted;  // a box the run would show is answered, not waited for
+  // One year by default; FENLOW_SHUKEI_BENCH_TEN=1 adds ten years and the growth ratio.
+  const std::vector<long> years = std::getenv("FENLOW_SHUKEI_BENCH_TEN") != nullptr ? std::vector<long>{1, 10}
+                                                                                     : std::vector<long>{1};
+  benchmark::RegisterBenchmark("BM_RawScan", BM_RawScan)->ArgsProduct({years})->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_Shukei", BM_Shukei)
+      ->ArgsProduct({years, {0, 1, 2}})
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int m = 0; m <= 2; ++m) {
     const std::string one = "shukei/1/" + std::to_string(m), ten = "shukei/10/" + std::to_string(m);
+    if (seconds.count(one) && seconds.count("raw/1") && !seconds.count(ten)) {
+      std::printf("method %d: 1y %.3f s, 1y / raw scan %.2f\n", m, seconds[one], seconds[one] / seconds["raw/1"]);
+    }
     if (seconds.count(one) && seconds.count(ten) && seconds.count("raw/10")) {
       std::printf("method %d: 1y %.3f s, 10y %.3f s, t(10y)/t(1y) %.2f, 10y / raw scan %.2f\n", m, seconds[one],
                   seconds[ten], seconds[ten] / seconds[one], seconds[ten] / seconds["raw/10"]);

@@ -9,12 +9,16 @@
 // costs nothing, where converting whole lines would lose the day. Files written on Windows are
 // found whatever the letter case of their names.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -71,6 +75,75 @@ std::string LevelOf(const std::string& line) {
   return level;
 }
 
+// The index folders found missing under a program folder's Data, known while neither the
+// program folder nor Data changed (a folder made or renamed into one changes it): an
+// installation without an index kind is probed once, not at every race. Only settled stamps
+// are trusted (FileStamp), so a miss right after a change is probed again.
+class MissingIndexFolders {
+ public:
+  bool Known(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp,
+             const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return Same(base, baseStamp, dataStamp) && folders_.count(folder) > 0;
+  }
+  void Add(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp, const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!Same(base, baseStamp, dataStamp)) {
+      base_ = base;
+      baseStamp_ = baseStamp;
+      dataStamp_ = dataStamp;
+      folders_.clear();
+    }
+    folders_.insert(folder);
+  }
+
+ private:
+  bool Same(const std::string& base, const FileStamp& baseStamp, const FileStamp& dataStamp) const {
+    return base_ == base && baseStamp_ == baseStamp && dataStamp_ == dataStamp;
+  }
+  std::mutex mutex_;
+  std::string base_;
+  FileStamp baseStamp_, dataStamp_;
+  std::set<std::string> folders_;
+};
+
+MissingIndexFolders& MissingFolders() {
+  static MissingIndexFolders missing;
+  return missing;
+}
+
+// The lines of the day files read last, kept while each file is unchanged (settled, FileStamp):
+// the races of a day read the same few files, once per race and kind.
+bool ReadDayFileLines(const std::string& file, std::vector<std::string>& lines) {
+  const std::optional<FileStamp> stamp = StampOf(file);
+  if (!stamp || !stamp->regular || !stamp->Settled()) return ReadRawLines(file, lines);
+  struct Kept {
+    std::string path;
+    FileStamp stamp;
+    std::vector<std::string> lines;
+    std::uint64_t used = 0;
+  };
+  static std::mutex mutex;
+  static std::array<Kept, 32> kept;  // a day of every index kind, with room
+  static std::uint64_t uses = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (Kept& k : kept) {
+    if (k.used != 0 && k.path == file && k.stamp == *stamp) {
+      k.used = ++uses;
+      lines = k.lines;
+      return true;
+    }
+  }
+  // Described by the state seen before the read: a file changed while it is read is read again.
+  if (!ReadRawLines(file, lines)) return false;
+  Kept& slot = *std::min_element(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.used < b.used; });
+  slot.path = file;
+  slot.stamp = *stamp;
+  slot.lines = lines;
+  slot.used = ++uses;
+  return true;
+}
+
 }  // namespace
 
 std::string TRace::FindSisuDayFile(const std::string& folder) const {
@@ -79,10 +152,20 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   // The folder comes from the catalogue or the settings: only a plain name becomes a path.
   if (!IsSafePathPart(folder) || !IsSafePathPart(yyyy) || !IsSafePathPart(mmdd)) return {};
   const std::filesystem::path base(Settings().ProgramDir);
+  // Taken before the probe: a folder made while probing changes them and is seen next time.
+  // Only a Data folder spelled as such is watched; another spelling is probed every time.
+  const std::optional<FileStamp> baseStamp = StampOf(base);
+  const std::optional<FileStamp> dataStamp = StampOf(base / "Data");
+  const bool watched = baseStamp && dataStamp && baseStamp->folder && dataStamp->folder;
+  if (watched && MissingFolders().Known(base.native(), *baseStamp, *dataStamp, folder)) return {};
   const std::optional<std::filesystem::path> found =
       FindPathIgnoringCase(base, base / "Data" / folder / yyyy / (mmdd + ".DAT"));
   std::error_code ec;
-  return found && std::filesystem::is_regular_file(*found, ec) ? found->string() : std::string();
+  if (found && std::filesystem::is_regular_file(*found, ec)) return found->string();
+  if (watched && !found && baseStamp->Settled() && dataStamp->Settled() &&
+      !FindPathIgnoringCase(base, base / "Data" / folder))
+    MissingFolders().Add(base.native(), *baseStamp, *dataStamp, folder);
+  return {};
 }
 
 // Loads `file` into SisuLines (raw bytes) and finds the race's line: the first, or the last when
@@ -92,7 +175,7 @@ int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWi
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   SisuLines.clear();
-  if (!ReadRawLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  if (!ReadDayFileLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();

@@ -1,5 +1,8 @@
 #include "race/UnitRaceFiles.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <iterator>
 #include <system_error>
@@ -65,6 +68,21 @@ std::optional<fs::path> FindPathIgnoringCase(const fs::path& base, const fs::pat
   std::error_code ec;
   if (fs::exists(path, ec)) return path;
   return Descend(base, relative.begin(), relative.end());
+}
+
+bool FileStamp::Settled() const {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return modified < (static_cast<std::int64_t>(now.tv_sec) - 1) * 1000000000 + now.tv_nsec;
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                   S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
 void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd) {

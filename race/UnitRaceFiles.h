@@ -5,6 +5,7 @@
 // only when it is a plain name; and since such files are often copied from Windows, where
 // letter case does not count, they are found whatever the case of their names.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,23 @@ bool IsSafePathPart(std::string_view part);
 // Answers nullopt when nothing matches.
 std::optional<std::filesystem::path> FindPathIgnoringCase(const std::filesystem::path& base,
                                                           const std::filesystem::path& path);
+
+// What tells one state of a file from another: its device, inode, size and modification time.
+// A file replaced by a rename or rewritten changes one of them; a change within one tick of the
+// file system's coarse clock might not, so a file changed within the last second is not
+// `Settled` and a reader that keeps what it read reads it again until it is.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modified = 0;  // nanoseconds
+  bool folder = false;
+  bool regular = false;
+  bool operator==(const FileStamp&) const = default;
+  bool Settled() const;
+};
+// nullopt when the path names nothing that can be looked at.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // The year folder and the file name (without ".DAT") of a meeting date's day files.
 void DayFileParts(platform::Date date, std::string& yyyy, std::string& mmdd);

@@ -50,7 +50,8 @@ void TfrmDenma::ShowShukeiKettoSide(bool damSire) {
   }
   const bool banei = Race->KeibajoCode == "83";
   const int method = cboDispShukeiHoho->currentIndex();
-  // One reader of the aggregation files serves the card and the simulation.
+  // One reader of the aggregation files serves the card and the simulation; it keeps each file
+  // loaded while the file is unchanged, so a race switch reads none again.
   TSimulationKetto reader(*Config);
   try {
     if (damSire) reader.LoadKettoShukeiMF(Race->KeibajoCode, method);
@@ -68,7 +69,7 @@ void TfrmDenma::ShowShukeiKettoSide(bool damSire) {
   grid->setVisible(true);
   platform::Grid& g = grid->store();
   g.SetRowCount(Race->EntryCount() + 1);
-  FillShukeiKetto(g, rows, *Race, method, damSire, banei);
+  FillShukeiKetto(g, rows, *Race, method, damSire, banei, damSire ? &reader.RunsMF() : &reader.RunsF());
 }
 
 void TfrmDenma::SetKeitoColor(bool damSire) {

@@ -48,7 +48,7 @@ std::int64_t Integer(std::string_view text) { return ReadJokenInteger(text).valu
 }  // namespace
 
 int FillShukeiKetto(Grid& grid, const std::vector<_ShukeiKetto>& rows, TRace& race, int method, bool damSire,
-                    bool banei) {
+                    bool banei, const std::vector<TSimulationKetto::KeyRun>* runs) {
   const int n = std::min(grid.RowCount() - 1, race.EntryCount());
   platform::GridUpdate guard(grid);
   for (int r = 1; r <= n; ++r) {
@@ -58,13 +58,7 @@ int FillShukeiKetto(Grid& grid, const std::vector<_ShukeiKetto>& rows, TRace& ra
   int found = 0;
   int written = 0;
   std::vector<bool> got(static_cast<std::size_t>(n + 1), false);
-  for (const _ShukeiKetto& k : rows) {
-    if (banei) {
-      if (!race.MatchSuibun(k.BabaKey)) continue;
-    } else if (!race.MatchKeibajo(method, k.CourseKey) || !race.MatchTrack(method, k.TrackKey) ||
-               !race.MatchKyori(method, k.KyoriKey) || !race.MatchBaba(k.BabaKey)) {
-      continue;
-    }
+  const auto write = [&](const _ShukeiKetto& k) {
     for (int h = 1; h <= n; ++h) {
       const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
       const bool same = banei ? (damSire ? m.HahaChichiName : m.ChichiName) == k.Name
@@ -76,6 +70,27 @@ int FillShukeiKetto(Grid& grid, const std::vector<_ShukeiKetto>& rows, TRace& ra
       if (k.RaceCount > 0) {
         sum += k.RaceCount;
         ++found;
+      }
+    }
+  };
+  if (banei) {
+    for (const _ShukeiKetto& k : rows)
+      if (race.MatchSuibun(k.BabaKey)) write(k);
+  } else {
+    // The keys are tested once per run of rows sharing them: every row of a run fits or none.
+    std::vector<TSimulationKetto::KeyRun> own;
+    if (runs == nullptr) {
+      for (std::size_t i = 0; i < rows.size(); ++i) own.push_back({static_cast<int>(i), static_cast<int>(i) + 1});
+      runs = &own;
+    }
+    for (const TSimulationKetto::KeyRun& run : *runs) {
+      const _ShukeiKetto& head = rows[static_cast<std::size_t>(run.begin)];
+      if (!race.MatchKeibajo(method, head.CourseKey) || !race.MatchTrack(method, head.TrackKey) ||
+          !race.MatchKyori(method, head.KyoriKey))
+        continue;
+      for (int i = run.begin; i < run.end; ++i) {
+        const _ShukeiKetto& k = rows[static_cast<std::size_t>(i)];
+        if (race.MatchBaba(k.BabaKey)) write(k);
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Grid.h"
+#include "simulation/ClassSimulationKetto.h"
 #include "statistics/ClassShukeiFile.h"
 
 class TRace;
@@ -21,9 +22,11 @@ class TRace;
 // fits the race: by key at the aggregation method and going (central and local racing), or by
 // name and moisture (Ban'ei). A later fitting row overwrites an earlier one. A row without runs
 // shows its counts and empty rates and counts in no mean. Sets the race's mean run count of the
-// sires (dam-sires) when a row was found; answers how many runners got a row.
+// sires (dam-sires) when a row was found; answers how many runners got a row. `runs`, when
+// given, are the rows' runs of equal keys (as the aggregation file reader makes them), so that
+// the keys are tested once per run rather than per row.
 int FillShukeiKetto(platform::Grid& grid, const std::vector<_ShukeiKetto>& rows, TRace& race, int method,
-                    bool damSire, bool banei);
+                    bool damSire, bool banei, const std::vector<TSimulationKetto::KeyRun>* runs = nullptr);
 
 // The look of a statistics cell: the place colours in column 3, red rates from 10, 20, 30 and
 // 100 in columns 10 .. 14 as the cell's text reads.

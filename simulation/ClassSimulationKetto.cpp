@@ -1,12 +1,17 @@
 #include "simulation/ClassSimulationKetto.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "core/ClassConfig.h"
 #include "core/UnitGeneralCodes.h"
+#include "race/UnitRaceFiles.h"
 
 namespace {
 
@@ -55,39 +60,98 @@ void FillKettoSeiseki(const _ShukeiKetto& row, _KettoSeiseki& block) {
   block.ExportScore = runs > 0 && row.ChakuSum > 0 ? 500.0 * runs / row.ChakuSum : 0.0;
 }
 
-void TSimulationKetto::Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level,
-                            std::vector<_ShukeiKetto>& rows, FirstRows& first) {
-  rows.clear();
-  first.clear();
-  std::string relative;
-  config_.GetShukeiKettoPath(keibajoCode, kind, level, relative);
-  const std::filesystem::path file(config_.ProgramDir + relative);
-  const ShukeiSumForm form = keibajoCode == "83" ? ShukeiSumForm::Integer : ShukeiSumForm::Decimal2;
+namespace {
+
+// The loaded files, kept while each is the file it was: six, the card's two files of each of the
+// three methods; a simulation of another area takes the least used. Each holds a whole file's
+// rows, so no more are kept.
+struct CachedTable {
+  std::string path;
+  ShukeiSumForm form = ShukeiSumForm::Decimal2;
+  FileStamp stamp;
+  std::uint64_t used = 0;
+  std::shared_ptr<const TSimulationKetto::Table> table;
+};
+
+const std::shared_ptr<const TSimulationKetto::Table>& EmptyTable() {
+  static const std::shared_ptr<const TSimulationKetto::Table> empty = std::make_shared<TSimulationKetto::Table>();
+  return empty;
+}
+
+// Reads the file and orders and indexes its rows. Throws as LoadShukeiKetto, and with the first
+// short line when a line has fewer than 28 fields.
+std::shared_ptr<const TSimulationKetto::Table> ReadTable(const std::filesystem::path& file, ShukeiSumForm form) {
+  std::vector<_ShukeiKetto> rows;
   int firstShort = 0;
-  if (LoadShukeiKetto(file, rows, form, &firstShort) > 0) {
-    rows.clear();
-    throw TShukeiFileError(file, firstShort);
-  }
+  if (LoadShukeiKetto(file, rows, form, &firstShort) > 0) throw TShukeiFileError(file, firstShort);
+  if (rows.empty()) return EmptyTable();
+  auto table = std::make_shared<TSimulationKetto::Table>();
   // Rows in the order of their lines, compared without case.
   std::vector<std::pair<std::string, std::size_t>> order;
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(Lower(ShukeiKettoLine(rows[i], form)), i);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<_ShukeiKetto> sorted;
-  sorted.reserve(rows.size());
-  for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
-  rows = std::move(sorted);
+  table->rows.reserve(rows.size());
+  for (const auto& o : order) table->rows.push_back(std::move(rows[o.second]));
+  const std::vector<_ShukeiKetto>& sorted = table->rows;
   // Lines sort by their text, so a distance of fewer than four digits does not sort by the
   // formatted key (800 m after 1,000 m): each key keeps the first of its rows, not a bisection.
-  for (std::size_t i = 0; i < rows.size(); ++i) first.try_emplace(RowKey(rows[i]), static_cast<int>(i));
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    table->first.try_emplace(TSimulationKetto::RowKey(sorted[i]), static_cast<int>(i));
+    const bool sameKeys = i > 0 && sorted[i].CourseKey == sorted[i - 1].CourseKey &&
+                          sorted[i].TrackKey == sorted[i - 1].TrackKey && sorted[i].KyoriKey == sorted[i - 1].KyoriKey;
+    if (sameKeys) table->runs.back().end = static_cast<int>(i) + 1;
+    else table->runs.push_back({static_cast<int>(i), static_cast<int>(i) + 1});
+  }
+  return table;
+}
+
+std::shared_ptr<const TSimulationKetto::Table> CachedRead(const std::filesystem::path& file, ShukeiSumForm form) {
+  // Only a settled regular file is kept (FileStamp): anything else (none, a folder in its place,
+  // a file just written) is read as before, which answers an empty table or throws.
+  const std::optional<FileStamp> stamp = StampOf(file);
+  if (!stamp || !stamp->regular || !stamp->Settled()) return ReadTable(file, form);
+  static std::mutex mutex;
+  static std::array<CachedTable, 6> cache;
+  static std::uint64_t uses = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (CachedTable& c : cache) {
+    if (c.table != nullptr && c.path == file.native() && c.form == form && c.stamp == *stamp) {
+      c.used = ++uses;
+      return c.table;
+    }
+  }
+  // Described by the state seen before the read: a file changed while it is read is read again
+  // next time.
+  std::shared_ptr<const TSimulationKetto::Table> table = ReadTable(file, form);
+  CachedTable& slot = *std::min_element(cache.begin(), cache.end(),
+                                        [](const CachedTable& a, const CachedTable& b) { return a.used < b.used; });
+  slot = {file.native(), form, *stamp, ++uses, table};
+  return table;
+}
+
+}  // namespace
+
+TSimulationKetto::TSimulationKetto(const TConfig& config) : config_(config), f_(EmptyTable()), mf_(EmptyTable()) {}
+
+std::shared_ptr<const TSimulationKetto::Table> TSimulationKetto::Load(std::string_view keibajoCode,
+                                                                      std::string_view kind,
+                                                                      std::int32_t level) const {
+  std::string relative;
+  config_.GetShukeiKettoPath(keibajoCode, kind, level, relative);
+  const std::filesystem::path file(config_.ProgramDir + relative);
+  const ShukeiSumForm form = keibajoCode == "83" ? ShukeiSumForm::Integer : ShukeiSumForm::Decimal2;
+  return CachedRead(file, form);
 }
 
 void TSimulationKetto::LoadKettoShukeiF(std::string_view keibajoCode, std::int32_t level) {
-  Load(keibajoCode, "F", level, rowsF_, firstF_);
+  f_ = EmptyTable();
+  f_ = Load(keibajoCode, "F", level);
 }
 
 void TSimulationKetto::LoadKettoShukeiMF(std::string_view keibajoCode, std::int32_t level) {
-  Load(keibajoCode, "MF", level, rowsMF_, firstMF_);
+  mf_ = EmptyTable();
+  mf_ = Load(keibajoCode, "MF", level);
 }
 
 std::string TSimulationKetto::RowKey(const _ShukeiKetto& row) {
@@ -99,14 +163,14 @@ std::string TSimulationKetto::RaceKey(const TRace& race, std::int32_t level) con
          Digits(config_.GetKyoriKubunCode(level, race.Kyori), 4);
 }
 
-int TSimulationKetto::FindKey(const FirstRows& first, std::string_view key) {
-  const auto it = first.find(std::string(key));
-  return it != first.end() ? it->second : -1;
+int TSimulationKetto::FindKey(const Table& table, std::string_view key) {
+  const auto it = table.first.find(std::string(key));
+  return it != table.first.end() ? it->second : -1;
 }
 
 void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire, std::int32_t babaMode) const {
-  const std::vector<_ShukeiKetto>& rows = damSire ? rowsMF_ : rowsF_;
-  const int first = FindKey(damSire ? firstMF_ : firstF_, RaceKey(race, level));
+  const std::vector<_ShukeiKetto>& rows = damSire ? mf_->rows : f_->rows;
+  const int first = FindKey(damSire ? *mf_ : *f_, RaceKey(race, level));
   if (first < 0) return;
   double sum = 0;
   int count = 0;
@@ -125,7 +189,7 @@ void TSimulationKetto::Lookup(TRace& race, std::int32_t level, bool damSire, std
 void TSimulationKetto::LookupBan(TRace& race, bool damSire) const {
   double sum = 0;
   int count = 0;
-  for (const _ShukeiKetto& row : damSire ? rowsMF_ : rowsF_) {
+  for (const _ShukeiKetto& row : damSire ? mf_->rows : f_->rows) {
     if (race.MatchSuibun(row.BabaKey)) FillMatches(race, row, damSire, true, sum, count);
   }
   if (count > 0) (damSire ? race.BoKettoAvgRuns : race.KettoAvgRuns) = sum / count;

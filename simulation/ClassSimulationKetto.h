@@ -3,8 +3,13 @@
 // file of the race's area is loaded when the run reaches a race of another area, and for every
 // race each runner's result blocks and the race's mean run count are filled from the rows of
 // the race's key (central and local racing) or by name (Ban'ei).
+//
+// A file is read, ordered and indexed once and kept, shared by every reader, while it stays the
+// file it was (device, inode, size and modification time): the race card reads the same files at
+// every race switch and the simulation at every change of area.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +22,7 @@ class TConfig;
 
 class TSimulationKetto {
  public:
-  explicit TSimulationKetto(const TConfig& config) : config_(config) {}
+  explicit TSimulationKetto(const TConfig& config);
 
   // Loads the sire (dam-sire) file of the course's area at the level into the table, its rows
   // in the ascending order of their lines. A missing file leaves the table empty. Throws
@@ -36,29 +41,42 @@ class TSimulationKetto {
   void LookupKettoSeisekiBanMF(TRace& race) const;
 
   // The first row of the key (course key, "%.2d" track key, "%.4d" distance key); -1 for none.
-  int FindShukeiKeyF(std::string_view key) const { return FindKey(firstF_, key); }
-  int FindShukeiKeyMF(std::string_view key) const { return FindKey(firstMF_, key); }
+  int FindShukeiKeyF(std::string_view key) const { return FindKey(*f_, key); }
+  int FindShukeiKeyMF(std::string_view key) const { return FindKey(*mf_, key); }
 
   // The key of a race at the level.
   std::string RaceKey(const TRace& race, std::int32_t level) const;
   static std::string RowKey(const _ShukeiKetto& row);
 
-  const std::vector<_ShukeiKetto>& RowsF() const { return rowsF_; }
-  const std::vector<_ShukeiKetto>& RowsMF() const { return rowsMF_; }
+  const std::vector<_ShukeiKetto>& RowsF() const { return f_->rows; }
+  const std::vector<_ShukeiKetto>& RowsMF() const { return mf_->rows; }
+
+  // Where the rows of one course, track and distance key run: maximal runs of rows that share
+  // those three keys, in row order, so that a caller testing a race's keys tests each run once.
+  struct KeyRun {
+    int begin;
+    int end;
+  };
+  const std::vector<KeyRun>& RunsF() const { return f_->runs; }
+  const std::vector<KeyRun>& RunsMF() const { return mf_->runs; }
+
+  // A loaded file: its rows in the ascending order of their lines, the first row of every key
+  // and the runs of equal keys.
+  struct Table {
+    std::vector<_ShukeiKetto> rows;
+    std::unordered_map<std::string, int> first;
+    std::vector<KeyRun> runs;
+  };
 
  private:
-  // The first row of every key of a table, made when the table is loaded.
-  using FirstRows = std::unordered_map<std::string, int>;
-  void Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level, std::vector<_ShukeiKetto>& rows,
-            FirstRows& first);
+  std::shared_ptr<const Table> Load(std::string_view keibajoCode, std::string_view kind, std::int32_t level) const;
   void Lookup(TRace& race, std::int32_t level, bool damSire, std::int32_t babaMode) const;
   void LookupBan(TRace& race, bool damSire) const;
-  static int FindKey(const FirstRows& first, std::string_view key);
+  static int FindKey(const Table& table, std::string_view key);
 
   const TConfig& config_;
-  std::vector<_ShukeiKetto> rowsF_;
-  std::vector<_ShukeiKetto> rowsMF_;
-  FirstRows firstF_, firstMF_;
+  std::shared_ptr<const Table> f_;
+  std::shared_ptr<const Table> mf_;
 };
 
 // A result block from a row: counts, rates in percent, return rates and the place value (500

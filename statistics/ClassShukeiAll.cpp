@@ -109,8 +109,8 @@ void TShukeiAll::SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t ff
     keito_.SetUMKeitoInfo(f, ff, fff);
     it->second = {keito_.KeitoID, keito_.KeitoName};
   }
-  out.KeitoID = it->second.first;
-  out.KeitoName = it->second.second;
+  out.KeitoID = &it->second.first;
+  out.KeitoName = &it->second.second;
 }
 
 void TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out) {
@@ -119,14 +119,14 @@ void TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito, Linea
   if (it == horseIndex_.end()) return;
   const _KyosobaMasterInfo& h = horses_[it->second];
   out.F = h.HanshokuNoF;
-  out.NameF = h.BameiF;
+  out.NameF = &h.BameiF;
   out.MF = h.HanshokuNoMF;
-  out.NameMF = h.BameiMF;
+  out.NameMF = &h.BameiMF;
   if (!keito) return;
   timer_.Start(kStageKeito);
   if (central && !h.KeitoID.empty()) {
-    out.KeitoID = h.KeitoID;
-    out.KeitoName = h.KeitoName;
+    out.KeitoID = &h.KeitoID;
+    out.KeitoName = &h.KeitoName;
   } else {
     SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, out);
   }
@@ -226,18 +226,18 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
           if (place > 0) {
             CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
             timer_.Start(kStageAddF);
-            kettoF_.Find(key, lineage.F, lineage.NameF).AddRun(place, value, tan, fuku);
+            kettoF_.Find(key, lineage.F, *lineage.NameF).AddRun(place, value, tan, fuku);
             timer_.Stop();
             timer_.Start(kStageAddMF);
-            kettoMF_.Find(key, lineage.MF, lineage.NameMF).AddRun(place, value, tan, fuku);
+            kettoMF_.Find(key, lineage.MF, *lineage.NameMF).AddRun(place, value, tan, fuku);
             timer_.Stop();
           }
           if (c.Keito) {
-            if (lineage.KeitoID.empty()) {
+            if (lineage.KeitoID->empty()) {
               debug_.push_back(debugLine("系統情報なし："));
             } else if (place > 0) {
               timer_.Start(kStageAddKeito);
-              keitoF_.Find(key, lineage.KeitoID, lineage.KeitoName).AddRun(place, value, tan, fuku);
+              keitoF_.Find(key, *lineage.KeitoID, *lineage.KeitoName).AddRun(place, value, tan, fuku);
               timer_.Stop();
             }
           }

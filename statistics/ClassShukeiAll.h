@@ -109,9 +109,15 @@ class TShukeiAll {
   static std::string PaddedName(const std::string& name);
 
  private:
+  // The names point into the horse cache and the sire-line memo, which stay put during the
+  // scan: a runner's lineage costs no string copies.
+  inline static const std::string kNoText;
   struct Lineage {
     std::int64_t F = 0, MF = 0;
-    std::string NameF, NameMF, KeitoID, KeitoName;
+    const std::string* NameF = &kNoText;
+    const std::string* NameMF = &kNoText;
+    const std::string* KeitoID = &kNoText;
+    const std::string* KeitoName = &kNoText;
   };
   void LoadHorses(bool central, TShukeiProgress& progress);
   void FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out);

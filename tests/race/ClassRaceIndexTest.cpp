@@ -3,6 +3,7 @@
 // from the catalogue, the own index items with their estimated rates, corrections, failures.
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -203,6 +204,31 @@ TEST_F(IndexFixture, FirstLineWins) {
   EXPECT_EQ(race_->LoadGaibuSisuSlot("KATJRA", 4), kRaceOk);
   EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 10);
   EXPECT_DOUBLE_EQ(race_->Member[1].GaibuSisu[4], 10);
+}
+
+// Day files and missing index folders are remembered between races while nothing changes (the
+// files and folders are dated back: a change within the last second is never trusted): a folder
+// made after a miss and a day file saved again are seen by the next race.
+TEST_F(IndexFixture, KeptFilesAndMissesFollowChanges) {
+  int minutes = 60;
+  const auto age = [&minutes](const fs::path& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+    minutes -= 10;
+  };
+  age(tmp_.path());
+  age(tmp_.path() / "Data");
+  EXPECT_EQ(race_->LoadSisuBAOTOK(), kRaceNotFound);  // no folder: remembered
+  EXPECT_EQ(race_->LoadSisuBAOTOK(), kRaceNotFound);
+  WriteDay("BAOTOK", {LineA("05", "11", {"10"})});
+  const fs::path day = tmp_.path() / "Data" / "BAOTOK" / "2024" / "0601.DAT";
+  age(day);
+  EXPECT_EQ(race_->LoadSisuBAOTOK(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 10);
+  WriteDay("BAOTOK", {LineA("05", "11", {"30"})});  // same size, a new file renamed over it
+  age(day);
+  EXPECT_EQ(race_->LoadSisuBAOTOK(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 30);
+  EXPECT_EQ(race_->SisuLines.size(), 1u);
 }
 
 // The summary index: the last of two lines of the race wins, and the ranks are made also when

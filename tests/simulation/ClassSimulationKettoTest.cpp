@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/ClassConfig.h"
+#include "platform/AtomicFile.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/SettingKeyValues.h"
 #include "tests/support/TempDir.h"
@@ -125,6 +127,46 @@ TEST_F(SimKettoTest, MissingFileAndShortLine) {
   EXPECT_TRUE(ketto_->RowsMF().empty());
   Write("ShukeiKettoJRAMF1.csv", "05,11,1600,1001,A,5\r\n");
   EXPECT_THROW(ketto_->LoadKettoShukeiMF("05", 1), std::runtime_error);
+}
+
+// The tables are kept between readers while a file is unchanged: a file saved again (a new file
+// renamed over it, as the aggregation window saves) or rewritten in place to another size is
+// read again by the next load, and a file removed leaves the table empty. Files are dated back:
+// one changed within the last second is read at every load.
+TEST_F(SimKettoTest, ChangedFileIsReadAgain) {
+  const auto file = dir_.path() / "Data" / "ShukeiKettoJRAF0.csv";
+  int minutes = 60;
+  const auto age = [&] {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(minutes));
+    minutes -= 10;
+  };
+  Write("ShukeiKettoJRAF0.csv", Line("05", 11, 1600, 1001, "A", 5, 1, 0, 0, 10, 0, 0));
+  age();
+  ketto_->LoadKettoShukeiF("05", 0);
+  TSimulationKetto other(*config_);
+  other.LoadKettoShukeiF("05", 0);
+  ASSERT_EQ(other.RowsF().size(), 1u);
+  EXPECT_EQ(&other.RowsF(), &ketto_->RowsF());  // one table for both readers
+
+  platform::WriteFileAtomically(file, Line("05", 11, 1600, 1001, "A", 5, 2, 0, 0, 20, 0, 0));
+  age();
+  ketto_->LoadKettoShukeiF("05", 0);
+  ASSERT_EQ(ketto_->RowsF().size(), 1u);
+  EXPECT_EQ(ketto_->RowsF()[0].RaceCount, 20);
+  EXPECT_EQ(other.RowsF()[0].RaceCount, 10);  // a loaded reader keeps what it loaded
+
+  Write("ShukeiKettoJRAF0.csv", Line("05", 11, 1600, 1001, "A", 5, 3, 0, 0, 300, 0, 0) +
+                                    Line("05", 11, 1600, 2002, "B", 5, 0, 0, 0, 4, 0, 0));
+  age();
+  ketto_->LoadKettoShukeiF("05", 0);
+  ASSERT_EQ(ketto_->RowsF().size(), 2u);
+  ketto_->LookupKettoSeisekiF(*race_, 0);
+  EXPECT_EQ(race_->Member[1].ChichiSeiseki.Runs, 300);
+  EXPECT_EQ(race_->Member[3].ChichiSeiseki.Runs, 4);
+
+  std::filesystem::remove(file);
+  ketto_->LoadKettoShukeiF("05", 0);
+  EXPECT_TRUE(ketto_->RowsF().empty());
 }
 
 TEST_F(SimKettoTest, BaneiByNameAndMoisture) {
