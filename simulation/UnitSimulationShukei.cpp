@@ -8,6 +8,7 @@
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/jString.h"
@@ -21,12 +22,6 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 std::string Pad2(std::int64_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2lld", static_cast<long long>(v));
-  return buf;
-}
-
-std::string Fmt(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
   return buf;
 }
 
@@ -305,13 +300,13 @@ void AppendShukeiGridRow(platform::Grid& grid, const _SimShukeiRec& row) {
   grid.SetCells(kShukeiColChaku3, y, Num(row.Chakusu[3]));
   grid.SetCells(kShukeiColChakugai, y, Num(row.Chakugai));
   grid.SetCells(kShukeiColRaceCount, y, Num(row.RaceCount));
-  grid.SetCells(kShukeiColRitsu1, y, Fmt("%4.1f", r.Ritsu1));
-  grid.SetCells(kShukeiColRitsu2, y, Fmt("%4.1f", r.Ritsu2));
-  grid.SetCells(kShukeiColRitsu3, y, Fmt("%4.1f", r.Ritsu3));
-  grid.SetCells(kShukeiColTanKaishu, y, Fmt("%4.1f", r.TanKaishu));
-  grid.SetCells(kShukeiColFukuKaishu, y, Fmt("%4.1f", r.FukuKaishu));
-  grid.SetCells(kShukeiColAvg, y, Fmt("%3.1f", r.AvgChakujun));
-  grid.SetCells(kShukeiColSisu, y, Fmt("%3.1f", r.AvgChakujun > 0 ? 1 / r.AvgChakujun * 100 : 0.0));
+  grid.SetCells(kShukeiColRitsu1, y, FormatFixed(r.Ritsu1, 1, 4));
+  grid.SetCells(kShukeiColRitsu2, y, FormatFixed(r.Ritsu2, 1, 4));
+  grid.SetCells(kShukeiColRitsu3, y, FormatFixed(r.Ritsu3, 1, 4));
+  grid.SetCells(kShukeiColTanKaishu, y, FormatFixed(r.TanKaishu, 1, 4));
+  grid.SetCells(kShukeiColFukuKaishu, y, FormatFixed(r.FukuKaishu, 1, 4));
+  grid.SetCells(kShukeiColAvg, y, FormatFixed(r.AvgChakujun, 1, 3));
+  grid.SetCells(kShukeiColSisu, y, FormatFixed(r.AvgChakujun > 0 ? 1 / r.AvgChakujun * 100 : 0.0, 1, 3));
   grid.SetCells(kShukeiColSort1, y, row.Key1Code);
   char key[32];
   std::snprintf(key, sizeof key, "%.6d", row.Chakusu[1] * 1000 + row.Chakusu[2] * 100 + row.Chakusu[3] * 10);
