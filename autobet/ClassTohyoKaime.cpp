@@ -645,7 +645,10 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
   const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
   // Nothing more goes to a race whose last vote broke off before the user knows its outcome.
   const std::string settled = SettleTohyoJournal(raceKey);
-  if (!settled.empty()) platform::ShowWarning(settled);
+  if (!settled.empty()) {
+    if (Unattended) settledText_ = settled + "\r\n\r\n";
+    else platform::ShowWarning(settled);
+  }
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
   std::set<std::string> bought, possibly;
@@ -667,13 +670,13 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
     else if (possibly.count(bet)) ++nPossibly;
   }
   bool sendBought = nBought == 0, sendPossibly = nPossibly == 0;
-  if (nBought > 0) {
+  if (nBought > 0 && !Unattended) {
     sendBought = platform::AskYesNo("このレースで本日すでに購入した買い目が" + std::to_string(nBought) +
                                         "点あります。\r\nこれらの買い目をもう一度購入しますか？\r\n\r\n"
                                         "「いいえ」を選ぶと、購入済みの買い目を除いて投票します。",
                                     {}, platform::MsgIcon::Warning, platform::MsgResult::No);
   }
-  if (nPossibly > 0) {
+  if (nPossibly > 0 && !Unattended) {
     sendPossibly = platform::AskYesNo("前回の投票で購入されたか確認できなかった買い目が" + std::to_string(nPossibly) +
                                           "点あります。すでに購入されている可能性があります。\r\n"
                                           "これらの買い目も投票しますか？（二重に購入されるおそれがあります）\r\n\r\n"
@@ -704,6 +707,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   SetResultCount(blocks);
   TohyoOutcome.clear();
   TohyoOutcomeAllBought = false;
+  settledText_.clear();
   if (Config == nullptr) return;
   std::vector<std::string> used = UsedLines(lines, blocks, process);
   if (!HasValidLine(TohyoBlockLines(used, 0), l)) {
@@ -713,7 +717,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   Tally tally;
   used = LinesToSend(ipat, used, raceDate, tally.leftOut);
   if (used.empty()) {
-    TohyoOutcome = "送信する買い目がありません。\r\n\r\n" + tally.Text();
+    TohyoOutcome = settledText_ + "送信する買い目がありません。\r\n\r\n" + tally.Text();
     return;
   }
   TTohyoJournal journal(Config->ProgramDir);
@@ -833,7 +837,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       break;
     }
   }
-  TohyoOutcome = tally.Text();
+  TohyoOutcome = settledText_ + tally.Text();
   TohyoOutcomeAllBought = tally.AllBought();
 }
 

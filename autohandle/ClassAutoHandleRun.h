@@ -1,0 +1,95 @@
+#pragma once
+// One automatic-betting day without the window: the run state, one wake-up of the run (at most
+// one due race voted, the hit pass, the stop tests), the per-race task (load, every selecting
+// condition, the vote lines per account, the vote) and the end. Everything reads the time from
+// the clock, so a test moves the clock instead of waiting.
+//
+// The window builds the race list (LoadDayRaces, MatchJokenRaces) into Races, sets the
+// settings and the hooks, calls Start once and RunCycle on its ten-second timer.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autobet/ClassAutoHandleJoken.h"
+#include "autobet/ClassAutoHandleRaces.h"
+#include "autohandle/ClassAutoHandleLog.h"
+#include "platform/Clock.h"
+
+class TRace;
+
+class TAutoHandleRun {
+ public:
+  explicit TAutoHandleRun(TAutoHandleLog& log) : log_(log) {}
+
+  // ---- Settings of the run ---------------------------------------------------------------
+  platform::Date RunDay{};
+  bool TestMode = false;  // follow the clock on today's date, compose and log, never vote
+  std::uint16_t ShoriTimeNN = 1;
+  std::uint16_t ShoriTimeSS = 0;
+  std::uint16_t TekichuHanteiStart = 10;
+  std::uint16_t TekichuHanteiSpan = 3;
+  bool KishuHenkoJogai = false;
+  std::uint8_t HaibunTekichuRitsuKubun = 2;
+  bool IgnoreNoSisu = false;
+  // The stop limits in yen, 0 for none; the minus limit as the negative balance that stops.
+  std::int64_t KonyuKingakuJogen = 0;
+  std::int64_t ShushiPlus = 0;
+  std::int64_t ShushiMinus = 0;
+
+  // The race list with its conditions, and the ticked conditions by row.
+  TAutoHandleRaces Races;
+  std::vector<AutoHandleTickedJoken> Ticked;
+
+  // ---- Hooks -----------------------------------------------------------------------------
+  // Loads the race of the entry (runners, odds, indices) into `race`: 0, or a code that leaves
+  // the race unvoted with a log line.
+  std::function<int(const _RaceKanriWork& entry, TRace& race)> LoadRace;
+  // Makes the IPAT account `patNo` (1..5), or with 0 the Rakuten account, the selected one:
+  // false when it is not set up, and the bets of that account are not voted.
+  std::function<bool(int patNo)> SelectAccount;
+  // Judges the hits of a processed race that bought something: 0 when judged (the payouts of
+  // the race then stand in the payout total), else it is tried in a later pass.
+  std::function<int(std::size_t raceIndex)> JudgeHits;
+  // Mails of the run: kind 1 the end of the run, 2 the bets of a race.
+  std::function<void(int kind, const std::string& body)> SendMail;
+
+  // ---- Run state -------------------------------------------------------------------------
+  std::int64_t KonyuTotal = 0;         // bought in the run
+  std::int64_t TohyoTotal = 0;         // accepted by the services in the run
+  std::int64_t HaraimodoshiTotal = 0;  // payouts of the run's bets
+  bool Finished = false;
+  bool Cancel = false;
+  std::int32_t StartTime = 0;  // hhnnss of the start
+  std::uint16_t TohyoSeqNo = 0;
+  platform::DateTime LastHitPass{};
+
+  // Resets the run state and marks the races whose post time has passed as processed, each
+  // with a log line.
+  void Start();
+  // One wake-up: the cancel flag, the vote walk (one due race at most), the hit pass, the stop
+  // tests. Nothing after the end.
+  void RunCycle();
+  // The per-race task of race `index`; its status (0 voted or nothing to vote).
+  int ExecRaceTask(std::size_t index);
+  // The stop tests in order purchase, plus, minus, all done: true with its log line and mail.
+  bool CheckStopConditions();
+  void EndRun();
+
+  // The time from which a race is voted (post − 2 minutes − ShoriTimeNN:ShoriTimeSS) and from
+  // which its hits are judged (post + TekichuHanteiStart), on the run day or today in test
+  // mode; nullopt, with its log line, for a time that cannot be built.
+  std::optional<platform::DateTime> GetVoteStartTime(std::uint16_t hour, std::uint16_t minute);
+  std::optional<platform::DateTime> GetHitCheckStartTime(std::uint16_t hour, std::uint16_t minute);
+
+ private:
+  platform::DateTime PostTime(std::uint16_t hour, std::uint16_t minute) const;
+  void HitPass();
+  // The vote lines of one account for the race: its bets, then the vote and the tally.
+  std::int64_t VoteAccount(std::size_t index, int patNo, const std::vector<std::string>& lines);
+  std::string RaceName(const _RaceKanriWork& r) const;
+
+  TAutoHandleLog& log_;
+};
