@@ -410,7 +410,7 @@ std::string StampNow() {
 // (yyyymmddhhnnss).
 std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, const std::string& message,
                            platform::Date raceDate, const std::string& stamp, const std::string& masked,
-                           const std::string& setNo) {
+                           const std::string& setNo, const std::string& marker) {
   const Layout& l = ipat ? kIpat : kRakuten;
   const std::string hhnn = stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
   std::string records;
@@ -419,7 +419,7 @@ std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, con
     const std::string& line = block[k];
     if (message[k] != '0' || line.size() != l.length) continue;
     const auto [type, method, flags] = CentralOf(line, l, ipat);
-    records += JoinCommaText({ipat ? "OVBETLOG001" : "XRAKULOG001", stamp.substr(0, 8), "0000", hhnn, "00",
+    records += JoinCommaText({(ipat ? "OVBETLOG001" : "XRAKULOG001") + marker, stamp.substr(0, 8), "0000", hhnn, "00",
                               DateText(raceDate), line.substr(5, 2), line.substr(7, 2), type, method, flags,
                               std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo});
     records += "\r\n";
@@ -451,7 +451,7 @@ void EnsureVoteLog(bool ipat, const std::string& records, const std::string& sta
 // log as well.
 bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, bool recovering = false) {
   try {
-    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo)),
+    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo), b.Marker),
                   b.Stamp, recovering);
     return true;
   } catch (const std::exception& e) {
@@ -762,6 +762,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     entry.Ipat = ipat;
     entry.RaceKey = raceKey;
     entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
+    entry.Marker = LogMarker;
     entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? Config->SelectedInetID : Config->SelectedRakutenID);
     entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
     entry.Day = day;
@@ -869,5 +870,6 @@ void TTohyoKaime::WriteVoteLog(Channel channel, std::uint8_t blockNo, const std:
   b.Stamp = StampNow();
   b.Masked = b.Ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
   b.SetNo = b.Ipat ? Config->SelectedIpatSetNo : 1;
+  b.Marker = LogMarker;
   WriteBlockLog(b, raceDate);
 }

@@ -95,6 +95,9 @@ class TTohyoKaime {
   // bought for the race before are never sent again, and what a settled broken-off vote says
   // goes to the front of TohyoOutcome.
   bool Unattended = false;
+  // Appended to the marker of the raw vote log's records: an automatic run's start time and
+  // vote sequence number ("_hhnnss_nnn"), by which the run finds its own bets again.
+  std::string LogMarker;
 
  private:
   enum class Channel { Ipat, Rakuten };

@@ -126,8 +126,8 @@ void TAutoHandleRun::HitPass() {
     if (now < *hitTime) continue;
     if (TestMode) {
       r.TekichuHantei = true;
-    } else if (r.JokenCount > 0 && r.Shori && r.KonyuKingaku > 0 && !r.TekichuHantei && JudgeHits) {
-      if (JudgeHits(i) == 0) r.TekichuHantei = true;
+    } else if (r.JokenCount > 0 && r.Shori && r.KonyuKingaku > 0 && !r.TekichuHantei) {
+      JudgeHits(i);
     }
   }
   LastHitPass = now;
@@ -218,6 +218,9 @@ std::int64_t TAutoHandleRun::VoteAccount(std::size_t index, int patNo, const std
   }
   TTohyoKaime vote;
   vote.Unattended = true;
+  char marker[32];
+  std::snprintf(marker, sizeof marker, "_%06d_%03d", static_cast<int>(StartTime), static_cast<int>(TohyoSeqNo));
+  vote.LogMarker = marker;
   std::vector<std::string> padded = lines;
   padded.resize(TTohyoKaime::kBlockLines *
                     static_cast<std::size_t>(ipat ? TTohyoKaime::kIpatBlocks : TTohyoKaime::kRakutenBlocks),

@@ -19,6 +19,10 @@
 #include "platform/Clock.h"
 
 class TRace;
+class THaito;
+namespace platform {
+class Database;
+}
 
 class TAutoHandleRun {
  public:
@@ -50,9 +54,11 @@ class TAutoHandleRun {
   // Makes the IPAT account `patNo` (1..5), or with 0 the Rakuten account, the selected one:
   // false when it is not set up, and the bets of that account are not voted.
   std::function<bool(int patNo)> SelectAccount;
-  // Judges the hits of a processed race that bought something: 0 when judged (the payouts of
-  // the race then stand in the payout total), else it is tried in a later pass.
-  std::function<int(std::size_t raceIndex)> JudgeHits;
+  // Refreshes the day's live data of central (true) or local racing before a hit judgement: 0,
+  // or the race is judged at a later pass. Unset: nothing to refresh.
+  std::function<int(bool central)> RefreshSokuho;
+  // The race database the payouts are read from; unset: the program's race connection.
+  platform::Database* RaceDb = nullptr;
   // Mails of the run: kind 1 the end of the run, 2 the bets of a race.
   std::function<void(int kind, const std::string& body)> SendMail;
 
@@ -77,6 +83,15 @@ class TAutoHandleRun {
   // The stop tests in order purchase, plus, minus, all done: true with its log line and mail.
   bool CheckStopConditions();
   void EndRun();
+  // Judges the hits of race `index` from this run's lines of the day's vote history and the
+  // race's payouts: 0 judged (payouts added to the payout total, the hit mail sent); -900 no
+  // live data; -902 no vote history, no payout or none of this run's lines yet; -999 a failure.
+  // A race whose lines are still missing at the third pass after its payouts came is closed
+  // with a warning line, so that the run can end.
+  int JudgeHits(std::size_t index);
+  // The hit lines of the last judged race.
+  std::vector<std::string> HitLines;
+  static constexpr int kMissingHistoryPasses = 3;
 
   // The time from which a race is voted (post − 2 minutes − ShoriTimeNN:ShoriTimeSS) and from
   // which its hits are judged (post + TekichuHanteiStart), on the run day or today in test
@@ -92,4 +107,11 @@ class TAutoHandleRun {
   std::string RaceName(const _RaceKanriWork& r) const;
 
   TAutoHandleLog& log_;
+  std::vector<int> missingHistory_;  // by race: hit passes with payouts but no lines of the run
 };
+
+// The payout in yen of one vote-history line (bet type, method, the 54-character selection in
+// three blocks of 18, units), adding a hit line per paying combination. A merged line is
+// looked up combination by combination, each put in the order the payouts are stored in.
+std::int64_t HitsOfTohyoLine(THaito& haito, std::uint8_t bakenShubetsu, const std::string& hoshiki,
+                             const std::string& flags, std::int64_t kuchisu, std::vector<std::string>& hitLines);

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "race/ClassHaito.h"
 #include "race/ClassRace.h"
 #include "tests/autobet/PracticeVoteTest.h"
 
@@ -205,6 +206,107 @@ TEST_F(AutoHandleRunTest, RacesPastAtTheStartAreNotVoted) {
   EXPECT_TRUE(run->Finished);
   EXPECT_TRUE(Logged("全レースの処理を完了"));
   EXPECT_EQ(log_.Lines[log_.Lines.size() - 3].Text, "自動投票終了");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
+  auto run = NewRun();
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  std::vector<std::string> mails;
+  run->SendMail = [&](int kind, const std::string& body) { mails.push_back(std::to_string(kind) + ":" + body); };
+  At(15, 30, 0);
+  run->Start();
+  for (int s : {10, 20}) {
+    At(15, 37, s);
+    run->RunCycle();
+  }
+  ASSERT_EQ(run->KonyuTotal, 5700);
+  // Before the payouts: nothing judged, the run goes on.
+  At(15, 50, 30);
+  run->RunCycle();
+  EXPECT_FALSE(run->Races.Races[0].TekichuHantei);
+  EXPECT_FALSE(run->Finished);
+  // 馬連 1-3 pays 1,520 at Tokyo; Urawa's 単勝 3 was not bought.
+  AddPayout("05", 11, 400, 1520);
+  AddPayout("42", 3, 400, 1520);
+  At(15, 54, 0);
+  run->RunCycle();
+  EXPECT_TRUE(run->Races.Races[0].TekichuHantei);
+  EXPECT_TRUE(run->Races.Races[1].TekichuHantei);
+  EXPECT_EQ(run->HaraimodoshiTotal, 1520);
+  EXPECT_TRUE(run->Finished);
+  EXPECT_TRUE(Logged("全レースの処理を完了"));
+  bool hitMail = false;
+  for (const auto& m : mails) hitMail = hitMail || (m.rfind("3:東京11R", 0) == 0 && m.find("○ 的中あり") != std::string::npos);
+  EXPECT_TRUE(hitMail);
+}
+
+TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
+  platform::Database db;
+  db.Open(RaceDb());
+  db.Prepare("INSERT INTO \"払戻\" (\"開催年月日\", \"競馬場コード\", \"レース番号\", \"馬連払戻組番1\", "
+             "\"馬連払戻払戻金1\", \"馬単払戻組番1\", \"馬単払戻払戻金1\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .Bind(1, "2024-05-26").Bind(2, "05").Bind(3, 11).Bind(4, "0305").Bind(5, 870).Bind(6, "0503").Bind(7, 1990).Run();
+  THaito haito(db);
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, kRaceDay), 0);
+  // Horse 5 with 3 and 8 in one line, 2 units.
+  std::string flags(54, '0');
+  flags[4] = flags[36 + 2] = flags[36 + 7] = '1';
+  struct Row {
+    std::uint8_t type;
+    std::int64_t paid;
+  };
+  for (const Row& r : {Row{4, 1740}, Row{6, 3980}}) {
+    SCOPED_TRACE(static_cast<int>(r.type));
+    std::vector<std::string> hits;
+    EXPECT_EQ(HitsOfTohyoLine(haito, r.type, "1", flags, 2, hits), r.paid);
+    ASSERT_EQ(hits.size(), 1U);
+    EXPECT_EQ(hits[0], "5-3,8 " + std::to_string(r.paid) + "円");
+  }
+}
+
+TEST_F(AutoHandleRunTest, ARaceThatBoughtNothingIsNeverJudged) {
+  Faults("RefuseBlock=1\r\nRefuseCode=-15999\r\n");
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 0);
+  EXPECT_TRUE(run->Races.Races[0].TekichuHantei);
+  At(15, 55, 0);
+  run->RunCycle();
+  EXPECT_FALSE(Logged("的中判定"));
+  EXPECT_TRUE(run->Finished);
+}
+
+TEST_F(AutoHandleRunTest, MissingLinesCloseTheRaceAfterThreePasses) {
+  auto run = NewRun();
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  AddPayout("05", 11, 400, 1520);
+  At(15, 55, 0);
+  run->Start();
+  // Marked done as past at the start; made a race of this run that bought, but whose only
+  // line carries another start time.
+  _RaceKanriWork& r = run->Races.Races[0];
+  r.Shori = true;
+  r.KonyuKingaku = 100;
+  r.TekichuHantei = false;
+  std::filesystem::create_directories(tmp_.path() / "TohyoLog/2024/05");
+  WriteFile(tmp_.path() / "TohyoLog/2024/05/skjra20240526.txt",
+            "OVBETLOG001_090000_001,20240526,0000,09:00,00,20240526,05,11,4,0," + std::string(54, '0') + ",0,00001\r\n");
+  for (int pass = 1; pass <= 3; ++pass) {
+    EXPECT_EQ(run->JudgeHits(0), -902);
+    EXPECT_EQ(r.TekichuHantei, pass == 3);
+  }
+  EXPECT_TRUE(Logged("東京11Rは投票ログに購入記録が見つからないため的中判定を打ち切りました"));
 }
 
 }  // namespace
