@@ -138,7 +138,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index) {
   log_.AddLog("", false, false);
   log_.AddLog(RaceName(r) + "（発走 " + HhNn(PostTime(r.HassoJi, r.HassoFun)) + "）", true, false);
   auto race = std::make_unique<TRace>(0, 0);
-  const int loaded = LoadRace ? LoadRace(r, *race) : -999;
+  const int loaded = LoadRace ? LoadRace(r, *race) : LoadAutoHandleRace(RunDay, r, *race);
   if (loaded != 0) {
     log_.AddLog("レースデータの読込に失敗しました（" + std::to_string(loaded) + "）", true, true);
     r.Shori = r.TekichuHantei = true;
@@ -282,4 +282,14 @@ void TAutoHandleRun::EndRun() {
   log_.AddLog("自動投票終了", true, false);
   log_.AddLog("", false, false);
   log_.AddLog("", false, false);
+}
+
+int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race) {
+  race.SetRace(entry.KeibajoCode, entry.RaceNo, day);
+  if (const int code = race.LoadRaceInfo(); code != 0) return code;
+  if (const int code = race.LoadDenma(); code != 0) return code;
+  // The live scratches, weights and jockey changes over the entries; a missing file is none.
+  race.LoadSokuhoTenkoBaba();
+  race.LoadSokuhoUma();
+  return IsCentral(entry.KeibajoCode) ? race.LoadOddsJRA() : race.LoadOddsNAR();
 }

@@ -49,7 +49,7 @@ class TAutoHandleRun {
 
   // ---- Hooks -----------------------------------------------------------------------------
   // Loads the race of the entry (runners, odds, indices) into `race`: 0, or a code that leaves
-  // the race unvoted with a log line.
+  // the race unvoted with a log line. Unset: LoadAutoHandleRace.
   std::function<int(const _RaceKanriWork& entry, TRace& race)> LoadRace;
   // Makes the IPAT account `patNo` (1..5), or with 0 the Rakuten account, the selected one:
   // false when it is not set up, and the bets of that account are not voted.
@@ -109,6 +109,10 @@ class TAutoHandleRun {
   TAutoHandleLog& log_;
   std::vector<int> missingHistory_;  // by race: hit passes with payouts but no lines of the run
 };
+
+// The program's load of a run's race: entries, live changes and odds of the day; 0 or the code
+// of the load that failed.
+int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race);
 
 // The payout in yen of one vote-history line (bet type, method, the 54-character selection in
 // three blocks of 18, units), adding a hit line per paying combination. A merged line is
