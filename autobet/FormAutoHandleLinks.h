@@ -28,6 +28,8 @@ struct AutoHandleRunStart {
   TAutoHandleRaces Races;
   // The run's screen-log lines: text, with the time, indented.
   std::function<void(const std::string& text, bool withTime, bool indent)> AddLog;
+  // The run's mails: kind, subject part, body.
+  std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
 };
 
 struct AutoHandleLinks {

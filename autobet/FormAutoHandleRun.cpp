@@ -128,6 +128,13 @@ void TfrmAutoHandle::btnStartClick() {
     start.ShushiPlus = LimitOf(edtShushiPlus);
     start.ShushiMinus = -LimitOf(edtShushiMinus);
     start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
+    mail_.RunDay = start.RunDay;
+    mail_.TestMode = start.TestMode;
+    mail_.PreCheckRun = false;
+    start.SendMail = [this](int kind, const std::string& part, const std::string& body) {
+      mail_.SendMail(kind, part, body);
+      SaveScreenLog();
+    };
     const AutoHandleLinks& links = AutoHandleHooks();
     if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
       throw std::runtime_error("自動投票を実行できません");

@@ -38,6 +38,13 @@ void WriteQuiet(const char* process, const std::string& content) {
 
 }  // namespace
 
+// A race in a mail's subject: course name, race number in two digits, "R".
+std::string MailRaceName(const _RaceKanriWork& r) {
+  char no[8];
+  std::snprintf(no, sizeof no, "%02d", static_cast<int>(r.RaceNo));
+  return CourseCodeToName(r.KeibajoCode) + no + "R";
+}
+
 std::string TAutoHandleRun::RaceName(const _RaceKanriWork& r) const {
   return CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
 }
@@ -202,7 +209,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index) {
   // Nothing bought: nothing to judge.
   if (bought == 0) r.TekichuHantei = true;
   if (SendMail && planned > 0) {
-    SendMail(2, RaceName(r) + "\r\n" + (TestMode ? "投票予定 " : "購入金額 ") +
+    SendMail(2, MailRaceName(r), RaceName(r) + "\r\n" + (TestMode ? "投票予定 " : "購入金額 ") +
                     std::to_string(TestMode ? planned : bought) + "円");
   }
   return 0;
@@ -271,7 +278,7 @@ bool TAutoHandleRun::CheckStopConditions() {
   log_.AddLog(line, true, false);
   if (SendMail) {
     const bool allDone = std::string(line) == "全レースの処理を完了";
-    SendMail(1, HhNn(platform::Clock::Now()) + "\r\n自動投票終了" + (allDone ? "" : "\r\n" + std::string(line)));
+    SendMail(1, "", HhNn(platform::Clock::Now()) + "\r\n自動投票終了" + (allDone ? "" : "\r\n" + std::string(line)));
   }
   return true;
 }

@@ -59,8 +59,9 @@ class TAutoHandleRun {
   std::function<int(bool central)> RefreshSokuho;
   // The race database the payouts are read from; unset: the program's race connection.
   platform::Database* RaceDb = nullptr;
-  // Mails of the run: kind 1 the end of the run, 2 the bets of a race.
-  std::function<void(int kind, const std::string& body)> SendMail;
+  // Mails of the run: kind 1 the end of the run, 2 the bets of a race, 3 its hits; the subject
+  // part names the race (empty for kind 1).
+  std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
 
   // ---- Run state -------------------------------------------------------------------------
   std::int64_t KonyuTotal = 0;         // bought in the run
@@ -112,6 +113,7 @@ class TAutoHandleRun {
 
 // The program's load of a run's race: entries, live changes and odds of the day; 0 or the code
 // of the load that failed.
+std::string MailRaceName(const _RaceKanriWork& r);
 int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race);
 
 // The payout in yen of one vote-history line (bet type, method, the 54-character selection in

@@ -166,7 +166,7 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
       for (const std::string& hit : HitLines) body += "\r\n" + hit;
       body += "\r\n\r\n" + AmountLine("払戻計", payout) + "\r\n" + AmountLine("投票累計", KonyuTotal) + "\r\n" +
               AmountLine("払戻累計", HaraimodoshiTotal);
-      SendMail(3, body);
+      SendMail(3, MailRaceName(r), body);
     }
     r.TekichuHantei = true;
     log_.AddLog(name + " 的中判定完了", true, false);

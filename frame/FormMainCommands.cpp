@@ -96,6 +96,11 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.ShushiMinus = start.ShushiMinus;
     run.Races = std::move(start.Races);
     run.Ticked = std::move(start.Ticked);
+    // The mail's steps go to the window's log in between the run's own lines.
+    run.SendMail = [state, send = std::move(start.SendMail)](int kind, const std::string& part, const std::string& body) {
+      state->Drain();
+      if (send) send(kind, part, body);
+    };
     run.Start();
     run.StartTime = start.StartTime;
     state->Drain();

@@ -186,7 +186,9 @@ TEST_F(AutoHandleRunTest, StopTestsInOrder) {
     run->HaraimodoshiTotal = r.haraimodoshi;
     for (auto& race : run->Races.Races) race.Shori = race.TekichuHantei = r.allDone;
     std::vector<std::string> mails;
-    run->SendMail = [&](int kind, const std::string& body) { mails.push_back(std::to_string(kind) + ":" + body); };
+    run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+      mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
+    };
     EXPECT_EQ(run->CheckStopConditions(), r.line != nullptr);
     if (r.line == nullptr) continue;
     EXPECT_EQ(log_.Lines.back().Text, r.line);
@@ -218,7 +220,9 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   db.Open(RaceDb());
   run->RaceDb = &db;
   std::vector<std::string> mails;
-  run->SendMail = [&](int kind, const std::string& body) { mails.push_back(std::to_string(kind) + ":" + body); };
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+      mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
+    };
   At(15, 30, 0);
   run->Start();
   for (int s : {10, 20}) {
@@ -242,7 +246,7 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   EXPECT_TRUE(run->Finished);
   EXPECT_TRUE(Logged("全レースの処理を完了"));
   bool hitMail = false;
-  for (const auto& m : mails) hitMail = hitMail || (m.rfind("3:東京11R", 0) == 0 && m.find("○ 的中あり") != std::string::npos);
+  for (const auto& m : mails) hitMail = hitMail || (m.rfind("3:東京11R:", 0) == 0 && m.find("○ 的中あり") != std::string::npos);
   EXPECT_TRUE(hitMail);
 }
 
