@@ -314,3 +314,43 @@ TEST_F(AutoHandleRunTest, MissingLinesCloseTheRaceAfterThreePasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
+  auto run = NewRun();
+  run->TestMode = true;
+  At(15, 30, 0);
+  run->Start();
+  for (int s : {10, 20}) {
+    At(15, 37, s);
+    run->RunCycle();
+  }
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_TRUE(VoteLogs().empty());
+  EXPECT_TRUE(Logged("動作確認のため投票しません（5500円）"));
+  EXPECT_EQ(run->KonyuTotal, 0);
+  // From post + 10 minutes the races count as judged, and the run ends.
+  At(15, 50, 0);
+  run->RunCycle();
+  EXPECT_TRUE(run->Finished);
+  EXPECT_TRUE(Logged("全レースの処理を完了"));
+}
+
+TEST_F(AutoHandleRunTest, CancelEndsAtTheNextWakeUp) {
+  auto run = NewRun();
+  At(15, 30, 0);
+  run->Start();
+  run->Cancel = true;
+  At(15, 37, 10);  // a race is due, but the cancel comes first
+  run->RunCycle();
+  EXPECT_TRUE(run->Finished);
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_TRUE(Logged("キャンセルされました"));
+  EXPECT_EQ(log_.Lines[log_.Lines.size() - 3].Text, "自動投票終了");
+  const std::size_t lines = log_.Lines.size();
+  run->RunCycle();
+  EXPECT_EQ(log_.Lines.size(), lines);
+}
+
+}  // namespace
