@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "autohandle/ClassAutoHandleKaime.h"
 #include "autohandle/ClassAutoHandleSelect.h"
 #include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "platform/Database.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "race/ClassRace.h"
@@ -109,6 +112,7 @@ void TAutoHandleRun::RunCycle() {
     if (!voteTime) break;
     const platform::DateTime now = platform::Clock::Now();
     if (now <= *voteTime) continue;
+    if (CheckPostTimeChange(i)) continue;
     if (now >= PostTime(r.HassoJi, r.HassoFun)) {
       // A long task before it took the race's time: it is not bought any more.
       r.Shori = r.TekichuHantei = true;
@@ -299,4 +303,33 @@ int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& r
   race.LoadSokuhoTenkoBaba();
   race.LoadSokuhoUma();
   return IsCentral(entry.KeibajoCode) ? race.LoadOddsJRA() : race.LoadOddsNAR();
+}
+
+bool TAutoHandleRun::CheckPostTimeChange(std::size_t index) {
+  _RaceKanriWork& r = Races.Races[index];
+  platform::Database* db = RaceDb;
+  if (db == nullptr && dmdKV != nullptr && dmdKV->conRace.IsOpen()) db = &dmdKV->conRace;
+  if (db == nullptr) return false;
+  try {
+    platform::DbStatement st = db->Prepare(
+        "SELECT 発走時刻 FROM レース詳細 WHERE 開催年月日 = :開催年月日 AND 競馬場コード = :競馬場コード AND "
+        "レース番号 = :レース番号");
+    st.Bind(":開催年月日", platform::DbValue(RunDay)).Bind(":競馬場コード", r.KeibajoCode).Bind(":レース番号", r.RaceNo);
+    if (!st.Step()) return false;
+    const std::string hasso = st.GetText(0);
+    if (hasso.size() < 4) return false;
+    const int hour = std::atoi(hasso.substr(0, 2).c_str()), minute = std::atoi(hasso.substr(2, 2).c_str());
+    if (hour == r.HassoJi && minute == r.HassoFun) return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "の発走時刻変更を確認（%02d:%02d→%02d:%02d）", static_cast<int>(r.HassoJi),
+                  static_cast<int>(r.HassoFun), hour, minute);
+    log_.AddLog("", false, false);
+    log_.AddLog("※" + RaceName(r) + text, true, false);
+    r.HassoJi = static_cast<std::uint16_t>(hour);
+    r.HassoFun = static_cast<std::uint16_t>(minute);
+    return true;
+  } catch (const std::exception& e) {
+    WriteQuiet("自動投票 - 発走時刻変更確認", e.what());
+    return false;
+  }
 }

@@ -94,6 +94,10 @@ class TAutoHandleRun {
   std::vector<std::string> HitLines;
   static constexpr int kMissingHistoryPasses = 3;
 
+  // Whether the race's post time in the race table differs from the one of the list: then the
+  // new time is stored, with its log line, and the race waits for a later wake-up.
+  bool CheckPostTimeChange(std::size_t index);
+
   // The time from which a race is voted (post − 2 minutes − ShoriTimeNN:ShoriTimeSS) and from
   // which its hits are judged (post + TekichuHanteiStart), on the run day or today in test
   // mode; nullopt, with its log line, for a time that cannot be built.

@@ -219,6 +219,7 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   platform::Database db;
   db.Open(RaceDb());
   run->RaceDb = &db;
+  db.Execute("UPDATE \"レース詳細\" SET \"発走時刻\" = '1540'");
   std::vector<std::string> mails;
   run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
       mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
@@ -351,6 +352,36 @@ TEST_F(AutoHandleRunTest, CancelEndsAtTheNextWakeUp) {
   const std::size_t lines = log_.Lines.size();
   run->RunCycle();
   EXPECT_EQ(log_.Lines.size(), lines);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleRunTest, AMovedPostTimeIsLoggedOnceAndTheRaceWaitsForIt) {
+  auto run = NewRun();
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  At(15, 30, 0);
+  run->Start();
+  for (int s : {10, 20, 30}) {
+    At(15, 37, s);
+    run->RunCycle();
+  }
+  // Urawa R3 posts at 20:10 in the race table, not at 15:40 as the list had it.
+  const _RaceKanriWork& urawa = run->Races.Races[1];
+  EXPECT_FALSE(urawa.Shori);
+  EXPECT_EQ(urawa.HassoJi, 20);
+  EXPECT_EQ(urawa.HassoFun, 10);
+  int moved = 0;
+  for (const auto& l : log_.Lines) moved += l.Text == "※浦和3Rの発走時刻変更を確認（15:40→20:10）";
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(Ledger().size(), kQuinellas);
+  At(20, 7, 10);
+  run->RunCycle();
+  EXPECT_TRUE(urawa.Shori);
+  EXPECT_EQ(Ledger().size(), kQuinellas + 2);
 }
 
 }  // namespace
