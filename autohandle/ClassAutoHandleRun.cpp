@@ -236,13 +236,22 @@ std::int64_t TAutoHandleRun::VoteAccount(std::size_t index, int patNo, const std
   padded.resize(TTohyoKaime::kBlockLines *
                     static_cast<std::size_t>(ipat ? TTohyoKaime::kIpatBlocks : TTohyoKaime::kRakutenBlocks),
                 std::string());
-  if (ipat) {
-    vote.ExecIpatTohyo(padded, RunDay);
-  } else {
-    vote.ExecRakutenTohyo(padded, RunDay);
-  }
   std::int64_t bought = 0;
-  for (const _TohyoKekkaWork& k : vote.TohyoKekka) bought += k.KonyuKingaku;
+  // A retry sends the same lines: the vote itself leaves out every bet bought or possibly
+  // bought before, so only what was refused or never sent goes out again.
+  for (int attempt = 0;; ++attempt) {
+    if (ipat) {
+      vote.ExecIpatTohyo(padded, RunDay);
+    } else {
+      vote.ExecRakutenTohyo(padded, RunDay);
+    }
+    for (const _TohyoKekkaWork& k : vote.TohyoKekka) bought += k.KonyuKingaku;
+    if (vote.TohyoOutcomeAllBought || attempt >= TohyoRetryCount || platform::Clock::Now() >= PostTime(r.HassoJi, r.HassoFun)) {
+      break;
+    }
+    WaitWithMessages(RetryWaitTime * 1000);
+    log_.AddLog(account + "：投票リトライ", true, true);
+  }
   const std::size_t slot = ipat ? static_cast<std::size_t>(patNo) : 1;
   if (slot < r.IpatKonyuKingaku.size()) {
     auto& perAccount = ipat ? r.IpatKonyuKingaku : r.NarKonyuKingaku;

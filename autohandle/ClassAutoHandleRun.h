@@ -38,6 +38,9 @@ class TAutoHandleRun {
   bool KishuHenkoJogai = false;
   std::uint8_t HaibunTekichuRitsuKubun = 2;
   bool IgnoreNoSisu = false;
+  // Votes of an account tried again when some of its bets were not bought, after a wait.
+  std::uint8_t TohyoRetryCount = 0;
+  std::uint8_t RetryWaitTime = 3;  // seconds
   // The stop limits in yen, 0 for none; the minus limit as the negative balance that stops.
   std::int64_t KonyuKingakuJogen = 0;
   std::int64_t ShushiPlus = 0;

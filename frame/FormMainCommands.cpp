@@ -90,6 +90,8 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
       run.TekichuHanteiSpan = AutoHandleConfig->TekichuHanteiSpan;
       run.KishuHenkoJogai = AutoHandleConfig->KishuHenkoJogai;
       run.HaibunTekichuRitsuKubun = AutoHandleConfig->HaibunTekichuRitsuKubun;
+      run.TohyoRetryCount = AutoHandleConfig->TohyoRetryCount;
+      run.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
     }
     run.KonyuKingakuJogen = start.KonyuKingakuJogen;
     run.ShushiPlus = start.ShushiPlus;

@@ -385,3 +385,24 @@ TEST_F(AutoHandleRunTest, AMovedPostTimeIsLoggedOnceAndTheRaceWaitsForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutoHandleRunTest, ARetrySendsOnlyWhatWasNotBought) {
+  Faults("RefuseBlock=2\r\nRefuseCode=-15799\r\n");
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  run->TohyoRetryCount = 2;
+  run->RetryWaitTime = 3;
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_EQ(Ledger().size(), kQuinellas);
+  const auto keys = LedgerKeys();
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size()) << "a bet bought twice";
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_TRUE(Logged("IPAT1：投票リトライ"));
+  EXPECT_EQ(platform::Clock::Now(), platform::MakeDateTime(2024, 5, 26, 15, 37, 13));  // one wait
+}
+
+}  // namespace
