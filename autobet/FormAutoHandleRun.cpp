@@ -17,6 +17,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "import/UnitNVLinkRakuten.h"
 #include "platform/DialogService.h"
 #include "platform/Grid.h"
 #include "platform/ProgramFolder.h"
@@ -99,6 +100,15 @@ void TfrmAutoHandle::btnStartClick() {
   if (start.Races.JokenRaceCount == 0) {
     platform::ShowWarning("条件に合致するレースが一つもありません");
     return notStarted();
+  }
+  // A local-racing condition: the account is tried once now, not first at the race.
+  if (NeedRakutenLogin()) {
+    const std::int32_t login = rakuten::RakutenLogin();
+    if (login != 0) {
+      platform::ShowWarning("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
+      return notStarted();
+    }
+    rakuten::RakutenLogout();
   }
   const platform::DateTime now = platform::Clock::Now();
   const auto tod = std::chrono::duration_cast<std::chrono::seconds>(platform::TimeOfDay(now)).count();

@@ -28,6 +28,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
@@ -474,6 +475,28 @@ TEST_F(AutoHandleForm, StartChecksStopTheStartBeforeAnyQuestion) {
   form_->btnStart->click();
   ASSERT_EQ(dialogs_->boxes().size(), 1U);
   EXPECT_EQ(dialogs_->boxes()[0].text, "対象となる抽出条件が一つもありません");
+  EXPECT_TRUE(form_->btnStart->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleForm, ALocalConditionTriesTheRakutenAccountBeforeAsking) {
+  AddRace("42", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("42", 1, h);
+  // Area 1 (local racing), race 1.
+  WriteList({Line({{1, "1"}, {2, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {23, "1"},
+                   {133, "100"}, {135, "1"}})});
+  Open();
+  bool started = false;
+  AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return started = true; };
+  AutoHandleHooks().RunCycle = [](bool) { return true; };
+  form_->btnStart->click();  // no betting service: the login cannot succeed
+  ASSERT_EQ(dialogs_->boxes().size(), 1U);
+  EXPECT_EQ(dialogs_->boxes()[0].text,
+            "楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(rakuten::kNoService));
+  EXPECT_FALSE(started);
   EXPECT_TRUE(form_->btnStart->isEnabled());
 }
 
