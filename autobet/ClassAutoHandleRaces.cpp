@@ -8,9 +8,10 @@
 
 namespace {
 
+// The meeting date as the race tables store it.
 std::string ShortDate(platform::Date d) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d/%02u/%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                 static_cast<unsigned>(d.day()));
   return text;
 }

@@ -47,7 +47,8 @@ std::string OpenRecord(const TohyoJournalBlock& b) {
   std::string lines;
   for (const std::string& line : b.Lines) lines += (lines.empty() ? "" : " ") + line;
   return "O," + std::to_string(b.Seq) + "," + (b.Ipat ? "I" : "R") + "," + b.RaceKey + "," + std::to_string(b.SetNo) +
-         "," + b.Masked + "," + b.Day + "," + (b.BoughtBefore ? std::to_string(*b.BoughtBefore) : "-") + "," + lines + "," + b.AccountTag;
+         "," + b.Masked + "," + b.Day + "," + (b.BoughtBefore ? std::to_string(*b.BoughtBefore) : "-") + "," + lines + "," + b.AccountTag +
+         (b.Marker.empty() ? "" : "," + b.Marker);
 }
 
 std::string EndRecords(const TohyoJournalBlock& b) {
@@ -91,7 +92,7 @@ void TTohyoJournal::Load() {
       ++unread;
       continue;
     }
-    if (f[0] == "O" && f.size() == 10) {
+    if (f[0] == "O" && (f.size() == 10 || f.size() == 11)) {
       TohyoJournalBlock b;
       b.Seq = *seq;
       b.Ipat = f[2] == "I";
@@ -102,6 +103,7 @@ void TTohyoJournal::Load() {
       b.BoughtBefore = Number(f[7]);
       b.Lines = Split(f[8], ' ');
       b.AccountTag = f[9];
+      if (f.size() == 11) b.Marker = f[10];
       lastSeq_ = std::max(lastSeq_, b.Seq);
       blocks_.push_back(std::move(b));
       continue;

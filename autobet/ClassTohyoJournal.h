@@ -39,6 +39,7 @@ struct TohyoJournalBlock {
   std::int64_t Amount = 0;
   std::int32_t Code = 0;
   std::string Stamp;  // Bought, Logged: the time of the raw vote log, yyyymmddhhnnss
+  std::string Marker;  // after the raw vote log's marker: an automatic run's "_hhnnss_nnn"
 };
 
 class TTohyoJournal {

@@ -410,7 +410,7 @@ std::string StampNow() {
 // (yyyymmddhhnnss).
 std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, const std::string& message,
                            platform::Date raceDate, const std::string& stamp, const std::string& masked,
-                           const std::string& setNo) {
+                           const std::string& setNo, const std::string& marker) {
   const Layout& l = ipat ? kIpat : kRakuten;
   const std::string hhnn = stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
   std::string records;
@@ -419,7 +419,7 @@ std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, con
     const std::string& line = block[k];
     if (message[k] != '0' || line.size() != l.length) continue;
     const auto [type, method, flags] = CentralOf(line, l, ipat);
-    records += JoinCommaText({ipat ? "OVBETLOG001" : "XRAKULOG001", stamp.substr(0, 8), "0000", hhnn, "00",
+    records += JoinCommaText({(ipat ? "OVBETLOG001" : "XRAKULOG001") + marker, stamp.substr(0, 8), "0000", hhnn, "00",
                               DateText(raceDate), line.substr(5, 2), line.substr(7, 2), type, method, flags,
                               std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo});
     records += "\r\n";
@@ -451,7 +451,7 @@ void EnsureVoteLog(bool ipat, const std::string& records, const std::string& sta
 // log as well.
 bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, bool recovering = false) {
   try {
-    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo)),
+    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo), b.Marker),
                   b.Stamp, recovering);
     return true;
   } catch (const std::exception& e) {
@@ -645,7 +645,10 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
   const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
   // Nothing more goes to a race whose last vote broke off before the user knows its outcome.
   const std::string settled = SettleTohyoJournal(raceKey);
-  if (!settled.empty()) platform::ShowWarning(settled);
+  if (!settled.empty()) {
+    if (Unattended) settledText_ = settled + "\r\n\r\n";
+    else platform::ShowWarning(settled);
+  }
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
   std::set<std::string> bought, possibly;
@@ -667,13 +670,13 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
     else if (possibly.count(bet)) ++nPossibly;
   }
   bool sendBought = nBought == 0, sendPossibly = nPossibly == 0;
-  if (nBought > 0) {
+  if (nBought > 0 && !Unattended) {
     sendBought = platform::AskYesNo("このレースで本日すでに購入した買い目が" + std::to_string(nBought) +
                                         "点あります。\r\nこれらの買い目をもう一度購入しますか？\r\n\r\n"
                                         "「いいえ」を選ぶと、購入済みの買い目を除いて投票します。",
                                     {}, platform::MsgIcon::Warning, platform::MsgResult::No);
   }
-  if (nPossibly > 0) {
+  if (nPossibly > 0 && !Unattended) {
     sendPossibly = platform::AskYesNo("前回の投票で購入されたか確認できなかった買い目が" + std::to_string(nPossibly) +
                                           "点あります。すでに購入されている可能性があります。\r\n"
                                           "これらの買い目も投票しますか？（二重に購入されるおそれがあります）\r\n\r\n"
@@ -704,6 +707,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   SetResultCount(blocks);
   TohyoOutcome.clear();
   TohyoOutcomeAllBought = false;
+  settledText_.clear();
   if (Config == nullptr) return;
   std::vector<std::string> used = UsedLines(lines, blocks, process);
   if (!HasValidLine(TohyoBlockLines(used, 0), l)) {
@@ -713,7 +717,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   Tally tally;
   used = LinesToSend(ipat, used, raceDate, tally.leftOut);
   if (used.empty()) {
-    TohyoOutcome = "送信する買い目がありません。\r\n\r\n" + tally.Text();
+    TohyoOutcome = settledText_ + "送信する買い目がありません。\r\n\r\n" + tally.Text();
     return;
   }
   TTohyoJournal journal(Config->ProgramDir);
@@ -758,6 +762,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     entry.Ipat = ipat;
     entry.RaceKey = raceKey;
     entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
+    entry.Marker = LogMarker;
     entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? Config->SelectedInetID : Config->SelectedRakutenID);
     entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
     entry.Day = day;
@@ -833,7 +838,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       break;
     }
   }
-  TohyoOutcome = tally.Text();
+  TohyoOutcome = settledText_ + tally.Text();
   TohyoOutcomeAllBought = tally.AllBought();
 }
 
@@ -865,5 +870,6 @@ void TTohyoKaime::WriteVoteLog(Channel channel, std::uint8_t blockNo, const std:
   b.Stamp = StampNow();
   b.Masked = b.Ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
   b.SetNo = b.Ipat ? Config->SelectedIpatSetNo : 1;
+  b.Marker = LogMarker;
   WriteBlockLog(b, raceDate);
 }

@@ -91,9 +91,17 @@ class TTohyoKaime {
   // not written yet) and "logged" (the raw vote log is written, the journal does not say so
   // yet). Tests stop the vote there as a crash would.
   std::function<void(const std::string& point)> StopAt;
+  // An unattended vote (the automatic run): no question and no box. Bets bought or possibly
+  // bought for the race before are never sent again, and what a settled broken-off vote says
+  // goes to the front of TohyoOutcome.
+  bool Unattended = false;
+  // Appended to the marker of the raw vote log's records: an automatic run's start time and
+  // vote sequence number ("_hhnnss_nnn"), by which the run finds its own bets again.
+  std::string LogMarker;
 
  private:
   enum class Channel { Ipat, Rakuten };
+  std::string settledText_;  // an unattended vote's settled broken-off vote, with its line end
   std::int32_t Merge(const std::string& line, Channel channel);
   void Vote(bool ipat, const std::vector<std::string>& lines, platform::Date raceDate);
   // The lines of the vote less the bets bought (or possibly bought) for the race before, unless

@@ -203,6 +203,7 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent) : QWidget(parent), joken_(std::m
   root->addWidget(status);
 
   connect(btnAutoHandleOption, &QPushButton::clicked, this, &TfrmAutoHandle::btnAutoHandleOptionClick);
+  connect(btnStart, &QPushButton::clicked, this, &TfrmAutoHandle::btnStartClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmAutoHandle::btnCancelClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmAutoHandle::btnCloseClick);
   connect(btnSaveJoken, &QPushButton::clicked, this, &TfrmAutoHandle::btnSaveJokenClick);

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -100,6 +102,10 @@ class TfrmAutoHandle : public QWidget {
   std::string GetChakujunText(const std::string& keibajoCode, int raceNo, platform::Date raceDate, int starters);
   int GetChokuzenSisu(const std::string& keibajoCode);
   bool IsCancelRequested() const { return cancel_; }
+  bool IsRunFinished() const { return finished_; }
+  // Set around the calls of a scheduled run: the start asks nothing.
+  bool SkipConfirmation = false;
+  QTimer* timAuto = nullptr;
 
   TAutoHandleMail& Mail() { return mail_; }
 
@@ -194,6 +200,11 @@ class TfrmAutoHandle : public QWidget {
   void btnLoadSimulationJokenClick();
   void btnAutoHandleOptionClick();
   void btnCancelClick() { cancel_ = true; }
+  // Starts a real-time run after its checks and the confirmation.
+  void btnStartClick();
+  // One wake-up of the run: the timer is off while it runs and comes back ten seconds after
+  // its end unless the run has ended, so wake-ups never overlap.
+  void timAutoTimer();
   void btnCloseClick();
   void btnHideJokenAreaClick();
   void btnFukusuJoSentakuClick();
@@ -234,6 +245,9 @@ class TfrmAutoHandle : public QWidget {
   int taishoCount_ = 0;
   int currentRow_ = 1;
   bool cancel_ = false;
+  bool finished_ = true;
+  void EndRun();
+  void SetRunControlsEnabled(bool enabled);
   bool closed_ = false;
   bool listUnreadable_ = false;
   int logLines_ = 0;

@@ -4,12 +4,33 @@
 // which hand their answer back to the window's controls. The main window sets these; a hook
 // left empty is a service that is not available.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "autobet/ClassAutoHandleRaces.h"
 
 class QWidget;
+
+// What the window hands to the automatic run once the start checks and the confirmation passed.
+struct AutoHandleRunStart {
+  platform::Date RunDay{};
+  bool TestMode = false;
+  std::int32_t StartTime = 0;  // hhnnss
+  // The stop limits in yen, 0 for none; the minus limit as the negative balance that stops.
+  std::int64_t KonyuKingakuJogen = 0;
+  std::int64_t ShushiPlus = 0;
+  std::int64_t ShushiMinus = 0;
+  std::vector<AutoHandleTickedJoken> Ticked;
+  TAutoHandleRaces Races;
+  // The run's screen-log lines: text, with the time, indented.
+  std::function<void(const std::string& text, bool withTime, bool indent)> AddLog;
+  // The run's mails: kind, subject part, body.
+  std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
+};
 
 struct AutoHandleLinks {
   // The outside-index window: mark a single job ("MVNJRA" / "MVNNAR"), fetch it, its result
@@ -26,6 +47,11 @@ struct AutoHandleLinks {
   // Reads a simulation condition file (.sim): 0 and every key of its section as text (flags "1"
   // or "0"), or the reader's code (-902 no file, -999 unreadable).
   std::function<int(const std::filesystem::path& file, std::map<std::string, std::string>& keys)> LoadSimulationJoken;
+  // The automatic run, which stands above this window: started once (false: it could not
+  // start), then woken by the window's timer. One wake-up answers true once the run has ended;
+  // with `cancel` it ends the run.
+  std::function<bool(AutoHandleRunStart start)> StartRun;
+  std::function<bool(bool cancel)> RunCycle;
 };
 
 // The links of the program's automatic-betting window.

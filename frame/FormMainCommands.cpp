@@ -35,6 +35,8 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "indices/FormBaoExport.h"
+#include "autobet/ClassAutoHandleConfig.h"
+#include "autohandle/ClassAutoHandleRun.h"
 #include "indices/FormGaibuKanri.h"
 #include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"
@@ -59,6 +61,61 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's run: the plain run with the settings of the day, its screen-log lines handed to
+// the window after each step.
+void LinkAutoHandleRun(AutoHandleLinks& links) {
+  struct State {
+    TAutoHandleLog log;
+    std::unique_ptr<TAutoHandleRun> run;
+    std::function<void(const std::string&, bool, bool)> addLog;
+    void Drain() {
+      for (const _AutoHandleLogLine& l : log.Lines) {
+        if (addLog) addLog(l.Text, l.Time, l.Indent);
+      }
+      log.Clear();
+    }
+  };
+  auto state = std::make_shared<State>();
+  links.StartRun = [state](AutoHandleRunStart start) {
+    state->run = std::make_unique<TAutoHandleRun>(state->log);
+    TAutoHandleRun& run = *state->run;
+    state->addLog = std::move(start.AddLog);
+    run.RunDay = start.RunDay;
+    run.TestMode = start.TestMode;
+    if (AutoHandleConfig != nullptr) {
+      run.ShoriTimeNN = AutoHandleConfig->ShoriTimeNN;
+      run.ShoriTimeSS = AutoHandleConfig->ShoriTimeSS;
+      run.TekichuHanteiStart = AutoHandleConfig->TekichuHanteiStart;
+      run.TekichuHanteiSpan = AutoHandleConfig->TekichuHanteiSpan;
+      run.KishuHenkoJogai = AutoHandleConfig->KishuHenkoJogai;
+      run.HaibunTekichuRitsuKubun = AutoHandleConfig->HaibunTekichuRitsuKubun;
+      run.TohyoRetryCount = AutoHandleConfig->TohyoRetryCount;
+      run.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
+    }
+    run.KonyuKingakuJogen = start.KonyuKingakuJogen;
+    run.ShushiPlus = start.ShushiPlus;
+    run.ShushiMinus = start.ShushiMinus;
+    run.Races = std::move(start.Races);
+    run.Ticked = std::move(start.Ticked);
+    // The mail's steps go to the window's log in between the run's own lines.
+    run.SendMail = [state, send = std::move(start.SendMail)](int kind, const std::string& part, const std::string& body) {
+      state->Drain();
+      if (send) send(kind, part, body);
+    };
+    run.Start();
+    run.StartTime = start.StartTime;
+    state->Drain();
+    return true;
+  };
+  links.RunCycle = [state](bool cancel) {
+    if (!state->run) return true;
+    state->run->Cancel = cancel;
+    state->run->RunCycle();
+    state->Drain();
+    return state->run->Finished;
+  };
+}
 
 // A modal dialog made for one showing and freed afterwards, also when showing it fails.
 template <class Dialog>
@@ -145,6 +202,7 @@ void TfrmMain::actAutoHandleShowExecute() {
     }
     return 0;
   };
+  LinkAutoHandleRun(links);
   ShowFrmAutoHandle();
 }
 

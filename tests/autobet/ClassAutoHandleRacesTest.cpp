@@ -27,11 +27,11 @@ class AutoRacesTest : public ::testing::Test {
       int tosu;
     };
     for (const Row& r : {Row{"05", 1, "1000", 2}, Row{"06", 1, "1010", 2}, Row{"05", 11, "1540", 3}, Row{"06", 9, "1305", 2}}) {
-      db_.Prepare("INSERT INTO レース詳細 VALUES ('2026/12/19', :c, :r, '2', 11, 3, 5, 1600, 17, :p, ' A ', :t)")
+      db_.Prepare("INSERT INTO レース詳細 VALUES ('2026-12-19', :c, :r, '2', 11, 3, 5, 1600, 17, :p, ' A ', :t)")
           .Bind(":c", r.course).Bind(":r", r.race).Bind(":p", r.post).Bind(":t", r.tosu)
           .Run();
       for (int h = 1; h <= 2; ++h)
-        db_.Prepare("INSERT INTO 馬毎レース情報 VALUES ('2026/12/19', :c, :r, :h, :k)")
+        db_.Prepare("INSERT INTO 馬毎レース情報 VALUES ('2026-12-19', :c, :r, :h, :k)")
             .Bind(":c", r.course).Bind(":r", r.race).Bind(":h", h).Bind(":k", 1000 * r.race + h)
             .Run();
     }

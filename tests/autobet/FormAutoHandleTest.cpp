@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
@@ -404,6 +406,98 @@ TEST_F(AutoHandleForm, PeriodCaptionAndScreenLog) {
   std::string bytes;
   ASSERT_TRUE(platform::ReadWholeFile(form_->ScreenLogFile, bytes));
   EXPECT_EQ(platform::SjisToUtf8(bytes), "\r\n         一行目\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  WriteList({Numbered(1)});
+  Open();
+  ASSERT_TRUE(form_->StartAllowed());
+  AutoHandleRunStart started;
+  int cycles = 0;
+  bool overlapped = false;
+  AutoHandleHooks().StartRun = [&](AutoHandleRunStart s) {
+    started = std::move(s);
+    return true;
+  };
+  // The run ends at the wake-up that finds the cancel flag.
+  AutoHandleHooks().RunCycle = [&](bool cancel) {
+    ++cycles;
+    overlapped = overlapped || form_->timAuto->isActive();
+    return cancel;
+  };
+  // No: nothing starts and nothing is locked.
+  dialogs_->QueueAnswer(platform::MsgResult::No);
+  form_->btnStart->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1U);
+  EXPECT_NE(dialogs_->boxes()[0].text.find("自動投票を開始します。よろしいですか？\r\n\r\n対象開催日：2024/06/01\r\n"
+                                           "投票候補レース数： 1\r\n投票候補のべレース数： 1\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(form_->timAuto == nullptr || !form_->timAuto->isActive());
+  EXPECT_TRUE(form_->btnStart->isEnabled());
+  EXPECT_TRUE(form_->IsRunFinished());
+
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  form_->btnStart->click();
+  ASSERT_NE(form_->timAuto, nullptr);
+  EXPECT_TRUE(form_->timAuto->isActive());
+  EXPECT_EQ(form_->timAuto->interval(), 10'000);
+  EXPECT_FALSE(form_->btnStart->isEnabled());
+  EXPECT_FALSE(form_->btnClose->isEnabled());
+  EXPECT_EQ(started.Races.JokenRaceCount, 1);
+  ASSERT_EQ(started.Ticked.size(), 1U);
+  EXPECT_EQ(started.StartTime, 100000);
+  form_->timAutoTimer();
+  form_->timAutoTimer();
+  EXPECT_EQ(cycles, 2);
+  EXPECT_TRUE(form_->timAuto->isActive());
+  form_->btnCancel->click();
+  form_->timAutoTimer();
+  EXPECT_EQ(cycles, 3);
+  EXPECT_FALSE(overlapped);
+  EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_FALSE(form_->timAuto->isActive());
+  EXPECT_TRUE(form_->btnStart->isEnabled());
+  // A late timer event after the end does nothing.
+  form_->timAutoTimer();
+  EXPECT_EQ(cycles, 3);
+}
+
+TEST_F(AutoHandleForm, StartChecksStopTheStartBeforeAnyQuestion) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  Open();
+  form_->btnStart->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1U);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "対象となる抽出条件が一つもありません");
+  EXPECT_TRUE(form_->btnStart->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoHandleForm, ALocalConditionTriesTheRakutenAccountBeforeAsking) {
+  AddRace("42", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("42", 1, h);
+  // Area 1 (local racing), race 1.
+  WriteList({Line({{1, "1"}, {2, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {23, "1"},
+                   {133, "100"}, {135, "1"}})});
+  Open();
+  bool started = false;
+  AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return started = true; };
+  AutoHandleHooks().RunCycle = [](bool) { return true; };
+  form_->btnStart->click();  // no betting service: the login cannot succeed
+  ASSERT_EQ(dialogs_->boxes().size(), 1U);
+  EXPECT_EQ(dialogs_->boxes()[0].text,
+            "楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(rakuten::kNoService));
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(form_->btnStart->isEnabled());
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST(AutoHandleDay, FourStepsOfTwoRaces) {
       "CREATE TABLE レース詳細 (開催年月日 TEXT, 競馬場コード TEXT, レース番号 INTEGER, データ区分 TEXT, "
       "競走種別コード INTEGER, 重量種別コード INTEGER, 競走条件コード最若年条件 INTEGER, 距離 INTEGER, "
       "トラックコード INTEGER, 発走時刻 TEXT, コース区分 TEXT, 登録頭数 INTEGER)");
-  db.Execute("INSERT INTO レース詳細 VALUES ('2026/12/19', '05', 1, '2', 11, 3, 5, 1600, 17, '1000', '', 4)");
-  db.Execute("INSERT INTO レース詳細 VALUES ('2026/12/19', '05', 2, '2', 11, 3, 5, 2000, 17, '1030', '', 4)");
+  db.Execute("INSERT INTO レース詳細 VALUES ('2026-12-19', '05', 1, '2', 11, 3, 5, 1600, 17, '1000', '', 4)");
+  db.Execute("INSERT INTO レース詳細 VALUES ('2026-12-19', '05', 2, '2', 11, 3, 5, 2000, 17, '1030', '', 4)");
   const platform::Date day{std::chrono::year(2026), std::chrono::month(12), std::chrono::day(19)};
 
   // Row 1: 単勝 of the two favourites at 300 yen. Row 2: 馬連 of race 2, the favourite with the

@@ -1,0 +1,187 @@
+// The start of a real-time run, its timer and its end, in the automatic-betting window. The run
+// itself stands above the window and is reached through AutoHandleHooks().
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "autobet/ClassAutoHandleConfig.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "import/UnitNVLinkRakuten.h"
+#include "platform/DialogService.h"
+#include "platform/Grid.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QtGrid.h"
+
+namespace {
+
+std::int64_t LimitOf(const QLineEdit* edit) {
+  bool ok = false;
+  const qlonglong v = edit->text().trimmed().toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+std::string DateText(platform::Date d, const char* format) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
+  return text;
+}
+
+// The controls a run locks, by name, in the order they are locked.
+constexpr const char* kRunLocked[] = {"cboKaisaibi", "chkTestMode", "pnlJoken", "grbShuryoJoken", "btnSaveJoken",
+                                      "btnLoadJoken", "btnLoadSimulationJoken", "grpKingakuHaibun", "grpPatNo",
+                                      "btnDelete", "btnUp", "btnDown", "btnStart", "btnPreCheck",
+                                      "btnAutoHandleOption", "btnClose", "btnClear", "btnNew", "btnUpdate",
+                                      "edtKonyuKingakuJogen", "edtShushiPlus", "edtShushiMinus"};
+
+}  // namespace
+
+void TfrmAutoHandle::SetRunControlsEnabled(bool enabled) {
+  for (const char* name : kRunLocked) {
+    if (auto* w = Control<QWidget>(name)) w->setEnabled(enabled);
+  }
+}
+
+void TfrmAutoHandle::btnStartClick() {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), "「開始」ボタン");
+  finished_ = false;
+  cancel_ = false;
+  if (timAuto != nullptr) timAuto->stop();
+  const auto notStarted = [this] { finished_ = true; };
+  if (cboKaisaibi->currentIndex() < 0 || !startAllowed_) {
+    platform::ShowWarning("開催日が無効です");
+    return notStarted();
+  }
+  const platform::Date runDay = kaisaibi_;
+  const std::filesystem::path folder = platform::ProgramFolder() / "Auto" / DateText(runDay, "%04d") /
+                                       DateText(runDay, "%04d%02u").substr(4) / DateText(runDay, "%04d%02u%02u").substr(6);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (AutoHandleConfig != nullptr && AutoHandleConfig->TekichuHanteiSpan == 0) {
+    platform::ShowWarning("的中判定の間隔に0分は指定できません");
+    return notStarted();
+  }
+  CountTaishoJoken();
+  if (taishoCount_ == 0) {
+    platform::ShowWarning("対象となる抽出条件が一つもありません");
+    return notStarted();
+  }
+  AutoHandleRunStart start;
+  start.RunDay = runDay;
+  start.TestMode = chkTestMode->isChecked();
+  const platform::Grid& g = grdList->store();
+  for (int r = 1; r < g.RowCount(); ++r) {
+    if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
+  }
+  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
+    platform::ShowWarning("指定された日付のレースデータが存在しません");
+    return notStarted();
+  }
+  std::vector<std::string> courses;  // every course: the conditions choose
+  if (start.Races.LoadDayRaces(dmdKV->conRace, runDay, TAutoHandleRaces::kRunReal, courses,
+                               AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo) != 0) {
+    return notStarted();
+  }
+  if (start.Races.MatchJokenRaces(dmdKV->conRace, runDay, start.Ticked, *joken_,
+                                  AutoHandleConfig != nullptr && AutoHandleConfig->KishuHenkoJogai) != 0) {
+    return notStarted();
+  }
+  if (start.Races.JokenRaceCount == 0) {
+    platform::ShowWarning("条件に合致するレースが一つもありません");
+    return notStarted();
+  }
+  // A local-racing condition: the account is tried once now, not first at the race.
+  if (NeedRakutenLogin()) {
+    const std::int32_t login = rakuten::RakutenLogin();
+    if (login != 0) {
+      platform::ShowWarning("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
+      return notStarted();
+    }
+    rakuten::RakutenLogout();
+  }
+  const platform::DateTime now = platform::Clock::Now();
+  const auto tod = std::chrono::duration_cast<std::chrono::seconds>(platform::TimeOfDay(now)).count();
+  std::string dayWarning;
+  if (tod < 10 * 3600 && runDay > platform::Clock::Today()) {
+    dayWarning = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
+  }
+  if (!SkipConfirmation) {
+    const std::string text =
+        dayWarning + "自動投票を開始します。よろしいですか？" + "\r\n\r\n" + "対象開催日：" +
+        DateText(runDay, "%04d/%02u/%02u") + "\r\n" + "投票候補レース数： " + std::to_string(start.Races.JokenRaceCount) +
+        "\r\n" + "投票候補のべレース数： " + std::to_string(start.Races.JokenMatchCount) + "\r\n" +
+        "※レース数はレース抽出条件による数" + "\r\n\r\n\r\n" +
+        "自動投票機能は、「投票内容の事前確認」や「投票せずにリアルタイムで動作確認する」などの機能で、" + "\r\n" +
+        "設定した条件が意図した動きになるかよくご確認の上、お使いください。" + "\r\n" +
+        "自動投票機能の実行時も動作のご確認をお願いいたします。" + "\r\n\r\n" +
+        "免責事項：本ソフトの開発者およびその提供者は、自動投票機能の使用、" + "\r\n" +
+        "または使用不能から生ずるいかなる損害に関しても、一切責任を負いません。";
+    if (!platform::AskYesNo(text)) return notStarted();
+  }
+  start.StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
+  SetRunControlsEnabled(false);
+  if (ErrorLog != nullptr) ErrorLog->SetShowDialog(0);
+  lblRunning->show();
+  try {
+    start.KonyuKingakuJogen = LimitOf(edtKonyuKingakuJogen);
+    start.ShushiPlus = LimitOf(edtShushiPlus);
+    start.ShushiMinus = -LimitOf(edtShushiMinus);
+    start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
+    mail_.RunDay = start.RunDay;
+    mail_.TestMode = start.TestMode;
+    mail_.PreCheckRun = false;
+    start.SendMail = [this](int kind, const std::string& part, const std::string& body) {
+      mail_.SendMail(kind, part, body);
+      SaveScreenLog();
+    };
+    const AutoHandleLinks& links = AutoHandleHooks();
+    if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
+      throw std::runtime_error("自動投票を実行できません");
+    }
+    if (timAuto == nullptr) {
+      timAuto = new QTimer(this);
+      timAuto->setObjectName(QStringLiteral("timAuto"));
+      timAuto->setInterval(10'000);
+      timAuto->setSingleShot(true);
+      connect(timAuto, &QTimer::timeout, this, &TfrmAutoHandle::timAutoTimer);
+    }
+    timAuto->start();
+  } catch (const std::exception& e) {
+    // The controls stay locked: the state of the run is not known.
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 開始処理", e.what(), "");
+  }
+}
+
+void TfrmAutoHandle::timAutoTimer() {
+  if (timAuto != nullptr) timAuto->stop();
+  if (finished_) return;
+  platform::ProcessMessages();
+  const AutoHandleLinks& links = AutoHandleHooks();
+  const bool ended = !links.RunCycle || links.RunCycle(cancel_);
+  if (ended) {
+    EndRun();
+    return;
+  }
+  if (timAuto != nullptr) timAuto->start();
+}
+
+void TfrmAutoHandle::EndRun() {
+  finished_ = true;
+  if (timAuto != nullptr) timAuto->stop();
+  SaveScreenLog();
+  lblRunning->hide();
+  if (ErrorLog != nullptr) ErrorLog->SetShowDialog(1);
+  SetRunControlsEnabled(true);
+  if (AutoHandleConfig != nullptr && AutoHandleConfig->Shutdown && !cancel_) ShutdownPC();
+}
