@@ -771,15 +771,15 @@ int TfrmDenma::UnscaledWidth(int width) const {
 
 // ---- Screen lock ------------------------------------------------------------------------------
 
+// The two windows take no input meanwhile; their controls keep their own enabled state, so
+// nothing is walked or repainted for the lock itself.
 void TfrmDenma::LockScreen() {
-  TopWindow()->setEnabled(false);
-  if (QWidget* frame = MainFrameWindow()) frame->setEnabled(false);
+  screenLock_.Lock({TopWindow(), MainFrameWindow()});
   platform::ProcessMessages();
 }
 
 void TfrmDenma::UnlockScreen() {
-  TopWindow()->setEnabled(true);
-  if (QWidget* frame = MainFrameWindow()) frame->setEnabled(true);
+  screenLock_.Unlock();
   platform::ProcessMessages();
 }
 
@@ -795,9 +795,8 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
       try {
         f->UnlockScreen();
       } catch (...) {
-        // A failure while letting messages through must not leave the window disabled.
-        f->TopWindow()->setEnabled(true);
-        if (QWidget* frame = MainFrameWindow()) frame->setEnabled(true);
+        // A failure while letting messages through must not leave the window locked.
+        f->screenLock_.Unlock();
       }
       if (cursor) platform::Dialogs().EndWaitCursor();
       f->pagDenma->setVisible(true);

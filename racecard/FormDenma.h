@@ -18,6 +18,7 @@
 
 #include "platform/Clock.h"
 #include "platform/QtGrid.h"
+#include "platform/QtInputLock.h"
 #include "racecard/UnitDenma.h"
 #include "racecard/UnitDenmaNavi.h"
 #include "racecard/UnitDenmaResult.h"
@@ -318,6 +319,8 @@ class TfrmDenma : public QWidget {
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
   bool inRaceChange_ = false;
+  // Held by LockScreen: the user's input is kept from this window and the main window.
+  platform::InputLock screenLock_;
   // The lines of the last vote and how many of its blocks were bought: pressing the vote
   // button again on the same lines sends only the blocks not bought yet.
   // The last vote's lines and when it ended: the same lines again soon after are asked about.

@@ -56,7 +56,7 @@ int TfrmDenma::RunFetch(bool& busy, const std::string& process, const std::funct
         try {
           f->UnlockScreen();
         } catch (...) {
-          f->setEnabled(true);
+          f->screenLock_.Unlock();
         }
       }
       platform::Dialogs().EndWaitCursor();

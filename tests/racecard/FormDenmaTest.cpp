@@ -452,6 +452,49 @@ TEST_F(DenmaForm, FailureInTheSwitchLeavesItUsable) {
   EXPECT_EQ(G(f.grdDenmaMain).RowCount(), 4);
 }
 
+// While a race loads, a key or a click on the card or the main window goes nowhere; the controls
+// keep their own enabled state, and the keys reach the race list again after the switch.
+TEST_F(DenmaForm, SwitchKeepsInputAwayUntilItEnds) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  struct Reached : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ++count;
+      return false;
+    }
+  };
+  const auto deliver = [](QWidget* target) {
+    Reached reached;
+    target->installEventFilter(&reached);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(target, &key);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    target->removeEventFilter(&reached);
+    return reached.count;
+  };
+  // The second time messages are let through is right after the lock.
+  int calls = 0, duringCard = -1, duringFrame = -1;
+  bool cardEnabled = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (++calls != 2) return;
+    duringCard = deliver(f.grdDenmaMain);
+    duringFrame = deliver(frame_.FrameWindow());
+    cardEnabled = f.isEnabled() && f.grdDenmaMain->isEnabled() && frame_.FrameWindow()->isEnabled();
+  });
+  f.grdRaceList->SelectRow(2);
+  f.grdRaceListClick();
+  dialogs_->SetOnProcessMessages({});
+  EXPECT_EQ(f.Race->RaceNo, 2);
+  EXPECT_EQ(duringCard, 0);
+  EXPECT_EQ(duringFrame, 0);
+  EXPECT_TRUE(cardEnabled);
+  EXPECT_EQ(deliver(f.grdDenmaMain), 2);
+  EXPECT_EQ(deliver(frame_.FrameWindow()), 2);
+}
+
 // A summary-index file that exists but cannot be read (the start of the process's own memory)
 // costs that index only: the card of the race is shown whole, and the failure is a log line.
 TEST_F(DenmaForm, UnreadableIndexFileShowsTheCard) {
