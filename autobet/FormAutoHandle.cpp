@@ -1626,7 +1626,7 @@ void TfrmAutoHandle::FormCloseSteps() {
   SaveJokenList();
   closed_ = true;
   if (Config != nullptr) {
-    const QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+    const QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized() && !frame->isMinimized()) {
       Config->FormAutoHandleHeight = height();
       Config->FormAutoHandleWidth = width();

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "autobet/UnitIpatUtility.h"
+#include "core/UnitGeneralForms.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -373,7 +374,7 @@ TfrmShushiKanri* ShowFrmShushiKanri() {
 
 void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
   if (Config != nullptr) {
-    const QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+    const QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized()) {
       Config->FormShushiKanriHeight = height();
       Config->FormShushiKanriWidth = width();

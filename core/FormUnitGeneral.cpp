@@ -3,6 +3,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "core/ClassConfig.h"
+#include "core/ClassErrorLog.h"
 #include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 
@@ -37,4 +39,14 @@ void RaiseInFrame(QWidget* window) {
   window->show();
   if (QWidget* sub = window->parentWidget()) sub->raise();
   window->raise();
+}
+
+QWidget* FrameWindowOf(QWidget* window) {
+  QWidget* parent = window->parentWidget();
+  return qobject_cast<QMdiSubWindow*>(parent) != nullptr ? parent : window;
+}
+
+void NoteChildWindowClosing(QWidget* window, const std::string& caption) {
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "終了");
+  if (Config != nullptr) Config->ChildFormMaximize = FrameWindowOf(window)->isMaximized();
 }

@@ -15,3 +15,9 @@ bool IsFormOpen(const std::string& formName);
 void ShowInFrame(QWidget* window, bool maximized);
 // Shows a tool window that may sit in the frame and brings it to the front.
 void RaiseInFrame(QWidget* window);
+// The window the user sizes, maximises and closes: the tool window's child window in the
+// frame's area, or the tool window itself when it stands alone.
+QWidget* FrameWindowOf(QWidget* window);
+// The close of a tool window: logs "終了" tagged with its caption and keeps in the settings
+// whether its frame window was maximised.
+void NoteChildWindowClosing(QWidget* window, const std::string& caption);

@@ -214,9 +214,7 @@ void TfrmBaoExport::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
+  NoteChildWindowClosing(this, kCaption);
   SaveSettings();
   Config->SaveSettings();
   event->accept();

@@ -316,8 +316,7 @@ void TfrmGaibuKanri::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
+  Config->ChildFormMaximize = FrameWindowOf(this)->isMaximized();
   SaveSettings();
   event->accept();
 }

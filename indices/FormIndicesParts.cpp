@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/UnitGeneralForms.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitMainFrame.h"
@@ -36,9 +37,7 @@ QPushButton* IndicesButton(QWidget* parent, const char* name, const char* text) 
 bool AskClearJoken() { return platform::AskYesNo("設定済みの全条件をクリアしますか？"); }
 
 void CloseIndicesWindow(QWidget* window, const std::string& caption, const std::function<void()>& save) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "終了");
-  QWidget* frame = window->parentWidget() != nullptr ? window->parentWidget() : window;
-  if (Config != nullptr) Config->ChildFormMaximize = frame->isMaximized();
+  NoteChildWindowClosing(window, caption);
   if (save) save();
   if (Config != nullptr) Config->SaveSettings();
 }

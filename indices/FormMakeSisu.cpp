@@ -18,6 +18,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "core/UnitGeneralForms.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigMakeSisu.h"
 #include "core/ClassErrorLog.h"
@@ -735,7 +736,7 @@ void TfrmMakeSisu::btnCloseClick() {
 }
 
 void TfrmMakeSisu::closeEvent(QCloseEvent* event) {
-  QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+  QWidget* frame = FrameWindowOf(this);
   if (Config != nullptr && !frame->isMaximized() && !frame->isMinimized()) {
     Config->FormBakenSimulationHeight = height();
     Config->FormBakenSimulationWidth = width();

@@ -752,9 +752,7 @@ void TfrmSisuExport::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : this)->isMaximized();
+  NoteChildWindowClosing(this, kCaption);
   SaveJokenToConfig();
   Config->SaveSettings();
   if (ExportJoken == joken_.get()) ExportJoken = nullptr;

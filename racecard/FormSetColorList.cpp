@@ -331,7 +331,7 @@ void TfrmSetColorList::btnCloseClick() {
 void TfrmSetColorList::closeEvent(QCloseEvent* event) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
   if (Config != nullptr) {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    QWidget* frame = FrameWindowOf(this);
     Config->ChildFormMaximize = frame->isMaximized();
     Config->NoKeitoOnly = chkNoKeitoOnly->isChecked();
     Config->OverWriteColor = chkOverWriteColor->isChecked();

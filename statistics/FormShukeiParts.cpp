@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "core/UnitGeneralForms.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormKeyFilter.h"
@@ -157,7 +158,5 @@ void NoteSimulationSizedWindowClosing(QWidget* window, const char* caption, cons
 }
 
 void NoteShukeiWindowClosing(QWidget* window, const char* caption) {
-  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "終了");
-  const QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-  Config->ChildFormMaximize = (frame != nullptr ? frame : window)->isMaximized();
+  NoteChildWindowClosing(window, caption);
 }
