@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build build-test bench deps clean
+.PHONY: run test build build-test bench deps clean install
 
 deps:
 	@scripts/install-deps.sh
@@ -16,6 +16,12 @@ run:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENLOW_TESTS=OFF
 	cmake --build build -j $(JOBS)
 	scripts/run-demo.sh build
+
+# Installs both programs into one folder, the program folder they run on, and writes the
+# installation record the updater finds it by.
+PREFIX ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/fenlow
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 test: deps

@@ -15,6 +15,7 @@
 #include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramLock.h"
 #include "platform/QtDialogService.h"
 #include "platform/QtUiFont.h"
 #include "platform/UserFolders.h"
@@ -56,6 +57,10 @@ int main(int argc, char* argv[]) {
     platform::InstallDialogService(nullptr);
     return 1;
   }
+  // The lock tells the updater that the program runs on this folder, for the whole run; while an
+  // update replaces the folder's files the program waits here for it to end.
+  platform::ProgramLock running;
+  running.HoldShared(platform::ProgramFolder());
   RemoveInterruptedWrites(platform::ProgramFolder());
   // Qt has taken its own options out of argv; the rest, less --home, are the program's.
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
