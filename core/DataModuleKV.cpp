@@ -186,6 +186,16 @@ void TdmdKV::Reconnect(platform::Database& connection) {
 
 void TdmdKV::CloseRaceConnection() { conRace.Close(); }
 
+void TdmdKV::CloseTables() {
+  for (TKVTable* table : {&tblRA, &tblSE, &tblHR, &tblUM, &tblUMTaisho, &tblNU, &tblNUTaisho, &tblHN, &tblBT, &tblBR,
+                          &tblKS, &tblSokuhoRA, &tblSokuhoSE, &tblSokuhoHR, &tblRefRace, &tblRefSeiseki, &tblRefDenma,
+                          &tblRefDenmaSim, &tblRefHaraimodoshi, &tblRefUM, &tblRefNU, &tblRefHN, &tblRefBR,
+                          &tblKeibajoCombo, &tblShubetsu, &tblJoken, &tblJuryo, &tblKigo, &tblGrade, &tblBaba,
+                          &tblWeather, &tblTrack}) {
+    table->Close();
+  }
+}
+
 void TdmdKV::OpenRaceConnection() {
   if (conRace.IsOpen()) return;
   if (conRace.File().empty()) throw platform::DbError("the race database connection was never set up");

@@ -88,6 +88,9 @@ class TdmdKV {
   // file or the file cannot be opened.
   void CloseRaceConnection();
   void OpenRaceConnection();
+  // Closes every table of the module. A table left open keeps its statements, and they keep
+  // its file open after its connection is closed; a closed table opens again at its next use.
+  void CloseTables();
 
   // Opens a connection again on the file it was last pointed at; nothing when it is open or
   // was never pointed at a file. Throws platform::DbError when the file cannot be opened.

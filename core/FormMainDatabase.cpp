@@ -58,6 +58,9 @@ void CompactDBExecute() {
 
   try {
     if (dmdKV == nullptr || Config == nullptr) throw std::logic_error("the data module or the settings do not exist");
+    // Closing a connection closes the tables on it, as closing an ADO connection closes its
+    // record sets: no statement of theirs may keep a file open under the compaction.
+    dmdKV->CloseTables();
     for (platform::Database* connection : Connections(*dmdKV)) connection->Close();
 
     bool compacted = true;

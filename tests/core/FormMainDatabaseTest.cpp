@@ -109,6 +109,22 @@ TEST_F(CompactDBCommand, CompactsTheFourFilesAndOpensTheConnectionsAgain) {
   EXPECT_TRUE(dm_.tblRefRace.IsOpen());
 }
 
+// The import leaves its tables open for the rest of the run; their statements must not keep the
+// files open under the compaction, and they open again on the new files afterwards.
+TEST_F(CompactDBCommand, TablesLeftOpenByTheImportDoNotHoldTheFiles) {
+  for (TKVTable* table : {&dm_.tblRA, &dm_.tblSokuhoRA, &dm_.tblSokuhoSE, &dm_.tblUM, &dm_.tblBR, &dm_.tblRefRace}) {
+    table->Open();
+    table->MoveFirst();
+  }
+  CompactDBExecute();
+  ASSERT_EQ(dialogs_->boxes().size(), 2u);
+  EXPECT_EQ(dialogs_->boxes()[1].text, "データベースの最適化を完了しました");
+  EXPECT_EQ(FreePages(Db("race.mdb")), 0);
+  ExpectAllFiveOpen();
+  dm_.tblSokuhoRA.Open();
+  EXPECT_TRUE(dm_.tblSokuhoRA.IsOpen());
+}
+
 TEST_F(CompactDBCommand, FailureOnTheRaceFileStopsThereAndStillReopens) {
   // Another connection that still has race.mdb open makes its compaction fail.
   platform::Database other;
