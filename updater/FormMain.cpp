@@ -213,12 +213,21 @@ void TfrmMain::btnUpdateClick() {
     platform::ShowWarning("アップデート対象が指定されていません");
     return;
   }
+  // A package without every file of a ticked item is refused before anything is copied.
+  std::vector<std::string> missing;
+  const std::vector<std::string> files = CheckedFiles(missing);
+  if (!missing.empty()) {
+    std::string text = "更新用のフォルダに以下のファイルが存在しません\r\n";
+    for (const std::string& f : missing) text += "\r\n" + f;
+    platform::ShowWarning(text);
+    return;
+  }
   btnUpdate->setEnabled(false);
   bool done = false;
   {
     platform::WaitCursor wait;
     try {
-      done = CopyCheckedItems(installText);
+      done = CopyCheckedItems(installText, files);
     } catch (const std::exception&) {
       platform::ShowError("更新処理中に例外が発生しました");
     }
@@ -228,17 +237,10 @@ void TfrmMain::btnUpdateClick() {
   close();
 }
 
-bool TfrmMain::CopyCheckedItems(const fs::path& installDir) {
-  std::error_code ec;
-  if (chkPg->isChecked() && !fs::exists(installDir / updater::kProgramFile, ec)) {
-    platform::ShowWarning("インストールフォルダに以下のファイルが存在しません\r\n\r\nFENLOW.exe");
-    return false;
-  }
+std::vector<std::string> TfrmMain::CheckedFiles(std::vector<std::string>& missing) const {
   // The files to copy, in the window's order. Of the two sire lists the package may hold one;
-  // any other file of a checked item missing from the package stops the update before anything
-  // is copied.
+  // any other file of a checked item missing from the package is listed in `missing`.
   std::vector<std::string> files;
-  std::vector<std::string> missing;
   const auto take = [&](QCheckBox* box, UpdateItem item) {
     if (!box->isChecked()) return;
     const std::vector<std::string> present = updater::PresentFiles(packageFolder_, item);
@@ -253,17 +255,20 @@ bool TfrmMain::CopyCheckedItems(const fs::path& installDir) {
   take(chkFMFList, UpdateItem::FMFList);
   take(chkMasterDB, UpdateItem::MasterDB);
   take(chkShukeiFile, UpdateItem::ShukeiFile);
-  if (!missing.empty()) {
-    std::string text = "更新用のフォルダに以下のファイルが存在しません\r\n";
-    for (const std::string& f : missing) text += "\r\n" + f;
-    platform::ShowWarning(text);
+  return files;
+}
+
+bool TfrmMain::CopyCheckedItems(const fs::path& installDir, const std::vector<std::string>& files) {
+  std::error_code ec;
+  if (chkPg->isChecked() && !fs::exists(installDir / updater::kProgramFile, ec)) {
+    platform::ShowWarning("インストールフォルダに以下のファイルが存在しません\r\n\r\nFENLOW.exe");
     return false;
   }
-
   // No program may start on the installation while its files are replaced.
   platform::ProgramLock lock;
   if (!lock.TryHoldExclusive(installDir) && platform::IsProgramRunning(installDir)) {
     platform::ShowWarning("「フェンロウ」が起動中です。\r\nアップデートは「FENLOW.exe」を終了させてから行って下さい。");
+    btnUpdate->setEnabled(true);
     return false;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -273,6 +278,8 @@ bool TfrmMain::CopyCheckedItems(const fs::path& installDir) {
       std::string text = "以下のファイルを更新できませんでした\r\n\r\n" + files[i] + "\r\n" + error;
       if (i > 0) text += "\r\n\r\nそれまでに更新したファイルの元のファイルは、名前の後ろに「.bak」を付けて残してあります。";
       platform::ShowError(text);
+      // Files already replaced hold the package's bytes and are left alone by a second try.
+      btnUpdate->setEnabled(true);
       return false;
     }
   }

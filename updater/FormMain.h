@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -53,8 +54,10 @@ class TfrmMain : public QDialog {
   void BuildControls();
   // The folder is for the user to choose.
   void LeaveFolderToUser();
-  // Copies every checked item; false after a failure, which it has told.
-  bool CopyCheckedItems(const std::filesystem::path& installDir);
+  // The package's files of the ticked items; files of theirs the package lacks go to `missing`.
+  std::vector<std::string> CheckedFiles(std::vector<std::string>& missing) const;
+  // Copies the files; false after a stop, which it has told.
+  bool CopyCheckedItems(const std::filesystem::path& installDir, const std::vector<std::string>& files);
 
   std::filesystem::path packageFolder_;
 };

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -83,6 +85,21 @@ bool KeepBackup(const fs::path& target, std::string* error) {
   return platform::CopyFileAtomically(target, backup, error);
 }
 
+// The two files hold the same bytes.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec)) return false;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> bx(1 << 16), by(1 << 16);
+  while (x && y) {
+    x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+    y.read(by.data(), static_cast<std::streamsize>(by.size()));
+    if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) return false;
+  }
+  return x.eof() && y.eof();
+}
+
 }  // namespace
 
 bool ReplaceWithBackup(const fs::path& source, const fs::path& target, std::string* error) {
@@ -92,6 +109,9 @@ bool ReplaceWithBackup(const fs::path& source, const fs::path& target, std::stri
     if (error) *error = ec.message();
     return false;
   }
+  // A file already as the package has it stays, and so does its .bak: an update run again
+  // after a stop never puts the new file into the backup of the old one.
+  if (SameBytes(source, target)) return true;
   if (fs::exists(fs::symlink_status(target, ec)) && !KeepBackup(target, error)) return false;
   return platform::CopyFileAtomically(source, target, error);
 }

@@ -240,6 +240,7 @@ TEST_F(Updater, AFailedCopyIsReportedNotCompleted) {
     frm.btnUpdate->click();
     EXPECT_EQ(Texts().back(), "更新用のフォルダに以下のファイルが存在しません\r\n\r\nData/ShukeiKettoJRAMF2.csv");
     EXPECT_EQ(Read(install_ / "fenlow"), "old program");
+    EXPECT_TRUE(frm.btnUpdate->isEnabled());
   }
   // A file that cannot be replaced (here a folder stands in its place) stops the update with the
   // file named; what was replaced before it keeps its .bak.
@@ -255,6 +256,15 @@ TEST_F(Updater, AFailedCopyIsReportedNotCompleted) {
   EXPECT_EQ(Read(install_ / "fenlow"), "new program");
   EXPECT_EQ(Read(install_ / "fenlow.bak"), "old program");
   EXPECT_TRUE(frm.isVisible());  // the window stays open
+
+  // Once the folder is out of the way a second try finishes; the program, already replaced,
+  // keeps the backup of the old one.
+  fs::remove_all(install_ / "Data/JRAMFList.csv");
+  ASSERT_TRUE(frm.btnUpdate->isEnabled());
+  frm.btnUpdate->click();
+  EXPECT_EQ(Texts().back(), "更新処理が完了しました");
+  EXPECT_EQ(Read(install_ / "Data/JRAMFList.csv"), "new MF");
+  EXPECT_EQ(Read(install_ / "fenlow.bak"), "old program");
 }
 
 // A copy killed at any byte (the child exceeds its file-size limit and gets SIGXFSZ) leaves
