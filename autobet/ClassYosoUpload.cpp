@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "autobet/ClassYosoXml.h"
+#include "core/ClassErrorLog.h"
 #include "core/UnitInetUtility.h"
 #include "platform/DataProtection.h"
+#include "platform/DialogService.h"
 #include "platform/UserKeyStore.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +56,23 @@ void Prepare(CURL* h, const YosoFtpAccount& account, long connectTimeoutMs, long
 }
 
 }  // namespace
+
+void TYosoUpload::ReportFailure(const std::string& caption, const std::string& message) {
+  // No hourglass over the box.
+  platform::Dialogs().EndWaitCursor();
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, caption, message, "");
+  platform::ShowError(caption);
+}
+
+void TYosoUpload::UploadNow(TYosoXml& xml) {
+  TYosoUpload upload;
+  try {
+    platform::WaitCursor wait;
+    upload.UploadTodayFiles(xml);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, kTransferFailure, e.what(), "");
+  }
+}
 
 TYosoUpload::TYosoUpload(fs::path userFolder) : userFolder_(std::move(userFolder)) {}
 

@@ -44,8 +44,14 @@ class TYosoUpload {
   // the server is renamed to its name + ".done". Answers the number of files sent.
   int UploadTodayFiles(TYosoXml& xml);
 
+  // The windows' report of a failure: an error entry (-999, the caption as the process, the
+  // library's message as the content) and a box with the caption.
+  static void ReportFailure(const std::string& caption, const std::string& message);
+  // The upload buttons' run: UploadTodayFiles under the hourglass with the failures reported
+  // (ReportFailure); a file error is an error entry.
+  static void UploadNow(TYosoXml& xml);
   // A failure: the caption (kConnectFailure or kTransferFailure) and the library's message.
-  std::function<void(const std::string& caption, const std::string& message)> OnFailure;
+  std::function<void(const std::string& caption, const std::string& message)> OnFailure = ReportFailure;
   // The account used; read from the store when the upload begins unless set.
   YosoFtpAccount Account;
   bool AccountSet = false;

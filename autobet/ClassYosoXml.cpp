@@ -73,6 +73,24 @@ bool YosoFileDate(std::string_view name, platform::Date& day) {
   return YmdToDate(name.substr(4, 8), day);
 }
 
+std::vector<YosoUma> YosoUmaOfRace(const TRace& race) {
+  std::vector<YosoUma> uma(static_cast<std::size_t>(RunnerCount(race)) + 1);
+  for (std::size_t h = 1; h < uma.size(); ++h) {
+    const _MemberInfo& m = race.Member[h];
+    YosoUma& u = uma[h];
+    u.Scored = m.IjoCode == 0 && m.ChichiSeiseki.Runs > 24;
+    u.Runs = m.ChichiSeiseki.Runs;
+    u.FukuRitsu = m.ChichiSeiseki.FukushoRitsu;
+    u.TanKaishu = m.ChichiSeiseki.TanKaishu;
+    u.FukuKaishu = m.ChichiSeiseki.FukuKaishu;
+    u.Gaibu1 = m.GaibuSisu[1];
+    u.Gaibu2 = m.GaibuSisu[2];
+    u.ChichiName = m.ChichiName;
+    u.KeitoName = m.KeitoName;
+  }
+  return uma;
+}
+
 TYosoXml::TYosoXml(fs::path programDir) : programDir_(std::move(programDir)) {}
 
 std::string TYosoXml::YosoFileName(platform::Date day, std::int32_t fileNo) {
@@ -101,26 +119,25 @@ std::string TYosoXml::JikokuText(platform::DateTime now, bool useBands) {
   return mmdd + TwoDigits(hhnn / 100) + TwoDigits(hhnn % 100);
 }
 
-std::string TYosoXml::KenkaiText(const TRace& race) {
+std::string TYosoXml::KenkaiText(const TRace& race, const std::vector<YosoUma>& uma) {
   std::string text =
       "====================<br />馬 父               <br />出走数 複率 複回率  <br />====================<br />";
-  const int n = RunnerCount(race);
+  const int n = std::min<int>(RunnerCount(race), static_cast<int>(uma.size()) - 1);
   int tokusen = 0;
   for (int h = 1; h <= n; ++h) {
-    const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+    const YosoUma& u = uma[static_cast<std::size_t>(h)];
     char runs[32];
-    std::snprintf(runs, sizeof runs, "%5d", m.ChichiSeiseki.Runs);
-    text += TwoDigits(h) + " " + SireColumn(m.ChichiName) + "  <br />" + runs +
-            FormatFixed(m.ChichiSeiseki.FukushoRitsu, 1, 5) + " " + FormatFixed(m.ChichiSeiseki.FukuKaishu, 1, 6) +
-            "<br />";
-    if (m.YosoMark == 1) tokusen = h;
+    std::snprintf(runs, sizeof runs, "%5d", u.Runs);
+    text += TwoDigits(h) + " " + SireColumn(u.ChichiName) + "  <br />" + runs + FormatFixed(u.FukuRitsu, 1, 5) + " " +
+            FormatFixed(u.FukuKaishu, 1, 6) + "<br />";
+    if (race.Member[static_cast<std::size_t>(h)].YosoMark == 1) tokusen = h;
   }
   text += "====================<br />";
   // Without a first mark there is no horse to name: the closing part is left out.
   if (tokusen != 0) {
-    const _MemberInfo& m = race.Member[static_cast<std::size_t>(tokusen)];
-    text += "\r\n特選血統：" + m.ChichiName;
-    text += m.KeitoName.empty() ? std::string("<br />") : "（" + m.KeitoName + "系）<br />";
+    const YosoUma& u = uma[static_cast<std::size_t>(tokusen)];
+    text += "\r\n特選血統：" + u.ChichiName;
+    text += u.KeitoName.empty() ? std::string("<br />") : "（" + u.KeitoName + "系）<br />";
     text += "\r\n\r\n";
   }
   return text;
@@ -144,26 +161,27 @@ void TYosoXml::AddYosoLine(std::string_view utf8) {
   YosoLines.push_back(platform::Convert(utf8, platform::Encoding::Utf8, platform::Encoding::EucJp));
 }
 
-void TYosoXml::AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
-                           std::uint8_t pointOption) {
+void TYosoXml::AddYosoRace(TRace& race, const std::vector<YosoUma>& uma, const std::vector<YosoKaime>& kaime,
+                           const YosoUmaFlags& firstLeg, std::uint8_t pointOption) {
   AddYosoLine("<raceid" + RaceId(race) + ">");
   std::string price;
   race.GetPointKakaku(pointOption, price);
   AddYosoLine("<pointkakaku>" + price + "</pointkakaku>");
-  AddYosoSirusi(race, kaime, firstLeg);
+  AddYosoSirusi(race, uma, kaime, firstLeg);
   bool syoubu = false;
   for (int h = 1; h <= RunnerCount(race); ++h) syoubu = syoubu || race.Member[static_cast<std::size_t>(h)].YosoSisu >= 25;
   AddYosoLine(std::string("<syoubuflag>") + (syoubu ? "1" : "0") + "</syoubuflag>");
   AddYosoLine("<kitailevel>" + std::to_string(KitaiLevel(YosoKitaiValue)) + "</kitailevel>");
   AddYosoLine("<kenkai>");
   AddYosoLine("<[COMTXT[");
-  AddYosoLine(KenkaiText(race));
+  AddYosoLine(KenkaiText(race, uma));
   AddYosoLine("]]>");
   AddYosoLine("</kenkai>");
 }
 
-void TYosoXml::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg) {
-  const int n = RunnerCount(race);
+void TYosoXml::AddYosoSirusi(TRace& race, const std::vector<YosoUma>& uma, const std::vector<YosoKaime>& kaime,
+                             const YosoUmaFlags& firstLeg) {
+  const int n = std::min<int>(RunnerCount(race), static_cast<int>(uma.size()) - 1);
   std::array<bool, kMaxYosoUma + 1> inBet{};
   for (const YosoKaime& k : kaime) {
     for (const int u : {k.Uma1, k.Uma2, k.Uma3}) {
@@ -177,10 +195,10 @@ void TYosoXml::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, c
     const auto i = static_cast<std::size_t>(h);
     m.YosoMarked = firstLeg[i] && inBet[i] ? 1 : 0;
     m.YosoMark = 0;
-    if (m.IjoCode == 0 && m.ChichiSeiseki.Runs > 24) {
-      a[i] = m.ChichiSeiseki.FukushoRitsu;
-      b[i] = m.GaibuSisu[1];
-      c[i] = m.GaibuSisu[2];
+    if (const YosoUma& u = uma[i]; u.Scored) {
+      a[i] = u.FukuRitsu;
+      b[i] = u.Gaibu1;
+      c[i] = u.Gaibu2;
     }
     sa += a[i];
     sb += b[i];
@@ -206,7 +224,7 @@ void TYosoXml::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, c
     _MemberInfo& m = race.Member[static_cast<std::size_t>(order[static_cast<std::size_t>(r)])];
     if (m.YosoMarked == 1) {
       m.YosoMark = 1;
-      YosoKitaiValue = m.ChichiSeiseki.TanKaishu;
+      YosoKitaiValue = uma[static_cast<std::size_t>(order[static_cast<std::size_t>(r)])].TanKaishu;
       first = true;
       break;
     }
@@ -251,6 +269,19 @@ void TYosoXml::AddYosoKaime(const std::vector<YosoKaime>& kaime) {
     AddYosoLine("<set" + nn + ">s" + std::to_string(k.BakenShubetsu) + "+h0+" + KaimeHorses(k) + "</set" + nn + ">");
     AddYosoLine("<kingaku" + nn + ">" + std::to_string(amount) + "</kingaku" + nn + ">");
     ++YosoSetNo;
+  }
+}
+
+void TYosoXml::AddYosoKaimeStakes(const std::vector<YosoKaime>& kaime) {
+  std::int64_t total = 0;
+  for (const YosoKaime& k : kaime) total += k.Kingaku;
+  if (kaime.empty() || total < 1 || total > 10000) return;
+  YosoSetNo = 1;
+  for (const YosoKaime& k : kaime) {
+    if (k.Kingaku < 1) continue;
+    const std::string nn = TwoDigits(YosoSetNo++);
+    AddYosoLine("<set" + nn + ">s" + std::to_string(k.BakenShubetsu) + "+h0+" + KaimeHorses(k) + "</set" + nn + ">");
+    AddYosoLine("<kingaku" + nn + ">" + std::to_string(k.Kingaku) + "</kingaku" + nn + ">");
   }
 }
 

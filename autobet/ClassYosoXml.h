@@ -34,6 +34,23 @@ struct YosoKaime {
 // Horse numbers 1..24 that passed the first leg of the last condition handled.
 using YosoUmaFlags = std::array<bool, 25>;
 
+// What the marks and the commentary read of one runner: its sire's record and its first two
+// outside-index values. `Scored` runners count in the field's sums; the others score 0.
+struct YosoUma {
+  bool Scored = false;
+  std::int32_t Runs = 0;
+  double FukuRitsu = 0;   // top-three rate
+  double TanKaishu = 0;   // win return rate
+  double FukuKaishu = 0;  // place return rate
+  double Gaibu1 = 0;
+  double Gaibu2 = 0;
+  std::string ChichiName;
+  std::string KeitoName;
+};
+// Runners 1..runner count (element 0 unused) from the race model: scored when the runner has no
+// abnormality and its sire more than 24 runs.
+std::vector<YosoUma> YosoUmaOfRace(const TRace& race);
+
 class TYosoXml {
  public:
   static constexpr const char* kFolderName = "Yoso";
@@ -50,7 +67,7 @@ class TYosoXml {
   static std::string JikokuText(platform::DateTime now, bool useBands);
   // The commentary of the sires for the <kenkai> element; the closing "特選血統：" part names the
   // horse with mark 1 and is left out when none has it.
-  static std::string KenkaiText(const TRace& race);
+  static std::string KenkaiText(const TRace& race, const std::vector<YosoUma>& uma);
   // The horses of a bet line: "3", "3+7", "3+7+12" by the places of the bet type.
   static std::string KaimeHorses(const YosoKaime& kaime);
 
@@ -60,14 +77,18 @@ class TYosoXml {
   void AddYosoLine(std::string_view utf8);
   // The race element's opening, point price, marks, flag, level and commentary. `pointOption`
   // is the point-price option (1 in a real-time run, 0 in the pre-check).
-  void AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
-                   std::uint8_t pointOption);
+  void AddYosoRace(TRace& race, const std::vector<YosoUma>& uma, const std::vector<YosoKaime>& kaime,
+                   const YosoUmaFlags& firstLeg, std::uint8_t pointOption);
   // Sets every runner's selection flag (first-leg candidate and in a bet), prediction index,
   // rank and mark, and adds the <sirusi> block.
-  void AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg);
+  void AddYosoSirusi(TRace& race, const std::vector<YosoUma>& uma, const std::vector<YosoKaime>& kaime,
+                     const YosoUmaFlags& firstLeg);
   // The bet lines: 単勝, 馬連 and ワイド share a fixed total by the number of bet types used;
   // the other types are written with 0.
   void AddYosoKaime(const std::vector<YosoKaime>& kaime);
+  // The race card's bet lines: each bet of a stake of 1 yen or more with that stake, numbered
+  // from 01; none when the stakes do not add up to 1 .. 10,000 yen.
+  void AddYosoKaimeStakes(const std::vector<YosoKaime>& kaime);
   // The race element's closing line.
   void AddYosoRaceEnd(const TRace& race);
 

@@ -30,11 +30,11 @@ void TfrmAutoHandle::AddYosoLine(const std::string& text) {
 
 void TfrmAutoHandle::AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
                                  std::uint8_t pointOption) {
-  yoso_.AddYosoRace(race, kaime, firstLeg, pointOption);
+  yoso_.AddYosoRace(race, YosoUmaOfRace(race), kaime, firstLeg, pointOption);
 }
 
 void TfrmAutoHandle::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg) {
-  yoso_.AddYosoSirusi(race, kaime, firstLeg);
+  yoso_.AddYosoSirusi(race, YosoUmaOfRace(race), kaime, firstLeg);
 }
 
 void TfrmAutoHandle::AddYosoKaime(const std::vector<YosoKaime>& kaime) { yoso_.AddYosoKaime(kaime); }
@@ -71,18 +71,6 @@ void TfrmAutoHandle::ChangeHassoJikoku(std::vector<_RaceKanriWork>& races) {
 
 void TfrmAutoHandle::btnUploadClick() {
   btnUpload->setEnabled(false);
-  TYosoUpload upload;
-  upload.OnFailure = [](const std::string& caption, const std::string& message) {
-    // No hourglass over the box.
-    platform::Dialogs().EndWaitCursor();
-    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, caption, message, "");
-    platform::ShowError(caption);
-  };
-  try {
-    platform::WaitCursor wait;
-    upload.UploadTodayFiles(yoso_);
-  } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, TYosoUpload::kTransferFailure, e.what(), "");
-  }
+  TYosoUpload::UploadNow(yoso_);
   btnUpload->setEnabled(true);
 }

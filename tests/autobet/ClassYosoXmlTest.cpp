@@ -79,7 +79,7 @@ TEST_F(YosoXmlTest, OneRaceFileInEucJp) {
   TYosoXml xml(dir_.path());
   const std::vector<YosoKaime> kaime{{1, 2, 0, 0, 1, 0}};
   xml.BeginYosoXml();
-  xml.AddYosoRace(*race, kaime, AllLegs(), 1);
+  xml.AddYosoRace(*race, YosoUmaOfRace(*race), kaime, AllLegs(), 1);
   xml.AddYosoLine("<kaime>");
   xml.AddYosoKaime(kaime);
   xml.AddYosoLine("</kaime>");
@@ -137,7 +137,7 @@ TEST_F(YosoXmlTest, MarksFollowRanksAndSelection) {
     xml.YosoKitaiValue = 150;
     YosoUmaFlags legs{};
     for (const int h : c.legs) legs[static_cast<std::size_t>(h)] = true;
-    xml.AddYosoSirusi(*race, c.kaime, legs);
+    xml.AddYosoSirusi(*race, YosoUmaOfRace(*race), c.kaime, legs);
     EXPECT_EQ(Marks(*race), c.marks);
     EXPECT_EQ(xml.YosoKitaiValue, c.kitai);
   }
@@ -149,7 +149,7 @@ TEST_F(YosoXmlTest, PredictionIndexWeights) {
   auto race = Race(3);
   race->Member[3].ChichiSeiseki.Runs = 24;
   TYosoXml xml(dir_.path());
-  xml.AddYosoSirusi(*race, {}, AllLegs());
+  xml.AddYosoSirusi(*race, YosoUmaOfRace(*race), {}, AllLegs());
   EXPECT_NEAR(race->Member[1].YosoSisu, 100.0 / 3, 1e-9);
   EXPECT_NEAR(race->Member[2].YosoSisu, 200.0 / 3, 1e-9);
   EXPECT_EQ(race->Member[3].YosoSisu, 0);
@@ -158,7 +158,7 @@ TEST_F(YosoXmlTest, PredictionIndexWeights) {
   race->Member[3].IjoCode = 1;
   race->Member[1].GaibuSisu = {0, 30, 10};
   race->Member[2].GaibuSisu = {0, 10, 30};
-  xml.AddYosoSirusi(*race, {}, AllLegs());
+  xml.AddYosoSirusi(*race, YosoUmaOfRace(*race), {}, AllLegs());
   EXPECT_NEAR(race->Member[1].YosoSisu, 100.0 / 3 * 0.5 + 75 * 0.1 + 25 * 0.4, 1e-9);
   EXPECT_NEAR(race->Member[2].YosoSisu, 200.0 / 3 * 0.5 + 25 * 0.1 + 75 * 0.4, 1e-9);
   EXPECT_EQ(race->Member[3].YosoSisu, 0);
@@ -198,6 +198,18 @@ TEST_F(YosoXmlTest, AmountsByBetTypesUsed) {
     EXPECT_EQ(Utf8Lines(xml), c.lines);
     EXPECT_EQ(xml.YosoSetNo, static_cast<int>(c.kaime.size()) + 1);
   }
+}
+
+// The race card's bet lines carry their stakes; a total outside 1 .. 10,000 yen gives none.
+TEST_F(YosoXmlTest, StakeLinesOfTheRaceCard) {
+  TYosoXml xml(dir_.path());
+  xml.YosoSetNo = 7;
+  xml.AddYosoKaimeStakes({{4, 1, 2, 0, 12, 1200}, {4, 1, 3, 0, 0, 0}, {8, 3, 1, 2, 1, 100}});
+  EXPECT_EQ(Utf8Lines(xml), (std::vector<std::string>{"<set01>s4+h0+1+2</set01>", "<kingaku01>1200</kingaku01>",
+                                                      "<set02>s8+h0+3+1+2</set02>", "<kingaku02>100</kingaku02>"}));
+  TYosoXml over(dir_.path());
+  over.AddYosoKaimeStakes({{4, 1, 2, 0, 60, 6000}, {5, 1, 2, 0, 60, 6000}});
+  EXPECT_TRUE(over.YosoLines.empty());
 }
 
 TEST_F(YosoXmlTest, ExpectationLevels) {
