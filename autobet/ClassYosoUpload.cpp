@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "autobet/ClassYosoXml.h"
+#include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitInetUtility.h"
 #include "platform/DataProtection.h"
@@ -72,6 +73,10 @@ void TYosoUpload::UploadNow(TYosoXml& xml) {
   } catch (const std::exception& e) {
     if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, kTransferFailure, e.what(), "");
   }
+}
+
+fs::path TYosoUpload::DefaultUserFolder() {
+  return Config != nullptr ? Config->UserFolder() : platform::UserConfigFolder();
 }
 
 TYosoUpload::TYosoUpload(fs::path userFolder) : userFolder_(std::move(userFolder)) {}

@@ -27,7 +27,9 @@ class TYosoUpload {
   static constexpr const char* kConnectFailure = "ＦＴＰサーバ接続で例外発生";
   static constexpr const char* kTransferFailure = "ＦＴＰアップロードで例外発生";
 
-  explicit TYosoUpload(std::filesystem::path userFolder = platform::UserConfigFolder());
+  // The key store of the program's settings (the user's config folder when none are loaded).
+  static std::filesystem::path DefaultUserFolder();
+  explicit TYosoUpload(std::filesystem::path userFolder = DefaultUserFolder());
 
   // The stored account (empty values when there is none or it cannot be read). A password an
   // earlier installation kept in clear is stored protected at once.

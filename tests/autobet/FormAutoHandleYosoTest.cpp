@@ -5,9 +5,12 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +19,15 @@
 #include "autobet/ClassYosoUpload.h"
 #include "autobet/FormAutoHandle.h"
 #include "autobet/FormAutoHandleLinks.h"
+#include "autobet/FormAutoHandleOption.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "core/ClassConfig.h"
+#include "platform/DataProtection.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UserKeyStore.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TestMainFrame.h"
 
@@ -146,6 +153,52 @@ TEST_F(AutoHandleYosoForm, UploadFailureBoxes) {
   EXPECT_NE(log.find("エラー : -999"), std::string::npos);
   EXPECT_NE(log.find("処理 : ＦＴＰサーバ接続で例外発生"), std::string::npos);
   EXPECT_NE(log.find("処理 : ＦＴＰアップロードで例外発生"), std::string::npos);
+}
+
+// The account entered in the options dialog (its tab in operator mode only) is what the upload
+// button uses: the day's file reaches the server and becomes ".done".
+TEST_F(AutoHandleYosoForm, UploadWithTheAccountOfTheOptions) {
+  TempDir server;
+  TestFtpServer ftp(server.path(), "yoso:secret");
+  if (ftp.FirstLine() == "NOFTP") GTEST_SKIP() << "pyftpdlib is not installed";
+  ASSERT_NE(ftp.Port(), 0);
+  Open(true);
+  {
+    TfrmAutoHandleOption options;
+    ASSERT_TRUE(options.pcOption->isTabVisible(options.pcOption->indexOf(options.tabFtp)));
+    options.edtFtpHost->setText(QString::fromStdString("127.0.0.1:" + std::to_string(ftp.Port())));
+    options.edtFtpUser->setText(QStringLiteral("yoso"));
+    options.edtFtpPass->setText(QStringLiteral("secret"));
+    options.btnOK->click();
+    EXPECT_EQ(options.result(), QDialog::Accepted);
+  }
+  platform::UserKeyStore store(Config->UserFolder());
+  ASSERT_TRUE(store.OpenKey(false));
+  EXPECT_TRUE(platform::DataProtection::IsProtected(store.ReadString("FTPPASS")));
+  {
+    TfrmAutoHandleOption options;  // shown again as stored
+    EXPECT_EQ(options.edtFtpUser->text(), QStringLiteral("yoso"));
+    EXPECT_EQ(options.edtFtpPass->text(), QStringLiteral("secret"));
+  }
+  form_->BeginYosoXml();
+  for (int i = 0; i < 25; ++i) form_->AddYosoLine("<kenkai>特選血統</kenkai>");
+  form_->WriteYosoXml(false, platform::Clock::Today(), "");
+  const fs::path file = tmp_.path() / "Yoso" / "FLW+20240601+001.xml";
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  dialogs_->ClearBoxes();
+  form_->btnUpload->click();
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_TRUE(fs::exists(file.string() + ".done"));
+  std::ifstream got(server.path() / "FLW+20240601+001.xml", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>()), bytes);
+}
+
+// Outside the operator mode the options have no upload tab.
+TEST_F(AutoHandleYosoForm, NoUploadTabOutsideTheOperatorMode) {
+  Open(false);
+  TfrmAutoHandleOption options;
+  EXPECT_FALSE(options.pcOption->isTabVisible(options.pcOption->indexOf(options.tabFtp)));
 }
 
 }  // namespace
