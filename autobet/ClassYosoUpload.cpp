@@ -65,8 +65,9 @@ void TYosoUpload::ReportFailure(const std::string& caption, const std::string& m
   platform::ShowError(caption);
 }
 
-void TYosoUpload::UploadNow(TYosoXml& xml) {
+void TYosoUpload::UploadNow(TYosoXml& xml, const FailureReport& report) {
   TYosoUpload upload;
+  upload.OnFailure = report;
   try {
     platform::WaitCursor wait;
     upload.UploadTodayFiles(xml);

@@ -49,11 +49,12 @@ class TYosoUpload {
   // The windows' report of a failure: an error entry (-999, the caption as the process, the
   // library's message as the content) and a box with the caption.
   static void ReportFailure(const std::string& caption, const std::string& message);
+  using FailureReport = std::function<void(const std::string& caption, const std::string& message)>;
   // The upload buttons' run: UploadTodayFiles under the hourglass with the failures reported
-  // (ReportFailure); a file error is an error entry.
-  static void UploadNow(TYosoXml& xml);
+  // (by default ReportFailure); a file error is an error entry.
+  static void UploadNow(TYosoXml& xml, const FailureReport& report = ReportFailure);
   // A failure: the caption (kConnectFailure or kTransferFailure) and the library's message.
-  std::function<void(const std::string& caption, const std::string& message)> OnFailure = ReportFailure;
+  FailureReport OnFailure = ReportFailure;
   // The account used; read from the store when the upload begins unless set.
   YosoFtpAccount Account;
   bool AccountSet = false;

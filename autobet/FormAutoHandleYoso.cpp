@@ -43,7 +43,18 @@ void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const st
   if (!YosoOutputOn()) return;
   const TYosoXml::WriteResult result = yoso_.WriteYosoXml(preCheck ? 50 : 20);
   if (result.Saved) {
-    if (chkAutoFTP->isChecked()) btnUploadClick();
+    if (chkAutoFTP->isChecked()) {
+      // A run, and the operator's schedule, must not stop on a box: their upload failures go to
+      // the error log and the screen log.
+      if (!IsRunFinished() || SkipConfirmation) {
+        TYosoUpload::UploadNow(yoso_, [this](const std::string& caption, const std::string& message) {
+          if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, caption, message, "");
+          AddLog(caption);
+        });
+      } else {
+        btnUploadClick();
+      }
+    }
   } else {
     AddLog(TYosoXml::kTooShortText);
     AddLog(indexNote);

@@ -194,6 +194,21 @@ TEST_F(AutoHandleYosoForm, UploadWithTheAccountOfTheOptions) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>()), bytes);
 }
 
+// 自動FTP uploads a file as soon as it is written; in a scheduled run its failures are logged
+// instead of boxed.
+TEST_F(AutoHandleYosoForm, AutomaticUploadOfAScheduledRunShowsNoBox) {
+  Open(true);
+  form_->chkAutoFTP->setChecked(true);
+  form_->SkipConfirmation = true;
+  form_->BeginYosoXml();
+  for (int i = 0; i < 25; ++i) form_->AddYosoLine("<x>");
+  dialogs_->ClearBoxes();
+  form_->WriteYosoXml(false, platform::Clock::Today(), "");
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_NE(Log().find("10:00:00 ＦＴＰサーバ接続で例外発生\n10:00:00 ＦＴＰアップロードで例外発生"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+}
+
 // Outside the operator mode the options have no upload tab.
 TEST_F(AutoHandleYosoForm, NoUploadTabOutsideTheOperatorMode) {
   Open(false);
