@@ -29,7 +29,7 @@ struct FileCloser {
 };
 
 std::size_t ReadFile(char* buffer, std::size_t size, std::size_t count, void* user) {
-  return std::fread(buffer, size, count, static_cast<std::FILE*>(user));
+  return std::fread(buffer, 1, size * count, static_cast<std::FILE*>(user));
 }
 
 // A host as the settings give it may carry a port; anything that could change what the URL

@@ -100,7 +100,7 @@ std::string TYosoXml::YosoFileName(platform::Date day, std::int32_t fileNo) {
 }
 
 int TYosoXml::KitaiLevel(double v) {
-  if (v < 100) return 3;
+  if (!(v >= 100)) return 3;  // a value that is no number too
   if (v >= 220) return 10;
   return 4 + static_cast<int>((v - 100) / 20);
 }

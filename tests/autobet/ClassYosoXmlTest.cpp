@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -215,7 +216,7 @@ TEST_F(YosoXmlTest, StakeLinesOfTheRaceCard) {
 TEST_F(YosoXmlTest, ExpectationLevels) {
   const std::vector<std::pair<double, int>> table{{0, 3},    {99.9, 3},  {100, 4},  {119.9, 4}, {120, 5},
                                                   {140, 6},  {160, 7},   {180, 8},  {199.9, 8}, {200, 9},
-                                                  {219.9, 9}, {220, 10}, {500, 10}};
+                                                  {219.9, 9}, {220, 10}, {500, 10}, {-5, 3}, {std::nan(""), 3}};
   for (const auto& [value, level] : table) EXPECT_EQ(TYosoXml::KitaiLevel(value), level) << value;
 }
 
