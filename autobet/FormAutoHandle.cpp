@@ -150,7 +150,8 @@ QLineEdit* MakeEdit(QWidget* parent, const std::string& name, int width) {
 
 // ---- Creation -----------------------------------------------------------------------------------
 
-TfrmAutoHandle::TfrmAutoHandle(QWidget* parent) : QWidget(parent), joken_(std::make_unique<TAutoHandleJoken>()) {
+TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
+    : QWidget(parent), joken_(std::make_unique<TAutoHandleJoken>()), yoso_(platform::ProgramFolder()) {
   setObjectName(QStringLiteral("frmAutoHandle"));
   setWindowTitle(QStringLiteral("自動投票"));
   frmAutoHandle = this;
@@ -679,6 +680,7 @@ QWidget* TfrmAutoHandle::BuildListPanel() {
   connect(btnDelete, &QPushButton::clicked, this, &TfrmAutoHandle::btnDeleteClick);
   connect(chkOutputBlogData, &QCheckBox::clicked, this, &TfrmAutoHandle::chkOutputBlogDataClick);
   connect(chkOutputYoso, &QCheckBox::clicked, this, &TfrmAutoHandle::chkOutputYosoClick);
+  connect(btnUpload, &QPushButton::clicked, this, &TfrmAutoHandle::btnUploadClick);
   return panel;
 }
 

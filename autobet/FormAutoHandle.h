@@ -15,6 +15,7 @@ class QTimer;
 #include <string>
 #include <vector>
 
+#include "autobet/ClassYosoXml.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "autobet/UnitAutoHandleMail.h"
 #include "platform/Clock.h"
@@ -108,6 +109,27 @@ class TfrmAutoHandle : public QWidget {
   QTimer* timAuto = nullptr;
 
   TAutoHandleMail& Mail() { return mail_; }
+
+  // ---- Prediction files (operator mode with 予想出力 ticked) ----
+  // Whether the operator mode is on and 予想出力 is ticked.
+  bool YosoOutputOn() const;
+  void BeginYosoXml();
+  void AddYosoLine(const std::string& text);
+  // The race's element from its opening to the commentary; `pointOption` 1 in a real-time run,
+  // 0 in the pre-check.
+  void AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
+                   std::uint8_t pointOption);
+  void AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg);
+  void AddYosoKaime(const std::vector<YosoKaime>& kaime);
+  // Writes the file (the pre-check needs more lines); a list too short is told in the screen
+  // log with `indexNote` and in the operator menu's log. With 自動FTP ticked a saved file is
+  // uploaded at once. File errors throw to the caller.
+  void WriteYosoXml(bool preCheck, platform::Date runDay, const std::string& indexNote);
+  void PurgeYosoFiles();
+  bool IsYosoFileUploaded(const std::string& name) const;
+  // The late post-time shift at the start of a real-time run, with its screen-log lines.
+  void ChangeHassoJikoku(std::vector<_RaceKanriWork>& races);
+  TYosoXml& Yoso() { return yoso_; }
 
   // ---- Controls ----
   QComboBox* cboKaisaibi;
@@ -214,6 +236,8 @@ class TfrmAutoHandle : public QWidget {
   void KingakuRadioSelect();
   void chkOutputBlogDataClick();
   void chkOutputYosoClick();
+  // Sends today's prediction files not yet uploaded to the partner's FTP server.
+  void btnUploadClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -236,6 +260,7 @@ class TfrmAutoHandle : public QWidget {
   std::unique_ptr<TAutoHandleJoken> joken_;
   std::unique_ptr<TAutoHandleConfig> ownedConfig_;
   TAutoHandleMail mail_;
+  TYosoXml yoso_;
   std::filesystem::path listFile_;
   std::filesystem::path logFolder_;
   std::vector<platform::Date> kaisaibiList_;

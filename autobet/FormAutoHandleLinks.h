@@ -52,6 +52,8 @@ struct AutoHandleLinks {
   // with `cancel` it ends the run.
   std::function<bool(AutoHandleRunStart start)> StartRun;
   std::function<bool(bool cancel)> RunCycle;
+  // The operator menu's log memo, while that window is open: one line added.
+  std::function<void(const std::string& line)> AddAdminMenuLog;
 };
 
 // The links of the program's automatic-betting window.

@@ -256,6 +256,7 @@ TfrmAutoHandleOption::TfrmAutoHandleOption(QWidget* owner) : QDialog(owner) {
     mail->addWidget(examples);
   }
   pcOption->addTab(tabMail, QStringLiteral("メール設定"));
+  BuildFtpTab();
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -408,6 +409,7 @@ bool TfrmAutoHandleOption::StoreSettings() {
 void TfrmAutoHandleOption::btnOKClick() {
   if (CheckInput() != 0) return;
   StoreSettings();
+  if (!SaveFtpAccount()) return;
   accept();
 }
 

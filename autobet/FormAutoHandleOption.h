@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "autobet/ClassYosoUpload.h"
 #include "autobet/UnitAutoHandleMail.h"
 
 class QCheckBox;
@@ -60,6 +61,11 @@ class TfrmAutoHandleOption : public QDialog {
   QCheckBox* chkMailSeisekiInfoChakujun;
   QRadioButton* radMailNaiyoKubun0;
   QRadioButton* radMailNaiyoKubun1;
+  // The prediction files' upload account (operator mode only).
+  QWidget* tabFtp;
+  QLineEdit* edtFtpHost;
+  QLineEdit* edtFtpUser;
+  QLineEdit* edtFtpPass;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
@@ -75,6 +81,11 @@ class TfrmAutoHandleOption : public QDialog {
   int Refuse(QWidget* control, const char* message);
   // Server, sender and recipients given: 0, else the refusal of the first empty box.
   int CheckMailAddresses();
+  // The upload account's tab, filled from the key store and shown in operator mode only.
+  void BuildFtpTab();
+  // Stores the account when it changed; false (after its box) when the key store refused it.
+  bool SaveFtpAccount();
 
   TAutoHandleMail mail_;
+  YosoFtpAccount shownFtp_;  // what the tab showed, so that an unchanged account is not rewritten
 };

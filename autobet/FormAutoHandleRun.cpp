@@ -145,6 +145,7 @@ void TfrmAutoHandle::btnStartClick() {
       mail_.SendMail(kind, part, body);
       SaveScreenLog();
     };
+    ChangeHassoJikoku(start.Races.Races);
     const AutoHandleLinks& links = AutoHandleHooks();
     if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
       throw std::runtime_error("自動投票を実行できません");

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "autobet/ClassYosoXml.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -196,7 +197,7 @@ void TfrmDenma::BuildControls() {
   btnSokuhoGet = button("btnSokuhoGet", "速報取得");
   btnChushutsuSet = button("btnChushutsuSet", "抽出設定を開く");
   btnUmaChushutsu = button("btnUmaChushutsu", "馬の抽出");
-  btnYosoOutput = button("btnYosoOutput", "予想出力");
+  btnOutputYoso = button("btnOutputYoso", "予想出力");
   btnUpload = button("btnUpload", "アップロード");
   buttons->addStretch(1);
   btnClose = button("btnClose", "閉じる");
@@ -404,6 +405,8 @@ void TfrmDenma::BuildControls() {
   connect(btnChangeWidth, &QPushButton::clicked, this, [this] { btnChangeWidthClick(); });
   connect(btnChushutsuSet, &QPushButton::clicked, this, [this] { btnChushutsuSetClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  connect(btnOutputYoso, &QPushButton::clicked, this, [this] { btnOutputYosoClick(); });
+  connect(btnUpload, &QPushButton::clicked, this, [this] { btnUploadClick(); });
   connect(cboKakeshiki, &QComboBox::activated, this, [this](int) { cboKakeshikiChange(); });
   connect(cboDispShukeiHoho, &QComboBox::activated, this, [this](int) { cboDispShukeiHohoChange(); });
   connect(chkZorome, &QCheckBox::clicked, this, [this] { chkZoromeClick(); });
@@ -510,7 +513,7 @@ void TfrmDenma::FormCreate() {
   TMainFrame* frame = MainFrame();
   const bool operatorMode = frame != nullptr && frame->IsOperatorMode();
   if (operatorMode) WritePhaseReport();
-  btnYosoOutput->setVisible(operatorMode);
+  btnOutputYoso->setVisible(operatorMode);
   btnUpload->setVisible(operatorMode);
 }
 

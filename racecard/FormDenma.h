@@ -35,6 +35,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class TRace;
+class TYosoXml;
 class TTohyoKaime;
 class TfrmSetColorOne;
 class TfraChushutsuJoken;
@@ -170,6 +171,12 @@ class TfrmDenma : public QWidget {
   void btnChangeWidthClick();
   void btnChushutsuSetClick();
   void btnCloseClick();
+  // 予想出力 (operator mode): the race shown with the ticked bets as a prediction file.
+  void btnOutputYosoClick();
+  // アップロード (operator mode): today's prediction files not yet sent, to the partner's server.
+  void btnUploadClick();
+  // The window's prediction-file writer and its list of uploaded files.
+  TYosoXml& Yoso();
   // Opens a horse's page of the outside horse database (number 0: the site's top page).
   void OpenHorsePage(std::int64_t number);
   // A named horse's page; a name without number opens the site's top page and copies the name.
@@ -177,6 +184,7 @@ class TfrmDenma : public QWidget {
 
   // ---- State ---------------------------------------------------------------------------------
   std::unique_ptr<TRace> Race;
+  std::unique_ptr<TYosoXml> YosoXml;
   std::vector<KaisaiListItem> KaisaiList;
   int KaisaiIndex = 0;
   std::vector<RaceListItem> RaceList;
@@ -234,7 +242,7 @@ class TfrmDenma : public QWidget {
   QPushButton* btnOddsGet;
   QPushButton* btnSokuhoGet;
   QPushButton* btnChushutsuSet;
-  QPushButton* btnYosoOutput;
+  QPushButton* btnOutputYoso;
   QPushButton* btnUpload;
   QPushButton* btnClose;
   QSplitter* splDenma;

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-aiosmtpd openssl fonts-ipafont-gothic locales)
+          python3 python3-aiosmtpd python3-pyftpdlib openssl fonts-ipafont-gothic locales)
 if [ "${1:-}" = run ]; then
   packages+=(xvfb xauth)
 fi

@@ -31,7 +31,9 @@
 #include "core/RightEdit.h"
 #include "core/ProcessFormats.h"
 #include "import/FormJVLink.h"
+#include "platform/AtomicFile.h"
 #include "platform/BettingService.h"
+#include "platform/CodePage.h"
 #include "platform/PracticeBetting.h"
 #include "autobet/FormShushiKanri.h"
 #include "platform/QtGrid.h"
@@ -877,6 +879,38 @@ TEST_F(DenmaForm, PhaseReportInOperatorMode) {
   EXPECT_EQ(Count(text, "\r\n"), 14);
   EXPECT_NE(text.find("\r\n\r\n開催日リスト作成・・・"), std::string::npos);
   EXPECT_NE(text.find("金額配分・・・・・・・"), std::string::npos);
+}
+
+// 予想出力 writes the race shown with the ticked bets and their stakes, dated the day of writing,
+// with the time of the morning band; outside the operator mode the button is hidden and writes
+// nothing.
+TEST_F(DenmaForm, PredictionFileOfTheRaceShown) {
+  AddStandardDays();
+  const std::filesystem::path file = std::filesystem::path(Config->ProgramDir) / "Yoso" / "FLW+20240603+001.xml";
+  for (const bool operatorMode : {false, true}) {
+    SCOPED_TRACE(operatorMode);
+    frame_.operatorMode = operatorMode;
+    TfrmDenma& f = Open();
+    EXPECT_EQ(f.btnOutputYoso->isVisibleTo(&f), operatorMode);
+    EXPECT_EQ(f.btnUpload->isVisibleTo(&f), operatorMode);
+    f.btnOutputYosoClick();  // no bet ticked: nothing
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 1));
+    ASSERT_TRUE(f.grdDenmaMain->ClickCheckBox(3, 3));
+    f.btnOutputYosoClick();
+    EXPECT_EQ(std::filesystem::exists(file), operatorMode);
+  }
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(file, bytes));
+  const std::string text = platform::Convert(bytes, platform::Encoding::EucJp, platform::Encoding::Utf8);
+  const std::string raceId = "20240601" + std::string("05") + "01";
+  EXPECT_EQ(text.rfind("<?xml version='1.0' encoding=\"EUC-JP\" ?>\r\n<miradelkaime>\r\n<raceid" + raceId + ">\r\n", 0), 0u);
+  EXPECT_NE(text.find("<kaime>\r\n<set01>s1+h0+1</set01>\r\n<kingaku01>100</kingaku01>\r\n"
+                      "<set02>s1+h0+3</set02>\r\n<kingaku02>100</kingaku02>\r\n</kaime>\r\n<jikoku>060308"),
+            std::string::npos);
+  EXPECT_NE(text.find("</raceid" + raceId + ">\r\n</miradelkaime>\r\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Config->ProgramDir) / "Yoso" / "2024" / "06" / "03" /
+                                      "FLW+20240603+001.xml"));
 }
 
 namespace {

@@ -164,4 +164,22 @@ class TestSmtpServer : public LocalServer {
     return argv;
   }
 };
+
+// The tests' FTP server (tests/data/ftp_test_server.py): one user USER:PASS whose home is
+// `root`, with `options` ("--read-only").
+class TestFtpServer : public LocalServer {
+ public:
+  TestFtpServer(const std::filesystem::path& root, const std::string& auth, std::vector<std::string> options = {})
+      : LocalServer(Command(root, auth, std::move(options))) {}
+
+ private:
+  static std::vector<std::string> Command(const std::filesystem::path& root, const std::string& auth,
+                                          std::vector<std::string> options) {
+    KeepProxiesOffLocalhost();
+    std::vector<std::string> argv{"python3", std::string(FENLOW_TEST_DATA) + "/ftp_test_server.py", "--root",
+                                  root.string(), "--auth", auth};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
+};
 #endif

@@ -1,0 +1,87 @@
+// The automatic-betting window's prediction files: the writer's steps behind the operator mode
+// and the box 予想出力, the late post-time shift at the start, and the upload button.
+
+#include <QPushButton>
+#include <QCheckBox>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "autobet/ClassAutoHandleRaces.h"
+#include "autobet/ClassYosoUpload.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
+#include "core/ClassErrorLog.h"
+#include "core/UnitMainFrame.h"
+#include "platform/DialogService.h"
+
+bool TfrmAutoHandle::YosoOutputOn() const {
+  return MainFrame() != nullptr && MainFrame()->IsOperatorMode() && chkOutputYoso->isChecked();
+}
+
+void TfrmAutoHandle::BeginYosoXml() {
+  if (YosoOutputOn()) yoso_.BeginYosoXml();
+}
+
+void TfrmAutoHandle::AddYosoLine(const std::string& text) {
+  if (YosoOutputOn()) yoso_.AddYosoLine(text);
+}
+
+void TfrmAutoHandle::AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
+                                 std::uint8_t pointOption) {
+  yoso_.AddYosoRace(race, YosoUmaOfRace(race), kaime, firstLeg, pointOption);
+}
+
+void TfrmAutoHandle::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg) {
+  yoso_.AddYosoSirusi(race, YosoUmaOfRace(race), kaime, firstLeg);
+}
+
+void TfrmAutoHandle::AddYosoKaime(const std::vector<YosoKaime>& kaime) { yoso_.AddYosoKaime(kaime); }
+
+void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const std::string& indexNote) {
+  if (!YosoOutputOn()) return;
+  const TYosoXml::WriteResult result = yoso_.WriteYosoXml(preCheck ? 50 : 20);
+  if (result.Saved) {
+    if (chkAutoFTP->isChecked()) {
+      // A run, and the operator's schedule, must not stop on a box: their upload failures go to
+      // the error log and the screen log.
+      if (!IsRunFinished() || SkipConfirmation) {
+        TYosoUpload::UploadNow(yoso_, [this](const std::string& caption, const std::string& message) {
+          if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, caption, message, "");
+          AddLog(caption);
+        });
+      } else {
+        btnUploadClick();
+      }
+    }
+  } else {
+    AddLog(TYosoXml::kTooShortText);
+    AddLog(indexNote);
+    if (const auto& adminLog = AutoHandleHooks().AddAdminMenuLog) {
+      char day[40];
+      std::snprintf(day, sizeof day, "%04d年%02u月%02u日", static_cast<int>(runDay.year()),
+                    static_cast<unsigned>(runDay.month()), static_cast<unsigned>(runDay.day()));
+      adminLog(std::string(day) + "の予想ファイルが正しく作成されませんでした。");
+      adminLog(indexNote);
+    }
+  }
+  if (!result.CopySaved) AddLog(TYosoXml::kTooShortText);
+}
+
+void TfrmAutoHandle::PurgeYosoFiles() { yoso_.PurgeYosoFiles(); }
+
+bool TfrmAutoHandle::IsYosoFileUploaded(const std::string& name) const { return yoso_.IsYosoFileUploaded(name); }
+
+void TfrmAutoHandle::ChangeHassoJikoku(std::vector<_RaceKanriWork>& races) {
+  if (!YosoOutputOn()) return;
+  AddLog("");
+  AddLog("発走時刻の変更処理");
+  for (const std::string& line : ::ChangeHassoJikoku(races)) AddLog(line);
+}
+
+void TfrmAutoHandle::btnUploadClick() {
+  btnUpload->setEnabled(false);
+  TYosoUpload::UploadNow(yoso_);
+  btnUpload->setEnabled(true);
+}

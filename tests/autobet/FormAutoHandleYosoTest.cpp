@@ -1,0 +1,219 @@
+// The automatic-betting window's prediction files: nothing outside the operator mode, the late
+// post-time shift at 開始, the short-list report and the upload button's failure boxes.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autobet/ClassAutoHandleJoken.h"
+#include "autobet/ClassYosoUpload.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/FormAutoHandleOption.h"
+#include "autobet/UnitAutoHandleJokenList.h"
+#include "core/ClassConfig.h"
+#include "platform/DataProtection.h"
+#include "platform/ProgramFolder.h"
+#include "platform/UserKeyStore.h"
+#include "platform/ScriptedDialogService.h"
+#include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A ticked central condition for race 1 .. 12.
+std::string TickedLine() {
+  std::vector<std::string> all(kAutoHandleJokenItems);
+  for (const auto& [index, text] : std::vector<std::pair<int, std::string>>{
+           {1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "12"}, {23, "1"},
+           {133, "100"}, {135, "1"}})
+    all[static_cast<std::size_t>(index)] = text;
+  return JoinCommaText(all);
+}
+
+class AutoHandleYosoForm : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    frame_ = std::make_unique<TestMainFrame>();
+    race_test::RaceDbFixture::SetUp();
+    platform::SetProgramFolder(tmp_.path());
+    Config->IpatAccounts[1] = _IpatAccount{"メイン", "A1234567", "12345678", "1234", "5678"};
+    Config->SelectedIpatSetNo = 1;
+  }
+  void TearDown() override {
+    form_.reset();
+    frame_.reset();
+    AutoHandleHooks() = AutoHandleLinks{};
+    race_test::RaceDbFixture::TearDown();
+    platform::SetProgramFolder({});
+  }
+  void Open(bool operatorMode) {
+    frame_->operatorMode = operatorMode;
+    form_ = std::make_unique<TfrmAutoHandle>();
+    form_->chkOutputYoso->setChecked(true);
+    form_->chkAutoFTP->setChecked(false);
+  }
+  std::string Log() const { return form_->memLog->toPlainText().toStdString(); }
+
+  std::unique_ptr<TestMainFrame> frame_;
+  platform::ScopedScriptedDialogs dialogs_;
+  std::unique_ptr<TfrmAutoHandle> form_;
+};
+
+// 開始 in the operator mode with 予想出力 moves the evening races to 17:00, 17:01 before the run
+// gets them; outside the operator mode they keep their times.
+TEST_F(AutoHandleYosoForm, StartShiftsLatePostTimesOnlyInOperatorMode) {
+  const std::vector<std::string> times{"1659", "1730", "1800"};
+  for (int r = 1; r <= 3; ++r) {
+    AddRace("05", r, 2, {{"発走時刻", times[static_cast<std::size_t>(r - 1)]}});
+    for (int h = 1; h <= 2; ++h) AddRunner("05", r, h);
+  }
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {TickedLine()}));
+  for (const bool operatorMode : {true, false}) {
+    SCOPED_TRACE(operatorMode);
+    Open(operatorMode);
+    AutoHandleRunStart started;
+    AutoHandleHooks().StartRun = [&](AutoHandleRunStart s) {
+      started = std::move(s);
+      return true;
+    };
+    AutoHandleHooks().RunCycle = [](bool) { return true; };
+    dialogs_->QueueAnswer(platform::MsgResult::Yes);
+    form_->btnStart->click();
+    std::vector<int> posts;
+    for (const _RaceKanriWork& r : started.Races.Races) posts.push_back(r.HassoJi * 100 + r.HassoFun);
+    if (operatorMode) {
+      EXPECT_EQ(posts, (std::vector<int>{1659, 1700, 1701}));
+      EXPECT_NE(Log().find("10:00:00 \n10:00:00 発走時刻の変更処理\n10:00:00 東京02Ｒの発走時刻が17:30から17:00に変わりました。\n"
+                           "10:00:00 東京03Ｒの発走時刻が18:00から17:01に変わりました。"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(posts, (std::vector<int>{1659, 1730, 1800}));
+      EXPECT_EQ(Log().find("発走時刻の変更処理"), std::string::npos);
+    }
+    form_->timAutoTimer();
+    form_.reset();
+  }
+}
+
+// Outside the operator mode nothing is collected or written; a list too short is told in the
+// screen log and in the operator menu's log, and only its dated copy is written.
+TEST_F(AutoHandleYosoForm, WritingNeedsTheOperatorModeAndReportsAShortList) {
+  Open(false);
+  form_->BeginYosoXml();
+  form_->AddYosoLine("<x>");
+  EXPECT_TRUE(form_->Yoso().YosoLines.empty());
+  form_->WriteYosoXml(false, platform::Clock::Today(), "外部指数なし");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso"));
+  form_.reset();
+
+  Open(true);
+  std::vector<std::string> adminLog;
+  AutoHandleHooks().AddAdminMenuLog = [&adminLog](const std::string& line) { adminLog.push_back(line); };
+  form_->BeginYosoXml();
+  form_->AddYosoLine("<x>");
+  form_->WriteYosoXml(false, platform::Clock::Today(), "外部指数なし");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "2024" / "06" / "01" / "FLW+20240601+001.xml"));
+  EXPECT_NE(Log().find("10:00:00 予想ファイルが正しく作成されなかったようです。\n10:00:00 外部指数なし"), std::string::npos);
+  EXPECT_EQ(adminLog, (std::vector<std::string>{"2024年06月01日の予想ファイルが正しく作成されませんでした。", "外部指数なし"}));
+}
+
+// The upload button: a connection that cannot be made gives the connection box and then the
+// transfer box, each with its error entry; the button is usable again afterwards.
+TEST_F(AutoHandleYosoForm, UploadFailureBoxes) {
+  Open(true);
+  form_->BeginYosoXml();
+  for (int i = 0; i < 25; ++i) form_->AddYosoLine("<x>");
+  form_->WriteYosoXml(false, platform::Clock::Today(), "");
+  ASSERT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+  dialogs_->ClearBoxes();
+  form_->btnUploadClick();
+  ASSERT_EQ(dialogs_->boxes().size(), 2U);
+  EXPECT_EQ(dialogs_->boxes()[0].text, TYosoUpload::kConnectFailure);
+  EXPECT_EQ(dialogs_->boxes()[1].text, TYosoUpload::kTransferFailure);
+  EXPECT_TRUE(form_->btnUpload->isEnabled());
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("エラー : -999"), std::string::npos);
+  EXPECT_NE(log.find("処理 : ＦＴＰサーバ接続で例外発生"), std::string::npos);
+  EXPECT_NE(log.find("処理 : ＦＴＰアップロードで例外発生"), std::string::npos);
+}
+
+// The account entered in the options dialog (its tab in operator mode only) is what the upload
+// button uses: the day's file reaches the server and becomes ".done".
+TEST_F(AutoHandleYosoForm, UploadWithTheAccountOfTheOptions) {
+  TempDir server;
+  TestFtpServer ftp(server.path(), "yoso:secret");
+  if (ftp.FirstLine() == "NOFTP") GTEST_SKIP() << "pyftpdlib is not installed";
+  ASSERT_NE(ftp.Port(), 0);
+  Open(true);
+  {
+    TfrmAutoHandleOption options;
+    ASSERT_TRUE(options.pcOption->isTabVisible(options.pcOption->indexOf(options.tabFtp)));
+    options.edtFtpHost->setText(QString::fromStdString("127.0.0.1:" + std::to_string(ftp.Port())));
+    options.edtFtpUser->setText(QStringLiteral("yoso"));
+    options.edtFtpPass->setText(QStringLiteral("secret"));
+    options.btnOK->click();
+    EXPECT_EQ(options.result(), QDialog::Accepted);
+  }
+  platform::UserKeyStore store(Config->UserFolder());
+  ASSERT_TRUE(store.OpenKey(false));
+  EXPECT_TRUE(platform::DataProtection::IsProtected(store.ReadString("FTPPASS")));
+  {
+    TfrmAutoHandleOption options;  // shown again as stored
+    EXPECT_EQ(options.edtFtpUser->text(), QStringLiteral("yoso"));
+    EXPECT_EQ(options.edtFtpPass->text(), QStringLiteral("secret"));
+  }
+  form_->BeginYosoXml();
+  for (int i = 0; i < 25; ++i) form_->AddYosoLine("<kenkai>特選血統</kenkai>");
+  form_->WriteYosoXml(false, platform::Clock::Today(), "");
+  const fs::path file = tmp_.path() / "Yoso" / "FLW+20240601+001.xml";
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  dialogs_->ClearBoxes();
+  form_->btnUpload->click();
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_TRUE(fs::exists(file.string() + ".done"));
+  std::ifstream got(server.path() / "FLW+20240601+001.xml", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>()), bytes);
+}
+
+// 自動FTP uploads a file as soon as it is written; in a scheduled run its failures are logged
+// instead of boxed.
+TEST_F(AutoHandleYosoForm, AutomaticUploadOfAScheduledRunShowsNoBox) {
+  Open(true);
+  form_->chkAutoFTP->setChecked(true);
+  form_->SkipConfirmation = true;
+  form_->BeginYosoXml();
+  for (int i = 0; i < 25; ++i) form_->AddYosoLine("<x>");
+  dialogs_->ClearBoxes();
+  form_->WriteYosoXml(false, platform::Clock::Today(), "");
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_NE(Log().find("10:00:00 ＦＴＰサーバ接続で例外発生\n10:00:00 ＦＴＰアップロードで例外発生"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+}
+
+// Outside the operator mode the options have no upload tab.
+TEST_F(AutoHandleYosoForm, NoUploadTabOutsideTheOperatorMode) {
+  Open(false);
+  TfrmAutoHandleOption options;
+  EXPECT_FALSE(options.pcOption->isTabVisible(options.pcOption->indexOf(options.tabFtp)));
+}
+
+}  // namespace
