@@ -109,6 +109,28 @@ class TfrmAutoHandle : public QWidget {
 
   TAutoHandleMail& Mail() { return mail_; }
 
+  // ---- Pre-check and the operator's batch ----
+  // The run folder of a day: Auto/yyyy/mm/dd in the program folder.
+  static std::filesystem::path RunFolderOf(platform::Date day);
+  // The pre-check's day: from the date dialog, or set beforehand while SkipConfirmation (the
+  // batch flag) is on.
+  platform::Date RunDay{};
+  std::filesystem::path RunFolder;
+  std::int64_t TohyoTotal = 0;  // the stake of the last pre-check
+  // Set when a pre-check wrote prediction files.
+  bool YosoWritten = false;
+  // The operator's blog and GA lines of a pre-check with ブログ出力, saved at its end.
+  std::vector<std::string> BlogLines, GALines;
+  // 0, or the warning and -900 when the hit-judging interval is 0 minutes.
+  int CheckTekichuHanteiSpan();
+  // The live-data fetches with their retries: the last attempt's result (0 success).
+  int GetSokuhoDataJRA(platform::Date day);
+  int GetSokuhoDataNAR(platform::Date day);
+  int GetSokuhoOddsJRA(const std::string& course, int raceNo, platform::Date day);
+  int GetSokuhoOddsNAR(const std::string& course, int raceNo, platform::Date day);
+  // Whether the race table holds a central race on the day.
+  bool ExistsJraRace(platform::Date day) const;
+
   // ---- Controls ----
   QComboBox* cboKaisaibi;
   QCheckBox* chkTestMode;
@@ -200,6 +222,10 @@ class TfrmAutoHandle : public QWidget {
   void btnLoadSimulationJokenClick();
   void btnAutoHandleOptionClick();
   void btnCancelClick() { cancel_ = true; }
+  // 「投票内容の事前確認」: every matching race of a day at once, nothing voted or mailed.
+  void btnSimulationClick();
+  // 「一括」: the blog and prediction pre-checks of the batch day, then on the race day the run.
+  void btnIkkatsuClick();
   // Starts a real-time run after its checks and the confirmation.
   void btnStartClick();
   // One wake-up of the run: the timer is off while it runs and comes back ten seconds after

@@ -52,6 +52,11 @@ struct AutoHandleLinks {
   // with `cancel` it ends the run.
   std::function<bool(AutoHandleRunStart start)> StartRun;
   std::function<bool(bool cancel)> RunCycle;
+  // The pre-check over the list of `start`: every matching race composed and logged, nothing
+  // voted or mailed; with `yosoToday` races past their prediction deadline are left out;
+  // `cancelled` is asked before every race. The stake of the composed bets.
+  std::function<std::int64_t(AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled)>
+      PreCheckRun;
 };
 
 // The links of the program's automatic-betting window.

@@ -64,14 +64,10 @@ void TfrmAutoHandle::btnStartClick() {
     return notStarted();
   }
   const platform::Date runDay = kaisaibi_;
-  const std::filesystem::path folder = platform::ProgramFolder() / "Auto" / DateText(runDay, "%04d") /
-                                       DateText(runDay, "%04d%02u").substr(4) / DateText(runDay, "%04d%02u%02u").substr(6);
+  const std::filesystem::path folder = RunFolderOf(runDay);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (AutoHandleConfig != nullptr && AutoHandleConfig->TekichuHanteiSpan == 0) {
-    platform::ShowWarning("的中判定の間隔に0分は指定できません");
-    return notStarted();
-  }
+  if (CheckTekichuHanteiSpan() != 0) return notStarted();
   CountTaishoJoken();
   if (taishoCount_ == 0) {
     platform::ShowWarning("対象となる抽出条件が一つもありません");

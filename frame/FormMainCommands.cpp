@@ -77,7 +77,9 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     }
   };
   auto state = std::make_shared<State>();
-  links.StartRun = [state](AutoHandleRunStart start) {
+  // A run of the window's start with the settings of the day; its screen-log lines go to the
+  // window after each step.
+  const auto makeRun = [state](AutoHandleRunStart& start) -> TAutoHandleRun& {
     state->run = std::make_unique<TAutoHandleRun>(state->log);
     TAutoHandleRun& run = *state->run;
     state->addLog = std::move(start.AddLog);
@@ -98,6 +100,10 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.ShushiMinus = start.ShushiMinus;
     run.Races = std::move(start.Races);
     run.Ticked = std::move(start.Ticked);
+    return run;
+  };
+  links.StartRun = [state, makeRun](AutoHandleRunStart start) {
+    TAutoHandleRun& run = makeRun(start);
     // The mail's steps go to the window's log in between the run's own lines.
     run.SendMail = [state, send = std::move(start.SendMail)](int kind, const std::string& part, const std::string& body) {
       state->Drain();
@@ -107,6 +113,15 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.StartTime = start.StartTime;
     state->Drain();
     return true;
+  };
+  links.PreCheckRun = [state, makeRun](AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled) {
+    TAutoHandleRun& run = makeRun(start);
+    const std::int64_t total = run.PreCheckRaces(yosoToday, [&] {
+      state->Drain();
+      return cancelled && cancelled();
+    });
+    state->Drain();
+    return total;
   };
   links.RunCycle = [state](bool cancel) {
     if (!state->run) return true;
