@@ -30,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
+struct AutoHandleRunStart;
 class TAutoHandleConfig;
 class TAutoHandleJoken;
 class TfraChushutsuJoken;
@@ -274,6 +275,9 @@ class TfrmAutoHandle : public QWidget {
   bool finished_ = true;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
+  // The ticked conditions and the day's races matched against them into `start` (its RunDay
+  // set); false after the message of the step that failed.
+  bool BuildRunRaces(AutoHandleRunStart& start, int runMode);
   bool closed_ = false;
   bool listUnreadable_ = false;
   int logLines_ = 0;

@@ -115,6 +115,31 @@ bool TfrmAutoHandle::ExistsJraRace(platform::Date day) const {
   return q.Step();
 }
 
+bool TfrmAutoHandle::BuildRunRaces(AutoHandleRunStart& start, int runMode) {
+  const platform::Grid& g = grdList->store();
+  for (int r = 1; r < g.RowCount(); ++r) {
+    if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
+  }
+  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
+    platform::ShowWarning("指定された日付のレースデータが存在しません");
+    return false;
+  }
+  std::vector<std::string> courses;  // every course: the conditions choose
+  if (start.Races.LoadDayRaces(dmdKV->conRace, start.RunDay, runMode, courses,
+                               AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo) != 0) {
+    return false;
+  }
+  if (start.Races.MatchJokenRaces(dmdKV->conRace, start.RunDay, start.Ticked, *joken_,
+                                  AutoHandleConfig != nullptr && AutoHandleConfig->KishuHenkoJogai) != 0) {
+    return false;
+  }
+  if (start.Races.JokenRaceCount == 0) {
+    platform::ShowWarning("条件に合致するレースが一つもありません");
+    return false;
+  }
+  return true;
+}
+
 void TfrmAutoHandle::btnSimulationClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), "「投票内容の事前確認」ボタン");
   CountTaishoJoken();
@@ -170,24 +195,7 @@ void TfrmAutoHandle::btnSimulationClick() {
 
   AutoHandleRunStart start;
   start.RunDay = RunDay;
-  const platform::Grid& g = grdList->store();
-  for (int r = 1; r < g.RowCount(); ++r) {
-    if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
-  }
-  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
-    platform::ShowWarning("指定された日付のレースデータが存在しません");
-    return end();
-  }
-  const bool mailAll = AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo;
-  if (start.Races.LoadDayRaces(dmdKV->conRace, RunDay, TAutoHandleRaces::kRunPreCheck, {}, mailAll) != 0) return end();
-  if (start.Races.MatchJokenRaces(dmdKV->conRace, RunDay, start.Ticked, *joken_,
-                                  AutoHandleConfig != nullptr && AutoHandleConfig->KishuHenkoJogai) != 0) {
-    return end();
-  }
-  if (start.Races.JokenRaceCount == 0) {
-    platform::ShowWarning("条件に合致するレースが一つもありません");
-    return end();
-  }
+  if (!BuildRunRaces(start, TAutoHandleRaces::kRunPreCheck)) return end();
   if (chkOutputBlogData->isChecked()) {
     static const char* const kShukei[] = {"コースごとに集計した結果", "ふつうに集計した結果", "ざっくり集計した結果"};
     const int hoho = cboShukeiHoho->currentIndex();

@@ -76,27 +76,7 @@ void TfrmAutoHandle::btnStartClick() {
   AutoHandleRunStart start;
   start.RunDay = runDay;
   start.TestMode = chkTestMode->isChecked();
-  const platform::Grid& g = grdList->store();
-  for (int r = 1; r < g.RowCount(); ++r) {
-    if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
-  }
-  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
-    platform::ShowWarning("指定された日付のレースデータが存在しません");
-    return notStarted();
-  }
-  std::vector<std::string> courses;  // every course: the conditions choose
-  if (start.Races.LoadDayRaces(dmdKV->conRace, runDay, TAutoHandleRaces::kRunReal, courses,
-                               AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo) != 0) {
-    return notStarted();
-  }
-  if (start.Races.MatchJokenRaces(dmdKV->conRace, runDay, start.Ticked, *joken_,
-                                  AutoHandleConfig != nullptr && AutoHandleConfig->KishuHenkoJogai) != 0) {
-    return notStarted();
-  }
-  if (start.Races.JokenRaceCount == 0) {
-    platform::ShowWarning("条件に合致するレースが一つもありません");
-    return notStarted();
-  }
+  if (!BuildRunRaces(start, TAutoHandleRaces::kRunReal)) return notStarted();
   // A local-racing condition: the account is tried once now, not first at the race.
   if (NeedRakutenLogin()) {
     const std::int32_t login = rakuten::RakutenLogin();
