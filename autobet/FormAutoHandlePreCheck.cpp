@@ -191,6 +191,9 @@ void TfrmAutoHandle::btnSimulationClick() {
     std::error_code ec;
     fs::create_directories(RunFolder, ec);
     if (AutoHandleConfig != nullptr) AutoHandleConfig->SimYMD = DateText(RunDay, "%04d%02u%02u");
+  } else if (RunFolder.empty()) {
+    // The batch keeps the folder an earlier pre-check set; the first one uses today's.
+    RunFolder = RunFolderOf(platform::Clock::Today());
   }
 
   AutoHandleRunStart start;

@@ -27,6 +27,9 @@
 #include "core/DataModuleKV.h"
 #include "core/FormAlarmDialog.h"
 #include "frame/FormMain.h"
+#include "statistics/FormAdminMenu.h"
+#include "statistics/FormAdminMenuLinks.h"
+#include "core/UnitGeneralForms.h"
 #include "platform/PracticeBetting.h"
 #include "frame/FormMainExports.h"
 #include "core/FormProgress.h"
@@ -537,6 +540,10 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   EXPECT_TRUE(frm.OperatorMode);
   frm.show();
   EXPECT_TRUE(frm.menuAdminMenu->isVisible());
+  frm.actAdminMenu->trigger();
+  ASSERT_NE(frmAdminMenu, nullptr);
+  EXPECT_TRUE(IsFormOpen("frmAdminMenu"));
+  EXPECT_TRUE(AdminMenuHooks().WriteYoso);
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
