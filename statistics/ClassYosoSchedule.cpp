@@ -17,21 +17,21 @@ std::string HhNnNow() {
 
 }  // namespace
 
-int TYosoSchedule::CheckKikan(std::string& message) const {
-  ShukeiPeriodCheck check = CheckShukeiPeriod(PeriodBoxes ? PeriodBoxes() : ShukeiDateTexts{});
+ShukeiPeriodCheck TYosoSchedule::CheckKikan(const ShukeiDateTexts& boxes) {
+  ShukeiPeriodCheck check = CheckShukeiPeriod(boxes);
   if (check.ok && check.from > check.to) {
     check.ok = false;
     check.message = "日付の値が不正です";
+    check.focus = kBoxYYYY2;
   }
-  message = check.ok ? std::string() : check.message;
-  return check.ok ? 0 : -900;
+  return check;
 }
 
 void TYosoSchedule::DoYosoSchedule() {
   const std::string t = HhNnNow();
-  std::string message;
-  if (CheckKikan(message) != 0) {
-    Log(message);
+  const ShukeiPeriodCheck period = CheckKikan(PeriodBoxes ? PeriodBoxes() : ShukeiDateTexts{});
+  if (!period.ok) {
+    Log(period.message);
     return;
   }
   if (YosoCancel) {

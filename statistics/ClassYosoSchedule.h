@@ -55,8 +55,8 @@ class TYosoSchedule {
   // with prediction output on and the batch flag set: whether prediction files were written.
   std::function<bool(const std::string& name, platform::Date day)> WriteYoso;
 
-  // The period boxes checked: 0, or -900 with the warning text.
-  int CheckKikan(std::string& message) const;
+  // The period of the six boxes checked, a start after the end refused too.
+  static ShukeiPeriodCheck CheckKikan(const ShukeiDateTexts& boxes);
   // One tick of the timer.
   void DoYosoSchedule();
   // The days of a range given as two yyyymmdd integers: each integer from start to end that

@@ -232,12 +232,7 @@ void TfrmAdminMenu::InitKikan() {
 }
 
 int TfrmAdminMenu::CheckKikan() {
-  ShukeiPeriodCheck check = CheckShukeiPeriod(PeriodBoxes());
-  if (check.ok && check.from > check.to) {
-    check.ok = false;
-    check.message = "日付の値が不正です";
-    check.focus = kBoxYYYY2;
-  }
+  const ShukeiPeriodCheck check = TYosoSchedule::CheckKikan(PeriodBoxes());
   if (check.ok) return 0;
   platform::ShowWarning(check.message);
   TRightEdit* edits[] = {edtYYYY1, edtMM1, edtDD1, edtYYYY2, edtMM2, edtDD2};
