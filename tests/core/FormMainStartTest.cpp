@@ -5,6 +5,7 @@
 // clock is the test clock, so no wait sleeps.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -29,6 +30,9 @@
 #include "frame/FormMain.h"
 #include "statistics/FormAdminMenu.h"
 #include "statistics/FormAdminMenuLinks.h"
+#include "autobet/ClassAutoHandleJoken.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/UnitAutoHandleJokenList.h"
 #include "core/UnitGeneralForms.h"
 #include "platform/PracticeBetting.h"
 #include "frame/FormMainExports.h"
@@ -543,7 +547,23 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   frm.actAdminMenu->trigger();
   ASSERT_NE(frmAdminMenu, nullptr);
   EXPECT_TRUE(IsFormOpen("frmAdminMenu"));
-  EXPECT_TRUE(AdminMenuHooks().WriteYoso);
+
+  // The timed output drives the automatic-betting window without a question or a date dialog.
+  std::vector<std::string> line(kAutoHandleJokenItems);
+  line[1] = "1";
+  fs::create_directories(home.path() / "AutoHandle");
+  ASSERT_TRUE(WriteJokenLines(home.path() / "AutoHandle" / "当日.dat", {JoinCommaText(line)}));
+  AdminMenuHooks().StartTojitsu("当日.dat", false);
+  ASSERT_NE(frmAutoHandle, nullptr);
+  EXPECT_EQ(frmAutoHandle->JokenRowCount(), 1);
+  EXPECT_TRUE(frmAutoHandle->chkOutputYoso->isChecked());
+  EXPECT_FALSE(frmAutoHandle->chkAutoFTP->isChecked());
+  EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
+  const auto tomorrow = platform::Date{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{23}};
+  EXPECT_FALSE(AdminMenuHooks().WriteYoso("", tomorrow, true));
+  EXPECT_EQ(frmAutoHandle->RunDay, tomorrow);
+  EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
+  for (const auto& box : dialogs->boxes()) EXPECT_EQ(box.text.find("自動投票を開始します"), std::string::npos);
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
