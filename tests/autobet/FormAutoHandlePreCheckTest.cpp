@@ -23,6 +23,9 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
 
@@ -163,6 +166,24 @@ TEST_F(AutoHandlePreCheck, BatchBeforeFiveUsesTodayAndStartsTheRunFromFiveTomorr
     EXPECT_FALSE(form_->SkipConfirmation);
     form_->timAutoTimer();
   }
+}
+
+TEST_F(AutoHandlePreCheck, OperatorBlogLinesAreSavedInShiftJis) {
+  RaceOn(kJune1, "05", "1540");
+  WriteJoken(tmp_.path() / "AutoHandleJoken.dat");
+  TestMainFrame frame;
+  frame.operatorMode = true;
+  form_ = std::make_unique<TfrmAutoHandle>();
+  form_->chkOutputBlogData->setChecked(true);
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  ASSERT_EQ(calls_.size(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "Blog.txt", bytes));
+  EXPECT_EQ(platform::SjisToUtf8(bytes),
+            "2024年06月01日（土）の血統情報\r\n\r\n約２年間のコースごとに集計した結果\r\n"
+            "ある程度の強さと実績と旨みを兼ね備えた父を持つ馬\r\n\r\n");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));  // no GA lines
 }
 
 }  // namespace
