@@ -131,6 +131,9 @@ class TfrmAutoHandle : public QWidget {
   int GetSokuhoOddsNAR(const std::string& course, int raceNo, platform::Date day);
   // Whether the race table holds a central race on the day.
   bool ExistsJraRace(platform::Date day) const;
+  // A refusal of the start or the pre-check: a warning box, or while the batch flag is set (a
+  // scheduled run nobody watches) a line of the screen log and of the program log.
+  void RefuseRun(const std::string& text, const std::string& caption = {}, bool error = false);
 
   // ---- Controls ----
   QComboBox* cboKaisaibi;

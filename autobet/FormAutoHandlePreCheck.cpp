@@ -75,7 +75,7 @@ fs::path TfrmAutoHandle::RunFolderOf(platform::Date day) {
 
 int TfrmAutoHandle::CheckTekichuHanteiSpan() {
   if (AutoHandleConfig != nullptr && AutoHandleConfig->TekichuHanteiSpan == 0) {
-    platform::ShowWarning("的中判定の間隔に0分は指定できません");
+    RefuseRun("的中判定の間隔に0分は指定できません");
     return -900;
   }
   return 0;
@@ -115,13 +115,29 @@ bool TfrmAutoHandle::ExistsJraRace(platform::Date day) const {
   return q.Step();
 }
 
+void TfrmAutoHandle::RefuseRun(const std::string& text, const std::string& caption, bool error) {
+  if (!SkipConfirmation) {
+    if (error) {
+      platform::ShowError(text, caption);
+    } else {
+      platform::ShowWarning(text, caption);
+    }
+    return;
+  }
+  AddLog(caption.empty() ? text : caption + "：" + text);
+  if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), text);
+}
+
 bool TfrmAutoHandle::BuildRunRaces(AutoHandleRunStart& start, int runMode) {
+  start.Races.Report = [this](const std::string& text, const std::string& caption, bool error) {
+    RefuseRun(text, caption, error);
+  };
   const platform::Grid& g = grdList->store();
   for (int r = 1; r < g.RowCount(); ++r) {
     if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
   }
   if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
-    platform::ShowWarning("指定された日付のレースデータが存在しません");
+    RefuseRun("指定された日付のレースデータが存在しません");
     return false;
   }
   std::vector<std::string> courses;  // every course: the conditions choose
@@ -134,7 +150,7 @@ bool TfrmAutoHandle::BuildRunRaces(AutoHandleRunStart& start, int runMode) {
     return false;
   }
   if (start.Races.JokenRaceCount == 0) {
-    platform::ShowWarning("条件に合致するレースが一つもありません");
+    RefuseRun("条件に合致するレースが一つもありません");
     return false;
   }
   return true;
@@ -144,7 +160,7 @@ void TfrmAutoHandle::btnSimulationClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), "「投票内容の事前確認」ボタン");
   CountTaishoJoken();
   if (taishoCount_ == 0) {
-    platform::ShowWarning("対象となる抽出条件が一つもありません");
+    RefuseRun("対象となる抽出条件が一つもありません");
     return;
   }
   cancel_ = false;

@@ -60,7 +60,7 @@ void TfrmAutoHandle::btnStartClick() {
   if (timAuto != nullptr) timAuto->stop();
   const auto notStarted = [this] { finished_ = true; };
   if (cboKaisaibi->currentIndex() < 0 || !startAllowed_) {
-    platform::ShowWarning("開催日が無効です");
+    RefuseRun("開催日が無効です");
     return notStarted();
   }
   const platform::Date runDay = kaisaibi_;
@@ -70,7 +70,7 @@ void TfrmAutoHandle::btnStartClick() {
   if (CheckTekichuHanteiSpan() != 0) return notStarted();
   CountTaishoJoken();
   if (taishoCount_ == 0) {
-    platform::ShowWarning("対象となる抽出条件が一つもありません");
+    RefuseRun("対象となる抽出条件が一つもありません");
     return notStarted();
   }
   AutoHandleRunStart start;
@@ -81,7 +81,7 @@ void TfrmAutoHandle::btnStartClick() {
   if (NeedRakutenLogin()) {
     const std::int32_t login = rakuten::RakutenLogin();
     if (login != 0) {
-      platform::ShowWarning("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
+      RefuseRun("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
       return notStarted();
     }
     rakuten::RakutenLogout();

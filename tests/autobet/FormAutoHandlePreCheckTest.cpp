@@ -186,4 +186,23 @@ TEST_F(AutoHandlePreCheck, OperatorBlogLinesAreSavedInShiftJis) {
   EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));  // no GA lines
 }
 
+TEST_F(AutoHandlePreCheck, TheBatchLogsItsRefusalsInsteadOfWaitingOnABox) {
+  RaceOn(kJune1, "05", "1540");
+  const fs::path folder = tmp_.path() / "AutoHandle";
+  fs::create_directories(folder);
+  WriteJoken(folder / "ミラデールの買い目（当日逐次）.dat");
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 17, 0));
+  form_ = std::make_unique<TfrmAutoHandle>();
+  form_->btnIkkatsu->click();  // tomorrow has no race
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_NE(Log().find("指定された日付のレースデータが存在しません"), std::string::npos);
+  EXPECT_TRUE(form_->btnPreCheck->isEnabled());
+  // A person at the button still gets the box.
+  AnswerDate("20240602");
+  form_->btnPreCheck->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "指定された日付のレースデータが存在しません");
+}
+
 }  // namespace

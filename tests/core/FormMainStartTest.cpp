@@ -553,6 +553,7 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   line[1] = "1";
   fs::create_directories(home.path() / "AutoHandle");
   ASSERT_TRUE(WriteJokenLines(home.path() / "AutoHandle" / "当日.dat", {JoinCommaText(line)}));
+  const std::size_t boxes = dialogs->boxes().size();
   AdminMenuHooks().StartTojitsu("当日.dat", false);
   ASSERT_NE(frmAutoHandle, nullptr);
   EXPECT_EQ(frmAutoHandle->JokenRowCount(), 1);
@@ -563,7 +564,10 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   EXPECT_FALSE(AdminMenuHooks().WriteYoso("", tomorrow, true));
   EXPECT_EQ(frmAutoHandle->RunDay, tomorrow);
   EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
-  for (const auto& box : dialogs->boxes()) EXPECT_EQ(box.text.find("自動投票を開始します"), std::string::npos);
+  // Only the window's own creation warns (this installation has no race); the refusals are logged.
+  for (std::size_t i = boxes; i < dialogs->boxes().size(); ++i) {
+    EXPECT_EQ(dialogs->boxes()[i].text, "自動投票\r\n本日以降のレースデータが取得されていません");
+  }
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
