@@ -11,8 +11,15 @@ platform::DateTime TAutoHandleRun::GetYosoShimekiri(std::uint16_t hour, std::uin
 std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<bool()>& cancelled) {
   // The task votes and mails only in a real run: in the pre-check it runs as in the test mode,
   // with the mails switched off for the walk.
-  const bool testMode = TestMode;
-  auto sendMail = std::move(SendMail);
+  struct Restore {
+    TAutoHandleRun& run;
+    bool testMode;
+    std::function<void(int, const std::string&, const std::string&)> sendMail;
+    ~Restore() {
+      run.TestMode = testMode;
+      run.SendMail = std::move(sendMail);
+    }
+  } restore{*this, TestMode, std::move(SendMail)};
   SendMail = nullptr;
   TestMode = true;
   std::int64_t total = 0;
@@ -28,7 +35,5 @@ std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<b
     ExecRaceTask(i);
     for (std::size_t slot = 1; slot <= r.JokenCount && slot < r.Joken.size(); ++slot) total += r.Joken[slot].Kingaku;
   }
-  TestMode = testMode;
-  SendMail = std::move(sendMail);
   return total;
 }
