@@ -51,6 +51,16 @@ std::int32_t IntOf(const platform::DbStatement& st, int column) {
 
 }  // namespace
 
+void TAutoHandleRaces::Tell(const std::string& text, const std::string& caption, bool error) const {
+  if (Report) {
+    Report(text, caption, error);
+  } else if (error) {
+    platform::ShowError(text, caption);
+  } else {
+    platform::ShowWarning(text, caption);
+  }
+}
+
 int TAutoHandleRaces::LoadDayRaces(platform::Database& db, platform::Date runDay, int runMode,
                                    const std::vector<std::string>& courseCodes, bool mailAllSeiseki) {
   try {
@@ -96,17 +106,17 @@ int TAutoHandleRaces::LoadDayRaces(platform::Database& db, platform::Date runDay
       Races.push_back(std::move(race));
     }
     if (!anyRow) {
-      platform::ShowWarning("指定された日付のレースデータが存在しません");
+      Tell("指定された日付のレースデータが存在しません", "", false);
       return -902;
     }
     if (Races.empty()) {
-      platform::ShowWarning("対象となるレースデータが存在しません");
+      Tell("対象となるレースデータが存在しません", "", false);
       return -902;
     }
     return 0;
   } catch (const std::exception& e) {
     Races.clear();
-    platform::ShowError(e.what(), "自動投票 - 基本レース抽出例外");
+    Tell(e.what(), "自動投票 - 基本レース抽出例外", true);
     return -999;
   }
 }
@@ -120,7 +130,7 @@ int TAutoHandleRaces::ReadKishu(platform::Database& db, const std::string& day, 
   std::vector<std::pair<std::int32_t, std::int32_t>> entries;
   while (st.Step()) entries.emplace_back(IntOf(st, 0), IntOf(st, 1));
   if (static_cast<std::int32_t>(entries.size()) != torokuTosu) {
-    platform::ShowError("出馬表データ不整合");
+    Tell("出馬表データ不整合", "", true);
     return -900;
   }
   for (const auto& [umaban, kishu] : entries)
@@ -175,7 +185,7 @@ int TAutoHandleRaces::MatchJokenRaces(platform::Database& db, platform::Date run
     }
     return 0;
   } catch (const std::exception& e) {
-    platform::ShowError(e.what(), "自動投票 - 条件レース抽出例外");
+    Tell(e.what(), "自動投票 - 条件レース抽出例外", true);
     return -999;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,10 @@ class TAutoHandleRaces {
   int MatchJokenRaces(platform::Database& db, platform::Date runDay, const std::vector<AutoHandleTickedJoken>& ticked,
                       TAutoHandleJoken& current, bool kishuHenkoJogai);
 
+  // Where the refusals and failures go: unset, a warning (or with `error` an error) box; a
+  // scheduled run that no person watches logs them instead.
+  std::function<void(const std::string& text, const std::string& caption, bool error)> Report;
+
   std::vector<_RaceKanriWork> Races;
   std::uint16_t JokenRaceCount = 0;   // races with at least one condition
   std::uint16_t JokenMatchCount = 0;  // (race, condition) matches
@@ -84,4 +89,5 @@ class TAutoHandleRaces {
 
  private:
   int ReadKishu(platform::Database& db, const std::string& day, _RaceKanriWork& race, std::int32_t torokuTosu);
+  void Tell(const std::string& text, const std::string& caption, bool error) const;
 };

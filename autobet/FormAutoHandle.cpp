@@ -205,6 +205,8 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
 
   connect(btnAutoHandleOption, &QPushButton::clicked, this, &TfrmAutoHandle::btnAutoHandleOptionClick);
   connect(btnStart, &QPushButton::clicked, this, &TfrmAutoHandle::btnStartClick);
+  connect(btnPreCheck, &QPushButton::clicked, this, &TfrmAutoHandle::btnSimulationClick);
+  connect(btnIkkatsu, &QPushButton::clicked, this, &TfrmAutoHandle::btnIkkatsuClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmAutoHandle::btnCancelClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmAutoHandle::btnCloseClick);
   connect(btnSaveJoken, &QPushButton::clicked, this, &TfrmAutoHandle::btnSaveJokenClick);

@@ -31,6 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
+struct AutoHandleRunStart;
 class TAutoHandleConfig;
 class TAutoHandleJoken;
 class TfraChushutsuJoken;
@@ -130,6 +131,30 @@ class TfrmAutoHandle : public QWidget {
   // The late post-time shift at the start of a real-time run, with its screen-log lines.
   void ChangeHassoJikoku(std::vector<_RaceKanriWork>& races);
   TYosoXml& Yoso() { return yoso_; }
+  // ---- Pre-check and the operator's batch ----
+  // The run folder of a day: Auto/yyyy/mm/dd in the program folder.
+  static std::filesystem::path RunFolderOf(platform::Date day);
+  // The pre-check's day: from the date dialog, or set beforehand while SkipConfirmation (the
+  // batch flag) is on.
+  platform::Date RunDay{};
+  std::filesystem::path RunFolder;
+  std::int64_t TohyoTotal = 0;  // the stake of the last pre-check
+  // Set when a pre-check wrote prediction files.
+  bool YosoWritten = false;
+  // The operator's blog and GA lines of a pre-check with ブログ出力, saved at its end.
+  std::vector<std::string> BlogLines, GALines;
+  // 0, or the warning and -900 when the hit-judging interval is 0 minutes.
+  int CheckTekichuHanteiSpan();
+  // The live-data fetches with their retries: the last attempt's result (0 success).
+  int GetSokuhoDataJRA(platform::Date day);
+  int GetSokuhoDataNAR(platform::Date day);
+  int GetSokuhoOddsJRA(const std::string& course, int raceNo, platform::Date day);
+  int GetSokuhoOddsNAR(const std::string& course, int raceNo, platform::Date day);
+  // Whether the race table holds a central race on the day.
+  bool ExistsJraRace(platform::Date day) const;
+  // A refusal of the start or the pre-check: a warning box, or while the batch flag is set (a
+  // scheduled run nobody watches) a line of the screen log and of the program log.
+  void RefuseRun(const std::string& text, const std::string& caption = {}, bool error = false);
 
   // ---- Controls ----
   QComboBox* cboKaisaibi;
@@ -222,6 +247,10 @@ class TfrmAutoHandle : public QWidget {
   void btnLoadSimulationJokenClick();
   void btnAutoHandleOptionClick();
   void btnCancelClick() { cancel_ = true; }
+  // 「投票内容の事前確認」: every matching race of a day at once, nothing voted or mailed.
+  void btnSimulationClick();
+  // 「一括」: the blog and prediction pre-checks of the batch day, then on the race day the run.
+  void btnIkkatsuClick();
   // Starts a real-time run after its checks and the confirmation.
   void btnStartClick();
   // One wake-up of the run: the timer is off while it runs and comes back ten seconds after
@@ -273,6 +302,9 @@ class TfrmAutoHandle : public QWidget {
   bool finished_ = true;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
+  // The ticked conditions and the day's races matched against them into `start` (its RunDay
+  // set); false after the message of the step that failed.
+  bool BuildRunRaces(AutoHandleRunStart& start, int runMode);
   bool closed_ = false;
   bool listUnreadable_ = false;
   int logLines_ = 0;

@@ -54,6 +54,11 @@ struct AutoHandleLinks {
   std::function<bool(bool cancel)> RunCycle;
   // The operator menu's log memo, while that window is open: one line added.
   std::function<void(const std::string& line)> AddAdminMenuLog;
+  // The pre-check over the list of `start`: every matching race composed and logged, nothing
+  // voted or mailed; with `yosoToday` races past their prediction deadline are left out;
+  // `cancelled` is asked before every race. The stake of the composed bets.
+  std::function<std::int64_t(AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled)>
+      PreCheckRun;
 };
 
 // The links of the program's automatic-betting window.

@@ -60,52 +60,28 @@ void TfrmAutoHandle::btnStartClick() {
   if (timAuto != nullptr) timAuto->stop();
   const auto notStarted = [this] { finished_ = true; };
   if (cboKaisaibi->currentIndex() < 0 || !startAllowed_) {
-    platform::ShowWarning("開催日が無効です");
+    RefuseRun("開催日が無効です");
     return notStarted();
   }
   const platform::Date runDay = kaisaibi_;
-  const std::filesystem::path folder = platform::ProgramFolder() / "Auto" / DateText(runDay, "%04d") /
-                                       DateText(runDay, "%04d%02u").substr(4) / DateText(runDay, "%04d%02u%02u").substr(6);
+  const std::filesystem::path folder = RunFolderOf(runDay);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (AutoHandleConfig != nullptr && AutoHandleConfig->TekichuHanteiSpan == 0) {
-    platform::ShowWarning("的中判定の間隔に0分は指定できません");
-    return notStarted();
-  }
+  if (CheckTekichuHanteiSpan() != 0) return notStarted();
   CountTaishoJoken();
   if (taishoCount_ == 0) {
-    platform::ShowWarning("対象となる抽出条件が一つもありません");
+    RefuseRun("対象となる抽出条件が一つもありません");
     return notStarted();
   }
   AutoHandleRunStart start;
   start.RunDay = runDay;
   start.TestMode = chkTestMode->isChecked();
-  const platform::Grid& g = grdList->store();
-  for (int r = 1; r < g.RowCount(); ++r) {
-    if (g.GetCheckBoxState(1, r)) start.Ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
-  }
-  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) {
-    platform::ShowWarning("指定された日付のレースデータが存在しません");
-    return notStarted();
-  }
-  std::vector<std::string> courses;  // every course: the conditions choose
-  if (start.Races.LoadDayRaces(dmdKV->conRace, runDay, TAutoHandleRaces::kRunReal, courses,
-                               AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo) != 0) {
-    return notStarted();
-  }
-  if (start.Races.MatchJokenRaces(dmdKV->conRace, runDay, start.Ticked, *joken_,
-                                  AutoHandleConfig != nullptr && AutoHandleConfig->KishuHenkoJogai) != 0) {
-    return notStarted();
-  }
-  if (start.Races.JokenRaceCount == 0) {
-    platform::ShowWarning("条件に合致するレースが一つもありません");
-    return notStarted();
-  }
+  if (!BuildRunRaces(start, TAutoHandleRaces::kRunReal)) return notStarted();
   // A local-racing condition: the account is tried once now, not first at the race.
   if (NeedRakutenLogin()) {
     const std::int32_t login = rakuten::RakutenLogin();
     if (login != 0) {
-      platform::ShowWarning("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
+      RefuseRun("楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(login));
       return notStarted();
     }
     rakuten::RakutenLogout();

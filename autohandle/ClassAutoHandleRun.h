@@ -107,6 +107,15 @@ class TAutoHandleRun {
   std::optional<platform::DateTime> GetVoteStartTime(std::uint16_t hour, std::uint16_t minute);
   std::optional<platform::DateTime> GetHitCheckStartTime(std::uint16_t hour, std::uint16_t minute);
 
+  // ---- Pre-check -------------------------------------------------------------------------
+  // Every race of the list with a matching condition, at once in list order: composed and
+  // logged, never voted or mailed. With `yosoToday` (prediction output on the race day) a race
+  // whose prediction deadline has passed is left out. `cancelled` is asked before every race;
+  // a yes sets Cancel and ends the walk. The answer is the stake of the composed bets.
+  std::int64_t PreCheckRaces(bool yosoToday, const std::function<bool()>& cancelled);
+  // Post time on the run day minus 30 minutes: the last moment a prediction is published.
+  platform::DateTime GetYosoShimekiri(std::uint16_t hour, std::uint16_t minute) const;
+
  private:
   platform::DateTime PostTime(std::uint16_t hour, std::uint16_t minute) const;
   void HitPass();

@@ -104,7 +104,7 @@ void TfrmMain::BuildActions() {
       {&TfrmMain::actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", &TfrmMain::actGaibuSisuKanriExecute},
       {&TfrmMain::actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", &TfrmMain::actSisuExportShowExecute},
       {&TfrmMain::actBaoExport, "actBaoExport", "おまけ", &TfrmMain::actBaoExportExecute},
-      {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", nullptr},
+      {&TfrmMain::actAdminMenu, "actAdminMenu", "管理者メニュー", &TfrmMain::actAdminMenuExecute},
       {&TfrmMain::actMakeSisu, "actMakeSisu", "指数作成", &TfrmMain::actMakeSisuExecute},
       {&TfrmMain::actPrepareSisu, "actPrepareSisu", "指数準備", &TfrmMain::actPrepareSisuExecute},
       {&TfrmMain::actDataUpdate, "actDataUpdate", "データ更新", &TfrmMain::actDataUpdateExecute},

@@ -195,6 +195,7 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actTerminateExecute();
   void actBakenSimulationShowExecute();
   void actAutoHandleShowExecute();
+  void actAdminMenuExecute();
   // The betting history window, made when none is open.
   void actShushiKanriShowExecute();
   void actJvImportExecute();

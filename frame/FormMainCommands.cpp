@@ -77,9 +77,11 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     }
   };
   auto state = std::make_shared<State>();
-  links.StartRun = [state](AutoHandleRunStart start) {
-    state->run = std::make_unique<TAutoHandleRun>(state->log);
-    TAutoHandleRun& run = *state->run;
+  // A run of the window's start with the settings of the day; its screen-log lines go to the
+  // window after each step.
+  const auto makeRun = [state](AutoHandleRunStart& start) {
+    auto made = std::make_unique<TAutoHandleRun>(state->log);
+    TAutoHandleRun& run = *made;
     state->addLog = std::move(start.AddLog);
     run.RunDay = start.RunDay;
     run.TestMode = start.TestMode;
@@ -98,6 +100,11 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.ShushiMinus = start.ShushiMinus;
     run.Races = std::move(start.Races);
     run.Ticked = std::move(start.Ticked);
+    return made;
+  };
+  links.StartRun = [state, makeRun](AutoHandleRunStart start) {
+    state->run = makeRun(start);
+    TAutoHandleRun& run = *state->run;
     // The mail's steps go to the window's log in between the run's own lines.
     run.SendMail = [state, send = std::move(start.SendMail)](int kind, const std::string& part, const std::string& body) {
       state->Drain();
@@ -107,6 +114,16 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.StartTime = start.StartTime;
     state->Drain();
     return true;
+  };
+  links.PreCheckRun = [state, makeRun](AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled) {
+    // A run of its own: a real run held meanwhile keeps its state.
+    const std::unique_ptr<TAutoHandleRun> run = makeRun(start);
+    const std::int64_t total = run->PreCheckRaces(yosoToday, [&] {
+      state->Drain();
+      return cancelled && cancelled();
+    });
+    state->Drain();
+    return total;
   };
   links.RunCycle = [state](bool cancel) {
     if (!state->run) return true;

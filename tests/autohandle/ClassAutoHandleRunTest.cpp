@@ -406,3 +406,35 @@ TEST_F(AutoHandleRunTest, ARetrySendsOnlyWhatWasNotBought) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pre-check composes every matching race at once and buys nothing; on the race day with
+// prediction output a race within 30 minutes of its post is left out.
+TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMailAndKeepsThePredictionDeadline) {
+  auto run = NewRun();
+  run->Races.Races[1].HassoFun = 20;  // Urawa R3 posts at 15:20
+  int mails = 0;
+  run->SendMail = [&](int, const std::string&, const std::string&) { ++mails; };
+  At(15, 0, 0);
+  EXPECT_EQ(run->GetYosoShimekiri(15, 30), platform::MakeDateTime(2024, 5, 26, 15, 0, 0));
+  EXPECT_EQ(run->PreCheckRaces(true, [] { return false; }), 5500);
+  EXPECT_TRUE(run->Races.Races[0].Shori);
+  EXPECT_FALSE(run->Races.Races[1].Shori);
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_EQ(mails, 0);
+  EXPECT_FALSE(run->TestMode);
+  ASSERT_TRUE(run->SendMail);
+
+  auto all = NewRun();
+  all->Races.Races[1].HassoFun = 20;
+  EXPECT_EQ(all->PreCheckRaces(false, [] { return false; }), 5700);
+  EXPECT_TRUE(all->Races.Races[1].Shori);
+
+  auto cancelled = NewRun();
+  EXPECT_EQ(cancelled->PreCheckRaces(false, [] { return true; }), 0);
+  EXPECT_TRUE(cancelled->Cancel);
+  EXPECT_FALSE(cancelled->Races.Races[0].Shori);
+}
+
+}  // namespace

@@ -95,7 +95,7 @@ TEST(FormMainMenu, ActionsCarryTheirCaptionsAndOnlyTheWorkingOnesAreEnabled) {
       {frm.actGaibuSisuKanri, "actGaibuSisuKanri", "外部指数管理(&G)", true},
       {frm.actSisuExportShow, "actSisuExportShow", "カスタム指数出力(&O)", true},
       {frm.actBaoExport, "actBaoExport", "おまけ", true},
-      {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", false},
+      {frm.actAdminMenu, "actAdminMenu", "管理者メニュー", true},
       {frm.actMakeSisu, "actMakeSisu", "指数作成", true},
       {frm.actPrepareSisu, "actPrepareSisu", "指数準備", true},
       {frm.actDataUpdate, "actDataUpdate", "データ更新", true},

@@ -5,6 +5,7 @@
 // clock is the test clock, so no wait sleeps.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +28,12 @@
 #include "core/DataModuleKV.h"
 #include "core/FormAlarmDialog.h"
 #include "frame/FormMain.h"
+#include "statistics/FormAdminMenu.h"
+#include "statistics/FormAdminMenuLinks.h"
+#include "autobet/ClassAutoHandleJoken.h"
+#include "autobet/FormAutoHandle.h"
+#include "autobet/UnitAutoHandleJokenList.h"
+#include "core/UnitGeneralForms.h"
 #include "platform/PracticeBetting.h"
 #include "frame/FormMainExports.h"
 #include "core/FormProgress.h"
@@ -537,6 +544,30 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   EXPECT_TRUE(frm.OperatorMode);
   frm.show();
   EXPECT_TRUE(frm.menuAdminMenu->isVisible());
+  frm.actAdminMenu->trigger();
+  ASSERT_NE(frmAdminMenu, nullptr);
+  EXPECT_TRUE(IsFormOpen("frmAdminMenu"));
+
+  // The timed output drives the automatic-betting window without a question or a date dialog.
+  std::vector<std::string> line(kAutoHandleJokenItems);
+  line[1] = "1";
+  fs::create_directories(home.path() / "AutoHandle");
+  ASSERT_TRUE(WriteJokenLines(home.path() / "AutoHandle" / "当日.dat", {JoinCommaText(line)}));
+  const std::size_t boxes = dialogs->boxes().size();
+  AdminMenuHooks().StartTojitsu("当日.dat", false);
+  ASSERT_NE(frmAutoHandle, nullptr);
+  EXPECT_EQ(frmAutoHandle->JokenRowCount(), 1);
+  EXPECT_TRUE(frmAutoHandle->chkOutputYoso->isChecked());
+  EXPECT_FALSE(frmAutoHandle->chkAutoFTP->isChecked());
+  EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
+  const auto tomorrow = platform::Date{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{23}};
+  EXPECT_FALSE(AdminMenuHooks().WriteYoso("", tomorrow, true));
+  EXPECT_EQ(frmAutoHandle->RunDay, tomorrow);
+  EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
+  // Only the window's own creation warns (this installation has no race); the refusals are logged.
+  for (std::size_t i = boxes; i < dialogs->boxes().size(); ++i) {
+    EXPECT_EQ(dialogs->boxes()[i].text, "自動投票\r\n本日以降のレースデータが取得されていません");
+  }
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {

@@ -1,0 +1,39 @@
+// The pre-check over the day's list: the per-race task of every matching race, composed and
+// logged now with the information available, without a vote or a mail.
+#include <chrono>
+
+#include "autohandle/ClassAutoHandleRun.h"
+
+platform::DateTime TAutoHandleRun::GetYosoShimekiri(std::uint16_t hour, std::uint16_t minute) const {
+  return platform::StartOf(RunDay) + std::chrono::hours(hour) + std::chrono::minutes(minute) - std::chrono::minutes(30);
+}
+
+std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<bool()>& cancelled) {
+  // The task votes and mails only in a real run: in the pre-check it runs as in the test mode,
+  // with the mails switched off for the walk.
+  struct Restore {
+    TAutoHandleRun& run;
+    bool testMode;
+    std::function<void(int, const std::string&, const std::string&)> sendMail;
+    ~Restore() {
+      run.TestMode = testMode;
+      run.SendMail = std::move(sendMail);
+    }
+  } restore{*this, TestMode, std::move(SendMail)};
+  SendMail = nullptr;
+  TestMode = true;
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < Races.Races.size(); ++i) {
+    if (cancelled && cancelled()) {
+      Cancel = true;
+      break;
+    }
+    _RaceKanriWork& r = Races.Races[i];
+    if (r.KeibajoCode.empty()) break;
+    if (r.JokenCount == 0 || r.Shori) continue;
+    if (yosoToday && platform::Clock::Now() > GetYosoShimekiri(r.HassoJi, r.HassoFun)) continue;
+    ExecRaceTask(i);
+    for (std::size_t slot = 1; slot <= r.JokenCount && slot < r.Joken.size(); ++slot) total += r.Joken[slot].Kingaku;
+  }
+  return total;
+}

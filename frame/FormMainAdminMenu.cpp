@@ -1,0 +1,91 @@
+// The operator menu's command and its links to the automatic-betting window and the
+// outside-index window, which stand above it.
+#include <QCheckBox>
+#include <QTimer>
+
+#include <stdexcept>
+#include <string>
+
+#include "autobet/FormAutoHandle.h"
+#include "core/RightEdit.h"
+#include "core/UnitGeneral.h"
+#include "core/UnitGeneralForms.h"
+#include "frame/FormMain.h"
+#include "indices/FormGaibuKanri.h"
+#include "statistics/FormAdminMenu.h"
+#include "statistics/FormAdminMenuLinks.h"
+
+namespace {
+
+void HoldTimer(TfrmAutoHandle* window) {
+  if (window->timAuto != nullptr) window->timAuto->stop();
+}
+
+// The timed output sets the batch flag for its calls: nothing it starts waits for a person.
+template <class Step>
+void Unattended(TfrmAutoHandle* window, Step step) {
+  const bool batch = window->SkipConfirmation;
+  window->SkipConfirmation = true;
+  try {
+    step();
+  } catch (...) {
+    window->SkipConfirmation = batch;
+    throw;
+  }
+  window->SkipConfirmation = batch;
+}
+
+}  // namespace
+
+void TfrmMain::actAdminMenuExecute() {
+  LogStart("「管理者メニュー」起動");
+  AdminMenuLinks& links = AdminMenuHooks();
+  // The automatic-betting window as its command opens it, with its own links.
+  const auto take = [this] {
+    if (frmAutoHandle == nullptr) actAutoHandleShowExecute();
+    if (frmAutoHandle == nullptr) throw std::runtime_error("自動投票画面を開けません");
+    return frmAutoHandle;
+  };
+  links.AutoHandleOpen = [] { return IsFormOpen("frmAutoHandle"); };
+  links.CloseAutoHandle = [] {
+    if (frmAutoHandle != nullptr) frmAutoHandle->btnCloseClick();
+  };
+  links.StartTojitsu = [take](const std::string& file, bool autoFtp) {
+    TfrmAutoHandle* window = take();
+    window->show();
+    window->LoadJokenFileByName(file);
+    window->chkOutputYoso->setChecked(true);
+    window->chkAutoFTP->setChecked(autoFtp);
+    Unattended(window, [window] { window->btnStartClick(); });
+  };
+  links.HoldAutoRun = [take](int waitMs) {
+    TfrmAutoHandle* window = take();
+    HoldTimer(window);
+    if (waitMs <= 0) return;
+    WaitWithMessages(waitMs);
+    HoldTimer(window);
+  };
+  links.WriteYoso = [take](const std::string& file, platform::Date day, bool autoFtp) {
+    TfrmAutoHandle* window = take();
+    window->show();
+    window->YosoWritten = false;
+    if (!file.empty()) window->LoadJokenFileByName(file);
+    window->chkOutputYoso->setChecked(true);
+    window->chkAutoFTP->setChecked(autoFtp);
+    Unattended(window, [window, day] {
+      window->RunDay = day;
+      window->btnSimulationClick();
+    });
+    return window->YosoWritten;
+  };
+  links.ImportGaibuSisu = [](const ShukeiDateTexts& boxes) {
+    TfrmGaibuKanri* window = IsFormOpen("frmGaibuKanri") && frmGaibuKanri != nullptr ? frmGaibuKanri : ShowFrmGaibuKanri();
+    window->show();
+    TRightEdit* edits[] = {window->edtYYYY1, window->edtMM1, window->edtDD1,
+                           window->edtYYYY2, window->edtMM2, window->edtDD2};
+    for (std::size_t i = 0; i < boxes.size(); ++i) edits[i]->setText(QString::fromStdString(boxes[i]));
+    window->btnImportClick();
+    window->btnCloseClick();
+  };
+  ShowFrmAdminMenu();
+}
