@@ -36,6 +36,7 @@ QWidget* BuildKettoGroups(QWidget* page, const std::string& uma, Arrangement arr
     group->setObjectName(Q("grb" + uma + parent));
     auto* g = new QGridLayout(group);
     g->setVerticalSpacing(1);
+    g->setHorizontalSpacing(3);
     int row = 0;
     for (const StatControl& s : kStatControls) {
       g->addWidget(MakeLabel(s.caption, group), row, 0);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -276,6 +277,7 @@ void TfrmBakenSimulation::BuildControls() {
   int raceRow = 0;
   QHBoxLayout* periodRow = nullptr;
   QHBoxLayout* goingRow = nullptr;
+  std::map<std::string, QHBoxLayout*> boxRows;  // by the key less its last character
   const auto keys = TSimulationJoken::SettingKeys();
   controls_.reserve(keys.size());
   for (const auto& key : keys) {
@@ -371,14 +373,13 @@ void TfrmBakenSimulation::BuildControls() {
       goingRow->addWidget(w);
       if (local == "BabaJotai4") goingRow->addStretch(1);
     } else if (upper) {
-      auto* prev = Control("edt" + stem.substr(0, stem.size() - 1) + "1");
-      const int idx = grid->indexOf(prev);
-      int r = 0, c = 0, rs = 0, cs = 0;
-      grid->getItemPosition(idx, &r, &c, &rs, &cs);
+      // Into the lower box's row, before its closing stretch: unit, upper box, unit.
+      QHBoxLayout* line = boxRows[stem.substr(0, stem.size() - 1)];
       const auto units = kRaceUnits.find(local.substr(0, local.size() - 1));
-      grid->addWidget(new QLabel(units != kRaceUnits.end() ? QString::fromUtf8(units->second.first) : QStringLiteral("～"), parent), r, c + 1);
-      grid->addWidget(w, r, c + 2);
-      if (units != kRaceUnits.end()) grid->addWidget(new QLabel(QString::fromUtf8(units->second.second), parent), r, c + 3);
+      const int at = line->count() - 1;
+      line->insertWidget(at, new QLabel(units != kRaceUnits.end() ? QString::fromUtf8(units->second.first) : QStringLiteral("～"), parent));
+      line->insertWidget(at + 1, w);
+      if (units != kRaceUnits.end()) line->insertWidget(at + 2, new QLabel(QString::fromUtf8(units->second.second), parent));
     } else {
       const int r = stem == "HaibunKingaku" ? 1 : raceRow++;
       const auto it = Captions().find(local);
@@ -391,14 +392,21 @@ void TfrmBakenSimulation::BuildControls() {
         }
         grid->addWidget(label, r, 0);
       }
-      if (stem == "HaibunKingaku") grid->addWidget(new QLabel(QStringLiteral("円"), parent), r, 2);
-      // A pair's boxes take columns 1 to 3 (its units between and after them): a list spans them
-      // (and the free column after them), so that it never pushes the upper boxes out of sight.
+      // A list or a row of boxes takes columns 1 to 4, so that nothing pushes a pair's upper box
+      // out of sight.
       if (def.Kind == Kind::Combo || def.Kind == Kind::ComboText) {
         auto* combo = static_cast<QComboBox*>(w);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(12);
         grid->addWidget(w, r, 1, 1, 4);
+      } else if (def.Kind == Kind::Edit) {
+        // A box leads its row; a pair's upper box and the units join it.
+        auto* line = new QHBoxLayout;
+        line->addWidget(w);
+        if (stem == "HaibunKingaku") line->addWidget(new QLabel(QStringLiteral("円"), parent));
+        line->addStretch(1);
+        grid->addLayout(line, r, 1, 1, 4);
+        boxRows[stem.substr(0, stem.size() - 1)] = line;
       } else {
         grid->addWidget(w, r, 1);
       }
@@ -423,6 +431,9 @@ void TfrmBakenSimulation::BuildControls() {
   onClick("btnUma1SelectMF", &TfrmBakenSimulation::btnUma1SelectMFClick);
   onClick("btnUma1SelectBR", &TfrmBakenSimulation::btnUma1SelectBRClick);
   condLayout->addStretch();
+  // As wide as the conditions want, beside the vertical scroll bar: never a sideways scroll.
+  condScroll->setMinimumWidth(std::max(430, cond->minimumSizeHint().width() + condScroll->verticalScrollBar()->sizeHint().width() +
+                                                2 * condScroll->frameWidth()));
   simLayout->addWidget(condScroll);
 
   auto* results = new QVBoxLayout;
