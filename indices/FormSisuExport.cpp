@@ -790,7 +790,8 @@ void TfrmSisuExport::btnAdminClick() {
 
 void TfrmSisuExport::btnCloseClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  close();
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
 }
 
 void TfrmSisuExport::closeEvent(QCloseEvent* event) {

@@ -37,6 +37,7 @@
 #include "core/FormProgress.h"
 #include "core/FrameUmaJoken.h"
 #include "core/UnitGeneralCodes.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "import/ClassKeitoInfo.h"
 #include "platform/DialogService.h"
@@ -784,7 +785,8 @@ void TfrmBakenSimulation::btnMessageClick() { platform::ShowWarning(kCautions); 
 
 void TfrmBakenSimulation::btnCloseClick() {
   Log("「閉じる」ボタン");
-  close();
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
 }
 
 void TfrmBakenSimulation::btnUma1SelectFClick() {

@@ -2,6 +2,9 @@
 // and whole runs over a small race database with aggregation files and outside-index day files.
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QPushButton>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -10,10 +13,12 @@
 #include "indices/ClassDownload.h"
 #include "indices/ClassSisuExport.h"
 #include "core/RightEdit.h"
+#include "core/UnitGeneralForms.h"
 #include "indices/FormSisuExport.h"
 #include "simulation/ClassSimulationKetto.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/RowText.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace {
 
@@ -287,6 +292,18 @@ TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
   window.btnSisuExportAutoClick();
   EXPECT_EQ(window.RunCount(), 4);
   EXPECT_EQ(window.chkDestTGT->isChecked(), true);
+}
+
+// 閉じる closes the window's sub-window of the frame with it: nothing empty stays behind.
+TEST_F(SisuExportRun, CloseButtonClosesTheFramesSubWindow) {
+  TestMainFrame frame;
+  ShowInFrame(new TfrmSisuExport, false);
+  ASSERT_NE(frmSisuExport, nullptr);
+  ASSERT_EQ(frame.FrameMdiArea()->subWindowList().size(), 1);
+  frmSisuExport->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmSisuExport, nullptr);
+  EXPECT_TRUE(frame.FrameMdiArea()->subWindowList().isEmpty());
 }
 
 // The window's texts: the usage box, the empty automatic set, the formula labels and the groups
