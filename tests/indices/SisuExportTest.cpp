@@ -14,6 +14,7 @@
 #include "indices/ClassSisuExport.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneralForms.h"
+#include "indices/FormBaoExport.h"
 #include "indices/FormSisuExport.h"
 #include "simulation/ClassSimulationKetto.h"
 #include "tests/race/RaceLoadTestSupport.h"
@@ -294,15 +295,18 @@ TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
   EXPECT_EQ(window.chkDestTGT->isChecked(), true);
 }
 
-// 閉じる closes the window's sub-window of the frame with it: nothing empty stays behind.
+// 閉じる of an export window closes its sub-window of the frame with it: nothing empty stays
+// behind.
 TEST_F(SisuExportRun, CloseButtonClosesTheFramesSubWindow) {
   TestMainFrame frame;
   ShowInFrame(new TfrmSisuExport, false);
-  ASSERT_NE(frmSisuExport, nullptr);
-  ASSERT_EQ(frame.FrameMdiArea()->subWindowList().size(), 1);
+  ShowInFrame(new TfrmBaoExport, false);
+  ASSERT_EQ(frame.FrameMdiArea()->subWindowList().size(), 2);
   frmSisuExport->btnClose->click();
+  frmBaoExport->btnClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frmSisuExport, nullptr);
+  EXPECT_EQ(frmBaoExport, nullptr);
   EXPECT_TRUE(frame.FrameMdiArea()->subWindowList().isEmpty());
 }
 
