@@ -35,6 +35,8 @@
 #include "core/ClassErrorLog.h"
 #include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
+#include "core/FrameChushutsuJoken.h"
+#include "core/RightEdit.h"
 #include "core/FrameUmaJoken.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/UnitGeneralForms.h"
@@ -80,7 +82,7 @@ const std::map<std::string, const char*>& Captions() {
       {"BabaJotai3", "重"}, {"BabaJotai4", "不良"}, {"ShubetsuIndex", "競走種別："}, {"JokenName", "競走条件："},
       {"JuryoIndex", "重量種別："}, {"Tosu1", "頭数："}, {"RaceNo1", "レース："}, {"Odds1banNinki1", "１番人気："},
       {"Ryakusyo10", "競走名："}, {"KakeshikiIndex", "馬券種類："}, {"ShukeiHohoIndex", "使用する集計ファイル"},
-      {"Odds1", "オッズ"}, {"HaibunKingaku", "配分額："}};
+      {"HaibunKingaku", "配分額："}};
 
   return m;
 }
@@ -263,6 +265,13 @@ void TfrmBakenSimulation::BuildControls() {
   auto* race = new QGroupBox(QStringLiteral("レース抽出条件"), cond);
   auto* raceGrid = new QGridLayout(race);
   condLayout->addWidget(race);
+  // The odds band: the shared frame of the race card and the automatic run.
+  auto* odds = new QGroupBox(QStringLiteral("オッズ"), cond);
+  auto* oddsLayout = new QHBoxLayout(odds);
+  auto* fraOdds = new TfraChushutsuJoken(odds);
+  oddsLayout->addWidget(fraOdds);
+  oddsLayout->addStretch(1);
+  condLayout->addWidget(odds);
   pagKaime = new QTabWidget(cond);
   pagKaime->setObjectName(QStringLiteral("pagKaime"));
   condLayout->addWidget(pagKaime);
@@ -333,6 +342,11 @@ void TfrmBakenSimulation::BuildControls() {
       def.Widget = box;
       if (stem == "KingakuHaibunIndex")
         connect(def.Group, &QButtonGroup::idClicked, this, [this](int) { KingakuRadioSelect(); });
+      controls_.push_back(def);
+      continue;
+    }
+    if (stem == "Odds1" || stem == "Odds2") {
+      def.Widget = stem == "Odds1" ? static_cast<QWidget*>(fraOdds->edtOdds1) : fraOdds->edtOdds2;
       controls_.push_back(def);
       continue;
     }

@@ -157,12 +157,14 @@ TEST_F(SimWindow, CaptionsAndUnits) {
       {"edtRyakusyo10", "競走名：[edtRyakusyo10]"},
       {"cboKakeshiki", "馬券種類：[cboKakeshiki]"},
       {"edtHaibunKingaku", "配分額：[edtHaibunKingaku]円"},
+      {"edtOdds1", "[edtOdds1]倍～[edtOdds2]倍"},
       {"edtUma1Ritsu1F", "勝率：[edtUma1Ritsu1F]%～"},
       {"edtUma3TanshoNinki1", "単勝人気：[edtUma3TanshoNinki1]番～[edtUma3TanshoNinki2]番"},
       {"edtUma2CustomSisuSisu1", "指数：[edtUma2CustomSisuSisu1]～[edtUma2CustomSisuSisu2]"},
   };
   for (const auto& [box, text] : rows) EXPECT_EQ(row_text::RowText(window_->Control(box)), text) << box;
   EXPECT_EQ(row_text::GroupOf(window_->Control("edtUma1RCountMF")), "母父の成績");
+  EXPECT_EQ(row_text::GroupOf(window_->Control("edtOdds2")), "オッズ");
   EXPECT_EQ(row_text::GroupOf(window_->Control("edtUma3MingOPPScore1")), "データマイニング");
   const auto* settei1 = window_->findChild<QTabWidget*>(QStringLiteral("pagUma1Settei"));
   EXPECT_EQ(row_text::TabOf(settei1, window_->Control("btnUma1SelectBR")), "設定６");
