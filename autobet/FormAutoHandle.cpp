@@ -42,6 +42,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/FrameChushutsuJoken.h"
+#include "core/FrameUmaJoken.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/UnitGeneralForms.h"
@@ -78,43 +79,11 @@ void FillCombo(QComboBox* combo, const TComboList& list) {
 
 const char* const kPlaceNames[3] = {"１着馬", "２着馬", "３着馬"};
 
-// The boxes of a runner page that hold a from/to pair: field base, caption, label after the
-// from box, label after the to box, width in characters, sub-page.
-struct PairControl {
-  const char* base;
-  const char* caption;
-  const char* mid;
-  const char* end;
-  int width;
-  int page;
-};
-const PairControl kPairControls[] = {
-    {"TanshoOdds", "単勝オッズ：", "倍～", "倍", 5, 0},     {"TanshoNinki", "単勝人気：", "番～", "番", 2, 0},
-    {"Wakuban", "枠番：", "番～", "番", 1, 0},              {"Umaban", "馬番：", "番～", "番", 2, 0},
-    {"Barei", "馬齢：", "歳～", "歳", 2, 0},                {"ZensoNinki", "前走人気：", "番～", "番", 2, 0},
-    {"ZensoChakujun", "前走着順：", "着～", "着", 2, 0},    {"Zenso4Corner", "前走４角：", "番～", "番", 2, 0},
-    {"MingTIMRank", "タイム型順位：", "位～", "位", 2, 1},  {"MingOPPRank", "対戦型順位：", "位～", "位", 2, 1},
-    {"MingOPPScore", "対戦型スコア：", "点～", "点", 5, 1}, {"CustomSisuSisu", "指数：", "～", "", 5, 1},
-    {"CustomSisuRank", "順位：", "位～", "位", 2, 1},
-    {"GaibuSisu1Sisu", "外部指数１：", "～", "", 5, 2},     {"GaibuSisu1Rank", "順位：", "位～", "位", 2, 2},
-    {"GaibuSisu2Sisu", "外部指数２：", "～", "", 5, 2},     {"GaibuSisu2Rank", "順位：", "位～", "位", 2, 2},
-    {"GaibuSisu3Sisu", "外部指数３：", "～", "", 5, 2},     {"GaibuSisu3Rank", "順位：", "位～", "位", 2, 2},
-    {"GaibuSisu4Sisu", "外部指数４：", "～", "", 5, 3},     {"GaibuSisu4Rank", "順位：", "位～", "位", 2, 3},
-    {"GaibuSisu5Sisu", "外部指数５：", "～", "", 5, 3},     {"GaibuSisu5Rank", "順位：", "位～", "位", 2, 3},
-    {"GaibuSisu6Sisu", "外部指数６：", "～", "", 5, 3},     {"GaibuSisu6Rank", "順位：", "位～", "位", 2, 3},
-};
-
-// The record boxes of the sire's and the dam-sire's group: field base, caption, label after it.
-struct StatControl {
-  const char* base;
-  const char* caption;
-  const char* unit;
-};
-const StatControl kStatControls[] = {
-    {"Ritsu1", "勝率：", "%～"},       {"Ritsu2", "連率：", "%～"},   {"Ritsu3", "複率：", "%～"},
-    {"TanKaiRitsu", "単回率：", "%～"}, {"FukuKaiRitsu", "複回率：", "%～"}, {"RCount", "出走数：", "回～"},
-    {"RCountKeisu", "出走数：平均×", "%～"},
-};
+// The boxes of a runner page, shared with the simulation window.
+using uma_joken::kPairControls;
+using uma_joken::kStatControls;
+using uma_joken::PairControl;
+using uma_joken::StatControl;
 
 std::string Uma(int place) { return "Uma" + std::to_string(place); }
 
@@ -138,13 +107,7 @@ std::vector<std::string> PlaceFlagFields(int place) {
   return names;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const std::string& name, int width) {
-  auto* edit = new TRightEdit(parent);
-  edit->setObjectName(Q(name));
-  edit->setMaxLength(width);
-  edit->setFixedWidth(18 + 9 * std::max(width, 2));
-  return edit;
-}
+constexpr auto MakeEdit = uma_joken::MakeBox;
 
 }  // namespace
 
@@ -453,172 +416,24 @@ QWidget* TfrmAutoHandle::BuildRacePart() {
 }
 
 QWidget* TfrmAutoHandle::BuildRunnerPage(int place) {
-  const std::string uma = Uma(place);
   auto* page = new QWidget(this);
-  page->setObjectName(Q("tab" + uma));
-  auto* h = new QHBoxLayout(page);
-  h->setContentsMargins(4, 4, 4, 4);
-  auto* left = new QVBoxLayout;
-  // The sire's and the dam-sire's records.
-  for (const char* parent : {"F", "MF"}) {
-    auto* group = new QGroupBox(std::string(parent) == "F" ? QStringLiteral("父の成績") : QStringLiteral("母父の成績"), page);
-    auto* g = new QGridLayout(group);
-    g->setVerticalSpacing(1);
-    int row = 0;
-    for (const StatControl& s : kStatControls) {
-      g->addWidget(new QLabel(QString::fromUtf8(s.caption), group), row, 0);
-      g->addWidget(MakeEdit(group, "edt" + uma + s.base + parent, 4), row, 1);
-      g->addWidget(new QLabel(QString::fromUtf8(s.unit), group), row, 2);
-      ++row;
-    }
-    left->addWidget(group);
-  }
-  left->addStretch(1);
-  h->addLayout(left);
-
-  auto* right = new QVBoxLayout;
-  // Names of the sire and the dam-sire: shown on the first page only.
-  auto* names = new QGridLayout;
-  for (int k = 0; k < 2; ++k) {
-    const std::string kind = k == 0 ? "F" : "MF";
-    auto* label = new QLabel(k == 0 ? QStringLiteral("父：") : QStringLiteral("母父："), page);
-    auto* edit = new QLineEdit(page);
-    edit->setObjectName(Q("edt" + uma + "Bamei" + kind));
-    edit->setMaxLength(k == 0 ? 36 : 18);
-    auto* select = new QPushButton(QStringLiteral("選択"), page);
-    select->setObjectName(Q("btn" + uma + "Select" + kind));
-    names->addWidget(label, k, 0);
-    names->addWidget(edit, k, 1);
-    names->addWidget(select, k, 2);
-    if (place != 1) {
-      label->hide();
-      edit->hide();
-      select->hide();
-    }
-  }
-  right->addLayout(names);
-
-  auto* sub = new QTabWidget(page);
-  sub->setObjectName(Q("pag" + uma + "Settei"));
-  std::array<QGridLayout*, 6> grids{};
-  for (int i = 0; i < (place == 1 ? 6 : 5); ++i) {
-    auto* w = new QWidget(sub);
-    grids[static_cast<std::size_t>(i)] = new QGridLayout(w);
-    grids[static_cast<std::size_t>(i)]->setVerticalSpacing(2);
-    grids[static_cast<std::size_t>(i)]->setColumnStretch(5, 1);
-    sub->addTab(w, QStringLiteral("設定%1").arg(QChar(0xFF11 + i)));
-  }
-  std::array<int, 6> rows{};
-  for (const PairControl& p : kPairControls) {
-    QGridLayout* g = grids[static_cast<std::size_t>(p.page)];
-    int& row = rows[static_cast<std::size_t>(p.page)];
-    QWidget* parentWidget = g->parentWidget();
-    const std::string base = std::string(p.base);
-    if (base.rfind("GaibuSisu", 0) == 0 && base.find("Sisu", 9) != std::string::npos) {
-      // The caption naming the index configured for the slot.
-      auto* name = new QLabel(QStringLiteral("外部指数%1の設定指数").arg(QChar(0xFF10 + (base[9] - '0'))), parentWidget);
-      name->setObjectName(Q("lbl" + uma + base.substr(0, 10) + "Name"));
-      g->addWidget(name, row++, 0, 1, 5);
-    }
-    g->addWidget(new QLabel(QString::fromUtf8(p.caption), parentWidget), row, 0);
-    g->addWidget(MakeEdit(parentWidget, "edt" + uma + base + "1", p.width), row, 1);
-    g->addWidget(new QLabel(QString::fromUtf8(p.mid), parentWidget), row, 2);
-    g->addWidget(MakeEdit(parentWidget, "edt" + uma + base + "2", p.width), row, 3);
-    g->addWidget(new QLabel(QString::fromUtf8(p.end), parentWidget), row, 4);
-    ++row;
-    if (base == "TanshoOdds") {
-      // The sexes right after the odds.
-      auto* sexes = new QHBoxLayout;
-      const char* const sexNames[3] = {"牡", "牝", "セン"};
-      for (int s = 0; s < 3; ++s) {
-        auto* box = new QCheckBox(QString::fromUtf8(sexNames[s]), parentWidget);
-        box->setObjectName(Q("chk" + uma + "Sex" + std::to_string(s + 1)));
-        sexes->addWidget(box);
-      }
-      g->addWidget(new QLabel(QStringLiteral("性別："), parentWidget), row, 0);
-      g->addLayout(sexes, row++, 1, 1, 4);
-    }
-    if (base == "Zenso4Corner") {
-      auto* turf = new QHBoxLayout;
-      for (const char* kind : {"Shiba", "Dirt"}) {
-        auto* box = new QCheckBox(std::string(kind) == "Shiba" ? QStringLiteral("前走芝") : QStringLiteral("前走ダート"), parentWidget);
-        box->setObjectName(Q("chk" + uma + "Zenso" + kind));
-        turf->addWidget(box);
-      }
-      g->addLayout(turf, row++, 1, 1, 4);
-    }
-  }
-  for (int i = 0; i < 4; ++i) grids[static_cast<std::size_t>(i)]->setRowStretch(rows[static_cast<std::size_t>(i)], 1);
-  {
-    // 設定５: the distance change from the last run.
-    QGridLayout* g = grids[4];
-    QWidget* w = g->parentWidget();
-    auto* compare = new QCheckBox(QStringLiteral("前走との距離を比較する"), w);
-    compare->setObjectName(Q("chk" + uma + "ZensoKyoriJoken"));
-    g->addWidget(compare, 0, 0, 1, 3);
-    auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("前走から距離が"), w));
-    line->addWidget(MakeEdit(w, "edt" + uma + "ZensoKyori1", 4));
-    auto* unit1 = new QLabel(QStringLiteral("ｍ以上"), w);
-    unit1->setObjectName(Q("lbl" + uma + "ZensoKyori1"));
-    line->addWidget(unit1);
-    line->addWidget(MakeEdit(w, "edt" + uma + "ZensoKyori2", 4));
-    auto* unit2 = new QLabel(QStringLiteral("ｍ"), w);
-    unit2->setObjectName(Q("lbl" + uma + "ZensoKyori2"));
-    line->addWidget(unit2);
-    auto* kubun = new QComboBox(w);
-    kubun->setObjectName(Q("cbo" + uma + "ZensoKyoriKubun"));
-    kubun->addItems({QStringLiteral("短縮"), QStringLiteral("延長")});
-    line->addWidget(kubun);
-    line->addWidget(new QLabel(QStringLiteral("になった馬を買う"), w));
-    line->addStretch(1);
-    g->addLayout(line, 1, 0, 1, 3);
-    auto* range = new QCheckBox(QStringLiteral("範囲指定"), w);
-    range->setObjectName(Q("chk" + uma + "ZensoKyoriRange"));
-    g->addWidget(range, 2, 0, 1, 3);
-    g->setRowStretch(3, 1);
-    connect(range, &QCheckBox::clicked, this, [this, place] { ApplyRangeRule(place); });
-  }
+  page->setObjectName(Q("tab" + Uma(place)));
+  uma_joken::BuildPage(page, place);
   if (place == 1) {
-    QGridLayout* g = grids[5];
-    QWidget* w = g->parentWidget();
-    g->addWidget(new QLabel(QStringLiteral("現在の選択状態："), w), 0, 0);
-    lblUma1SelectBRPatternCaption = new QLabel(w);
-    lblUma1SelectBRPatternCaption->setObjectName(QStringLiteral("lblUma1SelectBRPatternCaption"));
-    g->addWidget(lblUma1SelectBRPatternCaption, 0, 1);
-    btnUma1SelectBR = new QPushButton(QStringLiteral("生産者の選択"), w);
-    btnUma1SelectBR->setObjectName(QStringLiteral("btnUma1SelectBR"));
-    g->addWidget(btnUma1SelectBR, 1, 0);
-    lblUma1SelectBRPatternIndex = new QLabel(QStringLiteral("0"), w);
-    lblUma1SelectBRPatternIndex->setObjectName(QStringLiteral("lblUma1SelectBRPatternIndex"));
-    lblUma1SelectBRPatternIndex->hide();
-    lblUma1SelectBRRecord = new QLabel(w);
-    lblUma1SelectBRRecord->setObjectName(QStringLiteral("lblUma1SelectBRRecord"));
-    lblUma1SelectBRRecord->hide();
-    g->setRowStretch(2, 1);
-    g->setColumnStretch(2, 1);
+    lblUma1SelectBRPatternCaption = page->findChild<QLabel*>(QStringLiteral("lblUma1SelectBRPatternCaption"));
+    lblUma1SelectBRPatternIndex = page->findChild<QLabel*>(QStringLiteral("lblUma1SelectBRPatternIndex"));
+    lblUma1SelectBRRecord = page->findChild<QLabel*>(QStringLiteral("lblUma1SelectBRRecord"));
+    btnUma1SelectBR = page->findChild<QPushButton*>(QStringLiteral("btnUma1SelectBR"));
     connect(btnUma1SelectBR, &QPushButton::clicked, this, &TfrmAutoHandle::btnUma1SelectBRClick);
-    connect(Control<QPushButton>("btnUma1SelectF"), &QPushButton::clicked, this, &TfrmAutoHandle::btnUma1SelectFClick);
-    connect(Control<QPushButton>("btnUma1SelectMF"), &QPushButton::clicked, this, &TfrmAutoHandle::btnUma1SelectMFClick);
+    connect(page->findChild<QPushButton*>(QStringLiteral("btnUma1SelectF")), &QPushButton::clicked, this,
+            &TfrmAutoHandle::btnUma1SelectFClick);
+    connect(page->findChild<QPushButton*>(QStringLiteral("btnUma1SelectMF")), &QPushButton::clicked, this,
+            &TfrmAutoHandle::btnUma1SelectMFClick);
   }
-  right->addWidget(sub, 1);
-  h->addLayout(right, 1);
-
-  // 前走芝 and 前走ダート of one place exclude each other.
-  auto* shiba = findChild<QCheckBox*>(Q("chk" + uma + "ZensoShiba"));
-  auto* dirt = findChild<QCheckBox*>(Q("chk" + uma + "ZensoDirt"));
-  connect(shiba, &QCheckBox::clicked, this, [shiba, dirt] { if (shiba->isChecked()) dirt->setChecked(false); });
-  connect(dirt, &QCheckBox::clicked, this, [shiba, dirt] { if (dirt->isChecked()) shiba->setChecked(false); });
   return page;
 }
 
-void TfrmAutoHandle::ApplyRangeRule(int place) {
-  const std::string uma = Uma(place);
-  const bool range = Control<QCheckBox>("chk" + uma + "ZensoKyoriRange")->isChecked();
-  Control<QLabel>("lbl" + uma + "ZensoKyori1")->setText(range ? QStringLiteral("ｍ～") : QStringLiteral("ｍ以上"));
-  Control<QLineEdit>("edt" + uma + "ZensoKyori2")->setVisible(range);
-  Control<QLabel>("lbl" + uma + "ZensoKyori2")->setVisible(range);
-}
+void TfrmAutoHandle::ApplyRangeRule(int place) { uma_joken::ApplyKyoriRange(pagKaime->widget(place - 1), place); }
 
 QWidget* TfrmAutoHandle::BuildListPanel() {
   auto* panel = new QWidget(this);

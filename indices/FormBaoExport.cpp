@@ -206,7 +206,8 @@ void TfrmBaoExport::btnSisuReadPathBAOClick() {
 
 void TfrmBaoExport::btnCloseClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  close();
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
 }
 
 void TfrmBaoExport::closeEvent(QCloseEvent* event) {

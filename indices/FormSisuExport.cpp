@@ -118,9 +118,25 @@ const char* const kDestNames[18] = {"chkDestPVR", "chkDestPX2", "chkDestPX3", "c
                                     "chkDestH03", "chkDestH04", "chkDestH05", "chkDestH06", "chkDestH07",
                                     "chkDestH08", "chkDestH09", "chkDestH10"};
 
+// Lines joined by CR LF, two empty lines after each paragraph.
 constexpr const char* kUsage =
-    "１．出力先にすでにファイルがある場合は上書きしますのでご注意ください。\r\n"
-    "２．出力時の馬場：過去のレースは実際の馬場、馬場が未定のレースは選んだ馬場の集計で指数を作ります。";
+    "１．出力先にすでにファイルがある場合は上書きしますのでご注意ください。\r\n\r\n\r\n"
+    "２．この画面上には書いていませんが、TARGETの外部指数の設定だけでは、外部指数が表示されないこともあります。\r\n"
+    "　その場合、例えば出馬表の項目選択機能から外部指数の表示を追加したりすることで表示されます。\r\n"
+    "　詳しくはサポートページなどをご覧ください。\r\n\r\n\r\n"
+    "３．「指数の自動出力」機能の使い方\r\n"
+    "　自動で出力したい条件を「条件ファイル保存」ボタンから保存します。\r\n"
+    "　保存する際に「自動出力対象」というフォルダ中に保存すると自動で出力する対象になります。\r\n"
+    "　複数の条件をまとめて出力したいときに便利です。\r\n\r\n\r\n"
+    "４．「出力時の馬場状態」について\r\n"
+    "　この指定は集計画面で「良馬場」と「重馬場」に分けて集計してある場合のみ意味がある機能です。\r\n"
+    "　このオプションができるまでは、馬場状態が決まっていない明日のレースなどは固定で「良馬場」の成績を使っていました。\r\n"
+    "　今後は「明日は馬場が悪そうだな～」というときは「重馬場」のときの成績を出力したり、\r\n"
+    "　「良馬場」と「重馬場」の両方とも出力してTARGETの出馬表で道悪巧者を見つけるのも簡単になるかと思います。\r\n"
+    "　また、選択肢にある「未来」というのは「馬場状態が決まっていないレース」のことを指しています。\r\n\r\n\r\n"
+    "５．「出力前に外部指数を取得する」について\r\n"
+    "　指数出力時に外部指数を使用する場合、出力する期間の外部指数を取得してから指数を出力するようになります。\r\n"
+    "　すでに必要な期間の外部指数を取得されている場合、このチェックは不要です。\r\n\r\n";
 
 }  // namespace
 
@@ -143,7 +159,7 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   // ---- Races ----
   auto* race = new QGroupBox(QStringLiteral("出力するレース条件"), this);
   auto* raceLayout = new QVBoxLayout(race);
-  edtDate = BuildShukeiDateBoxes(race, raceLayout);
+  edtDate = BuildShukeiDateBoxes(race, raceLayout, "開催日：");
   chkFromToday = Check("chkFromToday", "常に今日以降を出力する", race);
   raceLayout->addWidget(chkFromToday);
   auto* grid = new QGridLayout;
@@ -201,28 +217,39 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   pagDest->setObjectName(QStringLiteral("pagDest"));
   pagDest->setTabPosition(QTabWidget::West);
   auto* target = new QWidget(pagDest);
-  auto* targetLayout = new QVBoxLayout(target);
-  chkDestTGT = Check("chkDestTGT", "TARGET外部指数用に指数を出力する", target);
-  targetLayout->addWidget(chkDestTGT);
+  auto* targetPage = new QVBoxLayout(target);
+  auto* destTarget = new QGroupBox(QStringLiteral("出力先の設定"), target);
+  auto* destLayout = new QVBoxLayout(destTarget);
+  chkDestTGT = Check("chkDestTGT", "TARGET外部指数用に指数を出力する", destTarget);
+  destLayout->addWidget(chkDestTGT);
+  auto* folder = new QHBoxLayout;
+  folder->addWidget(ShukeiLabel("ファイルの出力先：", destTarget));
+  auto* folderLabel = new QLabel(Q(Config->ProgramDir + "/SISU/"), destTarget);
+  folderLabel->setObjectName(QStringLiteral("lblTargetDir"));
+  folder->addWidget(folderLabel, 1);
+  destLayout->addLayout(folder);
   auto* sub = new QHBoxLayout;
-  sub->addWidget(ShukeiLabel("ファイルの出力先：", target));
-  sub->addWidget(new QLabel(Q(Config->ProgramDir + "/SISU/"), target));
-  sub->addWidget(ShukeiLabel("サブフォルダ名：", target));
-  edtSubDirTarget = new QLineEdit(target);
+  sub->addWidget(ShukeiLabel("サブフォルダ名：", destTarget));
+  edtSubDirTarget = new QLineEdit(destTarget);
   edtSubDirTarget->setObjectName(QStringLiteral("edtSubDirTarget"));
   edtSubDirTarget->setMaxLength(50);
-  sub->addWidget(edtSubDirTarget);
-  targetLayout->addLayout(sub);
+  sub->addWidget(edtSubDirTarget, 1);
+  destLayout->addLayout(sub);
+  targetPage->addWidget(destTarget);
+  auto* settings = new QGroupBox(QStringLiteral("TARGET外部指数の設定画面に設定する内容"), target);
+  auto* targetLayout = new QVBoxLayout(settings);
   for (const char* hint : {"　指数名：任意（例：ＦＷ指数）", "　パス・ファイル名（コピーしてお使いください）："})
-    targetLayout->addWidget(ShukeiLabel(hint, target));
-  edtTargetPathName = new QLineEdit(target);
+    targetLayout->addWidget(ShukeiLabel(hint, settings));
+  edtTargetPathName = new QLineEdit(settings);
   edtTargetPathName->setObjectName(QStringLiteral("edtTargetPathName"));
   edtTargetPathName->setReadOnly(true);
   targetLayout->addWidget(edtTargetPathName);
   for (const char* hint : {"　ファイル形式：「レース単位・CSV形式」を選択", "　内容：「指数+順位」を選択",
                            "　※指数順位判定は非活性で「大きい方が優先」を選択", "　レースID：「新仕様(16/18桁)」を選択",
                            "　指数表示桁数：実数(0～999.99)を選択"})
-    targetLayout->addWidget(ShukeiLabel(hint, target));
+    targetLayout->addWidget(ShukeiLabel(hint, settings));
+  targetPage->addWidget(settings);
+  targetPage->addStretch();
   pagDest->addTab(target, QStringLiteral("TARGET"));
   auto* praven = new QWidget(pagDest);
   auto* pravenLayout = new QVBoxLayout(praven);
@@ -353,11 +380,7 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   connect(edtKyori2, &QLineEdit::editingFinished, this, [this] { CheckKyoriValue(edtKyori2); });
   connect(edtRaceNo1, &QLineEdit::editingFinished, this, [this] { CheckRaceNoValue(edtRaceNo1); });
   connect(edtRaceNo2, &QLineEdit::editingFinished, this, [this] { CheckRaceNoValue(edtRaceNo2); });
-  connect(btnSisuReadPathPRAVEN, &QPushButton::clicked, this, [this] {
-    TfrmGetDirectory picker(this);
-    if (picker.Execute(QStringLiteral("ソフトのインストール場所（出力先）"), edtSisuReadPathPRAVEN->text(), QString()) != 0)
-      edtSisuReadPathPRAVEN->setText(picker.GetPath());
-  });
+  connect(btnSisuReadPathPRAVEN, &QPushButton::clicked, this, &TfrmSisuExport::btnSisuReadPathPRAVENClick);
 
   FillJokenCombos();
   operator_ = OperatorMode();
@@ -436,13 +459,14 @@ void TfrmSisuExport::chkFromTodayClick(bool on) {
 }
 
 void TfrmSisuExport::UpdateSeisekiLabel(int side) {
-  static const char* const kParts[4] = {"勝率", "連対率", "複勝率", "着数値"};
+  // The operator's 着数 takes no name here.
+  static const char* const kParts[3] = {"勝率", "連対率", "複勝率"};
   std::string text;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < 3; ++t) {
     if (!chkUse[static_cast<std::size_t>(side)][static_cast<std::size_t>(t)]->isChecked()) continue;
-    text += (text.empty() ? "" : "＋") + std::string(kParts[t]);
+    text += (text.empty() ? "" : "　＋　") + std::string(kParts[t]);
   }
-  lblSeisekiValue[static_cast<std::size_t>(side)]->setText(Q((side == 0 ? "父の成績値＝" : "母父の成績値＝") + text));
+  lblSeisekiValue[static_cast<std::size_t>(side)]->setText(Q((side == 0 ? "父の成績値　＝　" : "母父の成績値　＝　") + text));
 }
 
 void TfrmSisuExport::UpdateTargetPath() {
@@ -578,6 +602,33 @@ void TfrmSisuExport::ClearConditions() {
   chkImportGaibuSisu->setChecked(false);
 }
 
+bool TfrmSisuExport::CheckJoken(const _ExpJokenRec& rec) {
+  std::optional<TSisuCheckFailure> f;
+  try {
+    f = CheckExportJoken(rec, operator_, chkUse[0][3]->isChecked(), chkUse[1][3]->isChecked());
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "指数出力 - 検索条件チェック", e.what(), "");
+    return false;
+  }
+  if (!f) return true;
+  platform::ShowWarning(f->Message);
+  if (QWidget* w = Named(f->Control)) {
+    if (f->ClearBox) static_cast<QLineEdit*>(w)->clear();
+    w->setFocus();
+  }
+  return false;
+}
+
+void TfrmSisuExport::btnSisuReadPathPRAVENClick() {
+  TfrmGetDirectory picker(this);
+  if (picker.Execute(QStringLiteral("KV☆PRAVEN!ソフトのインストールフォルダの選択"), edtSisuReadPathPRAVEN->text(), QString()) != 0)
+    edtSisuReadPathPRAVEN->setText(picker.GetPath());
+  std::error_code ec;
+  const QString path = edtSisuReadPathPRAVEN->text();
+  if (!path.isEmpty() && !std::filesystem::is_directory(std::filesystem::path(S(path)), ec))
+    platform::ShowWarning("指定されたフォルダは存在しません");
+}
+
 bool TfrmSisuExport::CheckKyoriValue(TRightEdit* box) {
   if (box->text().isEmpty() || ReadJokenInteger(S(box->text())).value_or(0) > 0) return true;
   platform::ShowWarning("距離の値が不正です");
@@ -617,14 +668,7 @@ int TfrmSisuExport::btnSisuExportClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「シミュレーション」ボタン");
   const _ExpJokenRec rec = CaptureExportJoken();
   const bool chakuF = chkUse[0][3]->isChecked(), chakuMF = chkUse[1][3]->isChecked();
-  if (const auto f = CheckExportJoken(rec, operator_, chakuF, chakuMF)) {
-    platform::ShowWarning(f->Message);
-    if (QWidget* w = Named(f->Control)) {
-      if (f->ClearBox) static_cast<QLineEdit*>(w)->clear();
-      w->setFocus();
-    }
-    return 1;
-  }
+  if (!CheckJoken(rec)) return 1;
   _SimJokenRec dates;
   dates.SimJokenYYYY1 = rec.ExpJokenYYYY1, dates.SimJokenMM1 = rec.ExpJokenMM1, dates.SimJokenDD1 = rec.ExpJokenDD1;
   dates.SimJokenYYYY2 = rec.ExpJokenYYYY2, dates.SimJokenMM2 = rec.ExpJokenMM2, dates.SimJokenDD2 = rec.ExpJokenDD2;
@@ -674,7 +718,12 @@ int TfrmSisuExport::btnSisuExportClick() {
 }
 
 void TfrmSisuExport::btnSisuExportAutoClick() {
-  for (const auto& file : ListAutoJokenFiles(AutoFolder())) {
+  const auto files = ListAutoJokenFiles(AutoFolder());
+  if (files.empty()) {
+    platform::ShowWarning("自動出力対象のファイルがありません");
+    return;
+  }
+  for (const auto& file : files) {
     if (joken_->LoadFromFile(file) != 0) return;
     ApplyExportJoken(joken_->Rec);
     btnSisuExportClick();
@@ -682,10 +731,7 @@ void TfrmSisuExport::btnSisuExportAutoClick() {
 }
 
 int TfrmSisuExport::SaveJokenTo(const std::filesystem::path& file) {
-  if (const auto f = CheckExportJoken(CaptureExportJoken(), operator_, chkUse[0][3]->isChecked(), chkUse[1][3]->isChecked())) {
-    platform::ShowWarning(f->Message);
-    return 1;
-  }
+  if (!CheckJoken(CaptureExportJoken())) return 1;
   joken_->Rec = CaptureExportJoken();
   return joken_->SaveToFile(file);
 }
@@ -744,7 +790,8 @@ void TfrmSisuExport::btnAdminClick() {
 
 void TfrmSisuExport::btnCloseClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  close();
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
 }
 
 void TfrmSisuExport::closeEvent(QCloseEvent* event) {

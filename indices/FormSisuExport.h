@@ -83,6 +83,8 @@ class TfrmSisuExport : public QWidget {
   void btnMessageClick();
   void btnAdminClick();
   void btnCloseClick();
+  // The folder picker of the sibling product's folder.
+  void btnSisuReadPathPRAVENClick();
 
   _ExpJokenRec CaptureExportJoken() const;
   void ApplyExportJoken(const _ExpJokenRec& rec);
@@ -108,6 +110,8 @@ class TfrmSisuExport : public QWidget {
   void UpdateSeisekiLabel(int side);
   void UpdateTargetPath();
   void SetControlsEnabled(bool enabled);
+  // The checks before a run or a save: a failure shows its warning and moves the focus.
+  bool CheckJoken(const _ExpJokenRec& rec);
   bool CheckKyoriValue(TRightEdit* box);
   bool CheckRaceNoValue(TRightEdit* box);
   QWidget* Named(const std::string& name) const;

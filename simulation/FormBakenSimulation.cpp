@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -34,7 +35,11 @@
 #include "core/ClassErrorLog.h"
 #include "core/FormKeyFilter.h"
 #include "core/FormProgress.h"
+#include "core/FrameChushutsuJoken.h"
+#include "core/RightEdit.h"
+#include "core/FrameUmaJoken.h"
 #include "core/UnitGeneralCodes.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "import/ClassKeitoInfo.h"
 #include "platform/DialogService.h"
@@ -72,26 +77,27 @@ const char* const kCautions =
 // Captions of the boxes by the key's name without "SimJoken" and the slot prefix.
 const std::map<std::string, const char*>& Captions() {
   static const std::map<std::string, const char*> m = {
-      {"YYYY1", "開催年月日："}, {"MM1", "月"}, {"DD1", "日"}, {"YYYY2", "日～"}, {"JRAFlagIndex", "投票場所："}, {"JomeiIndex", "競馬場："},
+      {"JRAFlagIndex", "投票場所："}, {"JomeiIndex", "競馬場："},
       {"TrackIndex", "トラック："}, {"Kyori1", "距離："}, {"BabaJotai1", "良"}, {"BabaJotai2", "稍重"},
       {"BabaJotai3", "重"}, {"BabaJotai4", "不良"}, {"ShubetsuIndex", "競走種別："}, {"JokenName", "競走条件："},
       {"JuryoIndex", "重量種別："}, {"Tosu1", "頭数："}, {"RaceNo1", "レース："}, {"Odds1banNinki1", "１番人気："},
       {"Ryakusyo10", "競走名："}, {"KakeshikiIndex", "馬券種類："}, {"ShukeiHohoIndex", "使用する集計ファイル"},
-      {"Odds1", "オッズ"}, {"HaibunKingaku", "配分額："},
-      {"BameiF", "父"}, {"BameiMF", "母父"},
-      {"Ritsu1F", "父 勝率"}, {"Ritsu2F", "父 連対率"}, {"Ritsu3F", "父 複勝率"}, {"RCountF", "父 出走数"},
-      {"RCountKeisuF", "父 出走係数"}, {"TanKaiRitsuF", "父 単回率"}, {"FukuKaiRitsuF", "父 複回率"},
-      {"Ritsu1MF", "母父 勝率"}, {"Ritsu2MF", "母父 連対率"}, {"Ritsu3MF", "母父 複勝率"}, {"RCountMF", "母父 出走数"},
-      {"RCountKeisuMF", "母父 出走係数"}, {"TanKaiRitsuMF", "母父 単回率"}, {"FukuKaiRitsuMF", "母父 複回率"},
-      {"TanshoNinki1", "単勝人気"}, {"TanshoOdds1", "単勝オッズ"}, {"Wakuban1", "枠番"}, {"Umaban1", "馬番"},
-      {"Barei1", "馬齢"}, {"Sex1", "牡"}, {"Sex2", "牝"}, {"Sex3", "セン"}, {"ZensoNinki1", "前走人気"},
-      {"ZensoChakujun1", "前走着順"}, {"Zenso4Corner1", "前走４角"}, {"ZensoShiba", "前走芝"},
-      {"ZensoDirt", "前走ダート"}, {"MingTIMRank1", "タイム型順位"}, {"MingOPPRank1", "対戦型順位"},
-      {"MingOPPScore1", "対戦型スコア"}, {"CustomSisuSisu1", "カスタム指数"}, {"CustomSisuRank1", "カスタム指数 順位"},
-      {"ZensoKyoriJoken", "前走との距離を比較する"}, {"ZensoKyori1", "距離変化"}, {"ZensoKyoriRange", "範囲指定"},
-      {"ZensoKyoriKubun", ""}};
+      {"HaibunKingaku", "配分額："}};
+
   return m;
 }
+
+// The date boxes of the period and the unit after each.
+struct PeriodUnit {
+  const char* stem;
+  const char* unit;
+  bool operator==(const std::string& s) const { return s == stem; }
+};
+constexpr PeriodUnit kPeriodUnits[] = {{"YYYY1", "年"}, {"MM1", "月"}, {"DD1", "日～"},
+                                       {"YYYY2", "年"}, {"MM2", "月"}, {"DD2", "日"}};
+// The race pairs: the label after the lower box and after the upper box, by the pair's key.
+const std::map<std::string, std::pair<const char*, const char*>> kRaceUnits = {
+    {"Kyori", {"ｍ～", "ｍ"}}, {"Tosu", {"頭～", "頭"}}, {"RaceNo", {"Ｒ～", "Ｒ"}}, {"Odds1banNinki", {"倍～", "倍"}}};
 
 // What a text box of the condition screen takes: its length and its key filter (none: any text).
 struct BoxRule {
@@ -211,7 +217,9 @@ QWidget* TfrmBakenSimulation::MakeControl(ControlDef& def, QWidget* parent) {
       const BoxRule rule = BoxRuleOf(SlotOfKey(stem) ? stem.substr(4) : stem);
       e->setMaxLength(rule.length);
       if (rule.filter != nullptr) InstallKeyFilter(e, rule.filter);
-      e->setFixedWidth(stem.find("Bamei") != std::string::npos ? 160 : 56);
+      // Wide enough for its characters: digits, or the kanji of a race name.
+      const QChar widest = stem == "Ryakusyo10" ? QChar(0x7AF6) : QLatin1Char('0');
+      e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(std::max(rule.length, 2), widest)) + 14);
       w = e;
       break;
     }
@@ -257,21 +265,29 @@ void TfrmBakenSimulation::BuildControls() {
   auto* race = new QGroupBox(QStringLiteral("レース抽出条件"), cond);
   auto* raceGrid = new QGridLayout(race);
   condLayout->addWidget(race);
+  // The odds band: the shared frame of the race card and the automatic run.
+  auto* odds = new QGroupBox(QStringLiteral("オッズ"), cond);
+  auto* oddsLayout = new QHBoxLayout(odds);
+  auto* fraOdds = new TfraChushutsuJoken(odds);
+  oddsLayout->addWidget(fraOdds);
+  oddsLayout->addStretch(1);
+  condLayout->addWidget(odds);
   pagKaime = new QTabWidget(cond);
   pagKaime->setObjectName(QStringLiteral("pagKaime"));
   condLayout->addWidget(pagKaime);
-  std::array<QGridLayout*, 4> slotGrid{};
   for (int s = 1; s <= 3; ++s) {
     auto* page = new QWidget(pagKaime);
-    slotGrid[static_cast<std::size_t>(s)] = new QGridLayout(page);
+    uma_joken::BuildPage(page, s, uma_joken::Arrangement::Stacked);
     pagKaime->addTab(page, QString::fromUtf8(s == 1 ? "１着馬" : s == 2 ? "２着馬" : "３着馬"));
   }
   auto* money = new QGroupBox(QStringLiteral("金額配分"), cond);
   auto* moneyLayout = new QGridLayout(money);
   condLayout->addWidget(money);
 
-  std::array<int, 4> rows{};
   int raceRow = 0;
+  QHBoxLayout* periodRow = nullptr;
+  QHBoxLayout* goingRow = nullptr;
+  std::map<std::string, QHBoxLayout*> boxRows;  // by the key less its last character
   const auto keys = TSimulationJoken::SettingKeys();
   controls_.reserve(keys.size());
   for (const auto& key : keys) {
@@ -329,33 +345,61 @@ void TfrmBakenSimulation::BuildControls() {
       controls_.push_back(def);
       continue;
     }
+    if (stem == "Odds1" || stem == "Odds2") {
+      def.Widget = stem == "Odds1" ? static_cast<QWidget*>(fraOdds->edtOdds1) : fraOdds->edtOdds2;
+      controls_.push_back(def);
+      continue;
+    }
+    if (slot) {
+      // The runner pages are laid out already: the key takes its control there.
+      def.Widget = Control(def.Name);
+      if (auto* e = qobject_cast<QLineEdit*>(def.Widget)) {
+        const BoxRule rule = BoxRuleOf(local);
+        e->setMaxLength(rule.length);
+        if (rule.filter != nullptr) InstallKeyFilter(e, rule.filter);
+      }
+      controls_.push_back(def);
+      continue;
+    }
     // A pair's upper box goes beside its lower box.
     const bool upper = isText && !local.empty() && local.back() == '2' && Control("edt" + stem.substr(0, stem.size() - 1) + "1");
-    QGridLayout* grid = slot ? slotGrid[static_cast<std::size_t>(slot)] : stem == "HaibunKingaku" ? moneyLayout : raceGrid;
-    QWidget* parent = grid->parentWidget();
+    QGridLayout* grid = stem == "HaibunKingaku" ? moneyLayout : raceGrid;
+    const auto period = std::find(std::begin(kPeriodUnits), std::end(kPeriodUnits), local);
+    // The period stands above the race conditions.
+    QWidget* parent = period != std::end(kPeriodUnits) ? cond : grid->parentWidget();
     QWidget* w = MakeControl(def, parent);
-    if (def.Kind == Kind::Label) {
-      w->setParent(parent);
-    } else if (upper) {
-      auto* prev = Control("edt" + stem.substr(0, stem.size() - 1) + "1");
-      const int idx = grid->indexOf(prev);
-      int r = 0, c = 0, rs = 0, cs = 0;
-      grid->getItemPosition(idx, &r, &c, &rs, &cs);
-      grid->addWidget(new QLabel(QStringLiteral("～"), parent), r, c + 1);
-      grid->addWidget(w, r, c + 2);
-    } else {
-      int& row = slot ? rows[static_cast<std::size_t>(slot)] : stem == "HaibunKingaku" ? rows[0] : raceRow;
-      const int r = stem == "HaibunKingaku" ? 1 : row++;
-      const auto it = Captions().find(local);
-      std::string caption = it != Captions().end() ? it->second : local;
-      if (local.rfind("GaibuSisu", 0) == 0 && local.size() > 9) {
-        caption = std::string("外部指数") + local[9] + (local.find("Rank") != std::string::npos ? " 順位" : "");
+    const auto going = local.rfind("BabaJotai", 0) == 0;
+    if (period != std::end(kPeriodUnits)) {
+      if (periodRow == nullptr) {
+        periodRow = new QHBoxLayout;
+        periodRow->setSpacing(3);
+        periodRow->addWidget(new QLabel(QStringLiteral("開催年月日："), parent));
+        condLayout->insertLayout(0, periodRow);
       }
+      periodRow->addWidget(w);
+      periodRow->addWidget(new QLabel(QString::fromUtf8(period->unit), parent));
+      if (local == "DD2") periodRow->addStretch(1);
+    } else if (going) {
+      if (goingRow == nullptr) {
+        goingRow = new QHBoxLayout;
+        grid->addWidget(new QLabel(QStringLiteral("馬場状態："), parent), raceRow, 0);
+        grid->addLayout(goingRow, raceRow++, 1, 1, 4);
+      }
+      goingRow->addWidget(w);
+      if (local == "BabaJotai4") goingRow->addStretch(1);
+    } else if (upper) {
+      // Into the lower box's row, before its closing stretch: unit, upper box, unit.
+      QHBoxLayout* line = boxRows[stem.substr(0, stem.size() - 1)];
+      const auto units = kRaceUnits.find(local.substr(0, local.size() - 1));
+      const int at = line->count() - 1;
+      line->insertWidget(at, new QLabel(units != kRaceUnits.end() ? QString::fromUtf8(units->second.first) : QStringLiteral("～"), parent));
+      line->insertWidget(at + 1, w);
+      if (units != kRaceUnits.end()) line->insertWidget(at + 2, new QLabel(QString::fromUtf8(units->second.second), parent));
+    } else {
+      const int r = stem == "HaibunKingaku" ? 1 : raceRow++;
+      const auto it = Captions().find(local);
       if (def.Kind != Kind::Check) {
-        auto* label = new QLabel(Q(caption), parent);
-        // The value row of an outside index is captioned with the index's configured name.
-        if (local.rfind("GaibuSisu", 0) == 0 && local.size() > 9 && local.find("Sisu1", 10) != std::string::npos)
-          label->setObjectName(Q("lblUma" + std::to_string(slot) + "GaibuSisu" + local[9] + "Name"));
+        auto* label = new QLabel(Q(it != Captions().end() ? it->second : local), parent);
         if (stem == "ShukeiHohoIndex") label->setObjectName(QStringLiteral("grbShukeiFile"));
         if (stem == "HaibunKingaku") {
           lblHaibunKingaku = label;
@@ -363,27 +407,24 @@ void TfrmBakenSimulation::BuildControls() {
         }
         grid->addWidget(label, r, 0);
       }
-      // A pair's boxes take columns 1 to 3 ("～" between them): a list or a name box spans them
-      // (and the free column after them), so that it never pushes the upper boxes out of sight.
+      // A list or a row of boxes takes columns 1 to 4, so that nothing pushes a pair's upper box
+      // out of sight.
       if (def.Kind == Kind::Combo || def.Kind == Kind::ComboText) {
         auto* combo = static_cast<QComboBox*>(w);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(12);
         grid->addWidget(w, r, 1, 1, 4);
-      } else if (stem.find("Bamei") != std::string::npos) {
-        grid->addWidget(w, r, 1, 1, 3);
+      } else if (def.Kind == Kind::Edit) {
+        // A box leads its row; a pair's upper box and the units join it.
+        auto* line = new QHBoxLayout;
+        line->addWidget(w);
+        if (stem == "HaibunKingaku") line->addWidget(new QLabel(QStringLiteral("円"), parent));
+        line->addStretch(1);
+        grid->addLayout(line, r, 1, 1, 4);
+        boxRows[stem.substr(0, stem.size() - 1)] = line;
       } else {
         grid->addWidget(w, r, 1);
       }
-    }
-    if (stem.find("ZensoKyoriRange") != std::string::npos) {
-      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, slot] { ZensoKyoriRangeClick(slot); });
-    }
-    if (local == "ZensoShiba" || local == "ZensoDirt") {
-      const std::string other = "chkUma" + std::to_string(slot) + (local == "ZensoShiba" ? "ZensoDirt" : "ZensoShiba");
-      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, other](bool on) {
-        if (on) static_cast<QCheckBox*>(Control(other))->setChecked(false);
-      });
     }
     controls_.push_back(def);
   }
@@ -396,25 +437,18 @@ void TfrmBakenSimulation::BuildControls() {
   }
   connect(static_cast<QComboBox*>(Control("cboTohyoArea")), QOverload<int>::of(&QComboBox::activated), this,
           [this](int) { cboTohyoAreaChange(); });
-  auto* selectF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
-  selectF->setObjectName(QStringLiteral("btnUma1SelectF"));
-  auto* selectMF = new QPushButton(QStringLiteral("選択"), slotGrid[1]->parentWidget());
-  selectMF->setObjectName(QStringLiteral("btnUma1SelectMF"));
-  auto* selectBR = new QPushButton(QStringLiteral("生産者の選択"), slotGrid[1]->parentWidget());
-  selectBR->setObjectName(QStringLiteral("btnUma1SelectBR"));
-  auto* brCaption = new QLabel(slotGrid[1]->parentWidget());
-  brCaption->setObjectName(QStringLiteral("lblUma1SelectBRPatternCaption"));
-  slotGrid[1]->addWidget(selectF, 0, 4);
-  slotGrid[1]->addWidget(selectMF, 1, 4);
-  slotGrid[1]->addWidget(selectBR, rows[1], 0);
-  slotGrid[1]->addWidget(brCaption, rows[1], 1, 1, 4);
   // The free column after the pairs takes the spare width.
   raceGrid->setColumnStretch(4, 1);
-  for (int s = 1; s <= 3; ++s) slotGrid[static_cast<std::size_t>(s)]->setColumnStretch(4, 1);
-  connect(selectF, &QPushButton::clicked, this, [this] { btnUma1SelectFClick(); });
-  connect(selectMF, &QPushButton::clicked, this, [this] { btnUma1SelectMFClick(); });
-  connect(selectBR, &QPushButton::clicked, this, [this] { btnUma1SelectBRClick(); });
+  const auto onClick = [this](const char* name, void (TfrmBakenSimulation::*handler)()) {
+    connect(static_cast<QPushButton*>(Control(name)), &QPushButton::clicked, this, handler);
+  };
+  onClick("btnUma1SelectF", &TfrmBakenSimulation::btnUma1SelectFClick);
+  onClick("btnUma1SelectMF", &TfrmBakenSimulation::btnUma1SelectMFClick);
+  onClick("btnUma1SelectBR", &TfrmBakenSimulation::btnUma1SelectBRClick);
   condLayout->addStretch();
+  // As wide as the conditions want, beside the vertical scroll bar: never a sideways scroll.
+  condScroll->setMinimumWidth(std::max(430, cond->minimumSizeHint().width() + condScroll->verticalScrollBar()->sizeHint().width() +
+                                                2 * condScroll->frameWidth()));
   simLayout->addWidget(condScroll);
 
   auto* results = new QVBoxLayout;
@@ -591,13 +625,7 @@ void TfrmBakenSimulation::KingakuRadioSelect() {
   lblHaibunKingaku->setText(payout ? QStringLiteral("合計額：") : QStringLiteral("配分額："));
 }
 
-void TfrmBakenSimulation::ZensoKyoriRangeClick(int slot) {
-  const std::string n = std::to_string(slot);
-  auto* range = static_cast<QCheckBox*>(Control("chkUma" + n + "ZensoKyoriRange"));
-  QWidget* upper = Control("edtUma" + n + "ZensoKyori2");
-  if (range == nullptr || upper == nullptr) return;
-  upper->setVisible(range->isChecked());
-}
+void TfrmBakenSimulation::ZensoKyoriRangeClick(int slot) { uma_joken::ApplyKyoriRange(pagKaime->widget(slot - 1), slot); }
 
 // ---- Screen and condition record ---------------------------------------------------------------
 
@@ -771,7 +799,8 @@ void TfrmBakenSimulation::btnMessageClick() { platform::ShowWarning(kCautions); 
 
 void TfrmBakenSimulation::btnCloseClick() {
   Log("「閉じる」ボタン");
-  close();
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
 }
 
 void TfrmBakenSimulation::btnUma1SelectFClick() {

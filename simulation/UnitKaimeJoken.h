@@ -53,17 +53,18 @@ enum KaimeJokenItem : std::uint8_t {
   kJokenItemCount
 };
 
-// Horse numbers, popularity and finishing positions run to 24 in local races, so their upper
-// default is 24: a lower bound alone never drops the 19th to 24th of a large field.
+// The simulation and the automatic run read an empty box alike: the upper default of every
+// count of a field (popularity, age, bracket, horse number, last-run position and corner) is 18,
+// of the ranks 99.
 inline constexpr std::array<KaimeJokenRule, kJokenItemCount> kKaimeJokenRules = {{
-    {KaimeJokenKind::Integer, 1, 24},             // 単勝人気
+    {KaimeJokenKind::Integer, 1, 18},             // 単勝人気
     {KaimeJokenKind::Odds, 10'000, 9'999'000},    // 単勝オッズ, 1.0 .. 999.9
     {KaimeJokenKind::Integer, 1, 18},             // 馬齢
     {KaimeJokenKind::Integer, 1, 18},             // 枠番
-    {KaimeJokenKind::Integer, 1, 24},             // 馬番
-    {KaimeJokenKind::Integer, 1, 24},             // 前走人気
-    {KaimeJokenKind::Integer, 1, 24},             // 前走着順
-    {KaimeJokenKind::Integer, 1, 24},             // 前走４角
+    {KaimeJokenKind::Integer, 1, 18},             // 馬番
+    {KaimeJokenKind::Integer, 1, 18},             // 前走人気
+    {KaimeJokenKind::Integer, 1, 18},             // 前走着順
+    {KaimeJokenKind::Integer, 1, 18},             // 前走４角
     {KaimeJokenKind::Integer, 1, 99},             // タイム型順位
     {KaimeJokenKind::Integer, 1, 99},             // 対戦型順位
     {KaimeJokenKind::Score, 0, 9'990'000},        // 対戦型スコア, 0 .. 999.0

@@ -35,12 +35,12 @@ QPushButton* ShukeiButton(const char* name, const char* text, QWidget* parent) {
   return button;
 }
 
-std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout) {
+std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout, const char* caption) {
   static const char* const kNames[6] = {"edtYYYY1", "edtMM1", "edtDD1", "edtYYYY2", "edtMM2", "edtDD2"};
   static const char* const kUnits[3] = {"年", "月", "日"};
   std::array<TRightEdit*, 6> boxes{};
   auto* dates = new QHBoxLayout;
-  dates->addWidget(ShukeiLabel("日付：", group));
+  dates->addWidget(ShukeiLabel(caption, group));
   for (std::size_t i = 0; i < 6; ++i) {
     boxes[i] = ShukeiBox(group, kNames[i], i % 3 == 0 ? 4 : 2, PermitIntOnly);
     dates->addWidget(boxes[i]);

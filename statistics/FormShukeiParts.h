@@ -27,8 +27,8 @@ TRightEdit* ShukeiBox(QWidget* parent, const char* name, int length, KeyFilter f
 QLabel* ShukeiLabel(const char* text, QWidget* parent);
 QPushButton* ShukeiButton(const char* name, const char* text, QWidget* parent);
 // The six date boxes (first year, month, day, then last year, month, day) with their labels, as
-// one row "日付：____年__月__日～____年__月__日" added to `layout`.
-std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout);
+// one row "日付：____年__月__日～____年__月__日" added to `layout` (another caption in place of "日付：").
+std::array<TRightEdit*, 6> BuildShukeiDateBoxes(QWidget* group, QVBoxLayout* layout, const char* caption = "日付：");
 // The texts of the six date boxes.
 ShukeiDateTexts ShukeiBoxTexts(const std::array<TRightEdit*, 6>& boxes);
 // A statistics grid of the kind: whole rows selected, header and colour events set.

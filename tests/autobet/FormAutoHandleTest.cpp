@@ -36,6 +36,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/RowText.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,12 @@ TEST_F(AutoHandleForm, EditorChecks) {
   form_->Control<QCheckBox>("chkUma3ZensoDirt")->click();
   EXPECT_FALSE(form_->Control<QCheckBox>("chkUma3ZensoShiba")->isChecked());
   EXPECT_TRUE(form_->Control<QCheckBox>("chkUma2ZensoShiba")->isChecked());
+  // The runner pages are the shared ones: page 設定２ holds its two groups.
+  for (int p = 1; p <= 3; ++p) {
+    const std::string uma = "edtUma" + std::to_string(p);
+    EXPECT_EQ(row_text::GroupOf(form_->Control<QLineEdit>(uma + "MingOPPScore2")), "データマイニング") << p;
+    EXPECT_EQ(row_text::GroupOf(form_->Control<QLineEdit>(uma + "CustomSisuRank1")), "カスタム指数") << p;
+  }
 }
 
 TEST_F(AutoHandleForm, ShowingAConditionAndTheUnknownRaceTypeCode) {

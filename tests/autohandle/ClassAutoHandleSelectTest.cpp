@@ -112,6 +112,56 @@ TEST_F(AutoSelectTest, NoIndexValueFollowsTheIgnoreBox) {
   EXPECT_FALSE(select_.UmaSelect1[3]);
 }
 
+// The automatic run's integer range tests with a lower bound of 1 and an empty upper box, row by
+// row: the counts of a field end at 18, the ranks at 99.
+TEST_F(AutoSelectTest, EmptyUpperBoundByTest) {
+  struct Row {
+    const char* test;
+    std::string TAutoHandleJoken::*low;
+    void (*set)(TRace&, int h, int value);
+    int upper;
+  };
+  const Row rows[] = {
+      {"CheckNinki", &TAutoHandleJoken::Uma1TanshoNinki1, [](TRace& r, int h, int v) { r.OddsTansho(h).Ninki = v; }, 18},
+      {"CheckWakuban", &TAutoHandleJoken::Uma1Wakuban1,
+       [](TRace& r, int h, int v) { r.Member[h].Wakuban = static_cast<std::uint8_t>(v); }, 18},
+      {"CheckBarei", &TAutoHandleJoken::Uma1Barei1,
+       [](TRace& r, int h, int v) { r.Member[h].Barei = static_cast<std::uint8_t>(v); }, 18},
+      {"CheckZensoNinki", &TAutoHandleJoken::Uma1ZensoNinki1, [](TRace& r, int h, int v) { r.Member[h].Kako[0].Ninki = v; }, 18},
+      {"CheckZensoChakujun", &TAutoHandleJoken::Uma1ZensoChakujun1,
+       [](TRace& r, int h, int v) { r.Member[h].Kako[0].Chakujun = v; }, 18},
+      {"CheckZenso4Corner", &TAutoHandleJoken::Uma1Zenso4Corner1,
+       [](TRace& r, int h, int v) { r.Member[h].Kako[0].Corner4 = v; }, 18},
+      {"CheckMingTIMRank", &TAutoHandleJoken::Uma1MingTIMRank1, [](TRace& r, int h, int v) { r.Member[h].DmRank = v; }, 99},
+      {"CheckMingOPPRank", &TAutoHandleJoken::Uma1MingOPPRank1, [](TRace& r, int h, int v) { r.Member[h].TmRank = v; }, 99},
+      {"CheckCustomSisuRank", &TAutoHandleJoken::Uma1CustomSisuRank1,
+       [](TRace& r, int h, int v) { r.Member[h].MatomeSisuRank = v; }, 99},
+      {"CheckGaibuSisuRank", &TAutoHandleJoken::Uma1GaibuSisu3Rank1,
+       [](TRace& r, int h, int v) { r.Member[h].GaibuSisuRank[3] = v; }, 99},
+  };
+  for (const Row& r : rows) {
+    SetUp();
+    joken_.*r.low = "1";
+    r.set(*race_, 1, r.upper);
+    r.set(*race_, 2, r.upper + 1);
+    Select();
+    EXPECT_TRUE(select_.UmaSelect1[1]) << r.test;
+    EXPECT_FALSE(select_.UmaSelect1[2]) << r.test;
+    joken_.*r.low = "";
+  }
+  // CheckUmaban: the horse number itself.
+  SetUp();
+  race_->TorokuTosu = 19;
+  for (int h = 1; h <= 19; ++h) {
+    race_->Member[h].Kako.assign(1, _SeisekiCell{});
+    race_->Member[h].SeibetsuCode = 1;
+  }
+  joken_.Uma1Umaban1 = "1";
+  Select();
+  EXPECT_TRUE(select_.UmaSelect1[18]);
+  EXPECT_FALSE(select_.UmaSelect1[19]);
+}
+
 TEST_F(AutoSelectTest, BreederLinesAndPattern) {
   joken_.Uma1SelectBRPatternIndex = 1;
   joken_.Uma1SelectBRRecord = "00000002000000050000";  // two codes, the short tail ignored

@@ -2,15 +2,24 @@
 // and whole runs over a small race database with aggregation files and outside-index day files.
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "indices/ClassDownload.h"
 #include "indices/ClassSisuExport.h"
+#include "core/RightEdit.h"
+#include "core/UnitGeneralForms.h"
+#include "indices/FormBaoExport.h"
 #include "indices/FormSisuExport.h"
 #include "simulation/ClassSimulationKetto.h"
 #include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/RowText.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace {
 
@@ -284,6 +293,72 @@ TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
   window.btnSisuExportAutoClick();
   EXPECT_EQ(window.RunCount(), 4);
   EXPECT_EQ(window.chkDestTGT->isChecked(), true);
+}
+
+// 閉じる of an export window closes its sub-window of the frame with it: nothing empty stays
+// behind.
+TEST_F(SisuExportRun, CloseButtonClosesTheFramesSubWindow) {
+  TestMainFrame frame;
+  ShowInFrame(new TfrmSisuExport, false);
+  ShowInFrame(new TfrmBaoExport, false);
+  ASSERT_EQ(frame.FrameMdiArea()->subWindowList().size(), 2);
+  frmSisuExport->btnClose->click();
+  frmBaoExport->btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmSisuExport, nullptr);
+  EXPECT_EQ(frmBaoExport, nullptr);
+  EXPECT_TRUE(frame.FrameMdiArea()->subWindowList().isEmpty());
+}
+
+// The window's texts: the usage box, the empty automatic set, the formula labels and the groups
+// of the TARGET page.
+TEST_F(SisuExportRun, WindowTexts) {
+  TfrmSisuExport window;
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.btnMessageClick();
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  const std::vector<std::string> usage = {
+      "１．出力先にすでにファイルがある場合は上書きしますのでご注意ください。", "", "",
+      "２．この画面上には書いていませんが、TARGETの外部指数の設定だけでは、外部指数が表示されないこともあります。",
+      "　その場合、例えば出馬表の項目選択機能から外部指数の表示を追加したりすることで表示されます。",
+      "　詳しくはサポートページなどをご覧ください。", "", "",
+      "３．「指数の自動出力」機能の使い方",
+      "　自動で出力したい条件を「条件ファイル保存」ボタンから保存します。",
+      "　保存する際に「自動出力対象」というフォルダ中に保存すると自動で出力する対象になります。",
+      "　複数の条件をまとめて出力したいときに便利です。", "", "",
+      "４．「出力時の馬場状態」について",
+      "　この指定は集計画面で「良馬場」と「重馬場」に分けて集計してある場合のみ意味がある機能です。",
+      "　このオプションができるまでは、馬場状態が決まっていない明日のレースなどは固定で「良馬場」の成績を使っていました。",
+      "　今後は「明日は馬場が悪そうだな～」というときは「重馬場」のときの成績を出力したり、",
+      "　「良馬場」と「重馬場」の両方とも出力してTARGETの出馬表で道悪巧者を見つけるのも簡単になるかと思います。",
+      "　また、選択肢にある「未来」というのは「馬場状態が決まっていないレース」のことを指しています。", "", "",
+      "５．「出力前に外部指数を取得する」について",
+      "　指数出力時に外部指数を使用する場合、出力する期間の外部指数を取得してから指数を出力するようになります。",
+      "　すでに必要な期間の外部指数を取得されている場合、このチェックは不要です。", "", ""};
+  std::string joined;
+  for (std::size_t i = 0; i < usage.size(); ++i) joined += (i == 0 ? "" : "\r\n") + usage[i];
+  EXPECT_EQ(dialogs_->boxes().back().text, joined);
+
+  // No condition file in the automatic set: a warning, no run.
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(dialogs_->boxes().back().text, "自動出力対象のファイルがありません");
+  EXPECT_EQ(window.RunCount(), 0);
+
+  // The formula label names the ticked rates; the operator's 着数 is not named.
+  window.chkUse[0][0]->setChecked(true);
+  window.chkUse[0][1]->setChecked(false);
+  window.chkUse[0][2]->setChecked(true);
+  window.chkUse[0][3]->setChecked(true);
+  EXPECT_EQ(window.lblSeisekiValue[0]->text(), "父の成績値　＝　勝率　＋　複勝率");
+  for (QCheckBox* c : window.chkUse[1]) c->setChecked(false);
+  window.chkUse[1][1]->setChecked(true);
+  EXPECT_EQ(window.lblSeisekiValue[1]->text(), "母父の成績値　＝　連対率");
+
+  EXPECT_EQ(row_text::GroupOf(window.chkDestTGT), "出力先の設定");
+  EXPECT_EQ(row_text::GroupOf(window.edtSubDirTarget), "出力先の設定");
+  EXPECT_EQ(row_text::GroupOf(window.edtTargetPathName), "TARGET外部指数の設定画面に設定する内容");
+  EXPECT_EQ(row_text::RowText(window.edtDate[0]),
+            "開催日：[edtYYYY1]年[edtMM1]月[edtDD1]日～[edtYYYY2]年[edtMM2]月[edtDD2]日");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(SimWindow, SimFileSameScreen) {
     if (line == "cboJomei=-1:") line = "cboJomei=0:";
   EXPECT_EQ(Snapshot(*window_), before);
   EXPECT_EQ(window_->lblHaibunKingaku->text(), "合計額：");
-  EXPECT_TRUE(Edit("edtUma1ZensoKyori2")->isVisibleTo(window_));
+  EXPECT_FALSE(Edit("edtUma1ZensoKyori2")->isHidden());
 }
 
 // Cancel during a run: the rows written so far stay, no totals, no box, controls enabled again.

@@ -12,12 +12,14 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "core/ClassConfigShukei.h"
 #include "core/ClassConfigSimulation.h"
 #include "platform/QtGrid.h"
 #include "simulation/FormBakenSimulation.h"
 #include "tests/simulation/SimWindowTestSupport.h"
+#include "tests/support/RowText.h"
 
 namespace {
 
@@ -139,6 +141,43 @@ TEST_F(SimWindow, GaibuSisuNamesFromSettings) {
     EXPECT_EQ(name(2), "（設定なし）") << s;
     EXPECT_EQ(name(6), "カツラギ") << s;
   }
+}
+
+// The race conditions and the money read as the window's texts give them; the runner pages are
+// the condition editor's (their rows are tested with the shared page), each slot with its own
+// names, and the breeder page on the first slot only.
+TEST_F(SimWindow, CaptionsAndUnits) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"edtYYYY1", "開催年月日：[edtYYYY1]年[edtMM1]月[edtDD1]日～[edtYYYY2]年[edtMM2]月[edtDD2]日"},
+      {"edtKyori1", "距離：[edtKyori1]ｍ～[edtKyori2]ｍ"},
+      {"chkBabaJotai1", "馬場状態：(良)(稍重)(重)(不良)"},
+      {"edtTosu1", "頭数：[edtTosu1]頭～[edtTosu2]頭"},
+      {"edtRaceNo1", "レース：[edtRaceNo1]Ｒ～[edtRaceNo2]Ｒ"},
+      {"edtOdds1banNinki1", "１番人気：[edtOdds1banNinki1]倍～[edtOdds1banNinki2]倍"},
+      {"edtRyakusyo10", "競走名：[edtRyakusyo10]"},
+      {"cboKakeshiki", "馬券種類：[cboKakeshiki]"},
+      {"edtHaibunKingaku", "配分額：[edtHaibunKingaku]円"},
+      {"edtOdds1", "[edtOdds1]倍～[edtOdds2]倍"},
+      {"edtUma1Ritsu1F", "勝率：[edtUma1Ritsu1F]%～"},
+      {"edtUma3TanshoNinki1", "単勝人気：[edtUma3TanshoNinki1]番～[edtUma3TanshoNinki2]番"},
+      {"edtUma2CustomSisuSisu1", "指数：[edtUma2CustomSisuSisu1]～[edtUma2CustomSisuSisu2]"},
+  };
+  for (const auto& [box, text] : rows) EXPECT_EQ(row_text::RowText(window_->Control(box)), text) << box;
+  EXPECT_EQ(row_text::GroupOf(window_->Control("edtUma1RCountMF")), "母父の成績");
+  EXPECT_EQ(row_text::GroupOf(window_->Control("edtOdds2")), "オッズ");
+  EXPECT_EQ(row_text::GroupOf(window_->Control("edtUma3MingOPPScore1")), "データマイニング");
+  const auto* settei1 = window_->findChild<QTabWidget*>(QStringLiteral("pagUma1Settei"));
+  EXPECT_EQ(row_text::TabOf(settei1, window_->Control("btnUma1SelectBR")), "設定６");
+  EXPECT_EQ(window_->findChild<QTabWidget*>(QStringLiteral("pagUma2Settei"))->count(), 5);
+  // 範囲指定 of a slot, ticked by a loaded condition, switches that slot's unit only.
+  _SimJokenRec j;
+  window_->ScreenToJoken(j, false);
+  j.SimJokenUma2ZensoKyoriRange = true;
+  window_->JokenToScreen(j);
+  EXPECT_EQ(row_text::RowText(window_->Control("edtUma2ZensoKyori1")),
+            "前走から距離が[edtUma2ZensoKyori1]ｍ～[edtUma2ZensoKyori2]ｍ[cboUma2ZensoKyoriKubun]になった馬を買う");
+  EXPECT_EQ(row_text::RowText(window_->Control("edtUma1ZensoKyori1")),
+            "前走から距離が[edtUma1ZensoKyori1]ｍ以上[cboUma1ZensoKyoriKubun]になった馬を買う");
 }
 
 TEST_F(SimWindow, WakurenRefusedWithFocus) {

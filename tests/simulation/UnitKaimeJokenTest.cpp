@@ -7,8 +7,9 @@
 
 namespace {
 
-// Kinds and default bounds of the conditions, by item. Horse numbers, popularity and
-// finishing positions end at 24 (local fields reach 24); the others as the screen documents.
+// Kinds and default bounds of the conditions, by item, as the simulation's range predicates and
+// the automatic run's runner tests both give them: an empty upper box is 18 for the counts of a
+// field, 99 for the ranks, 999.9 for the odds and 999.0 for scores and index values.
 TEST(KaimeJoken, RulesByItem) {
   struct Row {
     KaimeJokenItem item;
@@ -16,14 +17,14 @@ TEST(KaimeJoken, RulesByItem) {
     std::int64_t lower, upper;
   };
   const Row rows[] = {
-      {kJokenTanshoNinki, KaimeJokenKind::Integer, 1, 24},
+      {kJokenTanshoNinki, KaimeJokenKind::Integer, 1, 18},
       {kJokenTanshoOdds, KaimeJokenKind::Odds, 10000, 9999000},
       {kJokenBarei, KaimeJokenKind::Integer, 1, 18},
       {kJokenWakuban, KaimeJokenKind::Integer, 1, 18},
-      {kJokenUmaban, KaimeJokenKind::Integer, 1, 24},
-      {kJokenZensoNinki, KaimeJokenKind::Integer, 1, 24},
-      {kJokenZensoChakujun, KaimeJokenKind::Integer, 1, 24},
-      {kJokenZenso4Corner, KaimeJokenKind::Integer, 1, 24},
+      {kJokenUmaban, KaimeJokenKind::Integer, 1, 18},
+      {kJokenZensoNinki, KaimeJokenKind::Integer, 1, 18},
+      {kJokenZensoChakujun, KaimeJokenKind::Integer, 1, 18},
+      {kJokenZenso4Corner, KaimeJokenKind::Integer, 1, 18},
       {kJokenMingTIMRank, KaimeJokenKind::Integer, 1, 99},
       {kJokenMingOPPRank, KaimeJokenKind::Integer, 1, 99},
       {kJokenMingOPPScore, KaimeJokenKind::Score, 0, 9990000},
@@ -100,18 +101,23 @@ TEST(KaimeJoken, IntegerKind) {
       {IsTanshoNinkiInRange, "upper 3: no popularity", 0, "", "3", false},
       {IsTanshoNinkiInRange, "non-number lower is 1", 1, "abc", "5", true},
       {IsTanshoNinkiInRange, "decimal lower is 1", 1, "12.5", "5", true},
-      {IsTanshoNinkiInRange, "20th of a local field", 20, "10", "", true},
+      {IsTanshoNinkiInRange, "popularity 19 over empty upper", 19, "1", "", false},
+      {IsTanshoNinkiInRange, "popularity 0 in 1..3", 0, "1", "3", false},
+      {IsTanshoNinkiInRange, "popularity 3, empty lower, upper 3", 3, "", "3", true},
       {IsBareiInRange, "age 19 over empty upper", 19, "3", "", false},
       {IsBareiInRange, "age 18", 18, "3", "", true},
       {IsBareiInRange, "age below lower", 2, "3", "", false},
       {IsWakubanInRange, "bracket 8 of 9..", 8, "9", "", false},
       {IsWakubanInRange, "bracket in 2..4", 3, "2", "4", true},
-      {IsUmabanInRange, "horse 24 of a local race", 24, "10", "", true},
-      {IsUmabanInRange, "horse 19 of a local race", 19, "", "", true},
-      {IsUmabanInRange, "horse 25", 25, "10", "", false},
+      {IsUmabanInRange, "horse 18 over empty upper", 18, "10", "", true},
+      {IsUmabanInRange, "horse 19 over empty upper", 19, "10", "", false},
+      {IsUmabanInRange, "horse 19 without a condition", 19, "", "", true},
       {IsZensoNinkiInRange, "last popularity 5 in 1..5", 5, "1", "5", true},
       {IsZensoNinkiInRange, "no last run", 0, "1", "5", false},
-      {IsZensoChakujunInRange, "last position 19", 19, "10", "", true},
+      {IsZensoChakujunInRange, "last position 19 over empty upper", 19, "10", "", false},
+      {IsZenso4CornerInRange, "corner 19 over empty upper", 19, "10", "", false},
+      {IsZensoNinkiInRange, "last popularity 18 over empty upper", 18, "10", "", true},
+      {IsMingTIMRankInRange, "rank 50, lower 1, empty upper", 50, "1", "", true},
       {IsZenso4CornerInRange, "corner 2 of 3..", 2, "3", "", false},
       {IsMingTIMRankInRange, "rank 99 over empty upper", 99, "5", "", true},
       {IsMingTIMRankInRange, "rank 100", 100, "5", "", false},
@@ -251,7 +257,8 @@ TEST(KaimeJoken, CheckCases) {
       {kJokenTanshoOdds, "2.96", "2.95", true},  // both 3.0
       {kJokenTanshoOdds, "3.06", "3.04", false},
       {kJokenBarei, "20", "", false},           // the predicate's own upper default
-      {kJokenUmaban, "20", "", true},
+      {kJokenUmaban, "18", "", true},
+      {kJokenUmaban, "19", "", false},
       {kJokenTanshoNinki, "12.5", "3", true},   // an unreadable lower is its default
       {kJokenCustomSisuRank, "", "0", false},
   };
