@@ -2,7 +2,7 @@
 // A generated central set installed as a program folder with its databases, made once and kept
 // between runs: the benchmarks of the race load, the race card and the simulation stand on it.
 // As a user's installation after 自動集計保存, it holds the aggregation files of all three
-// methods made from the set itself.
+// methods made from the set itself, and the index day files of every kind the generator writes.
 //
 //   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
 //   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
@@ -104,6 +104,7 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     o.local = false;
     o.live = false;
     o.variations = false;
+    o.indexDataDir = program / "Data";
     gen::Generator(o).Run();
   }
   MakeTestInstallation(program, set.config, set.log, set.dm);
