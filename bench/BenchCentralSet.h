@@ -2,7 +2,7 @@
 // A generated central set installed as a program folder with its databases, made once and kept
 // between runs: the benchmarks of the race load, the race card and the simulation stand on it.
 // As a user's installation after 自動集計保存, it holds the aggregation files of all three
-// methods made from the set itself.
+// methods made from the set itself, and the index day files of every kind the generator writes.
 //
 //   <prefix>_DIR   folder of the set (default bench-data/<name>-<days> under the working folder)
 //   <prefix>_DAYS  race days of the set (default 96: one year of three meetings a day)
@@ -104,6 +104,7 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     o.local = false;
     o.live = false;
     o.variations = false;
+    o.indexDataDir = program / "Data";
     gen::Generator(o).Run();
   }
   MakeTestInstallation(program, set.config, set.log, set.dm);
@@ -139,17 +140,27 @@ inline CentralSet& TheCentralSet(const std::string& prefix, const std::string& n
   return set;
 }
 
-// Times `one` on every race of the set, a pass each iteration of `state`, and reports of the
+// At most `limit` races of the set spread evenly over it (every race of a smaller set), so that
+// a benchmark of one race at a time stays minutes long on a ten-year set.
+inline std::vector<RaceKey> SpreadRaces(const CentralSet& set, std::size_t limit) {
+  if (limit == 0 || set.races.size() <= limit) return set.races;
+  const std::size_t step = (set.races.size() + limit - 1) / limit;
+  std::vector<RaceKey> spread;
+  for (std::size_t i = 0; i < set.races.size(); i += step) spread.push_back(set.races[i]);
+  return spread;
+}
+
+// Times `one` on every race of `races`, a pass each iteration of `state`, and reports of the
 // last pass the races and the median and 99th percentile of one race's milliseconds. Answers
 // the seconds of the last pass.
 template <typename One>
-double TimeEachRace(benchmark::State& state, const CentralSet& set, One&& one) {
+double TimeEachRace(benchmark::State& state, const std::vector<RaceKey>& races, One&& one) {
   std::vector<double> ms;
   double seconds = 0;
   for (auto _ : state) {
     ms.clear();
     const auto begin = std::chrono::steady_clock::now();
-    for (const RaceKey& k : set.races) {
+    for (const RaceKey& k : races) {
       const auto t0 = std::chrono::steady_clock::now();
       one(k);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -163,6 +174,12 @@ double TimeEachRace(benchmark::State& state, const CentralSet& set, One&& one) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   }
   return seconds;
+}
+
+// Times `one` on every race of the set (see above).
+template <typename One>
+double TimeEachRace(benchmark::State& state, const CentralSet& set, One&& one) {
+  return TimeEachRace(state, set.races, std::forward<One>(one));
 }
 
 }  // namespace bench

@@ -13,12 +13,15 @@
 //   FENLOW_DENMA_BENCH_DIR  folder for the set and its databases (kept between runs; default
 //                           bench-data/denma-<days> under the working folder)
 //   FENLOW_DENMA_BENCH_DAYS race days of the set (default 96, one year of three meetings a day)
+//   FENLOW_DENMA_BENCH_RACES races switched to, spread evenly over the set (default 4000: every
+//                           race of a one-year set, every ninth of a ten-year one)
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,13 +49,21 @@ bench::CentralSet& Set() {
   return set;
 }
 
+const std::vector<bench::RaceKey>& Switched() {
+  static const std::vector<bench::RaceKey> races = [] {
+    const char* limit = std::getenv("FENLOW_DENMA_BENCH_RACES");
+    return bench::SpreadRaces(Set(), limit != nullptr ? static_cast<std::size_t>(std::atol(limit)) : 4000);
+  }();
+  return races;
+}
+
 void BM_DenmaRaceSwitch(benchmark::State& state) {
   Set();
   TfrmDenma form;
   form.Race = std::make_unique<TRace>(0, 0);
   form.resize(1500, 900);
   form.show();
-  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Switched(), [&](const bench::RaceKey& k) {
     form.SaveScreenSettings();
     form.RaceChange(k.course, k.number, k.date);
     QCoreApplication::processEvents();  // the views repaint from their stores
@@ -68,7 +79,7 @@ void BM_DenmaRaceSwitchRaw(benchmark::State& state) {
   LoadShukeiKetto(ShukeiKettoFile(*Config, "JRA", "F", kMethod), rowsF);
   LoadShukeiKetto(ShukeiKettoFile(*Config, "JRA", "MF", kMethod), rowsMF);
   std::vector<const _ShukeiKetto*> pickF, pickMF;
-  bench::TimeEachRace(state, Set(), [&](const bench::RaceKey& k) {
+  bench::TimeEachRace(state, Switched(), [&](const bench::RaceKey& k) {
     race.SetRace(k.course, static_cast<std::uint8_t>(k.number), k.date);
     race.LoadRaceInfo();
     race.LoadDenma();

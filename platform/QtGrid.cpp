@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
@@ -238,6 +239,52 @@ void QtGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     option->features |= QStyleOptionViewItem::HasCheckIndicator;
     option->checkState = check == 1 ? Qt::Checked : Qt::Unchecked;
   }
+}
+
+// The style's item drawing lays every cell's text out three times over (its size, its elision,
+// its drawing), which made most of a race switch of the card. A cell's text is one line here:
+// it is drawn once, cut with an ellipsis only where it does not fit, with the same colours,
+// margin, background and focus frame as the style's own drawing.
+void QtGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  if ((opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                       QStyleOptionViewItem::WrapText)) != 0 ||
+      (opt.state & QStyle::State_Editing) != 0 || opt.text.contains(QChar::LineFeed) ||
+      opt.text.contains(QChar::LineSeparator)) {
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    return;
+  }
+  painter->save();
+  painter->setClipRect(opt.rect);
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+  QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && (opt.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
+  if (!opt.text.isEmpty()) {
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) != 0 ? QPalette::HighlightedText
+                                                                                       : QPalette::Text));
+    painter->setFont(opt.font);
+    QString text = opt.text;
+    if (opt.fontMetrics.horizontalAdvance(text) > textRect.width()) {
+      text = opt.fontMetrics.elidedText(text, opt.textElideMode, textRect.width());
+    }
+    painter->drawText(textRect, QStyle::visualAlignment(opt.direction, opt.displayAlignment) | Qt::TextSingleLine,
+                      text);
+  }
+  if ((opt.state & QStyle::State_HasFocus) != 0) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(opt);
+    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor =
+        opt.palette.color(group, (opt.state & QStyle::State_Selected) != 0 ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
 }
 
 bool QtGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

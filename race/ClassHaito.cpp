@@ -47,26 +47,30 @@ constexpr int kHenkanUmaban = 28;
 
 bool IsBakenShubetsu(std::uint8_t b) { return b >= 1 && b <= 8; }
 
-std::string BuildSelect() {
+// The payouts of bet types 1 .. lastType; the refunds only with all eight types.
+std::string BuildSelect(int lastType) {
   std::string sql = "SELECT \"出走頭数\"";
-  for (int b = 1; b <= 8; ++b) {
+  for (int b = 1; b <= lastType; ++b) {
     for (int n = 1; n <= kHaitoPlaces[b]; ++n) {
       sql += ", \"" + std::string(kBets[b].kumiban) + std::to_string(n) + "\", \"" + kBets[b].haraimodoshi +
              std::to_string(n) + "\"";
     }
   }
-  // The refunds follow the payouts.
-  sql += ", \"登録頭数\"";
-  for (const char* bet : kHenkanFlags) sql += ", \"返還フラグ　" + std::string(bet) + "\"";
-  for (int n = 1; n <= kHenkanUmaban; ++n) sql += ", \"返還馬番情報" + std::to_string(n) + "\"";
-  for (int n = 1; n <= 8; ++n) sql += ", \"返還枠番情報" + std::to_string(n) + "\"";
-  for (int n = 1; n <= 8; ++n) sql += ", \"返還同枠情報" + std::to_string(n) + "\"";
+  if (lastType == 8) {
+    // The refunds follow the payouts.
+    sql += ", \"登録頭数\"";
+    for (const char* bet : kHenkanFlags) sql += ", \"返還フラグ　" + std::string(bet) + "\"";
+    for (int n = 1; n <= kHenkanUmaban; ++n) sql += ", \"返還馬番情報" + std::to_string(n) + "\"";
+    for (int n = 1; n <= 8; ++n) sql += ", \"返還枠番情報" + std::to_string(n) + "\"";
+    for (int n = 1; n <= 8; ++n) sql += ", \"返還同枠情報" + std::to_string(n) + "\"";
+  }
   return sql + " FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?";
 }
 
-const std::string& SelectSql() {
-  static const std::string sql = BuildSelect();
-  return sql;
+const std::string& SelectSql(int lastType) {
+  static const std::string all = BuildSelect(8);
+  static const std::string winAndPlace = BuildSelect(2);
+  return lastType == 8 ? all : winAndPlace;
 }
 
 // Digits only, at least one, at most a horse number's worth.
@@ -120,11 +124,16 @@ platform::Database* THaito::Connection() const {
   return dmdKV != nullptr ? &dmdKV->conRace : nullptr;
 }
 
+void THaito::ReadWinAndPlaceOnly() {
+  lastType_ = 2;
+  statement_ = platform::DbStatement();
+}
+
 void THaito::PrepareFor(platform::Database& connection) {
   // A statement made before the connection was closed and opened again cannot be used.
   if (statement_.IsValid() && preparedSerial_ == connection.OpenSerial()) return;
   statement_ = platform::DbStatement();
-  statement_ = connection.Prepare(SelectSql());
+  statement_ = connection.Prepare(SelectSql(lastType_));
   preparedSerial_ = connection.OpenSerial();
 }
 
@@ -153,7 +162,7 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
     Row row{};
     const std::int32_t shusso = statement_.GetInt32(0);
     int column = 1;
-    for (int b = 1; b <= 8; ++b) {
+    for (int b = 1; b <= lastType_; ++b) {
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
         Place& place = row[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
         place.Kumiban = statement_.GetText(column++);
@@ -161,12 +170,14 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
       }
     }
     Henkan henkan;
-    const std::int32_t toroku = statement_.GetInt32(column++);
-    henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
-    for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
-    for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
-    for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
-    for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
+    if (lastType_ == 8) {
+      const std::int32_t toroku = statement_.GetInt32(column++);
+      henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
+      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
+    }
     statement_.Reset();
     row_ = std::move(row);
     henkan_ = henkan;

@@ -49,6 +49,11 @@ class THaito {
   THaito(const THaito&) = delete;
   THaito& operator=(const THaito&) = delete;
 
+  // From now on a seek reads only the 単勝 and 複勝 payouts and the 出走頭数 (the aggregation
+  // reads nothing else, over every race of years): the other bet types pay 0, no refund is
+  // marked, and the mail text holds 単勝 and 複勝 alone.
+  void ReadWinAndPlaceOnly();
+
   // Stores the key and reads the race's payout row: 0 when found (its 出走頭数 is kept), -902
   // when the race has no payout row (nothing logged: the callers decide), -999 when the table
   // could not be read (logged). Unless found, no row is current afterwards and the runner count
@@ -119,6 +124,7 @@ class THaito {
   void LogFailure(const std::string& process, const std::string& content, const std::string& detail) const;
 
   platform::Database* connection_ = nullptr;  // nullptr: the data module's race connection
+  std::uint8_t lastType_ = 8;                 // the bet types read are 1 .. lastType_
   platform::DbStatement statement_;           // this instance's own
   std::uint64_t preparedSerial_ = 0;          // the connection's opening it was prepared on
   std::string keibajoCode_;

@@ -70,6 +70,7 @@ class TShukeiRunnerQuery {
 // payout row pays 0 to every runner.
 class TShukeiPayouts {
  public:
+  TShukeiPayouts() { haito_.ReadWinAndPlaceOnly(); }
   // Seeks the race of `row` when it is not the race of the last seek.
   void For(const TShukeiRunnerRow& row);
   std::int32_t Tan(int umaban);

@@ -4,6 +4,7 @@
 
 #include "tools/GeneratorAreaWriter.h"
 #include "tools/GeneratorFiles.h"
+#include "tools/GeneratorIndexFiles.h"
 #include "tools/GeneratorWorld.h"
 
 namespace gen {
@@ -38,6 +39,10 @@ Manifest Generator::Run() {
   };
   if (o.central) write(world.central, CentralRoot(o.root), "central", "0490");
   if (o.local) write(world.local, LocalRoot(o.root), "local", "0330");
+  if (!o.indexDataDir.empty()) {
+    if (o.central) WriteIndexDayFiles(world.central, o.indexDataDir);
+    if (o.local) WriteIndexDayFiles(world.local, o.indexDataDir);
+  }
   return manifest;
 }
 

@@ -29,6 +29,10 @@ struct GeneratorOptions {
   // The records of the import's edge cases: the same record again with an equal, an older
   // and a newer creation date, deletions, cancellations, the other data kinds.
   bool variations = true;
+  // When set, the index day files of every kind the program reads without a catalogue go to
+  // <indexDataDir>/<folder>/<yyyy>/<mmdd>.DAT (an installation's Data folder), for the
+  // finished races.
+  std::filesystem::path indexDataDir;
 
   // The small fixed set that `make run` starts on.
   static GeneratorOptions Demo() {

@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  --odds-days N      finished race days, latest first, with stored odds (default: all)\n"
     "  --no-variations    leave out the records of the import's edge cases\n"
     "  --demo             the small fixed set of the demo installation\n"
-    "  --manifest FILE    where the manifest goes (default DIR/manifest.txt)\n";
+    "  --manifest FILE    where the manifest goes (default DIR/manifest.txt)\n"
+    "  --index-data DIR   write the index day files of every kind to DIR (an installation's Data)\n";
 
 bool ParseInt(std::string_view text, long long& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
       if (!value(v) || v.empty()) return Usage("--root needs a folder");
       options.root = std::string(v);
       haveRoot = true;
+    } else if (arg == "--index-data") {
+      if (!value(v) || v.empty()) return Usage("--index-data needs a folder");
+      options.indexDataDir = std::string(v);
     } else if (arg == "--manifest") {
       if (!value(v) || v.empty()) return Usage("--manifest needs a file");
       manifestPath = std::string(v);

@@ -113,6 +113,25 @@ TEST_F(HaitoTest, PaysTheStoredCombination) {
   }
 }
 
+// The aggregation's lookup reads 単勝 and 複勝 alone: their answers are the full lookup's,
+// other bet types pay nothing, and the text holds the two types.
+TEST_F(HaitoTest, WinAndPlaceOnly) {
+  InsertRow(Day(1), "05", 11, 16, kDeadHeatRace);
+  THaito haito;
+  haito.ReadWinAndPlaceOnly();
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetShussoTosu(), 16);
+  EXPECT_EQ(haito.GetHaraimodoshi(1, 5, 0, 0), 1230);
+  EXPECT_EQ(haito.GetHaraimodoshi(1, 12, 0, 0), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 12, 0, 0), 210);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 7, 0, 0), 290);
+  EXPECT_EQ(haito.GetHaraimodoshi(4, 5, 12, 0), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 5, 12, 3), 0);
+  std::string text;
+  ASSERT_EQ(haito.MakeHaraimodoshiText(kHaitoAllBakenShubetsu, text), 0);
+  EXPECT_EQ(text, "[払戻金]\r\n単勝 5 1,230円\r\n複勝 5 150円\r\n     12 210円\r\n     3 330円\r\n     7 290円");
+}
+
 // 複勝 has five places and ワイド seven: the last place of each is searched too.
 TEST_F(HaitoTest, LastPlacesOfPlaceAndWide) {
   InsertRow(Day(1), "05", 2, 16,

@@ -23,6 +23,7 @@ TEST_F(RaceGenerated, MainRaceAsManifest) {
   o.local = false;
   o.oddsDays = 0;
   o.variations = false;
+  o.indexDataDir = tmp_.path() / "Data";
   const gen::Manifest m = gen::Generator(o).Run();
   const std::vector<std::string> failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data.path()));
   ASSERT_TRUE(failures.empty()) << failures.front();
@@ -80,6 +81,20 @@ TEST_F(RaceGenerated, MainRaceAsManifest) {
     }
   }
   EXPECT_GT(runs, 0);
+
+  // The generated index day files are found for the race and give every runner a value.
+  ASSERT_EQ(race_->LoadSisuBAOTOK(), kRaceOk);
+  ASSERT_EQ(race_->LoadSisuMVN(), kRaceOk);
+  ASSERT_EQ(race_->LoadSisuZRN(), kRaceOk);
+  ASSERT_EQ(race_->LoadSisuFWS(), kRaceOk);
+  EXPECT_EQ(race_->BaoTokLoaded, 1);
+  EXPECT_EQ(race_->MvnLoaded, 1);
+  EXPECT_EQ(race_->ZrnLoaded, 1);
+  EXPECT_EQ(race_->MatomeSisuLoaded, 1);
+  EXPECT_GE(winner.BaoTok, 20.0);
+  EXPECT_LT(winner.BaoTok, 100.0);
+  EXPECT_GE(winner.Mvn, 20.0);
+  EXPECT_GE(winner.MatomeSisu, 20.0);
 }
 
 }  // namespace

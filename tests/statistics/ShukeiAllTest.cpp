@@ -9,6 +9,7 @@
 
 #include "core/UnitGeneralCodes.h"
 #include "statistics/ClassShukeiBanei.h"
+#include "statistics/UnitShukeiRun.h"
 #include "tests/statistics/ShukeiTestSupport.h"
 #include "tests/statistics/ShukeiWorldDb.h"
 #include "tools/GeneratorPedigree.h"
@@ -34,6 +35,40 @@ class ShukeiAllTest : public ShukeiDbFixture {
   TShukeiAll shukei_;
   RecordingProgress progress_;
 };
+
+// The count shown before a run is the number of rows the scan then gives, per area: races of
+// another area, outside the period or of another data kind count nowhere, Ban'ei leaves out its
+// scratched runners.
+TEST_F(ShukeiAllTest, CountIsTheScansRows) {
+  Race(kDay, "05", 1, 17, 1600, 1, 1, 3);
+  Race(kDay, "05", 2, 17, 1600, 1, 1, 2);
+  Race(kDay, "06", 1, 17, 1600, 1, 1, 1, "2");  // not final: counted nowhere
+  Race(Ymd(2023, 12, 31), "05", 1, 17, 1600, 1, 1, 1);  // before the period
+  Race(kDay, "44", 1, 24, 1200, 1, 1, 2);
+  Race(kDay, "83", 1, 24, 200, 1, 5, 3);
+  Race(kDay, "09", 3, 17, 1600, 1, 1, 0);  // no runners stored
+  for (int u = 1; u <= 3; ++u) Runner(kDay, "05", 1, u, 100 + u, u);
+  for (int u = 1; u <= 2; ++u) Runner(kDay, "05", 2, u, 200 + u, u);
+  Runner(kDay, "06", 1, 1, 301, 1);
+  Runner(Ymd(2023, 12, 31), "05", 1, 1, 401, 1);
+  for (int u = 1; u <= 2; ++u) Runner(kDay, "44", 1, u, 500 + u, u);
+  Runner(kDay, "83", 1, 1, 601, 1);
+  Runner(kDay, "83", 1, 2, 602, 0, 1);  // scratched
+  Runner(kDay, "83", 1, 3, 603, 2);
+  const struct {
+    TShukeiRunnerQuery::Area area;
+    int rows;
+  } cases[] = {{TShukeiRunnerQuery::Area::Central, 5}, {TShukeiRunnerQuery::Area::Local, 2},
+               {TShukeiRunnerQuery::Area::Banei, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.area));
+    TShukeiRunnerQuery query(c.area, Ymd(2024, 1, 1), Ymd(2024, 12, 31));
+    int rows = 0;
+    for (TShukeiRunnerRow row; query.Next(row);) ++rows;
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(query.Count(), c.rows);
+  }
+}
 
 TEST_F(ShukeiAllTest, ScratchesAndStopsIn12Runners) {
   Race(kDay, "05", 1, 17, 1600, 1, 1, 12);
