@@ -17,6 +17,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/UnitMainFrame.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/DialogService.h"
 #include "platform/Grid.h"
@@ -145,6 +146,10 @@ void TfrmAutoHandle::btnStartClick() {
       mail_.SendMail(kind, part, body);
       SaveScreenLog();
     };
+    start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+    start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
+    start.OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
+    start.GetChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };
     const AutoHandleLinks& links = AutoHandleHooks();
     if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
       throw std::runtime_error("自動投票を実行できません");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "autobet/UnitAutoHandleTohyoText.h"
 #include "autobet/UnitIpatUtility.h"
 #include "autohandle/ClassAutoHandleRun.h"
 #include "core/ClassConfig.h"
@@ -50,14 +51,6 @@ std::array<std::uint8_t, 3> Normalised(std::uint8_t type, std::uint8_t a, std::u
     std::sort(u.begin(), u.end());
   }
   return u;
-}
-
-std::string AmountLine(const std::string& label, std::int64_t yen) {
-  std::string padded = label;
-  // Labels are full-width: 3 bytes here, 2 in the mail's Shift_JIS; pad to 8 bytes there.
-  const std::size_t sjisBytes = label.size() / 3 * 2;
-  if (sjisBytes < 8) padded += std::string(8 - sjisBytes, ' ');
-  return padded + " (" + std::to_string(yen) + ")円";
 }
 
 std::string DayText(platform::Date d) {
@@ -164,8 +157,8 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
     if (SendMail) {
       std::string body = name + "\r\n\r\n" + (payout > 0 ? "○ 的中あり" : "× 的中なし");
       for (const std::string& hit : HitLines) body += "\r\n" + hit;
-      body += "\r\n\r\n" + AmountLine("払戻計", payout) + "\r\n" + AmountLine("投票累計", KonyuTotal) + "\r\n" +
-              AmountLine("払戻累計", HaraimodoshiTotal);
+      body += "\r\n\r\n" + MakeAmountLine("払戻計", payout) + "\r\n" + MakeAmountLine("投票累計", KonyuTotal) + "\r\n" +
+              MakeAmountLine("払戻累計", HaraimodoshiTotal);
       SendMail(3, MailRaceName(r), body);
     }
     r.TekichuHantei = true;

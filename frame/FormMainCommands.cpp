@@ -92,7 +92,30 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
       run.HaibunTekichuRitsuKubun = AutoHandleConfig->HaibunTekichuRitsuKubun;
       run.TohyoRetryCount = AutoHandleConfig->TohyoRetryCount;
       run.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
+      run.CourseHenkoCancel = AutoHandleConfig->CourseHenkoCancel;
+      run.GetJustBeforeSisu = AutoHandleConfig->GetJustBeforeSisu;
+      run.NagashiMatome = AutoHandleConfig->NagashiMatome;
+      run.TsushinRetryCount = AutoHandleConfig->TsushinRetryCount;
+      run.MailEnabled = AutoHandleConfig->MailEnabled;
+      run.MailNaiyoKubun = AutoHandleConfig->MailNaiyoKubun;
     }
+    run.OperatorMode = start.OperatorMode;
+    run.OutputYoso = start.OutputYoso;
+    run.OutputBlogData = start.OutputBlogData;
+    // The live data, odds and mining forecasts of the run day through the data links' windows.
+    const platform::Date day = start.RunDay;
+    const auto link = [](bool central) -> TfrmLinkImport* {
+      if (central) return EnsureFrmJVLink();
+      return EnsureFrmNVLink();
+    };
+    run.RefreshSokuho = [link, day](bool central) { return link(central)->RequestSokuhoInfo(day); };
+    run.RefreshOdds = [link, day](bool central, const std::string& course, int raceNo) {
+      return link(central)->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day);
+    };
+    run.RefreshMining = [day](const std::string& spec, const std::string& course, int raceNo) {
+      return EnsureFrmJVLink()->GetSokuhoMining(spec, course, static_cast<std::uint8_t>(raceNo), day);
+    };
+    run.FetchChokuzenSisu = std::move(start.GetChokuzenSisu);
     run.KonyuKingakuJogen = start.KonyuKingakuJogen;
     run.ShushiPlus = start.ShushiPlus;
     run.ShushiMinus = start.ShushiMinus;

@@ -20,6 +20,8 @@ int LoadTestRace(const _RaceKanriWork& entry, TRace& race) {
   race.RaceNo = entry.RaceNo;
   const int n = Runners(entry.KeibajoCode);
   race.TorokuTosu = static_cast<std::uint8_t>(n);
+  race.BabaCode = 1;
+  race.Kyori = 1600;
   race.Hatsubai.fill(1);
   for (int h = 1; h <= n; ++h) {
     race.Member[h].Wakuban = static_cast<std::uint8_t>((h + 1) / 2);
@@ -39,6 +41,7 @@ class AutoHandleRunTest : public VoteE2E {
     Config->IpatLatestKanriDate = RacingDayOf(platform::Clock::Now());
     Config->NARLatestKanriDate = platform::Clock::Today();
     Config->IpatLatestKonyuKingaku = Config->NARLatestKonyuKingaku = 0;
+    Config->JVLinkInstalled = Config->UmaConnInstalled = true;
   }
 
   // Row 1: 馬連 of the eleven favourites (55 bets) at Tokyo R11; row 2: 単勝 of the two
@@ -47,8 +50,13 @@ class AutoHandleRunTest : public VoteE2E {
     auto run = std::make_unique<TAutoHandleRun>(log_);
     run->RunDay = kRaceDay;
     run->LoadRace = LoadTestRace;
+    run->LoadOdds = [](TRace&) { return 0; };
+    run->LoadSisu = [](TRace&) {};
+    run->LoadKetto = [](TRace&, std::int32_t) {};
     TAutoHandleJoken j;
     j.HaibunKingaku = "100";
+    j.PatNo = 1;
+    j.BabaJotai1 = true;
     j.Uma1Sex1 = j.Uma1Sex2 = j.Uma1Sex3 = j.Uma2Sex1 = j.Uma2Sex2 = j.Uma2Sex3 = true;
     j.Uma3Sex1 = j.Uma3Sex2 = j.Uma3Sex3 = true;
     j.Kakeshiki = 4;
@@ -85,6 +93,14 @@ class AutoHandleRunTest : public VoteE2E {
     std::set<std::string> calls;
     for (const auto& f : Ledger()) calls.insert(f.at(10));
     return calls;
+  }
+
+  void TearDown() override {
+    // A failing run shows its screen log.
+    if (HasFailure()) {
+      for (const auto& l : log_.Lines) std::printf("%s\n", l.Text.c_str());
+    }
+    VoteE2E::TearDown();
   }
 
   TAutoHandleLog log_;
@@ -321,6 +337,11 @@ namespace {
 TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
   auto run = NewRun();
   run->TestMode = true;
+  run->MailEnabled = true;
+  std::vector<std::pair<std::string, std::string>> mails;
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+    if (kind == 2) mails.emplace_back(part, body);
+  };
   At(15, 30, 0);
   run->Start();
   for (int s : {10, 20}) {
@@ -329,8 +350,14 @@ TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
   }
   EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
   EXPECT_TRUE(VoteLogs().empty());
-  EXPECT_TRUE(Logged("動作確認のため投票しません（5500円）"));
   EXPECT_EQ(run->KonyuTotal, 0);
+  // One preview mail per race lists the bets that would have been voted, and their sums.
+  ASSERT_EQ(mails.size(), 2U);
+  EXPECT_EQ(mails[0].first, "東京11R");
+  EXPECT_TRUE(mails[0].second.starts_with("01-02 (100)円\r\n01-03 (100)円\r\n"));
+  EXPECT_TRUE(mails[0].second.ends_with("10-11 (100)円\r\n\r\n合計件数：55    購入金額：5500円"));
+  EXPECT_EQ(mails[1].first, "浦和03R");
+  EXPECT_TRUE(mails[1].second.ends_with("\r\n\r\n合計件数：2    購入金額：200円"));
   // From post + 10 minutes the races count as judged, and the run ends.
   At(15, 50, 0);
   run->RunCycle();
