@@ -1,10 +1,12 @@
 #include "autobet/UnitAutoHandleTohyoText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "autobet/UnitIpatUtility.h"
+#include "autobet/UnitShushiKanri.h"
 #include "core/UnitGeneralCodes.h"
 #include "race/UnitRaceQuery.h"
 
@@ -133,13 +135,17 @@ std::string KaimeText(const std::vector<std::string>& lines, Read read) {
   for (const std::string& line : lines) {
     if (line.empty()) break;
     std::uint8_t type = 0;
-    std::string flags;
+    std::string hoshiki, flags;
     std::int32_t units = 0;
-    if (!read(line, type, flags, units)) continue;
+    if (!read(line, type, hoshiki, flags, units)) continue;
     const std::array<std::string, 3> places{flags.substr(0, 18), flags.substr(18, 18), flags.substr(36, 18)};
+    // A merged line stands for every combination it holds, each bought with its units.
+    TKaimeMatrix combinations;
+    ExpandKaime(combinations, type, hoshiki, 0, places);
+    const std::int64_t count = std::max(1, combinations.Count());
     if (!text.empty()) text += "\r\n";
     text += KakeshikiToName(type) + " " + UmaFlagsToKaimeText(type, places) + " (" +
-            std::to_string(static_cast<std::int64_t>(units) * 100) + ")円";
+            std::to_string(static_cast<std::int64_t>(units) * 100 * count) + ")円";
   }
   return text;
 }
@@ -170,9 +176,11 @@ std::string MakeTohyoResultText(std::int32_t lastCode, std::int64_t raceVoted, s
 }
 
 std::string MakeKaimeTextJRA(const std::vector<std::string>& lines) {
-  return KaimeText(lines, [](const std::string& line, std::uint8_t& type, std::string& flags, std::int32_t& units) {
+  return KaimeText(lines, [](const std::string& line, std::uint8_t& type, std::string& hoshiki, std::string& flags,
+                            std::int32_t& units) {
     if (line.size() < kIpatLineLength) return false;
     type = static_cast<std::uint8_t>(line[10] - '0');
+    hoshiki = line.substr(9, 1);
     flags = line.substr(11, 54);
     units = IpatLineKuchisu(line);
     return true;
@@ -180,10 +188,12 @@ std::string MakeKaimeTextJRA(const std::vector<std::string>& lines) {
 }
 
 std::string MakeKaimeTextNAR(const std::vector<std::string>& lines) {
-  return KaimeText(lines, [](const std::string& line, std::uint8_t& type, std::string& flags, std::int32_t& units) {
+  return KaimeText(lines, [](const std::string& line, std::uint8_t& type, std::string& hoshiki, std::string& flags,
+                            std::int32_t& units) {
     if (line.size() < kRakutenLineLength) return false;
     type = static_cast<std::uint8_t>(std::atoi(NARKakeshikiToKakeshiki(line.substr(9, 1)).c_str()));
-    flags = ReorderNARUmaFlags(NARHoshikiToHoshiki(line.substr(10, 1)), line.substr(11, 72));
+    hoshiki = NARHoshikiToHoshiki(line.substr(10, 1));
+    flags = ReorderNARUmaFlags(hoshiki, line.substr(11, 72));
     units = RakutenLineKuchisu(line);
     return flags.size() >= 54;
   });

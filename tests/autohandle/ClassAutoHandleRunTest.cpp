@@ -3,11 +3,18 @@
 // tests.
 #include "autohandle/ClassAutoHandleRun.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
+#include "autobet/ClassAutoHandleConfig.h"
+#include "autobet/UnitAutoHandleMail.h"
+#include "platform/Base64.h"
 #include "race/ClassHaito.h"
 #include "race/ClassRace.h"
 #include "tests/autobet/PracticeVoteTest.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -430,6 +437,180 @@ TEST_F(AutoHandleRunTest, ARetrySendsOnlyWhatWasNotBought) {
   EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
   EXPECT_TRUE(Logged("IPAT1：投票リトライ"));
   EXPECT_EQ(platform::Clock::Now(), platform::MakeDateTime(2024, 5, 26, 15, 37, 13));  // one wait
+}
+
+}  // namespace
+
+namespace {
+
+// What the task writes when its refreshes or loads fail: the report line, the retries, the
+// abandoned race's error mail, and whether the race still composed its bets. Test mode keeps
+// the ledger out of it.
+TEST_F(AutoHandleRunTest, LoadChainAndRefreshReports) {
+  struct Row {
+    const char* name;
+    std::function<void(TAutoHandleRun&)> setUp;
+    std::vector<const char*> lines;  // logged in this order
+    int result;
+    bool abandoned;  // the error mail "投票が中止されました" is sent for the first line
+  };
+  const auto failingLoad = [](int step) {
+    return [step](TAutoHandleRun& run) {
+      run.LoadRace = [step](const _RaceKanriWork&, TRace&) { return step; };
+    };
+  };
+  const Row rows[] = {
+      {"no data link", [](TAutoHandleRun&) { Config->JVLinkInstalled = false; },
+       {"JV-Linkがインストールされていないため中央競馬の処理はできません", "東京11Rの処理終了"}, -900, false},
+      {"race", failingLoad(1), {"レースデータ読込", "レース情報読込エラー", "東京11Rの処理終了"}, -900, true},
+      {"entries", failingLoad(2), {"出馬表情報読込エラー"}, -900, true},
+      {"past runs", failingLoad(3), {"出馬表過去情報読込エラー"}, -900, true},
+      {"live race", failingLoad(4), {"速報レース情報読込エラー"}, -900, true},
+      {"live runners", failingLoad(5), {"速報出馬情報読込エラー"}, -900, true},
+      {"odds file", [](TAutoHandleRun& run) { run.LoadOdds = [](TRace&) { return -1; }; }, {"オッズ情報読込エラー"},
+       -900, true},
+      {"refreshed",
+       [](TAutoHandleRun& run) {
+         run.RefreshSokuho = [](bool) { return 0; };
+         run.RefreshOdds = [](bool, const std::string&, int) { return 0; };
+         run.RefreshMining = [](const std::string&, const std::string&, int) { return 0; };
+       },
+       {"中央競馬　速報データ取得成功", "中央競馬　速報オッズ取得成功", "レースデータ読込",
+        "55件が条件に一致（合計金額 = 5500円）", "内、55件を買い目として抽出（合計金額 = 5500円）"},
+       0, false},
+      {"refresh failures",
+       [](TAutoHandleRun& run) {
+         run.RefreshSokuho = [](bool) { return -1; };
+         run.RefreshOdds = [](bool, const std::string&, int) { return -1; };
+         run.RefreshMining = [](const std::string& spec, const std::string&, int) { return spec == "0B13" ? -1 : 0; };
+       },
+       {"中央競馬　速報データ取得のリトライ 1回目", "中央競馬　速報データ取得エラーですが自動投票は続行します",
+        "中央競馬　速報オッズ取得のリトライ 1回目", "中央競馬　速報オッズ取得エラーですが自動投票は続行します",
+        "マイニングのタイム型が正しく取得できませんでしたが自動投票は続行します。", "55件が条件に一致（合計金額 = 5500円）"},
+       0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    log_.Clear();
+    Config->JVLinkInstalled = true;
+    auto run = NewRun();
+    run->TestMode = true;
+    run->MailEnabled = true;
+    run->Races.Races[0].TrackCode = 11;
+    std::vector<std::string> bodies;
+    run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+      if (kind == 2 && part == "東京11R") bodies.push_back(body);
+    };
+    r.setUp(*run);
+    At(15, 37, 10);
+    run->Start();
+    EXPECT_EQ(run->ExecRaceTask(0, TAutoHandleRaces::kRunReal), r.result);
+    // The task's heading, then its lines in order.
+    ASSERT_GE(log_.Lines.size(), 9U);
+    EXPECT_EQ(log_.Lines[4].Text, std::string(120, '='));
+    EXPECT_EQ(log_.Lines[5].Text, "東京11Rの投票処理");
+    EXPECT_EQ(log_.Lines[7].Text, "開始");
+    std::size_t at = 0;
+    for (const char* line : r.lines) {
+      while (at < log_.Lines.size() && log_.Lines[at].Text != line) ++at;
+      EXPECT_LT(at, log_.Lines.size()) << line;
+    }
+    EXPECT_TRUE(run->Races.Races[0].Shori);
+    EXPECT_EQ(run->Races.Races[0].KonyuKingaku, r.result == 0 ? 5500 : 0);
+    if (r.abandoned) {
+      ASSERT_FALSE(bodies.empty());
+      EXPECT_EQ(bodies[0], std::string("東京11R芝\r\n(15:37)\r\n投票が中止されました\r\n事由：") + r.lines[r.lines.size() == 3 ? 1 : 0]);
+    }
+  }
+}
+
+// The pre-check composes and logs every condition but neither votes nor mails.
+TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMail) {
+  auto run = NewRun();
+  run->MailEnabled = true;
+  int mails = 0;
+  run->SendMail = [&](int, const std::string&, const std::string&) { ++mails; };
+  At(15, 37, 10);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(run->ExecRaceTask(i, TAutoHandleRaces::kRunPreCheck), 0);
+  EXPECT_EQ(mails, 0);
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_EQ(run->TohyoSeqNo, 2);
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_EQ(run->Races.Races[1].Joken[1].Kingaku, 200);
+  EXPECT_TRUE(Logged("01-02 (100)円"));
+  EXPECT_TRUE(Logged("【東京11R 出馬表情報】"));
+}
+
+// With NagashiMatome the 55 quinellas of a box of eleven go out as ten merged lines, bought
+// once each, and the hits are judged from them.
+TEST_F(AutoHandleRunTest, MergedLinesAreVotedAndJudged) {
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  run->NagashiMatome = true;
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  db.Execute("UPDATE \"レース詳細\" SET \"発走時刻\" = '1540'");
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_EQ(Ledger().size(), 10U);
+  EXPECT_EQ(LogKeys(), LedgerKeys());
+  EXPECT_TRUE(Logged("馬連 1-2,3,4,5,6,7,8,9,10,11 (1000)円"));
+  EXPECT_TRUE(Logged("馬連 10-11 (100)円"));
+  AddPayout("05", 11, 400, 1520);
+  At(15, 54, 0);
+  run->RunCycle();
+  EXPECT_EQ(run->HaraimodoshiTotal, 1520);
+  EXPECT_TRUE(run->Finished);
+}
+
+}  // namespace
+
+namespace {
+
+// The vote mail of a real run as the mail server receives it: race, time, result, bets, the
+// race's and the run's totals and the account's balance.
+TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
+  TempDir certs, out;
+  TestSmtpServer server(out.path(), {"--tls", certs.path().string(), "--auth", "user:secret"});
+  ASSERT_NE(server.Port(), 0) << server.FirstLine();
+  TAutoHandleConfig config{"/nonexistent", "/nonexistent"};
+  config.MailEnabled = true;
+  config.MailHoshiki = 1;
+  config.MailServer = "127.0.0.1";
+  config.MailFrom = config.MailTo = "run@example.jp";
+  config.MailAccount = "user";
+  config.MailPass = "secret";
+  config.MailSmtpPort = server.Port();
+  TAutoHandleMail mail;
+  mail.Config = &config;
+  mail.CaFile = (certs.path() / "cert.pem").string();
+  mail.RunDay = kRaceDay;
+  auto run = NewRun();
+  run->Races.Races[1].TrackCode = 24;
+  run->Races.Races[1].Kyori = 1400;
+  run->MailEnabled = true;
+  run->MailNaiyoKubun = 0;
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) { mail.SendMail(kind, part, body); };
+  At(15, 37, 20);
+  run->Start();
+  run->Races.Races[0].Shori = true;  // only Urawa's two win bets
+  run->RunCycle();
+  ASSERT_EQ(run->TohyoTotal, 200);
+  std::ifstream in(out.path() / "1.eml", std::ios::binary);
+  const std::string message((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(message.empty());
+  std::string b64;
+  for (char c : message.substr(message.find("\r\n\r\n") + 4)) {
+    if (c != '\r' && c != '\n') b64 += c;
+  }
+  const std::string body = platform::Base64Decode(b64).value_or("");
+  EXPECT_EQ(body, "浦和03Rダ1400m\r\n(15:37)\r\n投票結果正常\r\n単勝 1 (100)円\r\n単勝 2 (100)円\r\n投票計   (200)円\r\n"
+                  "\r\n投票累計 (200)円\r\n投票口座 楽天銀行\r\n残高     (" +
+                      std::to_string(run->Races.Races[1].NarZandaka[1]) + ")円\r\n購入可能件数" +
+                      std::to_string(run->Races.Races[1].NarKonyuKanouKensu[1]) + "\r\n\r\n");
 }
 
 }  // namespace
