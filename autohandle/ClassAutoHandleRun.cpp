@@ -140,6 +140,7 @@ void TAutoHandleRun::HitPass() {
     } else if (r.JokenCount > 0 && r.Shori && r.KonyuKingaku > 0 && !r.TekichuHantei) {
       JudgeHits(i);
     }
+    if (MailEnabled && MailAllSeisekiInfo && r.MailAllSeiseki) SendResultInfoMail(i);
   }
   LastHitPass = now;
 }

@@ -53,7 +53,11 @@ class TAutoHandleRun {
   bool NagashiMatome = false;      // merge an account's lines into formation lines before voting
   std::uint8_t TsushinRetryCount = 1;  // retries of a failed live-data fetch
   bool MailEnabled = false;
-  std::uint8_t MailNaiyoKubun = 1;  // 0: the bets are written into the vote mail
+  std::uint8_t MailNaiyoKubun = 1;  // 0: the bets are written into the vote and hit mails
+  bool MailTekichuHantei = false;   // the hit mail of each judged race
+  bool MailAllSeisekiInfo = false;  // the results mail of every race of the day
+  bool MailSeisekiInfoPay = true;   // the payouts in the hit and results mails
+  bool MailSeisekiInfoChakujun = true;  // the finishing order in them
   // The operator's outputs: 予想出力 and ブログ出力.
   bool OperatorMode = false;
   bool OutputYoso = false;
@@ -129,6 +133,8 @@ class TAutoHandleRun {
   // A race whose lines are still missing at the third pass after its payouts came is closed
   // with a warning line, so that the run can end.
   int JudgeHits(std::size_t index);
+  // The results mail of race `index` (kind 4) once its payouts exist; its flag is cleared then.
+  void SendResultInfoMail(std::size_t index);
   // The hit lines of the last judged race.
   std::vector<std::string> HitLines;
   static constexpr int kMissingHistoryPasses = 3;
@@ -160,6 +166,9 @@ class TAutoHandleRun {
   void VoteAccount(Task& t, int account, const std::vector<std::string>& lines);
   void SendTohyoMail(const Task& t);
   std::string MakeZandakaText(const _RaceKanriWork& r) const;
+  // The payout and finishing-order blocks of the hit and results mails, each after an empty
+  // line; the results mail keeps the empty lines of a block left out.
+  std::string ResultBlocks(const _RaceKanriWork& r, THaito& haito, bool keepSeparators);
   std::string RaceName(const _RaceKanriWork& r) const;
 
   TAutoHandleLog& log_;
@@ -173,6 +182,11 @@ std::string MailRaceName(const _RaceKanriWork& r);
 // and the mining forecasts follow; their failures are not examined.
 int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race);
 
+// The hit line of a merged vote line: 単勝 and 複勝 the first horse; 枠連, 馬連, ワイド
+// first-partners; 馬単 first>partners; ３連複 first-second-partners; ３連単
+// first>second>partners; then " (" + amount + ")円".
+std::string MakeMergedHitLine(const std::string& first, const std::string& second, const std::string& partners,
+                              std::uint8_t bakenShubetsu, std::int64_t amount);
 // The payout in yen of one vote-history line (bet type, method, the 54-character selection in
 // three blocks of 18, units), adding a hit line per paying combination. A merged line is
 // looked up combination by combination, each put in the order the payouts are stored in.

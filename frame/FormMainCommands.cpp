@@ -98,6 +98,10 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
       run.TsushinRetryCount = AutoHandleConfig->TsushinRetryCount;
       run.MailEnabled = AutoHandleConfig->MailEnabled;
       run.MailNaiyoKubun = AutoHandleConfig->MailNaiyoKubun;
+      run.MailTekichuHantei = AutoHandleConfig->MailTekichuHantei;
+      run.MailAllSeisekiInfo = AutoHandleConfig->MailAllSeisekiInfo;
+      run.MailSeisekiInfoPay = AutoHandleConfig->MailSeisekiInfoPay;
+      run.MailSeisekiInfoChakujun = AutoHandleConfig->MailSeisekiInfoChakujun;
     }
     run.OperatorMode = start.OperatorMode;
     run.OutputYoso = start.OutputYoso;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "autobet/ClassAutoHandleConfig.h"
@@ -245,8 +246,11 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   db.Execute("UPDATE \"レース詳細\" SET \"発走時刻\" = '1540'");
   std::vector<std::string> mails;
   run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
-      mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
-    };
+    mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
+  };
+  run->MailEnabled = run->MailTekichuHantei = run->MailAllSeisekiInfo = true;
+  run->MailNaiyoKubun = 0;
+  for (auto& r : run->Races.Races) r.MailAllSeiseki = true;
   At(15, 30, 0);
   run->Start();
   for (int s : {10, 20}) {
@@ -269,9 +273,26 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   EXPECT_EQ(run->HaraimodoshiTotal, 1520);
   EXPECT_TRUE(run->Finished);
   EXPECT_TRUE(Logged("全レースの処理を完了"));
-  bool hitMail = false;
-  for (const auto& m : mails) hitMail = hitMail || (m.rfind("3:東京11R:", 0) == 0 && m.find("○ 的中あり") != std::string::npos);
-  EXPECT_TRUE(hitMail);
+  // The hit mail: header, payouts, finishing order (no starters recorded: no places), the
+  // hits and the totals; Urawa bought nothing that paid. Every race's results mail follows.
+  std::map<std::string, std::string> byKey;
+  for (const auto& m : mails) byKey[m.substr(0, m.find(':', 2))] = m.substr(m.find(':', 2) + 1);
+  const std::string hit = byKey["3:東京11R"];
+  EXPECT_TRUE(hit.starts_with("東京11R\r\n(15:54)\r\n\r\n[払戻金]")) << hit;
+  EXPECT_TRUE(hit.ends_with("\r\n\r\n[着順]\r\n\r\n○ 的中あり\r\n01-03 (1520)円\r\n\r\n\r\n払戻計   (1520)円\r\n"
+                            "投票累計 (5700)円\r\n払戻累計 (1520)円"))
+      << hit;
+  EXPECT_TRUE(byKey["3:浦和03R"].ends_with("\r\n\r\n× 的中なし\r\n\r\n払戻計   (0)円\r\n投票累計 (5700)円\r\n払戻累計 (1520)円"));
+  std::vector<std::string> results;
+  for (const auto& m : mails) {
+    if (m.starts_with("4::")) results.push_back(m.substr(3));
+  }
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_TRUE(results[0].starts_with("東京11R\r\n(15:54)\r\n\r\n[払戻金]")) << results[0];
+  EXPECT_TRUE(results[1].ends_with("\r\n\r\n[着順]")) << results[1];
+  EXPECT_TRUE(Logged("東京11R 成績メール送信完了"));
+  EXPECT_TRUE(Logged("浦和3R 成績メール送信完了"));
+  EXPECT_FALSE(run->Races.Races[0].MailAllSeiseki);
 }
 
 TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
@@ -294,7 +315,7 @@ TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
     std::vector<std::string> hits;
     EXPECT_EQ(HitsOfTohyoLine(haito, r.type, "1", flags, 2, hits), r.paid);
     ASSERT_EQ(hits.size(), 1U);
-    EXPECT_EQ(hits[0], "5-3,8 " + std::to_string(r.paid) + "円");
+    EXPECT_EQ(hits[0], (r.type == 4 ? "5-3,8 (" : "5>3,8 (") + std::to_string(r.paid) + ")円");
   }
 }
 
