@@ -635,3 +635,50 @@ TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The race filters of a condition, each ending only that condition with its line; and a
+// changed course, which ends the race.
+TEST_F(AutoHandleRunTest, RaceFiltersCancelTheCondition) {
+  struct Row {
+    const char* name;
+    std::function<void(TAutoHandleJoken&, _RaceKanriWork&, TAutoHandleRun&)> setUp;
+    const char* line;
+    int result;
+  };
+  const Row rows[] = {
+      {"area", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.TohyoArea = 1; },
+       "投票場所(地方)が条件に合わないため、この条件をキャンセル", 0},
+      {"going", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.BabaJotai1 = false; j.BabaJotai2 = true; },
+       "馬場状態良が条件に合わないため、この条件をキャンセル", 0},
+      {"runners", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.Tosu2 = "10"; },
+       "出走頭数（15頭）が条件範囲外のため、この条件をキャンセル", 0},
+      {"no account", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.PatNo = 0; },
+       "投票実行エラー（認証コードを設定し直した場合、\r\nアプリケーションを再起動させて下さい）", -900},
+      {"course changed",
+       [](TAutoHandleJoken&, _RaceKanriWork& r, TAutoHandleRun& run) {
+         run.CourseHenkoCancel = true;
+         r.TrackCode = 11;
+         r.Kyori = 1600;
+       },
+       "トラック 0→11", -900},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    log_.Clear();
+    auto run = NewRun();
+    run->TestMode = true;
+    TAutoHandleJoken j;
+    j.LoadFromLine(run->Ticked[0].Line);
+    r.setUp(j, run->Races.Races[0], *run);
+    run->Ticked[0].Line = j.SaveToLine();
+    At(15, 37, 10);
+    EXPECT_EQ(run->ExecRaceTask(0, TAutoHandleRaces::kRunReal), r.result);
+    EXPECT_TRUE(Logged(r.line));
+    EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 0);
+    EXPECT_FALSE(Logged("件が条件に一致"));
+  }
+}
+
+}  // namespace
