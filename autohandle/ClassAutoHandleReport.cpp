@@ -120,3 +120,56 @@ std::string MakeSisuCheckText(const TRace& race) {
   }
   return text;
 }
+
+namespace {
+
+// Course name, race number "%.2d", the detailed track name without its full-width blanks and
+// the distance "%.4d".
+std::string BlogRaceText(const TRace& race, const char* raceMark, const char* metre) {
+  std::string track = TrackCodeToDetailName(race.TrackCode);
+  for (std::size_t p; (p = track.find("　")) != std::string::npos;) track.erase(p, std::string("　").size());
+  return CourseCodeToName(race.KeibajoCode) + Format("%02d", static_cast<int>(race.RaceNo)) + raceMark + track +
+         Format("%04d", static_cast<int>(race.Kyori)) + metre;
+}
+
+}  // namespace
+
+void AddBlogPickHeading(const TRace& race, std::vector<std::string>& list) {
+  list.emplace_back();
+  list.push_back("【" + BlogRaceText(race, "R　", "m ") + JokenCodeToName(race.JokenCode) + "】");
+}
+
+void AddBlogPick(const TRace& race, int umaban, std::vector<std::string>& list) {
+  const _MemberInfo& m = race.Member[static_cast<std::size_t>(umaban)];
+  const _KettoSeiseki& s = m.ChichiSeiseki;
+  list.push_back(Format("%02d", umaban) + "番：" + m.Bamei);
+  list.push_back("父　：" + m.ChichiName);
+  list.push_back("勝　率：" + Format("%5.1f", s.ShoRitsu) + "％");
+  list.push_back("連対率：" + Format("%5.1f", s.RentaiRitsu) + "％");
+  list.push_back("複勝率：" + Format("%5.1f", s.FukushoRitsu) + "％");
+  list.push_back("単勝回収率：" + Format("%6.1f", s.TanKaishu) + "％");
+  list.push_back("複勝回収率：" + Format("%6.1f", s.FukuKaishu) + "％");
+  list.emplace_back();
+}
+
+void AddBlogKeito(const TRace& race, platform::Date runDay, const std::string& keitoUrl, const std::string& horseSiteUrl,
+                  std::vector<std::string>& list) {
+  for (int h = 1; h <= race.TorokuTosu && h < static_cast<int>(race.Member.size()); ++h) {
+    const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+    if (m.KeitoName != "インリアリティ") continue;
+    if (list.empty()) {
+      const std::chrono::weekday wd{std::chrono::sys_days{runDay}};
+      list.push_back("がんばれ！ゴドルフィンアラビアン！" + Format("%02u", static_cast<unsigned>(runDay.month())) + "月" +
+                     Format("%02u", static_cast<unsigned>(runDay.day())) + "日" + WeekdayToName(static_cast<int>(wd.iso_encoding())) +
+                     "に末裔が出走します！");
+      list.push_back("「三大始祖」ゴドルフィンアラビアンの日本国内のシェア、");
+      list.push_back("非常に数少ない現役馬の情報や成績はコチラをご覧ください。");
+      list.push_back(keitoUrl);
+      list.emplace_back();
+      list.push_back("◆◆◆◆◆　出走情報　◆◆◆◆◆");
+    }
+    list.push_back("・" + BlogRaceText(race, "Ｒ", "ｍ　") + Format("%2d", h) + "番");
+    list.push_back("　" + m.Bamei + "が出走！");
+    list.push_back(horseSiteUrl + "horse/" + std::to_string(m.KettoTorokuBango) + "/");
+  }
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "autohandle/ClassAutoHandleLog.h"
+#include "platform/Clock.h"
 
 class TRace;
 class TTempKaime;
@@ -22,3 +23,14 @@ void LogTorigamiReport(TAutoHandleLog& log, const TTempKaime& temp);
 // "【指数存在チェック】" and one line per configured outside-index slot that the race has no
 // data of; empty when none is missing.
 std::string MakeSisuCheckText(const TRace& race);
+
+// The blog pick text of a win-bet composition: an empty line and the race's heading before its
+// first pick, then per pick its number and name, its sire and the sire's results, an empty line.
+void AddBlogPickHeading(const TRace& race, std::vector<std::string>& list);
+void AddBlogPick(const TRace& race, int umaban, std::vector<std::string>& list);
+
+// The blog notice of the race's runners of the sire line "インリアリティ": six heading lines while
+// the list is empty, then three lines per runner. The two addresses are the sire line's page and
+// the horse database site (the horse's page is its address + "horse/" + number + "/").
+void AddBlogKeito(const TRace& race, platform::Date runDay, const std::string& keitoUrl, const std::string& horseSiteUrl,
+                  std::vector<std::string>& list);

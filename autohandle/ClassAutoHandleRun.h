@@ -112,6 +112,12 @@ class TAutoHandleRun {
   // prediction bets.
   std::string SisuCheckText;
   std::unique_ptr<TTohyoKaimeYoso> TohyoKaimeYoso = std::make_unique<TTohyoKaimeYoso>();
+  // The operator's blog lists (ブログ出力): the sire-line notice and the win-bet picks, which the
+  // pre-check writes out and clears; and the two addresses the notice names.
+  std::vector<std::string> BlogKeitoList;
+  std::vector<std::string> BlogPickList;
+  std::string BlogKeitoUrl;
+  std::string BlogHorseSiteUrl;
 
   // Resets the run state and marks the races whose post time has passed as processed, each
   // with a log line.

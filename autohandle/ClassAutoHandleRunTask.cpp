@@ -183,6 +183,7 @@ int TAutoHandleRun::RunRaceTask(Task& t) {
   }
   // The race database is read through fresh statements, which see what the refreshes wrote.
   if (!LoadRaceData(t)) return kTaskAbandoned;
+  if (OutputBlogData) AddBlogKeito(*t.Race, RunDay, BlogKeitoUrl, BlogHorseSiteUrl, BlogKeitoList);
   for (auto& lines : t.Work) lines.clear();
   SisuCheckText = MakeSisuCheckText(*t.Race);
   TohyoKaimeYoso->Clear();
@@ -322,6 +323,7 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
   t.Kaime.OperatorMode = OperatorMode;
   t.Kaime.PreCheck = t.Mode == TAutoHandleRaces::kRunPreCheck;
   t.Kaime.SokuhoShutoku = t.Sokuho;
+  t.Kaime.BlogPickList = OutputBlogData ? &BlogPickList : nullptr;
   t.Kaime.ApplyKishuHenkoJogai(race, r.KishuCode);
   t.Select.SelectKaimeUma(joken, race, IgnoreNoSisu);
   log_.AddLog(std::string(32, '-'), false, true);

@@ -106,6 +106,9 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.OperatorMode = start.OperatorMode;
     run.OutputYoso = start.OutputYoso;
     run.OutputBlogData = start.OutputBlogData;
+    const platform::PlatformIni ini = platform::PlatformIni::Current();
+    run.BlogKeitoUrl = ini.BlogKeitoPageUrl();
+    run.BlogHorseSiteUrl = ini.HorseDatabaseUrl();
     // The live data, odds and mining forecasts of the run day through the data links' windows.
     const platform::Date day = start.RunDay;
     const auto link = [](bool central) -> TfrmLinkImport* {

@@ -6,11 +6,19 @@
 
 #include "autobet/UnitAutoHandleTohyoText.h"
 #include "core/ClassConfig.h"
+#include "core/UnitGeneralCodes.h"
 #include "race/ClassRace.h"
 #include "race/ClassTempKaime.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The detailed track name without its full-width blanks.
+std::string TrackName(std::uint8_t code) {
+  std::string name = TrackCodeToDetailName(code);
+  for (std::size_t p; (p = name.find("　")) != std::string::npos;) name.erase(p, 3);
+  return name;
+}
 
 std::unique_ptr<TRace> TwoRunners() {
   auto race = std::make_unique<TRace>(0, 0);
@@ -128,6 +136,47 @@ TEST(AutoHandleReport, MissingIndexText) {
   race->GaibuSisuLoaded[6] = 1;
   EXPECT_EQ(MakeSisuCheckText(*race), "【指数存在チェック】\r\nMORVENA2指数がありませんでした。\r\nゾラン指数がありませんでした。\r\n");
   Config = nullptr;
+}
+
+// Two runners of the line: the heading once, three lines each; the picks' statistics.
+TEST(AutoHandleReport, BlogLists) {
+  auto race = TwoRunners();
+  race->KeibajoCode = "05";
+  race->RaceNo = 11;
+  race->TrackCode = 11;
+  race->Kyori = 1600;
+  race->JokenCode = 701;
+  race->Member[1].KeitoName = race->Member[2].KeitoName = "インリアリティ";
+  race->Member[1].KettoTorokuBango = 2002100816;
+  std::vector<std::string> list;
+  const platform::Date day{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{26}};
+  AddBlogKeito(*race, day, "https://k.example/", "https://db.example/", list);
+  ASSERT_EQ(list.size(), 12U);
+  EXPECT_EQ(list[0], "がんばれ！ゴドルフィンアラビアン！05月26日（日）に末裔が出走します！");
+  EXPECT_EQ(list[3], "https://k.example/");
+  EXPECT_EQ(list[4], "");
+  EXPECT_EQ(list[5], "◆◆◆◆◆　出走情報　◆◆◆◆◆");
+  EXPECT_EQ(list[6], "・東京11Ｒ" + TrackName(11) + "1600ｍ　 1番");
+  EXPECT_EQ(list[7], "　ディープインパクトが出走！");
+  EXPECT_EQ(list[8], "https://db.example/horse/2002100816/");
+  EXPECT_EQ(list[9], "・東京11Ｒ" + TrackName(11) + "1600ｍ　 2番");
+  AddBlogKeito(*race, day, "https://k.example/", "https://db.example/", list);
+  EXPECT_EQ(list.size(), 18U) << "the heading is written once";
+
+  std::vector<std::string> picks;
+  AddBlogPickHeading(*race, picks);
+  AddBlogPick(*race, 1, picks);
+  const std::vector<std::string> expected = {"",
+                                             "【東京11R　" + TrackName(11) + "1600m " + JokenCodeToName(701) + "】",
+                                             "01番：ディープインパクト",
+                                             "父　：Aサンデーサイレンス",
+                                             "勝　率： 12.3％",
+                                             "連対率： 23.4％",
+                                             "複勝率： 34.5％",
+                                             "単勝回収率： 101.2％",
+                                             "複勝回収率：   0.0％",
+                                             ""};
+  EXPECT_EQ(picks, expected);
 }
 
 }  // namespace

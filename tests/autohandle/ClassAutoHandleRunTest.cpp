@@ -650,7 +650,11 @@ TEST_F(AutoHandleRunTest, RaceFiltersCancelTheCondition) {
   const Row rows[] = {
       {"area", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.TohyoArea = 1; },
        "投票場所(地方)が条件に合わないため、この条件をキャンセル", 0},
-      {"going", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.BabaJotai1 = false; j.BabaJotai2 = true; },
+      {"going",
+       [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) {
+         j.BabaJotai1 = false;
+         j.BabaJotai2 = true;
+       },
        "馬場状態良が条件に合わないため、この条件をキャンセル", 0},
       {"runners", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.Tosu2 = "10"; },
        "出走頭数（15頭）が条件範囲外のため、この条件をキャンセル", 0},
