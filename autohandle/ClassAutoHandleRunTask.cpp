@@ -30,12 +30,6 @@ using namespace std::chrono;
 constexpr int kTaskAbandoned = -900;
 constexpr int kTaskFailure = -999;
 
-std::string Digits2(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
 std::string ClockText(const char* format) {
   const auto tod = platform::TimeOfDay(platform::Clock::Now());
   char text[16];
@@ -437,6 +431,12 @@ void TAutoHandleRun::VoteRace(Task& t) {
   }
   if (!real || TestMode) return;
   t.Voted = 0;
+  // A long task may have taken the race's time: a race is bought only before its post.
+  if (platform::Clock::Now() >= PostTime(r.HassoJi, r.HassoFun)) {
+    log_.AddLog("※" + RaceName(r) + "は発走時刻を過ぎているため投票しません", true, false);
+    r.KonyuKingaku = 0;
+    return;
+  }
   for (int account = 1; account <= 5; ++account) {
     const std::vector<std::string>& lines = t.Work[static_cast<std::size_t>(account)];
     if (!lines.empty()) VoteAccount(t, account, lines);

@@ -686,3 +686,24 @@ TEST_F(AutoHandleRunTest, RaceFiltersCancelTheCondition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A task whose loads outlast the post time composes but buys nothing.
+TEST_F(AutoHandleRunTest, NoVoteOnceThePostTimeHasCome) {
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  run->LoadRace = [](const _RaceKanriWork& entry, TRace& race) {
+    At(15, 40, 0);
+    return LoadTestRace(entry, race);
+  };
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_TRUE(Logged("※東京11Rは発走時刻を過ぎているため投票しません"));
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 0);
+  EXPECT_TRUE(run->Races.Races[0].TekichuHantei);
+}
+
+}  // namespace
