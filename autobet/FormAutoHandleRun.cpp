@@ -149,6 +149,7 @@ void TfrmAutoHandle::btnStartClick() {
     start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
     start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
     start.OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
+    start.SaveScreenLog = [this] { SaveScreenLog(); };
     start.GetChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };
     const AutoHandleLinks& links = AutoHandleHooks();
     if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {

@@ -69,10 +69,12 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     TAutoHandleLog log;
     std::unique_ptr<TAutoHandleRun> run;
     std::function<void(const std::string&, bool, bool)> addLog;
+    std::function<void()> saveLog;
     void Drain() {
       for (const _AutoHandleLogLine& l : log.Lines) {
         if (addLog) addLog(l.Text, l.Time, l.Indent);
       }
+      if (!log.Lines.empty() && saveLog) saveLog();
       log.Clear();
     }
   };
@@ -81,6 +83,7 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     state->run = std::make_unique<TAutoHandleRun>(state->log);
     TAutoHandleRun& run = *state->run;
     state->addLog = std::move(start.AddLog);
+    state->saveLog = std::move(start.SaveScreenLog);
     run.RunDay = start.RunDay;
     run.TestMode = start.TestMode;
     if (AutoHandleConfig != nullptr) {
