@@ -131,6 +131,9 @@ void TfrmAutoHandle::btnStartClick() {
     if (!platform::AskYesNo(text)) return notStarted();
   }
   start.StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
+  // The run's screen-log file in the run folder: the run day and the start time name it.
+  ScreenLogFile = folder / ("AutoLog" + DateText(runDay, "%04d%02u%02u").substr(2) + "_" +
+                            std::to_string(start.StartTime) + ".log");
   SetRunControlsEnabled(false);
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(0);
   lblRunning->show();
