@@ -30,16 +30,16 @@ std::string HhNn(platform::DateTime t) {
   return text;
 }
 
-bool IsCentral(const std::string& keibajoCode) {
-  const int n = std::atoi(keibajoCode.c_str());
-  return n >= 1 && n <= 10;
-}
-
 void WriteQuiet(const char* process, const std::string& content) {
   if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, content, "");
 }
 
 }  // namespace
+
+bool IsCentral(const std::string& keibajoCode) {
+  const int n = std::atoi(keibajoCode.c_str());
+  return n >= 1 && n <= 10;
+}
 
 // A race in a mail's subject: course name, race number in two digits, "R".
 std::string MailRaceName(const _RaceKanriWork& r) {

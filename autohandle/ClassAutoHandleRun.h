@@ -181,6 +181,8 @@ class TAutoHandleRun {
   std::vector<int> missingHistory_;  // by race: hit passes with payouts but no lines of the run
 };
 
+// A central race: course code 01 .. 10; every other code is local racing.
+bool IsCentral(const std::string& keibajoCode);
 // A race in a mail's subject: course name, race number "%.2d", "R".
 std::string MailRaceName(const _RaceKanriWork& r);
 // The program's load of a run's race, in order: 0, or the load that failed: 1 the race, 2 the

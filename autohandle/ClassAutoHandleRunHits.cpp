@@ -119,7 +119,7 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
   if (r.JokenCount == 0) return 0;
   if (missingHistory_.size() < Races.Races.size()) missingHistory_.resize(Races.Races.size());
   const std::string name = CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
-  const bool central = std::atoi(r.KeibajoCode.c_str()) >= 1 && std::atoi(r.KeibajoCode.c_str()) <= 10;
+  const bool central = IsCentral(r.KeibajoCode);
   log_.AddLog(name + " 的中判定", true, false);
   log_.AddLog("速報データの取得", true, true);
   if (RefreshSokuho && RefreshSokuho(central) != 0) {
@@ -235,7 +235,7 @@ std::string TAutoHandleRun::ResultBlocks(const _RaceKanriWork& r, THaito& haito,
 void TAutoHandleRun::SendResultInfoMail(std::size_t index) {
   _RaceKanriWork& r = Races.Races[index];
   const std::string name = CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
-  const bool central = std::atoi(r.KeibajoCode.c_str()) >= 1 && std::atoi(r.KeibajoCode.c_str()) <= 10;
+  const bool central = IsCentral(r.KeibajoCode);
   log_.AddLog(name + " 成績メールの送信", true, false);
   log_.AddLog("速報データの取得", true, true);
   if (RefreshSokuho && RefreshSokuho(central) != 0) {

@@ -74,7 +74,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
   Task t(*this, index, runMode);
   _RaceKanriWork& r = t.R;
   RunKind = runMode;
-  t.Central = std::atoi(r.KeibajoCode.c_str()) >= 1 && std::atoi(r.KeibajoCode.c_str()) <= 10;
+  t.Central = IsCentral(r.KeibajoCode);
   t.TaskTime = ClockText("%02d%02d");
   t.Name = MailRaceName(r);
   log_.AddLog("", false, false);
@@ -527,7 +527,7 @@ void TAutoHandleRun::VoteAccount(Task& t, int account, const std::vector<std::st
 
 std::string TAutoHandleRun::MakeZandakaText(const _RaceKanriWork& r) const {
   std::string text = "\r\n";
-  const bool central = std::atoi(r.KeibajoCode.c_str()) >= 1 && std::atoi(r.KeibajoCode.c_str()) <= 10;
+  const bool central = IsCentral(r.KeibajoCode);
   for (std::size_t a = 1; a <= 5; ++a) {
     if (central && r.IpatKonyuKingaku[a] > 0) {
       const std::string name = Config != nullptr ? Config->IpatAccounts[static_cast<int>(a)].Name : std::string();
