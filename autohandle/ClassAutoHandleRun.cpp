@@ -180,7 +180,7 @@ void TAutoHandleRun::EndRun() {
 }
 
 int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race) {
-  race.SetRaceReset(entry.KeibajoCode, entry.RaceNo, day, 1);
+  race.SetRaceReset(entry.KeibajoCode, entry.RaceNo, day, 0);
   if (race.LoadRaceInfo() != 0) return 1;
   if (race.LoadDenma() != 0) return 2;
   if (race.LoadKakoSeiseki(1) != 0) return 3;
