@@ -1371,33 +1371,8 @@ std::string TfrmAutoHandle::GetChakujunText(const std::string& keibajoCode, int 
     AddLog(text);
     SaveScreenLog();
   };
-  try {
-    std::vector<std::pair<int, std::string>> rows;
-    if (dmdKV != nullptr && dmdKV->conRace.IsOpen()) {
-      platform::DbStatement q = dmdKV->conRace.Prepare(
-          "select 確定着順, 馬名 from 馬毎レース情報 where 開催年月日 = :開催年月日 and 競馬場コード = :競馬場コード and "
-          "レース番号 = :レース番号 and 確定着順 <> 0 and 確定着順 <= 5 order by 確定着順, 馬番");
-      q.Bind(":開催年月日", platform::DbValue(raceDate));
-      q.Bind(":競馬場コード", platform::DbValue(std::string_view(keibajoCode)));
-      q.Bind(":レース番号", platform::DbValue(raceNo));
-      char day[16];
-      std::snprintf(day, sizeof day, "%04d/%02u/%02u", static_cast<int>(raceDate.year()),
-                    static_cast<unsigned>(raceDate.month()), static_cast<unsigned>(raceDate.day()));
-      log(std::string("開催年月日：") + day);
-      log("競馬場コード：" + keibajoCode);
-      log("レース番号：" + std::to_string(raceNo));
-      while (q.Step()) {
-        rows.emplace_back(q.GetInt32(0), q.GetText(1));
-        const std::string j = std::to_string(rows.size());
-        log(j + "頭目 確定着順：" + std::to_string(rows.back().first) + "着");
-        log(j + "頭目 馬名：" + rows.back().second);
-      }
-    }
-    return ChakujunText(starters, rows);
-  } catch (const std::exception& e) {
-    log(std::string("本文構成（着順情報）処理時エラー（") + e.what() + "）");
-    return {};
-  }
+  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) return ChakujunText(starters, {});
+  return ReadChakujunText(dmdKV->conRace, keibajoCode, raceNo, raceDate, starters, log);
 }
 
 int TfrmAutoHandle::GetChokuzenSisu(const std::string& keibajoCode) {

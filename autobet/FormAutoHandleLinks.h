@@ -30,6 +30,14 @@ struct AutoHandleRunStart {
   std::function<void(const std::string& text, bool withTime, bool indent)> AddLog;
   // The run's mails: kind, subject part, body.
   std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
+  // Writes the screen log to the run's log file, so that the file follows the screen.
+  std::function<void()> SaveScreenLog;
+  // The operator's outputs ticked at the start (予想出力, ブログ出力) and the operator mode.
+  bool OperatorMode = false;
+  bool OutputYoso = false;
+  bool OutputBlogData = false;
+  // The window's last-minute fetch of the outside index of a race's area.
+  std::function<int(const std::string& keibajoCode)> GetChokuzenSisu;
 };
 
 struct AutoHandleLinks {

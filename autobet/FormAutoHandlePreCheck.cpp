@@ -69,8 +69,8 @@ void SaveSjisLines(const fs::path& file, const std::vector<std::string>& lines) 
 }  // namespace
 
 fs::path TfrmAutoHandle::RunFolderOf(platform::Date day) {
-  return platform::ProgramFolder() / "Auto" / DateText(day, "%04d") / DateText(day, "%02u%02u").substr(0, 2) /
-         DateText(day, "%02u%02u").substr(2);
+  const std::string ymd = DateText(day, "%04d%02u%02u");
+  return platform::ProgramFolder() / "Auto" / ymd.substr(0, 4) / ymd.substr(4, 2) / ymd.substr(6, 2);
 }
 
 int TfrmAutoHandle::CheckTekichuHanteiSpan() {

@@ -17,6 +17,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/UnitMainFrame.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/DialogService.h"
 #include "platform/Grid.h"
@@ -106,6 +107,9 @@ void TfrmAutoHandle::btnStartClick() {
     if (!platform::AskYesNo(text)) return notStarted();
   }
   start.StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
+  // The run's screen-log file in the run folder: the run day and the start time name it.
+  ScreenLogFile = folder / ("AutoLog" + DateText(runDay, "%04d%02u%02u").substr(2) + "_" +
+                            std::to_string(start.StartTime) + ".log");
   SetRunControlsEnabled(false);
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(0);
   lblRunning->show();
@@ -122,6 +126,11 @@ void TfrmAutoHandle::btnStartClick() {
       SaveScreenLog();
     };
     ChangeHassoJikoku(start.Races.Races);
+    start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+    start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
+    start.OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
+    start.SaveScreenLog = [this] { SaveScreenLog(); };
+    start.GetChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };
     const AutoHandleLinks& links = AutoHandleHooks();
     if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
       throw std::runtime_error("自動投票を実行できません");

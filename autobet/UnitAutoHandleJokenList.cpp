@@ -1,6 +1,8 @@
 #include "autobet/UnitAutoHandleJokenList.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "autobet/ClassAutoHandleJoken.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/Database.h"
 #include "race/UnitRaceFiles.h"
 
 namespace fs = std::filesystem;
@@ -227,4 +230,33 @@ std::string ChakujunText(int starters, const std::vector<std::pair<int, std::str
     text += "\r\n" + std::to_string(place) + "着 " + name;
   }
   return text;
+}
+
+std::string ReadChakujunText(platform::Database& db, const std::string& keibajoCode, int raceNo,
+                             platform::Date raceDate, int starters, const std::function<void(const std::string&)>& log) {
+  try {
+    std::vector<std::pair<int, std::string>> rows;
+    platform::DbStatement q = db.Prepare(
+        "select 確定着順, 馬名 from 馬毎レース情報 where 開催年月日 = :開催年月日 and 競馬場コード = :競馬場コード and "
+        "レース番号 = :レース番号 and 確定着順 <> 0 and 確定着順 <= 5 order by 確定着順, 馬番");
+    q.Bind(":開催年月日", platform::DbValue(raceDate));
+    q.Bind(":競馬場コード", platform::DbValue(std::string_view(keibajoCode)));
+    q.Bind(":レース番号", platform::DbValue(raceNo));
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d/%02u/%02u", static_cast<int>(raceDate.year()),
+                  static_cast<unsigned>(raceDate.month()), static_cast<unsigned>(raceDate.day()));
+    log(std::string("開催年月日：") + day);
+    log("競馬場コード：" + keibajoCode);
+    log("レース番号：" + std::to_string(raceNo));
+    while (q.Step()) {
+      rows.emplace_back(q.GetInt32(0), q.GetText(1));
+      const std::string j = std::to_string(rows.size());
+      log(j + "頭目 確定着順：" + std::to_string(rows.back().first) + "着");
+      log(j + "頭目 馬名：" + rows.back().second);
+    }
+    return ChakujunText(starters, rows);
+  } catch (const std::exception& e) {
+    log(std::string("本文構成（着順情報）処理時エラー（") + e.what() + "）");
+    return {};
+  }
 }

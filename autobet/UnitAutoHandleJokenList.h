@@ -7,12 +7,18 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/Clock.h"
+
 class TAutoHandleJoken;
+namespace platform {
+class Database;
+}
 
 // Columns of the list: 0 the row header, 1 対象 (check box), 2 .. 20 the texts, 21 the line.
 inline constexpr int kJokenListCols = 22;
@@ -93,3 +99,7 @@ bool JokenPairInOrder(const JokenPairRule& rule, std::string_view fromText, std:
 // from the first by the confirmed (place, name) rows (dead heats on lines of their own); at most
 // ten lines.
 std::string ChakujunText(int starters, const std::vector<std::pair<int, std::string>>& confirmed);
+// The same text of a race from its confirmed places 1 .. 5 in the race database; each step of
+// the reading is handed to `log`. Empty (with the failure logged) when the reading fails.
+std::string ReadChakujunText(platform::Database& db, const std::string& keibajoCode, int raceNo,
+                             platform::Date raceDate, int starters, const std::function<void(const std::string&)>& log);

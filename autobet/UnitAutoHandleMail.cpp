@@ -366,6 +366,16 @@ std::string TAutoHandleMail::MakeRaceHeader(std::string_view courseCode, int rac
   return header + text;
 }
 
+std::string TAutoHandleMail::MakeErrorMailBody(int kind, int reasonKind, std::string_view reason,
+                                               std::uint8_t trackCode, std::string_view courseCode, int raceNo) {
+  std::string body;
+  if (kind == 2 || kind == 3) body = MakeRaceHeader(courseCode, raceNo, trackCode, 0) + "\r\n";
+  body += reasonKind == 2 ? "投票が中止されました" : reasonKind == 1 || reasonKind == 3 ? "エラーが発生しました" : "";
+  body += "\r\n";
+  body += "事由：" + std::string(reason);
+  return body;
+}
+
 void TAutoHandleMail::SendErrorMail(int kind, int reasonKind, std::string_view reason, std::uint8_t trackCode,
                                     std::string_view courseCode, int raceNo) {
   Log(std::string(reason));
@@ -373,12 +383,8 @@ void TAutoHandleMail::SendErrorMail(int kind, int reasonKind, std::string_view r
   try {
     char race[16];
     std::snprintf(race, sizeof race, "%02dR", raceNo);
-    std::string body;
-    if (kind == 2 || kind == 3) body = MakeRaceHeader(courseCode, raceNo, trackCode, 0) + "\r\n";
-    body += reasonKind == 2 ? "投票が中止されました" : reasonKind == 1 || reasonKind == 3 ? "エラーが発生しました" : "";
-    body += "\r\n";
-    body += "事由：" + std::string(reason);
-    SendMail(kind, CourseCodeToName(courseCode) + race, body);
+    SendMail(kind, CourseCodeToName(courseCode) + race,
+             MakeErrorMailBody(kind, reasonKind, reason, trackCode, courseCode, raceNo));
   } catch (const std::exception& e) {
     WriteQuietError("自動投票 - メール送信", e.what());
   }

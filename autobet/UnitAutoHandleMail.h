@@ -88,6 +88,9 @@ class TAutoHandleMail {
   // abandoned; 1 and 3 an error) and "事由：" + the reason.
   void SendErrorMail(int kind, int reasonKind, std::string_view reason, std::uint8_t trackCode,
                      std::string_view courseCode, int raceNo);
+  // The body of such a mail.
+  static std::string MakeErrorMailBody(int kind, int reasonKind, std::string_view reason, std::uint8_t trackCode,
+                                       std::string_view courseCode, int raceNo);
   // Course name, race number "%.2d" + "R", track name, the distance + "m" unless it is 0, then a
   // line break and the time of day as "(hh:nn)".
   static std::string MakeRaceHeader(std::string_view courseCode, int raceNo, std::uint8_t trackCode, int distance);

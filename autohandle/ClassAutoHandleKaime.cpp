@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "autohandle/ClassAutoHandleReport.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "simulation/UnitKaimeJoken.h"
@@ -151,12 +152,18 @@ std::int32_t TAutoHandleKaime::ComposeKaime(std::uint8_t kakeshiki, const TAutoH
 }
 
 std::int32_t TAutoHandleKaime::ComposeTansho(const Context& c, std::uint8_t kakeshiki) {
+  bool headed = false;
   for (int h = 1; h <= c.Race.EntryCount(); ++h) {
     const auto uma = static_cast<std::uint8_t>(h);
     if (!IsUsable(h) || !c.Race.IsValidKaime(kakeshiki, uma, 0, 0)) continue;
     const _OddsCell& cell = kakeshiki == 1 ? c.Race.OddsTansho(h) : c.Race.OddsFukusho(h);
     log_.AddLog(Format("%6.6s", FormatKaime(kakeshiki, uma, 0, 0)) + "   " + Format("%9.1f", OddsOf(cell)), false, true);
     if (!c.Legs.UmaSelect1[static_cast<std::size_t>(h)]) continue;
+    if (kakeshiki == 1 && BlogPickList != nullptr) {
+      if (!headed) AddBlogPickHeading(c.Race, *BlogPickList);
+      headed = true;
+      AddBlogPick(c.Race, h, *BlogPickList);
+    }
     // The operator's prediction in a pre-check: the first pick alone, whatever its odds.
     if (kakeshiki == 1 && OperatorMode && OutputYoso && PreCheck) {
       const std::int32_t r = temp_.AddKaime(0, 1, uma, 0, 0, RitsuOf(cell), cell.Odds, c.Stake);

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassTohyoKaime.h"
@@ -41,6 +43,9 @@ class TAutoHandleKaime {
   bool OperatorMode = false;
   bool PreCheck = false;                    // a pre-check run, not a real one
   bool SokuhoShutoku = false;               // the race's odds were refreshed live
+  // The operator's blog pick text (ブログ出力): each win-bet pick is added with its sire's
+  // results; none when unset.
+  std::vector<std::string>* BlogPickList = nullptr;
 
   // Usable flags of horse numbers 1 .. 18: all set, then, with the exclusion on, those whose
   // jockey differs from the one recorded, with the log line of the excluded horses.

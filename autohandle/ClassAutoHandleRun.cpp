@@ -30,16 +30,16 @@ std::string HhNn(platform::DateTime t) {
   return text;
 }
 
-bool IsCentral(const std::string& keibajoCode) {
-  const int n = std::atoi(keibajoCode.c_str());
-  return n >= 1 && n <= 10;
-}
-
 void WriteQuiet(const char* process, const std::string& content) {
   if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, content, "");
 }
 
 }  // namespace
+
+bool IsCentral(const std::string& keibajoCode) {
+  const int n = std::atoi(keibajoCode.c_str());
+  return n >= 1 && n <= 10;
+}
 
 // A race in a mail's subject: course name, race number in two digits, "R".
 std::string MailRaceName(const _RaceKanriWork& r) {
@@ -119,7 +119,7 @@ void TAutoHandleRun::RunCycle() {
       log_.AddLog("※" + RaceName(r) + "は発走時刻を過ぎているため投票しません", true, false);
       continue;
     }
-    ExecRaceTask(i);
+    ExecRaceTask(i, TAutoHandleRaces::kRunReal);
     break;
   }
   HitPass();
@@ -140,134 +140,9 @@ void TAutoHandleRun::HitPass() {
     } else if (r.JokenCount > 0 && r.Shori && r.KonyuKingaku > 0 && !r.TekichuHantei) {
       JudgeHits(i);
     }
+    if (MailEnabled && MailAllSeisekiInfo && r.MailAllSeiseki) SendResultInfoMail(i);
   }
   LastHitPass = now;
-}
-
-int TAutoHandleRun::ExecRaceTask(std::size_t index) {
-  _RaceKanriWork& r = Races.Races[index];
-  log_.AddLog("", false, false);
-  log_.AddLog(RaceName(r) + "（発走 " + HhNn(PostTime(r.HassoJi, r.HassoFun)) + "）", true, false);
-  auto race = std::make_unique<TRace>(0, 0);
-  const int loaded = LoadRace ? LoadRace(r, *race) : LoadAutoHandleRace(RunDay, r, *race);
-  if (loaded != 0) {
-    log_.AddLog("レースデータの読込に失敗しました（" + std::to_string(loaded) + "）", true, true);
-    r.Shori = r.TekichuHantei = true;
-    return loaded;
-  }
-  TAutoHandleSelect select(log_);
-  TAutoHandleKaime kaime(log_);
-  kaime.KishuHenkoJogai = KishuHenkoJogai;
-  kaime.HaibunTekichuRitsuKubun = HaibunTekichuRitsuKubun;
-  kaime.ApplyKishuHenkoJogai(*race, r.KishuCode);
-  const bool central = IsCentral(r.KeibajoCode);
-  std::map<int, std::vector<std::string>> lines;  // by IPAT account, 0 the Rakuten account
-  std::int64_t planned = 0;
-  TAutoHandleJoken joken;
-  for (std::size_t slot = 1; slot <= r.JokenCount && slot < r.Joken.size(); ++slot) {
-    _RaceKanriJoken& j = r.Joken[slot];
-    if (j.JokenRow == 0) break;
-    const AutoHandleTickedJoken* ticked = nullptr;
-    for (const auto& t : Ticked) {
-      if (t.Row == j.JokenRow) ticked = &t;
-    }
-    if (ticked == nullptr) continue;
-    joken.LoadFromLine(ticked->Line);
-    if (!TAutoHandleSelect::IsTohyoAreaRace(joken.TohyoArea, r.KeibajoCode)) continue;
-    if (!select.CheckOdds1banNinki(joken, *race)) continue;
-    select.SelectKaimeUma(joken, *race, IgnoreNoSisu);
-    TTohyoKaime tohyo;
-    tohyo.Clear();
-    const std::int32_t composed =
-        kaime.ComposeKaime(static_cast<std::uint8_t>(joken.Kakeshiki), joken, *race, select, tohyo);
-    if (composed != kKaimeOk || tohyo.KaimeCount == 0) {
-      log_.AddLog("条件" + std::to_string(j.JokenRow) + "：購入対象の買い目はありません", true, true);
-      continue;
-    }
-    j.MailNo = ++TohyoSeqNo;
-    j.Kingaku = static_cast<std::int32_t>(tohyo.TotalKingaku);
-    planned += tohyo.TotalKingaku;
-    // Central races go to the condition's IPAT account, local ones to the Rakuten account.
-    std::vector<std::string>& account = lines[central ? std::max<int>(1, joken.PatNo) : 0];
-    for (std::int32_t k = 0; k < tohyo.KaimeCount; ++k) {
-      const _TohyoKaimeInfo& b = tohyo.Kaime[static_cast<std::size_t>(k)];
-      const std::int32_t units = b.Kingaku / 100;
-      account.push_back(central ? MakeIpatKaimeLine(RunDay, r.KeibajoCode, r.RaceNo, b.BakenShubetsu, b.Uma1, b.Uma2,
-                                                    b.Uma3, units)
-                                : MakeRakutenKaimeLine(RunDay, r.KeibajoCode, r.RaceNo, b.BakenShubetsu, b.Uma1,
-                                                       b.Uma2, b.Uma3, units));
-      log_.AddLog(FormatKaime(b.BakenShubetsu, b.Uma1, b.Uma2, b.Uma3) + " " + std::to_string(b.Kingaku) + "円", false,
-                  true);
-    }
-  }
-  std::int64_t bought = 0;
-  if (TestMode) {
-    if (planned > 0) log_.AddLog("動作確認のため投票しません（" + std::to_string(planned) + "円）", true, true);
-  } else {
-    for (const auto& [patNo, accountLines] : lines) bought += VoteAccount(index, patNo, accountLines);
-  }
-  r.KonyuKingaku = static_cast<std::int32_t>(bought);
-  TohyoTotal += bought;
-  KonyuTotal = TohyoTotal;
-  r.Shori = true;
-  // Nothing bought: nothing to judge.
-  if (bought == 0) r.TekichuHantei = true;
-  if (SendMail && planned > 0) {
-    SendMail(2, MailRaceName(r), RaceName(r) + "\r\n" + (TestMode ? "投票予定 " : "購入金額 ") +
-                    std::to_string(TestMode ? planned : bought) + "円");
-  }
-  return 0;
-}
-
-std::int64_t TAutoHandleRun::VoteAccount(std::size_t index, int patNo, const std::vector<std::string>& lines) {
-  _RaceKanriWork& r = Races.Races[index];
-  const bool ipat = patNo != 0;
-  const std::string account = ipat ? "IPAT" + std::to_string(patNo) : std::string("楽天");
-  if (SelectAccount && !SelectAccount(patNo)) {
-    log_.AddLog(account + "：口座が設定されていないため投票しません", true, true);
-    return 0;
-  }
-  TTohyoKaime vote;
-  vote.Unattended = true;
-  char marker[32];
-  std::snprintf(marker, sizeof marker, "_%06d_%03d", static_cast<int>(StartTime), static_cast<int>(TohyoSeqNo));
-  vote.LogMarker = marker;
-  std::vector<std::string> padded = lines;
-  padded.resize(TTohyoKaime::kBlockLines *
-                    static_cast<std::size_t>(ipat ? TTohyoKaime::kIpatBlocks : TTohyoKaime::kRakutenBlocks),
-                std::string());
-  std::int64_t bought = 0;
-  // A retry sends the same lines: the vote itself leaves out every bet bought or possibly
-  // bought before, so only what was refused or never sent goes out again.
-  for (int attempt = 0;; ++attempt) {
-    if (ipat) {
-      vote.ExecIpatTohyo(padded, RunDay);
-    } else {
-      vote.ExecRakutenTohyo(padded, RunDay);
-    }
-    for (const _TohyoKekkaWork& k : vote.TohyoKekka) bought += k.KonyuKingaku;
-    if (vote.TohyoOutcomeAllBought || attempt >= TohyoRetryCount || platform::Clock::Now() >= PostTime(r.HassoJi, r.HassoFun)) {
-      break;
-    }
-    WaitWithMessages(RetryWaitTime * 1000);
-    log_.AddLog(account + "：投票リトライ", true, true);
-  }
-  const std::size_t slot = ipat ? static_cast<std::size_t>(patNo) : 1;
-  if (slot < r.IpatKonyuKingaku.size()) {
-    auto& perAccount = ipat ? r.IpatKonyuKingaku : r.NarKonyuKingaku;
-    perAccount[slot] += static_cast<std::int32_t>(bought);
-  }
-  log_.AddLog(account + "：購入金額 " + std::to_string(bought) + "円", true, true);
-  // What was refused or is uncertain stands in the log, line by line.
-  std::string::size_type start = 0;
-  const std::string& outcome = vote.TohyoOutcome;
-  while (start < outcome.size()) {
-    auto end = outcome.find("\r\n", start);
-    if (end == std::string::npos) end = outcome.size();
-    if (end > start) log_.AddLog(outcome.substr(start, end - start), false, true);
-    start = end + 2;
-  }
-  return bought;
 }
 
 bool TAutoHandleRun::CheckStopConditions() {
@@ -305,13 +180,21 @@ void TAutoHandleRun::EndRun() {
 }
 
 int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race) {
-  race.SetRace(entry.KeibajoCode, entry.RaceNo, day);
-  if (const int code = race.LoadRaceInfo(); code != 0) return code;
-  if (const int code = race.LoadDenma(); code != 0) return code;
-  // The live scratches, weights and jockey changes over the entries; a missing file is none.
-  race.LoadSokuhoTenkoBaba();
-  race.LoadSokuhoUma();
-  return IsCentral(entry.KeibajoCode) ? race.LoadOddsJRA() : race.LoadOddsNAR();
+  race.SetRaceReset(entry.KeibajoCode, entry.RaceNo, day, 0);
+  if (race.LoadRaceInfo() != 0) return 1;
+  if (race.LoadDenma() != 0) return 2;
+  if (race.LoadKakoSeiseki(1) != 0) return 3;
+  if (race.LoadSokuhoTenkoBaba() != 0) return 4;
+  if (race.LoadSokuhoUma() != 0) return 5;
+  // The horses' details and the mining forecasts only add to what is shown and tested.
+  if (IsCentral(entry.KeibajoCode)) {
+    race.LoadUmaInfoJRA();
+    race.LoadMiningTime();
+    race.LoadMiningTaisen();
+  } else {
+    race.LoadUmaInfoNAR();
+  }
+  return 0;
 }
 
 bool TAutoHandleRun::CheckPostTimeChange(std::size_t index) {

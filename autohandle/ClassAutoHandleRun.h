@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassAutoHandleRaces.h"
+#include "autohandle/ClassAutoHandleKaime.h"
 #include "autohandle/ClassAutoHandleLog.h"
 #include "platform/Clock.h"
 
@@ -45,21 +47,49 @@ class TAutoHandleRun {
   std::int64_t KonyuKingakuJogen = 0;
   std::int64_t ShushiPlus = 0;
   std::int64_t ShushiMinus = 0;
+  // Options of the per-race task.
+  bool CourseHenkoCancel = false;  // a race whose track, distance or course changed is left out
+  bool GetJustBeforeSisu = false;  // fetch the last-minute index before loading the indices
+  bool NagashiMatome = false;      // merge an account's lines into formation lines before voting
+  std::uint8_t TsushinRetryCount = 1;  // retries of a failed live-data fetch
+  bool MailEnabled = false;
+  std::uint8_t MailNaiyoKubun = 1;  // 0: the bets are written into the vote and hit mails
+  bool MailTekichuHantei = false;   // the hit mail of each judged race
+  bool MailAllSeisekiInfo = false;  // the results mail of every race of the day
+  bool MailSeisekiInfoPay = true;   // the payouts in the hit and results mails
+  bool MailSeisekiInfoChakujun = true;  // the finishing order in them
+  // The operator's outputs: 予想出力 and ブログ出力.
+  bool OperatorMode = false;
+  bool OutputYoso = false;
+  bool OutputBlogData = false;
 
   // The race list with its conditions, and the ticked conditions by row.
   TAutoHandleRaces Races;
   std::vector<AutoHandleTickedJoken> Ticked;
 
   // ---- Hooks -----------------------------------------------------------------------------
-  // Loads the race of the entry (runners, odds, indices) into `race`: 0, or a code that leaves
-  // the race unvoted with a log line. Unset: LoadAutoHandleRace.
+  // Loads the race of the entry (race, entries, past runs, live race and runner changes) into
+  // `race`: 0, or the step that failed (as LoadAutoHandleRace). Unset: LoadAutoHandleRace.
   std::function<int(const _RaceKanriWork& entry, TRace& race)> LoadRace;
   // Makes the IPAT account `patNo` (1..5), or with 0 the Rakuten account, the selected one:
   // false when it is not set up, and the bets of that account are not voted.
   std::function<bool(int patNo)> SelectAccount;
-  // Refreshes the day's live data of central (true) or local racing before a hit judgement: 0,
-  // or the race is judged at a later pass. Unset: nothing to refresh.
+  // Refreshes the run day's live data of central (true) or local racing, before a race is
+  // loaded and before a hit judgement: 0, or a failure. Unset: nothing to refresh.
   std::function<int(bool central)> RefreshSokuho;
+  // Refreshes the live odds of one race: 0, or a failure. Unset: nothing to refresh.
+  std::function<int(bool central, const std::string& keibajoCode, int raceNo)> RefreshOdds;
+  // Fetches the mining forecasts ("0B13" time, "0B17" match) of a central race: 0, or a failure.
+  std::function<int(const std::string& dataSpec, const std::string& keibajoCode, int raceNo)> RefreshMining;
+  // Fetches the last-minute outside index of the race's area (the outside-index window).
+  std::function<int(const std::string& keibajoCode)> FetchChokuzenSisu;
+  // The race's odds for a condition; unset: the day's odds files of its area.
+  std::function<int(TRace& race)> LoadOdds;
+  // The race's outside and custom indices; unset: LoadGaibuSisu and LoadSisuFWS.
+  std::function<void(TRace& race)> LoadSisu;
+  // The sire and dam-sire results at the condition's aggregation method; unset: the
+  // aggregation files of the program folder.
+  std::function<void(TRace& race, std::int32_t shukeiHoho)> LoadKetto;
   // The race database the payouts are read from; unset: the program's race connection.
   platform::Database* RaceDb = nullptr;
   // Mails of the run: kind 1 the end of the run, 2 the bets of a race, 3 its hits; the subject
@@ -75,6 +105,19 @@ class TAutoHandleRun {
   std::int32_t StartTime = 0;  // hhnnss of the start
   std::uint16_t TohyoSeqNo = 0;
   platform::DateTime LastHitPass{};
+  int RunKind = 0;  // the mode of the last per-race task
+
+  // What the per-race task leaves for the operator's prediction file: the text listing
+  // configured outside indices the race lacks (empty when none is missing) and the race's
+  // prediction bets.
+  std::string SisuCheckText;
+  std::unique_ptr<TTohyoKaimeYoso> TohyoKaimeYoso = std::make_unique<TTohyoKaimeYoso>();
+  // The operator's blog lists (ブログ出力): the sire-line notice and the win-bet picks, which the
+  // pre-check writes out and clears; and the two addresses the notice names.
+  std::vector<std::string> BlogKeitoList;
+  std::vector<std::string> BlogPickList;
+  std::string BlogKeitoUrl;
+  std::string BlogHorseSiteUrl;
 
   // Resets the run state and marks the races whose post time has passed as processed, each
   // with a log line.
@@ -82,8 +125,11 @@ class TAutoHandleRun {
   // One wake-up: the cancel flag, the vote walk (one due race at most), the hit pass, the stop
   // tests. Nothing after the end.
   void RunCycle();
-  // The per-race task of race `index`; its status (0 voted or nothing to vote).
-  int ExecRaceTask(std::size_t index);
+  // The per-race task of race `index` in run mode `runMode` (TAutoHandleRaces::kRunReal, or
+  // kRunPreCheck: compose and log, but neither vote nor mail): 0 normal end (also when nothing
+  // was bought), -900 the race was abandoned by a failure, -906 the prediction table is full,
+  // -999 an exception. The race is left unprocessed only when its post time moved meanwhile.
+  int ExecRaceTask(std::size_t index, int runMode);
   // The stop tests in order purchase, plus, minus, all done: true with its log line and mail.
   bool CheckStopConditions();
   void EndRun();
@@ -93,6 +139,8 @@ class TAutoHandleRun {
   // A race whose lines are still missing at the third pass after its payouts came is closed
   // with a warning line, so that the run can end.
   int JudgeHits(std::size_t index);
+  // The results mail of race `index` (kind 4) once its payouts exist; its flag is cleared then.
+  void SendResultInfoMail(std::size_t index);
   // The hit lines of the last judged race.
   std::vector<std::string> HitLines;
   static constexpr int kMissingHistoryPasses = 3;
@@ -119,19 +167,43 @@ class TAutoHandleRun {
  private:
   platform::DateTime PostTime(std::uint16_t hour, std::uint16_t minute) const;
   void HitPass();
-  // The vote lines of one account for the race: its bets, then the vote and the tally.
-  std::int64_t VoteAccount(std::size_t index, int patNo, const std::vector<std::string>& lines);
+  struct Task;
+  int RunRaceTask(Task& t);
+  bool LoadRaceData(Task& t);
+  int ApplyJoken(Task& t, std::size_t slot);
+  void VoteRace(Task& t);
+  // A failure of the race: logged and, in a run that mails, mailed as an abandoned vote.
+  void Report(const Task& t, const std::string& text);
+  // The day's live data or the race's odds with the fetch's retries: 0 or the last failure.
+  int FetchWithRetries(const std::string& what, const std::function<int()>& fetch);
+  // Votes one account's lines (1..5; for a local race the Rakuten account), tallies what was
+  // accepted into the race and the run, and adds the account's part to the vote mail text.
+  void VoteAccount(Task& t, int account, const std::vector<std::string>& lines);
+  void SendTohyoMail(const Task& t);
+  std::string MakeZandakaText(const _RaceKanriWork& r) const;
+  // The payout and finishing-order blocks of the hit and results mails, each after an empty
+  // line; the results mail keeps the empty lines of a block left out.
+  std::string ResultBlocks(const _RaceKanriWork& r, THaito& haito, bool keepSeparators);
   std::string RaceName(const _RaceKanriWork& r) const;
 
   TAutoHandleLog& log_;
   std::vector<int> missingHistory_;  // by race: hit passes with payouts but no lines of the run
 };
 
-// The program's load of a run's race: entries, live changes and odds of the day; 0 or the code
-// of the load that failed.
+// A central race: course code 01 .. 10; every other code is local racing.
+bool IsCentral(const std::string& keibajoCode);
+// A race in a mail's subject: course name, race number "%.2d", "R".
 std::string MailRaceName(const _RaceKanriWork& r);
+// The program's load of a run's race, in order: 0, or the load that failed: 1 the race, 2 the
+// entries, 3 the past runs, 4 the live race data, 5 the live runner data. The horses' details
+// and the mining forecasts follow; their failures are not examined.
 int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& race);
 
+// The hit line of a merged vote line: 単勝 and 複勝 the first horse; 枠連, 馬連, ワイド
+// first-partners; 馬単 first>partners; ３連複 first-second-partners; ３連単
+// first>second>partners; then " (" + amount + ")円".
+std::string MakeMergedHitLine(const std::string& first, const std::string& second, const std::string& partners,
+                              std::uint8_t bakenShubetsu, std::int64_t amount);
 // The payout in yen of one vote-history line (bet type, method, the 54-character selection in
 // three blocks of 18, units), adding a hit line per paying combination. A merged line is
 // looked up combination by combination, each put in the order the payouts are stored in.

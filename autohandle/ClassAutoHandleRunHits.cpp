@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "autobet/UnitAutoHandleJokenList.h"
+#include "autobet/UnitAutoHandleMail.h"
+#include "autobet/UnitAutoHandleTohyoText.h"
 #include "autobet/UnitIpatUtility.h"
 #include "autohandle/ClassAutoHandleRun.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
+#include "platform/Database.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
@@ -52,14 +58,6 @@ std::array<std::uint8_t, 3> Normalised(std::uint8_t type, std::uint8_t a, std::u
   return u;
 }
 
-std::string AmountLine(const std::string& label, std::int64_t yen) {
-  std::string padded = label;
-  // Labels are full-width: 3 bytes here, 2 in the mail's Shift_JIS; pad to 8 bytes there.
-  const std::size_t sjisBytes = label.size() / 3 * 2;
-  if (sjisBytes < 8) padded += std::string(8 - sjisBytes, ' ');
-  return padded + " (" + std::to_string(yen) + ")円";
-}
-
 std::string DayText(platform::Date d) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
@@ -69,20 +67,35 @@ std::string DayText(platform::Date d) {
 
 }  // namespace
 
+std::string MakeMergedHitLine(const std::string& first, const std::string& second, const std::string& partners,
+                              std::uint8_t type, std::int64_t amount) {
+  std::string text;
+  switch (type) {
+    case 1:
+    case 2: text = first; break;
+    case 6: text = first + ">" + partners; break;
+    case 7: text = first + "-" + second + "-" + partners; break;
+    case 8: text = first + ">" + second + ">" + partners; break;
+    default: text = first + "-" + partners; break;
+  }
+  return text + " (" + std::to_string(amount) + ")円";
+}
+
 std::int64_t HitsOfTohyoLine(THaito& haito, std::uint8_t type, const std::string& hoshiki, const std::string& flags,
                              std::int64_t kuchisu, std::vector<std::string>& hitLines) {
   std::int64_t paid = 0;
   const std::uint8_t first = FirstOf(flags, 0), second = FirstOf(flags, 1);
-  const auto add = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, const std::string& text) {
+  // The amount is added to the text as the hit line's end: " (" + yen + ")円".
+  const auto add = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, const std::function<std::string(std::int64_t)>& line) {
     const auto u = Normalised(type, a, b, c);
     const std::int64_t yen = haito.GetHaraimodoshi(type, u[0], u[1], u[2]);
     if (yen <= 0) return;
     paid += yen * kuchisu;
-    hitLines.push_back(text + " " + std::to_string(yen * kuchisu) + "円");
+    hitLines.push_back(line(yen * kuchisu));
   };
   if (hoshiki == "0") {
     const std::uint8_t third = FirstOf(flags, 2);
-    add(first, second, third, FormatKaime(type, first, second, third));
+    add(first, second, third, [&](std::int64_t amount) { return MakeKaimeAmountLine(type, first, second, third, amount); });
     return paid;
   }
   std::string list;
@@ -94,8 +107,9 @@ std::int64_t HitsOfTohyoLine(THaito& haito, std::uint8_t type, const std::string
   }
   for (const std::uint8_t n : thirds) {
     const bool pair = type >= 3 && type <= 6;
-    add(first, pair ? n : second, n,
-        std::to_string(first) + (pair ? "" : "-" + std::to_string(second)) + "-" + list);
+    add(first, pair ? n : second, n, [&](std::int64_t amount) {
+      return MakeMergedHitLine(std::to_string(first), std::to_string(second), list, type, amount);
+    });
   }
   return paid;
 }
@@ -105,7 +119,7 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
   if (r.JokenCount == 0) return 0;
   if (missingHistory_.size() < Races.Races.size()) missingHistory_.resize(Races.Races.size());
   const std::string name = CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
-  const bool central = std::atoi(r.KeibajoCode.c_str()) >= 1 && std::atoi(r.KeibajoCode.c_str()) <= 10;
+  const bool central = IsCentral(r.KeibajoCode);
   log_.AddLog(name + " 的中判定", true, false);
   log_.AddLog("速報データの取得", true, true);
   if (RefreshSokuho && RefreshSokuho(central) != 0) {
@@ -161,11 +175,26 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
       return -902;
     }
     HaraimodoshiTotal += payout;
-    if (SendMail) {
-      std::string body = name + "\r\n\r\n" + (payout > 0 ? "○ 的中あり" : "× 的中なし");
-      for (const std::string& hit : HitLines) body += "\r\n" + hit;
-      body += "\r\n\r\n" + AmountLine("払戻計", payout) + "\r\n" + AmountLine("投票累計", KonyuTotal) + "\r\n" +
-              AmountLine("払戻累計", HaraimodoshiTotal);
+    if (MailEnabled && MailTekichuHantei && SendMail) {
+      log_.AddLog("的中判定メール送信準備", true, true);
+      log_.AddLog("本文構成（ヘッダ）", true, true);
+      std::string body = TAutoHandleMail::MakeRaceHeader(r.KeibajoCode, r.RaceNo, r.TrackCode, r.Kyori);
+      log_.AddLog("本文構成（成績情報）", true, true);
+      body += ResultBlocks(r, *haito, false);
+      log_.AddLog("本文構成（的中情報）", true, true);
+      if (payout > 0) {
+        body += "\r\n\r\n○ 的中あり";
+        if (MailNaiyoKubun == 0) {
+          body += "\r\n";
+          for (const std::string& hit : HitLines) body += hit + "\r\n";
+        }
+      } else {
+        body += "\r\n\r\n× 的中なし";
+      }
+      log_.AddLog("本文構成（フッタ）", true, true);
+      body += "\r\n\r\n" + MakeAmountLine("払戻計", payout) + "\r\n" + MakeAmountLine("投票累計", KonyuTotal) + "\r\n" +
+              MakeAmountLine("払戻累計", HaraimodoshiTotal);
+      log_.AddLog("メール送信実行", true, true);
       SendMail(3, MailRaceName(r), body);
     }
     r.TekichuHantei = true;
@@ -175,5 +204,53 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
     log_.AddLog("的中判定処理中にエラー発生", true, true);
     if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 的中判定", e.what(), "");
     return -999;
+  }
+}
+
+std::string TAutoHandleRun::ResultBlocks(const _RaceKanriWork& r, THaito& haito, bool keepSeparators) {
+  std::string text;
+  if (MailSeisekiInfoPay) {
+    log_.AddLog("本文構成（払戻情報）", true, true);
+    log_.AddLog("全賭式", true, true);
+    std::string pay;
+    haito.MakeHaraimodoshiText(99, pay);
+    text += "\r\n\r\n" + pay;
+  } else if (keepSeparators) {
+    text += "\r\n\r\n";
+  }
+  if (MailSeisekiInfoChakujun) {
+    log_.AddLog("本文構成（着順情報）", true, true);
+    platform::Database* db = RaceDb;
+    if (db == nullptr && dmdKV != nullptr && dmdKV->conRace.IsOpen()) db = &dmdKV->conRace;
+    const auto log = [this](const std::string& line) { log_.AddLog(line, true, false); };
+    const int starters = haito.GetShussoTosu();
+    text += "\r\n\r\n" + (db != nullptr ? ReadChakujunText(*db, r.KeibajoCode, r.RaceNo, RunDay, starters, log)
+                                        : ChakujunText(starters, {}));
+  } else if (keepSeparators) {
+    text += "\r\n\r\n";
+  }
+  return text;
+}
+
+void TAutoHandleRun::SendResultInfoMail(std::size_t index) {
+  _RaceKanriWork& r = Races.Races[index];
+  const std::string name = CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
+  const bool central = IsCentral(r.KeibajoCode);
+  log_.AddLog(name + " 成績メールの送信", true, false);
+  log_.AddLog("速報データの取得", true, true);
+  if (RefreshSokuho && RefreshSokuho(central) != 0) {
+    log_.AddLog("成績メール送信時の速報データ取得エラー", true, true);
+    return;
+  }
+  try {
+    std::unique_ptr<THaito> haito = RaceDb != nullptr ? std::make_unique<THaito>(*RaceDb) : std::make_unique<THaito>();
+    if (haito->SeekHaraimodoshi(r.KeibajoCode, r.RaceNo, RunDay) != 0) return;
+    const std::string body =
+        TAutoHandleMail::MakeRaceHeader(r.KeibajoCode, r.RaceNo, r.TrackCode, r.Kyori) + ResultBlocks(r, *haito, true);
+    if (SendMail) SendMail(4, "", body);
+    r.MailAllSeiseki = false;
+    log_.AddLog(name + " 成績メール送信完了", true, false);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - メール送信", e.what(), "");
   }
 }

@@ -9,19 +9,6 @@ platform::DateTime TAutoHandleRun::GetYosoShimekiri(std::uint16_t hour, std::uin
 }
 
 std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<bool()>& cancelled) {
-  // The task votes and mails only in a real run: in the pre-check it runs as in the test mode,
-  // with the mails switched off for the walk.
-  struct Restore {
-    TAutoHandleRun& run;
-    bool testMode;
-    std::function<void(int, const std::string&, const std::string&)> sendMail;
-    ~Restore() {
-      run.TestMode = testMode;
-      run.SendMail = std::move(sendMail);
-    }
-  } restore{*this, TestMode, std::move(SendMail)};
-  SendMail = nullptr;
-  TestMode = true;
   std::int64_t total = 0;
   for (std::size_t i = 0; i < Races.Races.size(); ++i) {
     if (cancelled && cancelled()) {
@@ -32,7 +19,7 @@ std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<b
     if (r.KeibajoCode.empty()) break;
     if (r.JokenCount == 0 || r.Shori) continue;
     if (yosoToday && platform::Clock::Now() > GetYosoShimekiri(r.HassoJi, r.HassoFun)) continue;
-    ExecRaceTask(i);
+    ExecRaceTask(i, TAutoHandleRaces::kRunPreCheck);
     for (std::size_t slot = 1; slot <= r.JokenCount && slot < r.Joken.size(); ++slot) total += r.Joken[slot].Kingaku;
   }
   return total;

@@ -69,10 +69,12 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     TAutoHandleLog log;
     std::unique_ptr<TAutoHandleRun> run;
     std::function<void(const std::string&, bool, bool)> addLog;
+    std::function<void()> saveLog;
     void Drain() {
       for (const _AutoHandleLogLine& l : log.Lines) {
         if (addLog) addLog(l.Text, l.Time, l.Indent);
       }
+      if (!log.Lines.empty() && saveLog) saveLog();
       log.Clear();
     }
   };
@@ -83,6 +85,7 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     auto made = std::make_unique<TAutoHandleRun>(state->log);
     TAutoHandleRun& run = *made;
     state->addLog = std::move(start.AddLog);
+    state->saveLog = std::move(start.SaveScreenLog);
     run.RunDay = start.RunDay;
     run.TestMode = start.TestMode;
     if (AutoHandleConfig != nullptr) {
@@ -94,7 +97,37 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
       run.HaibunTekichuRitsuKubun = AutoHandleConfig->HaibunTekichuRitsuKubun;
       run.TohyoRetryCount = AutoHandleConfig->TohyoRetryCount;
       run.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
+      run.CourseHenkoCancel = AutoHandleConfig->CourseHenkoCancel;
+      run.GetJustBeforeSisu = AutoHandleConfig->GetJustBeforeSisu;
+      run.NagashiMatome = AutoHandleConfig->NagashiMatome;
+      run.TsushinRetryCount = AutoHandleConfig->TsushinRetryCount;
+      run.MailEnabled = AutoHandleConfig->MailEnabled;
+      run.MailNaiyoKubun = AutoHandleConfig->MailNaiyoKubun;
+      run.MailTekichuHantei = AutoHandleConfig->MailTekichuHantei;
+      run.MailAllSeisekiInfo = AutoHandleConfig->MailAllSeisekiInfo;
+      run.MailSeisekiInfoPay = AutoHandleConfig->MailSeisekiInfoPay;
+      run.MailSeisekiInfoChakujun = AutoHandleConfig->MailSeisekiInfoChakujun;
     }
+    run.OperatorMode = start.OperatorMode;
+    run.OutputYoso = start.OutputYoso;
+    run.OutputBlogData = start.OutputBlogData;
+    const platform::PlatformIni ini = platform::PlatformIni::Current();
+    run.BlogKeitoUrl = ini.BlogKeitoPageUrl();
+    run.BlogHorseSiteUrl = ini.HorseDatabaseUrl();
+    // The live data, odds and mining forecasts of the run day through the data links' windows.
+    const platform::Date day = start.RunDay;
+    const auto link = [](bool central) -> TfrmLinkImport* {
+      if (central) return EnsureFrmJVLink();
+      return EnsureFrmNVLink();
+    };
+    run.RefreshSokuho = [link, day](bool central) { return link(central)->RequestSokuhoInfo(day); };
+    run.RefreshOdds = [link, day](bool central, const std::string& course, int raceNo) {
+      return link(central)->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day);
+    };
+    run.RefreshMining = [day](const std::string& spec, const std::string& course, int raceNo) {
+      return EnsureFrmJVLink()->GetSokuhoMining(spec, course, static_cast<std::uint8_t>(raceNo), day);
+    };
+    run.FetchChokuzenSisu = std::move(start.GetChokuzenSisu);
     run.KonyuKingakuJogen = start.KonyuKingakuJogen;
     run.ShushiPlus = start.ShushiPlus;
     run.ShushiMinus = start.ShushiMinus;

@@ -86,6 +86,10 @@ std::string PlatformIni::JraVanPageUrl() const {
 
 std::string PlatformIni::ChihouPageUrl() const { return UnderBase(PartnerBaseUrl(), "/members/chihou/"); }
 
+std::string PlatformIni::BlogKeitoPageUrl() const { return UnderBase(PartnerBaseUrl(), "/keito/godolphin/"); }
+
+std::string PlatformIni::HorseDatabaseUrl() const { return UnderBase(PartnerBaseUrl(), "/db/"); }
+
 std::filesystem::path PlatformIni::NetCaFile() const { return PathSetting("Net", "CaFile", {}); }
 
 std::filesystem::path PlatformIni::MailCaFile() const { return PathSetting("Mail", "CaFile", {}); }

@@ -41,6 +41,10 @@ class PlatformIni {
   std::string SupportPageUrl() const;
   std::string JraVanPageUrl() const;
   std::string ChihouPageUrl() const;
+  // The operator's blog notice: the page on a sire line and the horse database site (a horse's
+  // page lies under it as "horse/<number>/").
+  std::string BlogKeitoPageUrl() const;
+  std::string HorseDatabaseUrl() const;
   // CA file for the HTTP clients; empty = the system's certificates.
   std::filesystem::path NetCaFile() const;
   // CA file for the mail client; empty = the system's certificates.

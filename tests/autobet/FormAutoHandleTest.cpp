@@ -459,6 +459,11 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   EXPECT_EQ(started.Races.JokenRaceCount, 1);
   ASSERT_EQ(started.Ticked.size(), 1U);
   EXPECT_EQ(started.StartTime, 100000);
+  // The run's screen-log file: run folder, run day and start time.
+  EXPECT_EQ(form_->ScreenLogFile, platform::ProgramFolder() / "Auto/2024/06/01/AutoLog240601_100000.log");
+  ASSERT_TRUE(started.SaveScreenLog);
+  started.SaveScreenLog();
+  EXPECT_TRUE(std::filesystem::exists(form_->ScreenLogFile));
   form_->timAutoTimer();
   form_->timAutoTimer();
   EXPECT_EQ(cycles, 2);

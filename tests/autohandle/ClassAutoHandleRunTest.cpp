@@ -3,11 +3,19 @@
 // tests.
 #include "autohandle/ClassAutoHandleRun.h"
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 
+#include "autobet/ClassAutoHandleConfig.h"
+#include "autobet/UnitAutoHandleMail.h"
+#include "platform/Base64.h"
 #include "race/ClassHaito.h"
 #include "race/ClassRace.h"
 #include "tests/autobet/PracticeVoteTest.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -20,6 +28,8 @@ int LoadTestRace(const _RaceKanriWork& entry, TRace& race) {
   race.RaceNo = entry.RaceNo;
   const int n = Runners(entry.KeibajoCode);
   race.TorokuTosu = static_cast<std::uint8_t>(n);
+  race.BabaCode = 1;
+  race.Kyori = 1600;
   race.Hatsubai.fill(1);
   for (int h = 1; h <= n; ++h) {
     race.Member[h].Wakuban = static_cast<std::uint8_t>((h + 1) / 2);
@@ -39,6 +49,7 @@ class AutoHandleRunTest : public VoteE2E {
     Config->IpatLatestKanriDate = RacingDayOf(platform::Clock::Now());
     Config->NARLatestKanriDate = platform::Clock::Today();
     Config->IpatLatestKonyuKingaku = Config->NARLatestKonyuKingaku = 0;
+    Config->JVLinkInstalled = Config->UmaConnInstalled = true;
   }
 
   // Row 1: 馬連 of the eleven favourites (55 bets) at Tokyo R11; row 2: 単勝 of the two
@@ -47,8 +58,13 @@ class AutoHandleRunTest : public VoteE2E {
     auto run = std::make_unique<TAutoHandleRun>(log_);
     run->RunDay = kRaceDay;
     run->LoadRace = LoadTestRace;
+    run->LoadOdds = [](TRace&) { return 0; };
+    run->LoadSisu = [](TRace&) {};
+    run->LoadKetto = [](TRace&, std::int32_t) {};
     TAutoHandleJoken j;
     j.HaibunKingaku = "100";
+    j.PatNo = 1;
+    j.BabaJotai1 = true;
     j.Uma1Sex1 = j.Uma1Sex2 = j.Uma1Sex3 = j.Uma2Sex1 = j.Uma2Sex2 = j.Uma2Sex3 = true;
     j.Uma3Sex1 = j.Uma3Sex2 = j.Uma3Sex3 = true;
     j.Kakeshiki = 4;
@@ -85,6 +101,14 @@ class AutoHandleRunTest : public VoteE2E {
     std::set<std::string> calls;
     for (const auto& f : Ledger()) calls.insert(f.at(10));
     return calls;
+  }
+
+  void TearDown() override {
+    // A failing run shows its screen log.
+    if (HasFailure()) {
+      for (const auto& l : log_.Lines) std::printf("%s\n", l.Text.c_str());
+    }
+    VoteE2E::TearDown();
   }
 
   TAutoHandleLog log_;
@@ -222,8 +246,11 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   db.Execute("UPDATE \"レース詳細\" SET \"発走時刻\" = '1540'");
   std::vector<std::string> mails;
   run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
-      mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
-    };
+    mails.push_back(std::to_string(kind) + ":" + part + ":" + body);
+  };
+  run->MailEnabled = run->MailTekichuHantei = run->MailAllSeisekiInfo = true;
+  run->MailNaiyoKubun = 0;
+  for (auto& r : run->Races.Races) r.MailAllSeiseki = true;
   At(15, 30, 0);
   run->Start();
   for (int s : {10, 20}) {
@@ -246,9 +273,26 @@ TEST_F(AutoHandleRunTest, HitsJudgedFromThisRunsLines) {
   EXPECT_EQ(run->HaraimodoshiTotal, 1520);
   EXPECT_TRUE(run->Finished);
   EXPECT_TRUE(Logged("全レースの処理を完了"));
-  bool hitMail = false;
-  for (const auto& m : mails) hitMail = hitMail || (m.rfind("3:東京11R:", 0) == 0 && m.find("○ 的中あり") != std::string::npos);
-  EXPECT_TRUE(hitMail);
+  // The hit mail: header, payouts, finishing order (no starters recorded: no places), the
+  // hits and the totals; Urawa bought nothing that paid. Every race's results mail follows.
+  std::map<std::string, std::string> byKey;
+  for (const auto& m : mails) byKey[m.substr(0, m.find(':', 2))] = m.substr(m.find(':', 2) + 1);
+  const std::string hit = byKey["3:東京11R"];
+  EXPECT_TRUE(hit.starts_with("東京11R\r\n(15:54)\r\n\r\n[払戻金]")) << hit;
+  EXPECT_TRUE(hit.ends_with("\r\n\r\n[着順]\r\n\r\n○ 的中あり\r\n01-03 (1520)円\r\n\r\n\r\n払戻計   (1520)円\r\n"
+                            "投票累計 (5700)円\r\n払戻累計 (1520)円"))
+      << hit;
+  EXPECT_TRUE(byKey["3:浦和03R"].ends_with("\r\n\r\n× 的中なし\r\n\r\n払戻計   (0)円\r\n投票累計 (5700)円\r\n払戻累計 (1520)円"));
+  std::vector<std::string> results;
+  for (const auto& m : mails) {
+    if (m.starts_with("4::")) results.push_back(m.substr(3));
+  }
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_TRUE(results[0].starts_with("東京11R\r\n(15:54)\r\n\r\n[払戻金]")) << results[0];
+  EXPECT_TRUE(results[1].ends_with("\r\n\r\n[着順]")) << results[1];
+  EXPECT_TRUE(Logged("東京11R 成績メール送信完了"));
+  EXPECT_TRUE(Logged("浦和3R 成績メール送信完了"));
+  EXPECT_FALSE(run->Races.Races[0].MailAllSeiseki);
 }
 
 TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
@@ -271,7 +315,7 @@ TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
     std::vector<std::string> hits;
     EXPECT_EQ(HitsOfTohyoLine(haito, r.type, "1", flags, 2, hits), r.paid);
     ASSERT_EQ(hits.size(), 1U);
-    EXPECT_EQ(hits[0], "5-3,8 " + std::to_string(r.paid) + "円");
+    EXPECT_EQ(hits[0], (r.type == 4 ? "5-3,8 (" : "5>3,8 (") + std::to_string(r.paid) + ")円");
   }
 }
 
@@ -321,6 +365,11 @@ namespace {
 TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
   auto run = NewRun();
   run->TestMode = true;
+  run->MailEnabled = true;
+  std::vector<std::pair<std::string, std::string>> mails;
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+    if (kind == 2) mails.emplace_back(part, body);
+  };
   At(15, 30, 0);
   run->Start();
   for (int s : {10, 20}) {
@@ -329,8 +378,14 @@ TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
   }
   EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
   EXPECT_TRUE(VoteLogs().empty());
-  EXPECT_TRUE(Logged("動作確認のため投票しません（5500円）"));
   EXPECT_EQ(run->KonyuTotal, 0);
+  // One preview mail per race lists the bets that would have been voted, and their sums.
+  ASSERT_EQ(mails.size(), 2U);
+  EXPECT_EQ(mails[0].first, "東京11R");
+  EXPECT_TRUE(mails[0].second.starts_with("01-02 (100)円\r\n01-03 (100)円\r\n"));
+  EXPECT_TRUE(mails[0].second.ends_with("10-11 (100)円\r\n\r\n合計件数：55    購入金額：5500円"));
+  EXPECT_EQ(mails[1].first, "浦和03R");
+  EXPECT_TRUE(mails[1].second.ends_with("\r\n\r\n合計件数：2    購入金額：200円"));
   // From post + 10 minutes the races count as judged, and the run ends.
   At(15, 50, 0);
   run->RunCycle();
@@ -435,6 +490,248 @@ TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMailAndKeepsThePrediction
   EXPECT_EQ(cancelled->PreCheckRaces(false, [] { return true; }), 0);
   EXPECT_TRUE(cancelled->Cancel);
   EXPECT_FALSE(cancelled->Races.Races[0].Shori);
+}
+
+// What the task writes when its refreshes or loads fail: the report line, the retries, the
+// abandoned race's error mail, and whether the race still composed its bets. Test mode keeps
+// the ledger out of it.
+TEST_F(AutoHandleRunTest, LoadChainAndRefreshReports) {
+  struct Row {
+    const char* name;
+    std::function<void(TAutoHandleRun&)> setUp;
+    std::vector<const char*> lines;  // logged in this order
+    int result;
+    bool abandoned;  // the error mail "投票が中止されました" is sent for the first line
+  };
+  const auto failingLoad = [](int step) {
+    return [step](TAutoHandleRun& run) {
+      run.LoadRace = [step](const _RaceKanriWork&, TRace&) { return step; };
+    };
+  };
+  const Row rows[] = {
+      {"no data link", [](TAutoHandleRun&) { Config->JVLinkInstalled = false; },
+       {"JV-Linkがインストールされていないため中央競馬の処理はできません", "東京11Rの処理終了"}, -900, false},
+      {"race", failingLoad(1), {"レースデータ読込", "レース情報読込エラー", "東京11Rの処理終了"}, -900, true},
+      {"entries", failingLoad(2), {"出馬表情報読込エラー"}, -900, true},
+      {"past runs", failingLoad(3), {"出馬表過去情報読込エラー"}, -900, true},
+      {"live race", failingLoad(4), {"速報レース情報読込エラー"}, -900, true},
+      {"live runners", failingLoad(5), {"速報出馬情報読込エラー"}, -900, true},
+      {"odds file", [](TAutoHandleRun& run) { run.LoadOdds = [](TRace&) { return -1; }; }, {"オッズ情報読込エラー"},
+       -900, true},
+      {"refreshed",
+       [](TAutoHandleRun& run) {
+         run.RefreshSokuho = [](bool) { return 0; };
+         run.RefreshOdds = [](bool, const std::string&, int) { return 0; };
+         run.RefreshMining = [](const std::string&, const std::string&, int) { return 0; };
+       },
+       {"中央競馬　速報データ取得成功", "中央競馬　速報オッズ取得成功", "レースデータ読込",
+        "55件が条件に一致（合計金額 = 5500円）", "内、55件を買い目として抽出（合計金額 = 5500円）"},
+       0, false},
+      {"refresh failures",
+       [](TAutoHandleRun& run) {
+         run.RefreshSokuho = [](bool) { return -1; };
+         run.RefreshOdds = [](bool, const std::string&, int) { return -1; };
+         run.RefreshMining = [](const std::string& spec, const std::string&, int) { return spec == "0B13" ? -1 : 0; };
+       },
+       {"中央競馬　速報データ取得のリトライ 1回目", "中央競馬　速報データ取得エラーですが自動投票は続行します",
+        "中央競馬　速報オッズ取得のリトライ 1回目", "中央競馬　速報オッズ取得エラーですが自動投票は続行します",
+        "マイニングのタイム型が正しく取得できませんでしたが自動投票は続行します。", "55件が条件に一致（合計金額 = 5500円）"},
+       0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    log_.Clear();
+    Config->JVLinkInstalled = true;
+    auto run = NewRun();
+    run->TestMode = true;
+    run->MailEnabled = true;
+    run->Races.Races[0].TrackCode = 11;
+    std::vector<std::string> bodies;
+    run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+      if (kind == 2 && part == "東京11R") bodies.push_back(body);
+    };
+    r.setUp(*run);
+    At(15, 37, 10);
+    run->Start();
+    EXPECT_EQ(run->ExecRaceTask(0, TAutoHandleRaces::kRunReal), r.result);
+    // The task's heading, then its lines in order.
+    ASSERT_GE(log_.Lines.size(), 9U);
+    EXPECT_EQ(log_.Lines[4].Text, std::string(120, '='));
+    EXPECT_EQ(log_.Lines[5].Text, "東京11Rの投票処理");
+    EXPECT_EQ(log_.Lines[7].Text, "開始");
+    std::size_t at = 0;
+    for (const char* line : r.lines) {
+      while (at < log_.Lines.size() && log_.Lines[at].Text != line) ++at;
+      EXPECT_LT(at, log_.Lines.size()) << line;
+    }
+    EXPECT_TRUE(run->Races.Races[0].Shori);
+    EXPECT_EQ(run->Races.Races[0].KonyuKingaku, r.result == 0 ? 5500 : 0);
+    if (r.abandoned) {
+      ASSERT_FALSE(bodies.empty());
+      EXPECT_EQ(bodies[0], std::string("東京11R芝\r\n(15:37)\r\n投票が中止されました\r\n事由：") + r.lines[r.lines.size() == 3 ? 1 : 0]);
+    }
+  }
+}
+
+// The pre-check composes and logs every condition but neither votes nor mails.
+TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMail) {
+  auto run = NewRun();
+  run->MailEnabled = true;
+  int mails = 0;
+  run->SendMail = [&](int, const std::string&, const std::string&) { ++mails; };
+  At(15, 37, 10);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(run->ExecRaceTask(i, TAutoHandleRaces::kRunPreCheck), 0);
+  EXPECT_EQ(mails, 0);
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_EQ(run->TohyoSeqNo, 2);
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_EQ(run->Races.Races[1].Joken[1].Kingaku, 200);
+  EXPECT_TRUE(Logged("01-02 (100)円"));
+  EXPECT_TRUE(Logged("【東京11R 出馬表情報】"));
+}
+
+// With NagashiMatome the 55 quinellas of a box of eleven go out as ten merged lines, bought
+// once each, and the hits are judged from them.
+TEST_F(AutoHandleRunTest, MergedLinesAreVotedAndJudged) {
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  run->NagashiMatome = true;
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  db.Execute("UPDATE \"レース詳細\" SET \"発走時刻\" = '1540'");
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_EQ(Ledger().size(), 10U);
+  EXPECT_EQ(LogKeys(), LedgerKeys());
+  EXPECT_TRUE(Logged("馬連 1-2,3,4,5,6,7,8,9,10,11 (1000)円"));
+  EXPECT_TRUE(Logged("馬連 10-11 (100)円"));
+  AddPayout("05", 11, 400, 1520);
+  At(15, 54, 0);
+  run->RunCycle();
+  EXPECT_EQ(run->HaraimodoshiTotal, 1520);
+  EXPECT_TRUE(run->Finished);
+}
+
+}  // namespace
+
+namespace {
+
+// The vote mail of a real run as the mail server receives it: race, time, result, bets, the
+// race's and the run's totals and the account's balance.
+TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
+  TempDir certs, out;
+  TestSmtpServer server(out.path(), {"--tls", certs.path().string(), "--auth", "user:secret"});
+  ASSERT_NE(server.Port(), 0) << server.FirstLine();
+  TAutoHandleConfig config{"/nonexistent", "/nonexistent"};
+  config.MailEnabled = true;
+  config.MailHoshiki = 1;
+  config.MailServer = "127.0.0.1";
+  config.MailFrom = config.MailTo = "run@example.jp";
+  config.MailAccount = "user";
+  config.MailPass = "secret";
+  config.MailSmtpPort = server.Port();
+  TAutoHandleMail mail;
+  mail.Config = &config;
+  mail.CaFile = (certs.path() / "cert.pem").string();
+  mail.RunDay = kRaceDay;
+  auto run = NewRun();
+  run->Races.Races[1].TrackCode = 24;
+  run->Races.Races[1].Kyori = 1400;
+  run->MailEnabled = true;
+  run->MailNaiyoKubun = 0;
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) { mail.SendMail(kind, part, body); };
+  At(15, 37, 20);
+  run->Start();
+  run->Races.Races[0].Shori = true;  // only Urawa's two win bets
+  run->RunCycle();
+  ASSERT_EQ(run->TohyoTotal, 200);
+  std::ifstream in(out.path() / "1.eml", std::ios::binary);
+  const std::string message((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(message.empty());
+  std::string b64;
+  for (char c : message.substr(message.find("\r\n\r\n") + 4)) {
+    if (c != '\r' && c != '\n') b64 += c;
+  }
+  const std::string body = platform::Base64Decode(b64).value_or("");
+  EXPECT_EQ(body, "浦和03Rダ1400m\r\n(15:37)\r\n投票結果正常\r\n単勝 1 (100)円\r\n単勝 2 (100)円\r\n投票計   (200)円\r\n"
+                  "\r\n投票累計 (200)円\r\n投票口座 楽天銀行\r\n残高     (" +
+                      std::to_string(run->Races.Races[1].NarZandaka[1]) + ")円\r\n購入可能件数" +
+                      std::to_string(run->Races.Races[1].NarKonyuKanouKensu[1]) + "\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The race filters of a condition, each ending only that condition with its line; and a
+// changed course, which ends the race.
+TEST_F(AutoHandleRunTest, RaceFiltersCancelTheCondition) {
+  struct Row {
+    const char* name;
+    std::function<void(TAutoHandleJoken&, _RaceKanriWork&, TAutoHandleRun&)> setUp;
+    const char* line;
+    int result;
+  };
+  const Row rows[] = {
+      {"area", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.TohyoArea = 1; },
+       "投票場所(地方)が条件に合わないため、この条件をキャンセル", 0},
+      {"going",
+       [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) {
+         j.BabaJotai1 = false;
+         j.BabaJotai2 = true;
+       },
+       "馬場状態良が条件に合わないため、この条件をキャンセル", 0},
+      {"runners", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.Tosu2 = "10"; },
+       "出走頭数（15頭）が条件範囲外のため、この条件をキャンセル", 0},
+      {"no account", [](TAutoHandleJoken& j, _RaceKanriWork&, TAutoHandleRun&) { j.PatNo = 0; },
+       "投票実行エラー（認証コードを設定し直した場合、\r\nアプリケーションを再起動させて下さい）", -900},
+      {"course changed",
+       [](TAutoHandleJoken&, _RaceKanriWork& r, TAutoHandleRun& run) {
+         run.CourseHenkoCancel = true;
+         r.TrackCode = 11;
+         r.Kyori = 1600;
+       },
+       "トラック 0→11", -900},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    log_.Clear();
+    auto run = NewRun();
+    run->TestMode = true;
+    TAutoHandleJoken j;
+    j.LoadFromLine(run->Ticked[0].Line);
+    r.setUp(j, run->Races.Races[0], *run);
+    run->Ticked[0].Line = j.SaveToLine();
+    At(15, 37, 10);
+    EXPECT_EQ(run->ExecRaceTask(0, TAutoHandleRaces::kRunReal), r.result);
+    EXPECT_TRUE(Logged(r.line));
+    EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 0);
+    EXPECT_FALSE(Logged("件が条件に一致"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A task whose loads outlast the post time composes but buys nothing.
+TEST_F(AutoHandleRunTest, NoVoteOnceThePostTimeHasCome) {
+  auto run = NewRun();
+  run->Races.Races.pop_back();
+  run->LoadRace = [](const _RaceKanriWork& entry, TRace& race) {
+    At(15, 40, 0);
+    return LoadTestRace(entry, race);
+  };
+  At(15, 37, 10);
+  run->Start();
+  run->RunCycle();
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+  EXPECT_TRUE(Logged("※東京11Rは発走時刻を過ぎているため投票しません"));
+  EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 0);
+  EXPECT_TRUE(run->Races.Races[0].TekichuHantei);
 }
 
 }  // namespace
