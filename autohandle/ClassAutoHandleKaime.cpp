@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "autohandle/ClassAutoHandleReport.h"
+#include "autohandle/UnitAutoHandleTaskReport.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "simulation/UnitKaimeJoken.h"

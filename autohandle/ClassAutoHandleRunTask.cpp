@@ -12,7 +12,7 @@
 #include "autobet/UnitAutoHandleMail.h"
 #include "autobet/UnitAutoHandleTohyoText.h"
 #include "autobet/UnitIpatUtility.h"
-#include "autohandle/ClassAutoHandleReport.h"
+#include "autohandle/UnitAutoHandleTaskReport.h"
 #include "autohandle/ClassAutoHandleRun.h"
 #include "autohandle/ClassAutoHandleSelect.h"
 #include "core/ClassConfig.h"

@@ -1,6 +1,6 @@
 // The per-race task's reports: the three race tables against their headers and widths, the
 // トリガミ report and the missing-index text.
-#include "autohandle/ClassAutoHandleReport.h"
+#include "autohandle/UnitAutoHandleTaskReport.h"
 
 #include <gtest/gtest.h>
 

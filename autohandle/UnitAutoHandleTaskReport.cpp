@@ -1,4 +1,4 @@
-#include "autohandle/ClassAutoHandleReport.h"
+#include "autohandle/UnitAutoHandleTaskReport.h"
 
 #include <cstdio>
 
