@@ -80,6 +80,9 @@ void TAutoHandleRun::Start() {
   Finished = Cancel = false;
   KonyuTotal = TohyoTotal = HaraimodoshiTotal = 0;
   TohyoSeqNo = 0;
+  Report.RunDay = RunDay;
+  Report.TestMode = TestMode;
+  Report.KaimeKensu = Report.TotalKingaku = 0;
   LastHitPass = now;
   const auto tod = duration_cast<seconds>(platform::TimeOfDay(now)).count();
   StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
@@ -148,6 +151,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index) {
   _RaceKanriWork& r = Races.Races[index];
   log_.AddLog("", false, false);
   log_.AddLog(RaceName(r) + "（発走 " + HhNn(PostTime(r.HassoJi, r.HassoFun)) + "）", true, false);
+  Report.MailLines.clear();
   auto race = std::make_unique<TRace>(0, 0);
   const int loaded = LoadRace ? LoadRace(r, *race) : LoadAutoHandleRace(RunDay, r, *race);
   if (loaded != 0) {
@@ -196,8 +200,15 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index) {
                                                     b.Uma3, units)
                                 : MakeRakutenKaimeLine(RunDay, r.KeibajoCode, r.RaceNo, b.BakenShubetsu, b.Uma1,
                                                        b.Uma2, b.Uma3, units));
-      log_.AddLog(FormatKaime(b.BakenShubetsu, b.Uma1, b.Uma2, b.Uma3) + " " + std::to_string(b.Kingaku) + "円", false,
-                  true);
+    }
+    try {
+      Report.WriteKaimeReport(r.KeibajoCode, r.RaceNo, static_cast<std::uint8_t>(joken.Kakeshiki), j.JokenRow, tohyo);
+    } catch (const std::exception& e) {
+      // Nothing of a race whose bets cannot be reported is voted.
+      if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 投票タスク", e.what(), "");
+      log_.AddLog(std::string("投票タスク内で例外エラーが発生（") + e.what() + "）", true, false);
+      r.Shori = r.TekichuHantei = true;
+      return -999;
     }
   }
   std::int64_t bought = 0;

@@ -16,6 +16,7 @@
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassAutoHandleRaces.h"
 #include "autohandle/ClassAutoHandleLog.h"
+#include "autohandle/ClassAutoHandleReport.h"
 #include "platform/Clock.h"
 
 class TRace;
@@ -26,7 +27,7 @@ class Database;
 
 class TAutoHandleRun {
  public:
-  explicit TAutoHandleRun(TAutoHandleLog& log) : log_(log) {}
+  explicit TAutoHandleRun(TAutoHandleLog& log) : Report(log), log_(log) {}
 
   // ---- Settings of the run ---------------------------------------------------------------
   platform::Date RunDay{};
@@ -67,6 +68,8 @@ class TAutoHandleRun {
   std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
 
   // ---- Run state -------------------------------------------------------------------------
+  // The bet reports of the run's races, their mail lines and the run's bet counter.
+  TAutoHandleReport Report;
   std::int64_t KonyuTotal = 0;         // bought in the run
   std::int64_t TohyoTotal = 0;         // accepted by the services in the run
   std::int64_t HaraimodoshiTotal = 0;  // payouts of the run's bets

@@ -47,6 +47,7 @@ class AutoHandleRunTest : public VoteE2E {
     auto run = std::make_unique<TAutoHandleRun>(log_);
     run->RunDay = kRaceDay;
     run->LoadRace = LoadTestRace;
+    run->Report.Folder = tmp_.path() / "Auto";
     TAutoHandleJoken j;
     j.HaibunKingaku = "100";
     j.Uma1Sex1 = j.Uma1Sex2 = j.Uma1Sex3 = j.Uma2Sex1 = j.Uma2Sex2 = j.Uma2Sex3 = true;
