@@ -137,13 +137,15 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
   // Odds of each race: the final odds of the races run, interim odds of the others.
   std::vector<RaceOdds> odds;
   for (const Race& race : races) odds.push_back(ComputeOdds(race));
+  // A racing day's local results come with the local races, where the local link fetches them.
+  const char* resultSpec = area_.racingDay && !central() ? "0B15" : "0B12";
   for (std::size_t k = 0; k < races.size(); ++k) {
     const Race& race = races[k];
     if (race.state != RaceState::Finished) continue;
-    files_.Live("0B12", day, RaceRecord(race, race.liveKind, today, true));
+    files_.Live(resultSpec, day, RaceRecord(race, race.liveKind, today, true));
     for (const Runner& r : race.runners)
-      files_.Live("0B12", day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
-    files_.Live("0B12", day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
+      files_.Live(resultSpec, day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
+    files_.Live(resultSpec, day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
   }
 
   // Weights: the races run and the next two of each meeting, an hour before the start.
