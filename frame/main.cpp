@@ -14,6 +14,8 @@
 #include "indices/FormBaoExport.h"
 #include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogService.h"
 #include "platform/QtUiFont.h"
@@ -57,6 +59,11 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   RemoveInterruptedWrites(platform::ProgramFolder());
+  // The demo can be watched from a racing day's morning: its platform.ini starts the clock there.
+  if (int hour = 0, minute = 0; platform::PlatformIni::Current().DemoClockStart(hour, minute)) {
+    platform::Clock::StartAt(platform::StartOf(platform::Clock::Today()) + std::chrono::hours(hour) +
+                             std::chrono::minutes(minute));
+  }
   // Qt has taken its own options out of argv; the rest, less --home, are the program's.
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 
