@@ -196,6 +196,18 @@ TEST(AutoHandleWholeDay, ThreeConditionsFromMorningToTheLastRace) {
   for (const auto& f : ledger) channels.insert(f.at(1));
   EXPECT_EQ(channels.size(), 2u);
 
+  // Every voting condition of a race left its bet report in the run folder.
+  const fs::path runFolder = home / "Auto" / "2024" / "12" / "22";
+  EXPECT_TRUE(fs::exists(runFolder / "Auto241222_中山01R_1.txt"));
+  EXPECT_TRUE(fs::exists(runFolder / "Auto241222_中山01R_2.txt"));
+  std::size_t reports = 0;
+  std::string names;
+  for (const auto& f : fs::recursive_directory_iterator(home / "Auto")) {
+    names += f.path().string() + "\n";
+    reports += f.path().extension() == ".txt";
+  }
+  EXPECT_GE(reports, 3u) << names;
+
   // The morning's post-time change was seen; the hit mails of the judged races arrived.
   EXPECT_NE(screen.find("の発走時刻変更を確認"), std::string::npos) << screen;
   const int hitMails = static_cast<int>(std::count(mailKinds.begin(), mailKinds.end(), 3));
