@@ -80,6 +80,9 @@ void TAutoHandleRun::Start() {
   Finished = Cancel = false;
   KonyuTotal = TohyoTotal = HaraimodoshiTotal = 0;
   TohyoSeqNo = 0;
+  KaimeReport.RunDay = RunDay;
+  KaimeReport.TestMode = TestMode;
+  KaimeReport.KaimeKensu = KaimeReport.TotalKingaku = 0;
   LastHitPass = now;
   const auto tod = duration_cast<seconds>(platform::TimeOfDay(now)).count();
   StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);

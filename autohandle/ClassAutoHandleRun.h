@@ -18,6 +18,7 @@
 #include "autobet/ClassAutoHandleRaces.h"
 #include "autohandle/ClassAutoHandleKaime.h"
 #include "autohandle/ClassAutoHandleLog.h"
+#include "autohandle/ClassAutoHandleReport.h"
 #include "platform/Clock.h"
 
 class TRace;
@@ -28,7 +29,7 @@ class Database;
 
 class TAutoHandleRun {
  public:
-  explicit TAutoHandleRun(TAutoHandleLog& log) : log_(log) {}
+  explicit TAutoHandleRun(TAutoHandleLog& log) : KaimeReport(log), log_(log) {}
 
   // ---- Settings of the run ---------------------------------------------------------------
   platform::Date RunDay{};
@@ -97,6 +98,8 @@ class TAutoHandleRun {
   std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
 
   // ---- Run state -------------------------------------------------------------------------
+  // The bet reports of the run's races, their mail lines and the run's bet counter.
+  TAutoHandleReport KaimeReport;
   std::int64_t KonyuTotal = 0;         // bought in the run
   std::int64_t TohyoTotal = 0;         // accepted by the services in the run
   std::int64_t HaraimodoshiTotal = 0;  // payouts of the run's bets

@@ -58,7 +58,6 @@ struct TAutoHandleRun::Task {
   // The vote work: the lines of accounts 1 .. 5 (a local race uses 1, the Rakuten account).
   std::array<std::vector<std::string>, 6> Work;
   // The bets of the conditions as the test mode's preview mail lists them.
-  std::vector<std::string> MailList;
   std::int64_t MailCount = 0;
   std::int64_t MailAmount = 0;
   std::string TohyoMailText;
@@ -74,6 +73,12 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
   Task t(*this, index, runMode);
   _RaceKanriWork& r = t.R;
   RunKind = runMode;
+  // The condition reports of this race collect their mail lines afresh.
+  KaimeReport.MailLines.clear();
+  KaimeReport.TestMode = TestMode;
+  KaimeReport.PreCheck = runMode == TAutoHandleRaces::kRunPreCheck;
+  KaimeReport.MailEnabled = runMode == TAutoHandleRaces::kRunReal && MailEnabled && SendMail;
+  KaimeReport.SendMail = SendMail;
   t.Central = IsCentral(r.KeibajoCode);
   t.TaskTime = ClockText("%02d%02d");
   t.Name = MailRaceName(r);
@@ -375,14 +380,14 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
     t.JokenAmount = amount;
   }
   if (!NagashiMatome) {
-    // The condition's bets in the log and in the test mode's preview mail.
+    // The condition's bets in the log, its report file and the test mode's preview mail; a
+    // report that cannot be saved ends the task before anything of the race is voted.
+    KaimeReport.WriteKaimeReport(r.KeibajoCode, r.RaceNo, kakeshiki, j.JokenRow, tohyo);
     for (std::int32_t k = 0; k < tohyo.KaimeCount; ++k) {
       const _TohyoKaimeInfo& b = tohyo.Kaime[static_cast<std::size_t>(k)];
-      const std::string line = MakeKaimeAmountLine(b.BakenShubetsu, b.Uma1, b.Uma2, b.Uma3, b.Kingaku);
-      log_.AddLog(line, false, true);
-      t.MailList.push_back(line);
+      if (b.Kuchisu == 0) continue;
       ++t.MailCount;
-      t.MailAmount += b.Kingaku;
+      t.MailAmount += static_cast<std::int64_t>(b.Kuchisu) * 100;
     }
   }
   return 0;
@@ -415,17 +420,11 @@ void TAutoHandleRun::VoteRace(Task& t) {
         }
         lines = std::move(merged);
       }
-      const std::string text = t.Central ? MakeKaimeTextJRA(lines) : MakeKaimeTextNAR(lines);
-      for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find("\r\n", start);
-        log_.AddLog(text.substr(start, end - start), false, true);
-        start = end == std::string::npos ? text.size() : end + 2;
-      }
-      if (mails && TestMode) SendMail(2, t.Name, text);
+      KaimeReport.WriteNagashiReport(r.KeibajoCode, r.RaceNo, account, lines);
     }
-  } else if (mails && TestMode && !t.MailList.empty()) {
+  } else if (mails && TestMode && !KaimeReport.MailLines.empty()) {
     std::string body;
-    for (const std::string& line : t.MailList) body += line + "\r\n";
+    for (const std::string& line : KaimeReport.MailLines) body += line + "\r\n";
     body += "\r\n合計件数：" + std::to_string(t.MailCount) + "    購入金額：" + std::to_string(t.MailAmount) + "円";
     SendMail(2, t.Name, body);
   }

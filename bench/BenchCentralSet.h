@@ -26,6 +26,7 @@
 #include "platform/AtomicFile.h"
 #include "bench/BenchStatistics.h"
 #include "statistics/ClassShukeiAll.h"
+#include "tests/support/ImportStored.h"
 #include "tests/support/TestInstallation.h"
 #include "tools/Generator.h"
 
@@ -44,31 +45,6 @@ struct CentralSet {
   std::unique_ptr<TdmdKV> dm;
   std::vector<RaceKey> races;  // every race of the set in date, course and number order
 };
-
-// The stored files of a link root in file-name order through the store: the breeding data
-// (BLDN) alone, or everything else.
-inline void ImportFolder(TTablesCommon& store, const std::filesystem::path& root, bool breeding) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  for (const auto& kind : fs::directory_iterator(root / "stored")) {
-    if ((kind.path().filename() == "BLDN") != breeding) continue;
-    for (const auto& file : fs::directory_iterator(kind.path())) files.push_back(file.path());
-  }
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  for (const fs::path& path : files) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 2) continue;
-    const std::string kind = bytes.substr(0, 2);
-    if (store.OpenTables(kind) != kTablesOk) continue;
-    for (std::size_t start = 0; start < bytes.size();) {
-      std::size_t end = bytes.find("\r\n", start);
-      end = end == std::string::npos ? bytes.size() : end + 2;
-      if (store.ReflectRecord(std::string_view(bytes).substr(start, end - start)) == kTablesNotHandled) break;
-      start = end;
-    }
-    store.CloseTables(kind, true);
-  }
-}
 
 // The central aggregation files of the three methods over the whole set, as the aggregation
 // window saves them.
@@ -112,11 +88,11 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
     const fs::path root = gen::Generator::CentralRoot(set.dir / "links");
     {
       TJVTables store;
-      ImportFolder(store, root, true);
+      stored_import::ImportFolder(store, root, true);
     }
     TJVTables store;
     store.SetKeitoInfo();
-    ImportFolder(store, root, false);
+    stored_import::ImportFolder(store, root, false);
     platform::WriteFileAtomically(set.dir / "ready", "1");
   }
   if (!fs::exists(set.dir / "shukei-ready")) {

@@ -14,6 +14,8 @@
 #include "indices/FormBaoExport.h"
 #include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramLock.h"
 #include "platform/QtDialogService.h"
@@ -62,6 +64,11 @@ int main(int argc, char* argv[]) {
   platform::ProgramLock running;
   running.HoldShared(platform::ProgramFolder());
   RemoveInterruptedWrites(platform::ProgramFolder());
+  // The demo can be watched from a racing day's morning: its platform.ini starts the clock there.
+  if (int hour = 0, minute = 0; platform::PlatformIni::Current().DemoClockStart(hour, minute)) {
+    platform::Clock::StartAt(platform::StartOf(platform::Clock::Today()) + std::chrono::hours(hour) +
+                             std::chrono::minutes(minute));
+  }
   // Qt has taken its own options out of argv; the rest, less --home, are the program's.
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 

@@ -7,10 +7,9 @@ namespace platform {
 namespace {
 std::optional<DateTime> g_testNow;
 std::chrono::milliseconds g_testStep{0};
-}
+std::chrono::milliseconds g_offset{0};  // of a clock started elsewhere than now
 
-DateTime Clock::Now() {
-  if (g_testNow) return *g_testNow;
+DateTime WallNow() {
   using namespace std::chrono;
   const auto sys = time_point_cast<milliseconds>(system_clock::now());
   const std::time_t secs = system_clock::to_time_t(sys);
@@ -18,6 +17,14 @@ DateTime Clock::Now() {
   localtime_r(&secs, &local);
   return DateTime{sys.time_since_epoch() + seconds(local.tm_gmtoff)};
 }
+}  // namespace
+
+DateTime Clock::Now() {
+  if (g_testNow) return *g_testNow;
+  return WallNow() + g_offset;
+}
+
+void Clock::StartAt(DateTime start) { g_offset = start - WallNow(); }
 
 Date Clock::Today() { return DateOf(Now()); }
 

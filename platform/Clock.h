@@ -21,6 +21,10 @@ class Clock {
   // move it; in tests it follows the test time.
   static std::chrono::milliseconds Elapsed();
 
+  // Lets the clock run from `start` on at the wall clock's pace: the demo's aid to watch a
+  // racing day from its morning whatever the hour (platform.ini [Demo] ClockStart).
+  static void StartAt(DateTime start);
+
   // Fixes the time for tests; every later Now() answers it until it is advanced or released.
   static void SetNowForTest(DateTime now);
   static void AdvanceForTest(std::chrono::milliseconds by);

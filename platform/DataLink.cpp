@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/DataLinkLive.h"
 #include "platform/IniFile.h"
 
 namespace platform {
@@ -235,6 +237,9 @@ void DataLink::CloseCurrentFile() {
   atEnd_ = false;
   if (in_.is_open()) in_.close();
   in_.clear();
+  live_.str(std::string());
+  live_.clear();
+  source_ = &in_;
 }
 
 bool DataLink::FillBuffer() {
@@ -253,10 +258,10 @@ bool DataLink::FillBuffer() {
   }
   offset_ = 0;
   size_ = have;
-  in_.read(buffer_.get() + have, static_cast<std::streamsize>(kReadPiece));
-  size_ += static_cast<std::size_t>(in_.gcount());
-  if (in_.bad()) return false;
-  if (in_.eof()) atEnd_ = true;
+  source_->read(buffer_.get() + have, static_cast<std::streamsize>(kReadPiece));
+  size_ += static_cast<std::size_t>(source_->gcount());
+  if (source_->bad()) return false;
+  if (source_->eof()) atEnd_ = true;
   return true;
 }
 
@@ -409,11 +414,19 @@ int DataLink::OpenFile(std::size_t index) {
   CloseCurrentFile();
   const File& file = files_[index];
   const fs::path path = file.live ? file.source : CachePath(file);
-  // Read in pieces: a file of any size (the horse master of many years) takes the same memory.
-  in_.open(path, std::ios::binary);
-  if (!in_.is_open()) return kLinkFileNotFound;
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
+  std::uintmax_t size = 0;
+  if (file.live) {
+    live_.str(file.content);
+    live_.clear();
+    source_ = &live_;
+    size = file.content.size();
+  } else {
+    // Read in pieces: a file of any size (the horse master of many years) takes the same memory.
+    in_.open(path, std::ios::binary);
+    if (!in_.is_open()) return kLinkFileNotFound;
+    size = fs::file_size(path, ec);
+  }
   if (!FillBuffer()) {
     CloseCurrentFile();
     return kLinkFileNotFound;
@@ -523,10 +536,14 @@ int DataLink::RTOpen(const std::string& dataSpec, const std::string& key) {
   const fs::path path = root_ / "rt" / dataSpec / (key + ".txt");
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return kLinkNoData;
-  const auto size = fs::file_size(path, ec);
-  if (ec) return kLinkNoData;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return kLinkNoData;
+  // Live files are small: what the clock's time has seen announced is kept in hand.
+  std::string announced = LiveRecordsAnnouncedBy(bytes, Clock::Now());
+  if (announced.empty()) return kLinkNoData;
+  const std::uint64_t size = announced.size();
   ResetOpen();
-  files_.push_back(File{"", dataSpec, path.filename().string(), path, size, true, true});
+  files_.push_back(File{"", dataSpec, path.filename().string(), path, size, true, true, std::move(announced)});
   rtOpen_ = true;
   totalReadFileSize_ = Thousands(size);
   currentReadFileSize_ = 0;

@@ -9,7 +9,9 @@
 //                         Calls: Init (counted since the link was made), Open, Status, Read,
 //                         Skip, Cancel, Close, RTOpen.
 //   <root>/stored/<KIND>/<yyyymmddhhnnss>_<name>.txt   stored data, one record kind per file
-//   <root>/rt/<KIND>/<key>.txt                         live data, key yyyymmdd or yyyymmddccrr
+//   <root>/rt/<KIND>/<key>.txt                         live data, key yyyymmdd or yyyymmddccrr;
+//                                                      served as announced by the clock's time
+//                                                      (platform/DataLinkLive.h)
 //   <SavePath>/cache/<KIND>/<file>                     files already downloaded
 //
 // Records are Shift-JIS lines, each delivered with its CR LF, byte for byte as in the file.
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -112,8 +115,9 @@ class DataLink {
   int Cancel();
   // Ends an open or real-time open; always 0.
   int Close();
-  // Opens the live file of `dataSpec` ("0B" and two digits) and `key`: 0 to read, -1 when
-  // there is none, -111/-114 for bad arguments, -201/-202 out of order.
+  // Opens the live file of `dataSpec` ("0B" and two digits) and `key` with the records
+  // announced by the clock's time: 0 to read, -1 when there is none (no file, or nothing of it
+  // announced yet), -111/-114 for bad arguments, -201/-202 out of order.
   int RTOpen(const std::string& dataSpec, const std::string& key);
 
   // Total size of the open's files, in thousands of bytes (rounded up).
@@ -137,6 +141,7 @@ class DataLink {
     std::uint64_t size = 0;
     bool cached = false;   // in the cache (stored) or readable where it is (live)
     bool live = false;
+    std::string content;   // a live file's records announced by the open's time
   };
   enum class Call { Init, Open, Status, Read, Skip, Cancel, Close, RTOpen, Count };
   struct FaultEntry {
@@ -188,6 +193,8 @@ class DataLink {
   std::size_t downloaded_ = 0;
   std::size_t current_ = 0;  // file being read
   std::ifstream in_;         // the file being read
+  std::istringstream live_;  // or the live records in hand
+  std::istream* source_ = &in_;
   // The part of it read: bytes [0, size_) of a buffer of capacity_ bytes, kept from file to
   // file of an open data kind and never cleared before it is read into.
   std::unique_ptr<char[]> buffer_;

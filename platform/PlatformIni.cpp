@@ -94,6 +94,17 @@ std::filesystem::path PlatformIni::NetCaFile() const { return PathSetting("Net",
 
 std::filesystem::path PlatformIni::MailCaFile() const { return PathSetting("Mail", "CaFile", {}); }
 
+bool PlatformIni::DemoClockStart(int& hour, int& minute) const {
+  const std::string value = file_.ReadString("Demo", "ClockStart", "");
+  if (value.size() != 5 || value[2] != ':') return false;
+  for (int i : {0, 1, 3, 4}) {
+    if (value[static_cast<std::size_t>(i)] < '0' || value[static_cast<std::size_t>(i)] > '9') return false;
+  }
+  hour = (value[0] - '0') * 10 + (value[1] - '0');
+  minute = (value[3] - '0') * 10 + (value[4] - '0');
+  return hour < 24 && minute < 60;
+}
+
 std::string PlatformIni::ShutdownCommand() const {
   const std::string value = file_.ReadString("Shell", "ShutdownCommand", "");
   return value.empty() ? std::string("systemctl poweroff") : value;

@@ -50,6 +50,8 @@ class PlatformIni {
   // CA file for the mail client; empty = the system's certificates.
   std::filesystem::path MailCaFile() const;
   std::string ShutdownCommand() const;
+  // The demo's clock start "hh:mm" of today ([Demo] ClockStart); false when none or unreadable.
+  bool DemoClockStart(int& hour, int& minute) const;
 
   const IniFile& File() const { return file_; }
 

@@ -57,6 +57,19 @@ std::string CutSjisBytes(std::string_view utf8, std::size_t bytes) {
   return out;
 }
 
+std::string PadSjisBytes(std::string_view utf8, std::size_t bytes, bool alignRight) {
+  std::string out;
+  std::size_t used = 0;
+  ForEachSjisChar(utf8, [&](std::string_view ch, std::size_t, std::size_t end) {
+    if (end > bytes) return false;
+    out += ch;
+    used = end;
+    return true;
+  });
+  const std::string fill(bytes - used, ' ');
+  return alignRight ? fill + out : out + fill;
+}
+
 std::string SjisByteRange(std::string_view utf8, std::size_t first, std::size_t last) {
   std::string out;
   if (first == 0 || last < first) return out;

@@ -19,6 +19,13 @@ if [ ! -f "$home/platform.ini" ]; then
 elif ! grep -q '^\[Net\]' "$home/platform.ini"; then
   printf '[Net]\r\nOnline=online\r\n' >> "$home/platform.ini"
 fi
+# A demo aid: FENLOW_DEMO_CLOCK=hh:mm starts the program's clock at that time of the demo day, so
+# that an automatic run can be watched from the morning. The [Demo] section is always the file's
+# last; it is written afresh on every start, and left out without the variable.
+sed -i '/^\[Demo\]/,$d' "$home/platform.ini"
+if [ -n "${FENLOW_DEMO_CLOCK:-}" ]; then
+  printf '[Demo]\r\nClockStart=%s\r\n' "$FENLOW_DEMO_CLOCK" >> "$home/platform.ini"
+fi
 # The demo's stored files reach back further than the week the first start-up import looks
 # back by default: a first start begins a month back, so that the horses and masters come in.
 if [ ! -f "$home/fenloW.ini" ]; then

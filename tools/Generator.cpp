@@ -26,6 +26,7 @@ Manifest Generator::Run() {
                       {"banei", o.banei ? "1" : "0"},
                       {"today", DateText(o.today)},
                       {"live", o.live ? "1" : "0"},
+                      {"racingDay", o.racingDay ? "1" : "0"},
                       {"oddsDays", std::to_string(o.oddsDays)},
                       {"centralCourses", std::to_string(o.centralCourses)},
                       {"localCourses", std::to_string(o.localCourses)},

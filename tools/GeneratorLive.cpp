@@ -63,11 +63,14 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
     const std::size_t end = m + 1 < firstOfMeeting.size() ? firstOfMeeting[m + 1] : races.size();
     std::vector<std::size_t> upcoming;
     for (std::size_t k = begin; k < end; ++k) {
-      if (races[k].state == RaceState::Upcoming && races[k].runners.size() >= 8) upcoming.push_back(k);
+      const bool ahead = races[k].state == RaceState::Upcoming || area_.racingDay;
+      if (ahead && races[k].runners.size() >= 8) upcoming.push_back(k);
     }
-    if (upcoming.size() >= 1) scratches.push_back({upcoming[0], 1, '1', Announced(today, 9, 0)});
-    if (upcoming.size() >= 2) scratches.push_back({upcoming[1], 2, '2', Announced(today, 9, 5)});
-    if (upcoming.size() >= 3) {
+    // A racing day's results are made already: a scratch would contradict them.
+    const std::size_t scratchable = area_.racingDay ? 0 : upcoming.size();
+    if (scratchable >= 1) scratches.push_back({upcoming[0], 1, '1', Announced(today, 9, 0)});
+    if (scratchable >= 2) scratches.push_back({upcoming[1], 2, '2', Announced(today, 9, 5)});
+    if (scratchable >= 3) {
       // Announced and withdrawn again.
       scratches.push_back({upcoming[2], 4, '1', Announced(today, 9, 10)});
       scratches.push_back({upcoming[2], 4, '0', Announced(today, 9, 40)});
@@ -93,6 +96,8 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
                          Announced(today, 9, 45)});
     }
     if (m == 0 && !upcoming.empty()) startChanged = static_cast<int>(upcoming.back());
+    // Nor may a racing day's course change after its results.
+    if (area_.racingDay) continue;
     for (std::size_t k : upcoming) {
       if (courseChanged < 0 && !races[k].banei && races[k].track <= 22 && static_cast<int>(k) != startChanged)
         courseChanged = static_cast<int>(k);
@@ -109,6 +114,18 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
     if (s.kind == '0') races[s.race].runners[s.runner].abnormal = 0;
   }
 
+  // A racing day's results carry the post time as changed in the morning.
+  std::string newStart;
+  if (startChanged >= 0) {
+    const Race& race = races[static_cast<std::size_t>(startChanged)];
+    newStart = HourMinute(Hour(race.start) * 60 + Minute(race.start) + 10);
+  }
+  std::string firstStart;
+  if (startChanged >= 0 && area_.racingDay) {
+    firstStart = races[static_cast<std::size_t>(startChanged)].start;
+    races[static_cast<std::size_t>(startChanged)].start = newStart;
+  }
+
   // Results of the races run so far; local racing also serves the entries.
   for (const Race& race : races) {
     if (!central()) {
@@ -120,13 +137,15 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
   // Odds of each race: the final odds of the races run, interim odds of the others.
   std::vector<RaceOdds> odds;
   for (const Race& race : races) odds.push_back(ComputeOdds(race));
+  // A racing day's local results come with the local races, where the local link fetches them.
+  const char* resultSpec = area_.racingDay && !central() ? "0B15" : "0B12";
   for (std::size_t k = 0; k < races.size(); ++k) {
     const Race& race = races[k];
     if (race.state != RaceState::Finished) continue;
-    files_.Live("0B12", day, RaceRecord(race, race.liveKind, today, true));
+    files_.Live(resultSpec, day, RaceRecord(race, race.liveKind, today, true));
     for (const Runner& r : race.runners)
-      files_.Live("0B12", day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
-    files_.Live("0B12", day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
+      files_.Live(resultSpec, day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
+    files_.Live(resultSpec, day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
   }
 
   // Weights: the races run and the next two of each meeting, an hour before the start.
@@ -168,10 +187,9 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
         JockeyChangeRecord(area_, race, race.runners[c.runner], area_.jockeys[static_cast<std::size_t>(c.jockey)],
                            c.burden, '1', today, c.announced));
   }
-  std::string newStart;
   if (startChanged >= 0) {
-    const Race& race = races[static_cast<std::size_t>(startChanged)];
-    newStart = HourMinute(Hour(race.start) * 60 + Minute(race.start) + 10);
+    Race race = races[static_cast<std::size_t>(startChanged)];
+    if (!firstStart.empty()) race.start = firstStart;
     files_.Live("0B14", day, StartTimeRecord(race, newStart, '1', today, Announced(today, 10, 15)));
   }
   int newTrack = 0, newDistance = 0;
@@ -190,6 +208,14 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
     const int at = Hour(race.start) * 60 + Minute(race.start) - (run ? 0 : 60);
     const std::string announced = Announced(today, at / 60, at % 60);
     const std::string key = race.Key();
+    // A racing day has the odds of the morning, then the final odds at the post.
+    if (area_.racingDay) {
+      const int before = Hour(race.start) * 60 + Minute(race.start) - 60;
+      for (const char* kind : {"O1", "O2", "O3", "O4", "O5", "O6"}) {
+        files_.Live("0B30", key,
+                    OddsRecord(kind, race, odds[k], '1', today, Announced(today, before / 60, before % 60), true));
+      }
+    }
     for (const char* kind : {"O1", "O2", "O3", "O4", "O5", "O6"}) {
       files_.Live("0B30", key, OddsRecord(kind, race, odds[k], run ? '3' : '1', today, announced, true));
     }

@@ -21,6 +21,11 @@ struct GeneratorOptions {
   // changes, odds and mining come as live data. The finished race days lie before it.
   std::chrono::year_month_day today{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{22}};
   bool live = true;
+  // Today as a whole racing day to be run under a moving clock: every race of today has its
+  // weights, odds before the post and at it, results and payouts in the live data, each record
+  // announced at its time (the data link serves what the clock has reached); the morning brings
+  // jockey changes and a post-time change, and no scratch.
+  bool racingDay = false;
   // Finished race days, counted back from the latest, whose races get stored odds (O1..O6,
   // OA); -1 for all. The odds are the bulk of the data (about 105 KB per race).
   int oddsDays = -1;

@@ -36,6 +36,7 @@ class AreaBuilder {
     area_.side = side_;
     area_.today = options_.today;
     area_.live = options_.live;
+    area_.racingDay = options_.racingDay;
     const std::vector<DayPlan> plans = PlanDays(options_, side_ == Side::Central, r_);
     MakePeople();
     MakeHorses(plans);
@@ -275,8 +276,9 @@ class AreaBuilder {
     const int dayNumber = DaysBetween(CalendarEpoch(), plan.date);
     for (std::size_t k = 0; k < plan.meetings.size(); ++k) {
       const Meeting& m = plan.meetings[k];
-      // Today's first half of each meeting has been run.
-      const int finishedToday = m.races / 2;
+      // Today's first half of each meeting has been run; on a racing day every race will have
+      // been, and the clock tells which results are out.
+      const int finishedToday = options_.racingDay ? m.races : m.races / 2;
       for (int n = 1; n <= m.races; ++n) {
         Race race = m.banei ? BaneiRace(plan.date, m, n)
                             : (central() ? CentralRace(plan.date, m, n, static_cast<int>(k))
@@ -287,7 +289,7 @@ class AreaBuilder {
           race.state = n <= finishedToday ? RaceState::Finished : RaceState::Upcoming;
           // The newest result is the least complete.
           const int behind = finishedToday - n;
-          race.liveKind = behind <= 0 ? '3' : (behind == 1 ? '4' : (behind == 2 ? '5' : '6'));
+          race.liveKind = options_.racingDay ? '6' : behind <= 0 ? '3' : (behind == 1 ? '4' : (behind == 2 ? '5' : '6'));
         } else if (cancelledSlot_ && slot == *cancelledSlot_) {
           race.state = RaceState::Cancelled;
         }

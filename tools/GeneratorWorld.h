@@ -147,6 +147,7 @@ struct AreaData {
   std::vector<Date> raceDays;  // finished race days in date order (today not included)
   Date today{};
   bool live = false;
+  bool racingDay = false;
   // Special races (indexes into races, -1 when the set is too small).
   int mainRace = -1;       // a finished race whose records come again in the variations
   int cancelledRace = -1;  // entries only; cancelled by the variations

@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "                     without any of the three: all of them\n"
     "  --today YYYYMMDD   the race day with live data (default 20241222)\n"
     "  --no-live          no race day with live data\n"
+    "  --racing-day       every race of the live day run, its records announced by the clock\n"
     "  --odds-days N      finished race days, latest first, with stored odds (default: all)\n"
     "  --no-variations    leave out the records of the import's edge cases\n"
     "  --demo             the small fixed set of the demo installation\n"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
       banei = true;
     else if (arg == "--no-live")
       options.live = false;
+    else if (arg == "--racing-day")
+      options.racingDay = true;
     else if (arg == "--no-variations")
       options.variations = false;
     else if (arg == "--root") {

@@ -61,6 +61,7 @@ class AutoHandleRunTest : public VoteE2E {
     run->LoadOdds = [](TRace&) { return 0; };
     run->LoadSisu = [](TRace&) {};
     run->LoadKetto = [](TRace&, std::int32_t) {};
+    run->KaimeReport.Folder = tmp_.path() / "Auto";
     TAutoHandleJoken j;
     j.HaibunKingaku = "100";
     j.PatNo = 1;
@@ -382,8 +383,9 @@ TEST_F(AutoHandleRunTest, TestModeComposesAndNeverVotes) {
   // One preview mail per race lists the bets that would have been voted, and their sums.
   ASSERT_EQ(mails.size(), 2U);
   EXPECT_EQ(mails[0].first, "東京11R");
-  EXPECT_TRUE(mails[0].second.starts_with("01-02 (100)円\r\n01-03 (100)円\r\n"));
-  EXPECT_TRUE(mails[0].second.ends_with("10-11 (100)円\r\n\r\n合計件数：55    購入金額：5500円"));
+  EXPECT_TRUE(mails[0].second.starts_with("========================\r\n東京11Rの買い目\r\n========================\r\n\r\n"
+                                          "馬連   1-2           100円\r\n馬連   1-3           100円\r\n"));
+  EXPECT_TRUE(mails[0].second.ends_with("馬連   10-11         100円\r\n\r\n合計件数：55    購入金額：5500円"));
   EXPECT_EQ(mails[1].first, "浦和03R");
   EXPECT_TRUE(mails[1].second.ends_with("\r\n\r\n合計件数：2    購入金額：200円"));
   // From post + 10 minutes the races count as judged, and the run ends.
@@ -586,7 +588,7 @@ TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMail) {
   EXPECT_EQ(run->TohyoSeqNo, 2);
   EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
   EXPECT_EQ(run->Races.Races[1].Joken[1].Kingaku, 200);
-  EXPECT_TRUE(Logged("01-02 (100)円"));
+  EXPECT_TRUE(Logged(" 馬連   1-2           100円 "));
   EXPECT_TRUE(Logged("【東京11R 出馬表情報】"));
 }
 
@@ -606,8 +608,8 @@ TEST_F(AutoHandleRunTest, MergedLinesAreVotedAndJudged) {
   EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
   EXPECT_EQ(Ledger().size(), 10U);
   EXPECT_EQ(LogKeys(), LedgerKeys());
-  EXPECT_TRUE(Logged("馬連 1-2,3,4,5,6,7,8,9,10,11 (1000)円"));
-  EXPECT_TRUE(Logged("馬連 10-11 (100)円"));
+  EXPECT_TRUE(Logged(" 馬連  流し   100円 1-2,3,4,5,6,7,8,9,10,11  "));
+  EXPECT_TRUE(Logged(" 馬連  流し   100円 10-11  "));
   AddPayout("05", 11, 400, 1520);
   At(15, 54, 0);
   run->RunCycle();

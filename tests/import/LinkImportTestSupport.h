@@ -134,11 +134,11 @@ inline const std::vector<TableOfSpec>& LocalTables() {
 // A program folder with its settings, log and databases (the globals Config, ErrorLog, dmdKV)
 // and copies of the link folders of `set` (empty ones without a set) named by its platform.ini.
 // The links answer `statusStep` files "downloaded" per status call. The test clock stands at
-// 2024-12-22 12:00.
+// 2024-12-22 23:59, after every live announcement of the generated day.
 class LinkProgramFolder {
  public:
   explicit LinkProgramFolder(const GeneratedSet* set, int statusStep = 1) : statusStep_(statusStep) {
-    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 12));
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 23, 59));
     for (const bool central : {true, false}) {
       const fs::path root = Root(central);
       if (set != nullptr) {

@@ -53,3 +53,21 @@ TEST(Clock, RealElapsedNeverGoesBack) {
     last = now;
   }
 }
+
+TEST(Clock, AClockStartedElsewhereRunsOnFromThere) {
+  platform::Clock::ReleaseForTest();
+  const auto wallBefore = platform::Clock::Now();
+  const auto steadyBefore = platform::Clock::Elapsed();
+  const auto start = platform::MakeDateTime(2026, 12, 17, 9, 30);
+  platform::Clock::StartAt(start);
+  const auto first = platform::Clock::Now();
+  EXPECT_GE(first, start);
+  EXPECT_LT(first - start, std::chrono::seconds(5));
+  // A test time still wins; released, the started clock is back.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 1, 1));
+  EXPECT_EQ(platform::Clock::Today(), (platform::Date{std::chrono::year{2024}, std::chrono::month{1}, std::chrono::day{1}}));
+  platform::Clock::ReleaseForTest();
+  EXPECT_LT(platform::Clock::Now() - start, std::chrono::seconds(5));
+  // Back to the wall clock for the tests after this one.
+  platform::Clock::StartAt(wallBefore + (platform::Clock::Elapsed() - steadyBefore));
+}

@@ -81,4 +81,25 @@ TEST_F(PlatformIniTest, AnUnreadableFileFailsAndKeepsTheDefaults) {
   EXPECT_TRUE(ini.JVLinkRoot().empty());
 }
 
+TEST_F(PlatformIniTest, DemoClockStartOnlyAsATimeOfDay) {
+  const struct {
+    const char* text;
+    bool set;
+    int hour, minute;
+  } cases[] = {{"09:30", true, 9, 30}, {"23:59", true, 23, 59}, {"00:00", true, 0, 0}, {"24:00", false, 0, 0},
+               {"09:60", false, 0, 0}, {"9:30", false, 0, 0},  {"0930", false, 0, 0},  {"", false, 0, 0},
+               {"ab:cd", false, 0, 0}};
+  for (const auto& c : cases) {
+    Write(std::string("[Demo]\r\nClockStart=") + c.text + "\r\n");
+    PlatformIni ini(home_);
+    ASSERT_TRUE(ini.Load());
+    int hour = -1, minute = -1;
+    EXPECT_EQ(ini.DemoClockStart(hour, minute), c.set) << c.text;
+    if (c.set) EXPECT_EQ(std::pair(hour, minute), std::pair(c.hour, c.minute)) << c.text;
+  }
+  PlatformIni none(home_ / "missing");
+  int hour = 0, minute = 0;
+  EXPECT_FALSE(none.DemoClockStart(hour, minute));
+}
+
 }  // namespace

@@ -192,6 +192,17 @@ TEST(RaceText, CutSjisBytes) {
   for (const Case& c : cases) EXPECT_EQ(CutSjisBytes(c.text, c.bytes), c.cut) << c.text << " " << c.bytes;
 }
 
+// printf's "%-6.6s" and "%9.9s" in Shift-JIS bytes, a character across the end left out whole.
+TEST(RaceText, PadSjisBytes) {
+  EXPECT_EQ(PadSjisBytes("馬連", 6), "馬連  ");
+  EXPECT_EQ(PadSjisBytes("３連複", 6), "３連複");
+  EXPECT_EQ(PadSjisBytes("３連複", 5), "３連 ");
+  EXPECT_EQ(PadSjisBytes("300円", 9, true), "    300円");
+  EXPECT_EQ(PadSjisBytes("ｱｲｳ", 4, true), " ｱｲｳ");
+  EXPECT_EQ(PadSjisBytes("1-2-3,4,5,6", 8), "1-2-3,4,");
+  EXPECT_EQ(PadSjisBytes("", 3), "   ");
+}
+
 TEST(RaceText, Numbers) {
   struct Case {
     const char* text;

@@ -12,6 +12,7 @@
 #include "import/RecordField.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/DataLinkLive.h"
 #include "tests/support/TempDir.h"
 #include "tools/Generator.h"
 #include "tools/GeneratorRecord.h"
@@ -564,3 +565,78 @@ TEST(Generator, ManifestReaderRefusesOtherFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of a live file the data link would answer at hh:mm of 2024-12-22.
+std::vector<std::string> LiveAt(const fs::path& file, int hour, int minute) {
+  std::string bytes;
+  if (!Slurp(file, bytes)) return {};
+  const std::string served = platform::LiveRecordsAnnouncedBy(bytes, platform::MakeDateTime(2024, 12, 22, hour, minute));
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < served.size();) {
+    const std::size_t end = served.find("\r\n", at) + 2;
+    records.push_back(served.substr(at, end - at));
+    at = end;
+  }
+  return records;
+}
+
+int CountKind(const std::vector<std::string>& records, std::string_view kind, char dataKind = 0) {
+  return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const std::string& r) {
+    return r.compare(0, 2, kind) == 0 && (dataKind == 0 || r[2] == dataKind);
+  }));
+}
+
+}  // namespace
+
+// A racing day run under a moving clock: in the morning the changes and no result; each race's
+// morning odds an hour before its post, its final odds, results and payout from the post on.
+TEST(Generator, ARacingDayIsServedByTheClock) {
+  TempDir dir("fenlow-gen-day");
+  GeneratorOptions o = SmallSet(dir.path());
+  o.racingDay = true;
+  o.oddsDays = 0;
+  o.variations = false;
+  o.local = o.banei = false;
+  const Manifest m = Generator(o).Run();
+  const fs::path rt = dir.path() / "jv" / "rt";
+  const auto results = [&](int h, int mi) { return LiveAt(rt / "0B12" / "20241222.txt", h, mi); };
+  const auto all = results(23, 59);
+  const int races = CountKind(all, "RA");
+  ASSERT_GE(races, 8);
+  EXPECT_EQ(CountKind(all, "HR"), races);
+  EXPECT_EQ(CountKind(results(9, 30), "RA"), 0);
+  EXPECT_EQ(CountKind(results(9, 30), "HR"), 0);
+
+  // The post-time change and the jockey changes are out by 10:30; nothing is scratched.
+  const auto changes = LiveAt(rt / "0B14" / "20241222.txt", 10, 30);
+  EXPECT_EQ(CountKind(changes, "TC"), 1);
+  EXPECT_GE(CountKind(changes, "JC"), 2);
+  EXPECT_EQ(CountKind(LiveAt(rt / "0B14" / "20241222.txt", 23, 59), "AV"), 0);
+  const std::string moved = m.Cell("central", "live.startChange.race");
+  const std::string newStart = m.Cell("central", "live.startChange.start");
+  ASSERT_EQ(moved.size(), 12u);
+  ASSERT_EQ(newStart.size(), 4u);
+
+  // Each race: its results exactly from its post time (the moved one from its new time).
+  for (const std::string& ra : all) {
+    if (ra.compare(0, 2, "RA") != 0) continue;
+    const std::string key = ra.substr(11, 8) + ra.substr(19, 2) + ra.substr(25, 2);
+    const int post = std::stoi(ra.substr(873, 4));
+    if (key == moved) EXPECT_EQ(ra.substr(873, 4), newStart);
+    const int h = post / 100, mi = post % 100;
+    const auto before = results(mi == 0 ? h - 1 : h, mi == 0 ? 59 : mi - 1);
+    const auto at = results(h, mi);
+    EXPECT_EQ(CountKind(at, "RA") - CountKind(before, "RA"), 1) << key;
+    EXPECT_EQ(CountKind(at, "HR") - CountKind(before, "HR"), 1) << key;
+    // Odds: nothing before post − 60, the morning odds from then, the final ones at the post.
+    const fs::path oddsFile = rt / "0B30" / (key + ".txt");
+    const int morning = h * 60 + mi - 60;
+    EXPECT_EQ(LiveAt(oddsFile, (morning - 1) / 60, (morning - 1) % 60).size(), 0u) << key;
+    const auto early = LiveAt(oddsFile, morning / 60, morning % 60);
+    EXPECT_EQ(CountKind(early, "O1", '1'), 1) << key;
+    EXPECT_EQ(CountKind(early, "O1", '3'), 0) << key;
+    if (key != moved) EXPECT_EQ(CountKind(LiveAt(oddsFile, h, mi), "O1", '3'), 1) << key;
+  }
+}
