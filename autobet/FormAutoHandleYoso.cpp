@@ -88,11 +88,18 @@ void TfrmAutoHandle::YosoRaceElement(TRace& race, const std::vector<YosoKaime>& 
   yoso_.YosoSetNo = 1;
   // The pre-check gathers the day in the file it began; a real run publishes race by race.
   if (real) BeginYosoXml();
-  AddYosoRace(race, kaime, firstLeg, real ? 1 : 0);
-  AddYosoLine("<kaime>");
-  AddYosoKaime(kaime);
-  AddYosoLine("</kaime>");
-  AddYosoLine("<jikoku>" + TYosoXml::JikokuText(platform::Clock::Now(), !real) + "</jikoku>");
+  // A race that fails halfway leaves no broken element in the day's file.
+  const std::size_t before = yoso_.YosoLines.size();
+  try {
+    AddYosoRace(race, kaime, firstLeg, real ? 1 : 0);
+    AddYosoLine("<kaime>");
+    AddYosoKaime(kaime);
+    AddYosoLine("</kaime>");
+    AddYosoLine("<jikoku>" + TYosoXml::JikokuText(platform::Clock::Now(), !real) + "</jikoku>");
+  } catch (...) {
+    yoso_.YosoLines.resize(before);
+    throw;
+  }
   yosoRaceOpen_ = true;
 }
 

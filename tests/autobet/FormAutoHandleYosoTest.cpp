@@ -280,6 +280,11 @@ TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
       s.AddYosoRace(*race, kYosoBets, legs, false);
       s.EndYosoRace(*race, false, "");
     }
+    // A sire name EUC-JP cannot carry fails its race, which leaves nothing in the file.
+    const auto broken = YosoTestRace(4);
+    broken->Member[1].ChichiName = "サイアー😀";
+    EXPECT_ANY_THROW(s.AddYosoRace(*broken, kYosoBets, legs, false));
+    s.EndYosoRace(*broken, false, "");
     return std::int64_t{900};
   };
   form_->SkipConfirmation = true;
@@ -289,6 +294,8 @@ TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
 
   const std::string text = FileText(tmp_.path() / "Yoso" / "FLW+20240601+001.xml");
   EXPECT_EQ(Count(text, "<miradelkaime>"), 1U);
+  EXPECT_EQ(Count(text, "202406010504"), 0U);
+  EXPECT_TRUE(text.ends_with("</raceid202406010503>\r\n</miradelkaime>\r\n"));
   for (const char* id : {"202406010501", "202406010502", "202406010503"}) {
     EXPECT_EQ(Count(text, std::string("<raceid") + id + ">"), 1U) << id;
     EXPECT_EQ(Count(text, std::string("</raceid") + id + ">"), 1U) << id;
