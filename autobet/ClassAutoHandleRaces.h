@@ -34,6 +34,9 @@ struct _RaceKanriWork {
   std::uint8_t RaceNo = 0;
   std::uint16_t HassoJi = 0;
   std::uint16_t HassoFun = 0;
+  // The post time was moved by the late post-time shift of a run with prediction output: the
+  // run keeps the moved time against the race table.
+  bool HassoShifted = false;
   std::uint8_t TrackCode = 0;
   std::uint16_t Kyori = 0;
   std::string CourseKubun;

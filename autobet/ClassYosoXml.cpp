@@ -349,6 +349,7 @@ std::vector<std::string> ChangeHassoJikoku(std::vector<_RaceKanriWork>& races) {
     const int oldMinute = race.HassoFun;
     race.HassoJi = 17;
     race.HassoFun = static_cast<std::uint16_t>(minute);
+    race.HassoShifted = true;
     lines.push_back(CourseCodeToName(race.KeibajoCode) + TwoDigits(race.RaceNo) + "Ｒの発走時刻が" +
                     std::to_string(oldHour) + ":" + TwoDigits(oldMinute) + "から17:" + TwoDigits(minute) +
                     "に変わりました。");

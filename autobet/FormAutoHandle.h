@@ -131,6 +131,11 @@ class TfrmAutoHandle : public QWidget {
   // The late post-time shift at the start of a real-time run, with its screen-log lines.
   void ChangeHassoJikoku(std::vector<_RaceKanriWork>& races);
   TYosoXml& Yoso() { return yoso_; }
+  // The run's hooks to the writer: a race's element with its bets and time line (a file of its
+  // own in a real run), then its close and, in a real run, the file.
+  void LinkYoso(AutoHandleRunStart& start);
+  void YosoRaceElement(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real);
+  void YosoRaceEnd(TRace& race, bool real, const std::string& indexNote);
   // ---- Pre-check and the operator's batch ----
   // The run folder of a day: Auto/yyyy/mm/dd in the program folder.
   static std::filesystem::path RunFolderOf(platform::Date day);
@@ -290,6 +295,9 @@ class TfrmAutoHandle : public QWidget {
   std::unique_ptr<TAutoHandleConfig> ownedConfig_;
   TAutoHandleMail mail_;
   TYosoXml yoso_;
+  bool yosoRaceOpen_ = false;   // a race element waits for its close
+  std::string yosoIndexNote_;   // the index report of the last race handled
+  platform::Date yosoRunDay_{};  // the day of the run the writer serves
   std::filesystem::path listFile_;
   std::filesystem::path logFolder_;
   std::vector<platform::Date> kaisaibiList_;

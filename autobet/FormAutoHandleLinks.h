@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "autobet/ClassAutoHandleRaces.h"
+#include "autobet/ClassYosoXml.h"
 
 class QWidget;
+class TRace;
 
 // What the window hands to the automatic run once the start checks and the confirmation passed.
 struct AutoHandleRunStart {
@@ -36,6 +38,11 @@ struct AutoHandleRunStart {
   bool OperatorMode = false;
   bool OutputYoso = false;
   bool OutputBlogData = false;
+  // The window's prediction-file writer: a race's element with its bets, then at the end of every
+  // race task its close and, in a real run, the file.
+  std::function<void(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real)>
+      AddYosoRace;
+  std::function<void(TRace& race, bool real, const std::string& indexNote)> EndYosoRace;
   // The window's last-minute fetch of the outside index of a race's area.
   std::function<int(const std::string& keibajoCode)> GetChokuzenSisu;
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "autobet/ClassAutoHandleConfig.h"
@@ -177,6 +178,7 @@ void TfrmAutoHandle::btnSimulationClick() {
   AddLog("投票前に実行した場合、オッズや人気などは当然に変わりますのであらかじめご了承ください。", 0, false);
 
   bool finished = false;
+  bool yosoBegun = false;
   platform::Dialogs().BeginWaitCursor();
   // Whatever ends the pre-check, the window is usable again and the operator's files are kept.
   const auto end = [&] {
@@ -194,6 +196,15 @@ void TfrmAutoHandle::btnSimulationClick() {
       if (!BlogLines.empty()) SaveSjisLines(platform::ProgramFolder() / "Blog.txt", BlogLines);
       if (!GALines.empty()) {
         SaveSjisLines(platform::ProgramFolder() / ("GA" + DateText(RunDay, "%04d%02u%02u") + ".txt"), GALines);
+      }
+    }
+    if (yosoBegun) {
+      try {
+        WriteYosoXml(true, RunDay, yosoIndexNote_);
+      } catch (const std::exception& e) {
+        // Nothing was voted: a file that could not be written is told, and the window goes on.
+        if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 投票内容の事前確認", e.what(), "");
+        AddLog(e.what());
       }
     }
   };
@@ -223,6 +234,10 @@ void TfrmAutoHandle::btnSimulationClick() {
                  std::string("約２年間の") + (hoho >= 0 && hoho <= 2 ? kShukei[hoho] : ""),
                  "ある程度の強さと実績と旨みを兼ね備えた父を持つ馬", ""};
   }
+  BeginYosoXml();
+  yosoBegun = YosoOutputOn();
+  yosoIndexNote_.clear();
+  LinkYoso(start);
   TohyoTotal = 0;
   start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
   const bool yosoToday = chkOutputYoso->isChecked() && RunDay == platform::Clock::Today();

@@ -126,8 +126,7 @@ void TfrmAutoHandle::btnStartClick() {
       SaveScreenLog();
     };
     ChangeHassoJikoku(start.Races.Races);
-    start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
-    start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
+    LinkYoso(start);
     start.OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
     start.SaveScreenLog = [this] { SaveScreenLog(); };
     start.GetChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };

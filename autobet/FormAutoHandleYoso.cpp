@@ -14,6 +14,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitMainFrame.h"
+#include "platform/Clock.h"
 #include "platform/DialogService.h"
 
 bool TfrmAutoHandle::YosoOutputOn() const {
@@ -43,6 +44,7 @@ void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const st
   if (!YosoOutputOn()) return;
   const TYosoXml::WriteResult result = yoso_.WriteYosoXml(preCheck ? 50 : 20);
   if (result.Saved) {
+    YosoWritten = true;
     if (chkAutoFTP->isChecked()) {
       // A run, and the operator's schedule, must not stop on a box: their upload failures go to
       // the error log and the screen log.
@@ -67,6 +69,47 @@ void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const st
     }
   }
   if (!result.CopySaved) AddLog(TYosoXml::kTooShortText);
+}
+
+void TfrmAutoHandle::LinkYoso(AutoHandleRunStart& start) {
+  start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
+  start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
+  yosoRaceOpen_ = false;
+  yosoRunDay_ = start.RunDay;
+  start.AddYosoRace = [this](TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real) {
+    YosoRaceElement(race, kaime, firstLeg, real);
+  };
+  start.EndYosoRace = [this](TRace& race, bool real, const std::string& indexNote) { YosoRaceEnd(race, real, indexNote); };
+}
+
+void TfrmAutoHandle::YosoRaceElement(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
+                                     bool real) {
+  if (!YosoOutputOn()) return;
+  yoso_.YosoSetNo = 1;
+  // The pre-check gathers the day in the file it began; a real run publishes race by race.
+  if (real) BeginYosoXml();
+  // A race that fails halfway leaves no broken element in the day's file.
+  const std::size_t before = yoso_.YosoLines.size();
+  try {
+    AddYosoRace(race, kaime, firstLeg, real ? 1 : 0);
+    AddYosoLine("<kaime>");
+    AddYosoKaime(kaime);
+    AddYosoLine("</kaime>");
+    AddYosoLine("<jikoku>" + TYosoXml::JikokuText(platform::Clock::Now(), !real) + "</jikoku>");
+  } catch (...) {
+    yoso_.YosoLines.resize(before);
+    throw;
+  }
+  yosoRaceOpen_ = true;
+}
+
+void TfrmAutoHandle::YosoRaceEnd(TRace& race, bool real, const std::string& indexNote) {
+  yosoIndexNote_ = indexNote;
+  // A race without bets has no element, and a real run then has no file to publish.
+  if (!yosoRaceOpen_) return;
+  yosoRaceOpen_ = false;
+  yoso_.AddYosoRaceEnd(race);
+  if (real) WriteYosoXml(false, yosoRunDay_, indexNote);
 }
 
 void TfrmAutoHandle::PurgeYosoFiles() { yoso_.PurgeYosoFiles(); }

@@ -202,6 +202,7 @@ int LoadAutoHandleRace(platform::Date day, const _RaceKanriWork& entry, TRace& r
 
 bool TAutoHandleRun::CheckPostTimeChange(std::size_t index) {
   _RaceKanriWork& r = Races.Races[index];
+  if (r.HassoShifted) return false;
   platform::Database* db = RaceDb;
   if (db == nullptr && dmdKV != nullptr && dmdKV->conRace.IsOpen()) db = &dmdKV->conRace;
   if (db == nullptr) return false;

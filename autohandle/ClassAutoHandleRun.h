@@ -8,6 +8,7 @@
 // settings and the hooks, calls Start once and RunCycle on its ten-second timer.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "autohandle/ClassAutoHandleKaime.h"
 #include "autohandle/ClassAutoHandleLog.h"
 #include "autohandle/ClassAutoHandleReport.h"
+#include "autohandle/ClassAutoHandleYoso.h"
 #include "platform/Clock.h"
 
 class TRace;
@@ -96,6 +98,13 @@ class TAutoHandleRun {
   // Mails of the run: kind 1 the end of the run, 2 the bets of a race, 3 its hits; the subject
   // part names the race (empty for kind 1).
   std::function<void(int kind, const std::string& subjectPart, const std::string& body)> SendMail;
+  // The operator's prediction file (予想出力 in operator mode), written by the window: the race
+  // element of a race with bets after its conditions (its bets, the first-leg candidates of the
+  // last condition handled), and at the end of every task the element's close with, in a real
+  // run, the file; the index report goes along for the file's failure lines. Unset: no file.
+  std::function<void(TRace& race, const std::vector<YosoKaime>& kaime, const TUmaSelect& firstLeg, bool real)>
+      AddYosoRace;
+  std::function<void(TRace& race, bool real, const std::string& indexNote)> EndYosoRace;
 
   // ---- Run state -------------------------------------------------------------------------
   // The bet reports of the run's races, their mail lines and the run's bet counter.
@@ -177,6 +186,8 @@ class TAutoHandleRun {
   void VoteRace(Task& t);
   // A failure of the race: logged and, in a run that mails, mailed as an abandoned vote.
   void Report(const Task& t, const std::string& text);
+  // An exception of the task: the quiet error entry and its log line.
+  void ReportException(const Task& t, const std::exception& e);
   // The day's live data or the race's odds with the fetch's retries: 0 or the last failure.
   int FetchWithRetries(const std::string& what, const std::function<int()>& fetch);
   // Votes one account's lines (1..5; for a local race the Rakuten account), tallies what was

@@ -91,12 +91,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
   try {
     result = RunRaceTask(t);
   } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) {
-      ErrorLog->WriteErrorQuiet(kTaskFailure, "自動投票 - 投票タスク", e.what(),
-                                "競馬場 = " + CourseCodeToName(r.KeibajoCode) + "\r\nレース番号 = " +
-                                    std::to_string(r.RaceNo));
-    }
-    log_.AddLog(std::string("投票タスク内で例外エラーが発生（") + e.what() + "）", true, false);
+    ReportException(t, e);
     result = kTaskFailure;
   }
   if (t.RetryLater) return result;
@@ -105,7 +100,28 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
   r.Shori = true;
   // Nothing bought: nothing to judge.
   if (r.KonyuKingaku == 0) r.TekichuHantei = true;
+  if (OperatorMode && OutputYoso) {
+    // The operator's real run publishes predictions; its races are not judged.
+    if (runMode == TAutoHandleRaces::kRunReal) r.TekichuHantei = true;
+    if (EndYosoRace) {
+      try {
+        EndYosoRace(*t.Race, runMode == TAutoHandleRaces::kRunReal, SisuCheckText);
+      } catch (const std::exception& e) {
+        ReportException(t, e);
+        result = kTaskFailure;
+      }
+    }
+  }
   return result;
+}
+
+void TAutoHandleRun::ReportException(const Task& t, const std::exception& e) {
+  if (ErrorLog != nullptr) {
+    ErrorLog->WriteErrorQuiet(kTaskFailure, "自動投票 - 投票タスク", e.what(),
+                              "競馬場 = " + CourseCodeToName(t.R.KeibajoCode) + "\r\nレース番号 = " +
+                                  std::to_string(t.R.RaceNo));
+  }
+  log_.AddLog(std::string("投票タスク内で例外エラーが発生（") + e.what() + "）", true, false);
 }
 
 void TAutoHandleRun::Report(const Task& t, const std::string& text) {
@@ -396,6 +412,9 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
 void TAutoHandleRun::VoteRace(Task& t) {
   _RaceKanriWork& r = t.R;
   const bool real = t.Mode == TAutoHandleRaces::kRunReal;
+  if (OperatorMode && OutputYoso && r.KonyuKingaku > 0 && AddYosoRace) {
+    AddYosoRace(*t.Race, YosoKaimeOf(*TohyoKaimeYoso), t.Select.UmaSelect1, real);
+  }
   const bool mails = real && MailEnabled && SendMail;
   if (NagashiMatome) {
     for (int account = 1; account <= 5; ++account) {

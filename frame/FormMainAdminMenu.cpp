@@ -7,6 +7,7 @@
 #include <string>
 
 #include "autobet/FormAutoHandle.h"
+#include "autobet/FormAutoHandleLinks.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralForms.h"
@@ -86,6 +87,10 @@ void TfrmMain::actAdminMenuExecute() {
     for (std::size_t i = 0; i < boxes.size(); ++i) edits[i]->setText(QString::fromStdString(boxes[i]));
     window->btnImportClick();
     window->btnCloseClick();
+  };
+  // The prediction writer's failure lines reach the menu's log while the menu is open.
+  AutoHandleHooks().AddAdminMenuLog = [](const std::string& line) {
+    if (frmAdminMenu != nullptr) frmAdminMenu->AddLog(line);
   };
   ShowFrmAdminMenu();
 }

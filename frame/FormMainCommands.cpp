@@ -111,6 +111,8 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.OperatorMode = start.OperatorMode;
     run.OutputYoso = start.OutputYoso;
     run.OutputBlogData = start.OutputBlogData;
+    run.AddYosoRace = std::move(start.AddYosoRace);
+    run.EndYosoRace = std::move(start.EndYosoRace);
     const platform::PlatformIni ini = platform::PlatformIni::Current();
     run.BlogKeitoUrl = ini.BlogKeitoPageUrl();
     run.BlogHorseSiteUrl = ini.HorseDatabaseUrl();

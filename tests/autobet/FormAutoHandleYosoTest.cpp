@@ -22,6 +22,8 @@
 #include "autobet/FormAutoHandleOption.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "core/ClassConfig.h"
+#include "race/ClassRace.h"
+#include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserKeyStore.h"
@@ -207,6 +209,101 @@ TEST_F(AutoHandleYosoForm, AutomaticUploadOfAScheduledRunShowsNoBox) {
   EXPECT_TRUE(dialogs_->boxes().empty());
   EXPECT_NE(Log().find("10:00:00 ＦＴＰサーバ接続で例外発生\n10:00:00 ＦＴＰアップロードで例外発生"), std::string::npos);
   EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
+}
+
+// A race of four entries on the fixture's day whose sires ran 30 times each, and its three
+// 馬連 prediction bets.
+std::unique_ptr<TRace> YosoTestRace(int raceNo) {
+  auto race = std::make_unique<TRace>(0, 0);
+  race->KaisaiDate = platform::Clock::Today();
+  race->KeibajoCode = "05";
+  race->RaceNo = static_cast<std::uint8_t>(raceNo);
+  race->TorokuTosu = 4;
+  for (std::size_t h = 1; h <= 4; ++h) {
+    race->Member[h].ChichiName = "サイアー";
+    race->Member[h].ChichiSeiseki.Runs = 30;
+    race->Member[h].ChichiSeiseki.FukushoRitsu = 10.0 * static_cast<double>(h);
+  }
+  return race;
+}
+const std::vector<YosoKaime> kYosoBets{{4, 1, 2, 0, 1, 0}, {4, 1, 3, 0, 1, 0}, {4, 2, 3, 0, 1, 0}};
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string euc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::Convert(euc, platform::Encoding::EucJp, platform::Encoding::Utf8);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// In a real run each race with bets is a file of its own, closed and written at the end of its
+// task with the time of writing; a race without bets writes nothing.
+TEST_F(AutoHandleYosoForm, RealRunWritesAFilePerRaceWithBets) {
+  Open(true);
+  AutoHandleRunStart start;
+  start.RunDay = platform::Clock::Today();
+  form_->LinkYoso(start);
+  ASSERT_TRUE(start.OperatorMode && start.OutputYoso && start.AddYosoRace && start.EndYosoRace);
+  YosoUmaFlags legs{};
+  legs.fill(true);
+  const auto race = YosoTestRace(11);
+  start.AddYosoRace(*race, kYosoBets, legs, true);
+  start.EndYosoRace(*race, true, "");
+  const auto quiet = YosoTestRace(12);
+  start.EndYosoRace(*quiet, true, "");
+
+  const std::string text = FileText(tmp_.path() / "Yoso" / "FLW+20240601+001.xml");
+  EXPECT_TRUE(text.starts_with("<?xml version='1.0' encoding=\"EUC-JP\" ?>\r\n<miradelkaime>\r\n<raceid202406010511>\r\n"));
+  EXPECT_NE(text.find("<kaime>\r\n<set01>s4+h0+1+2</set01>\r\n<kingaku01>3300</kingaku01>\r\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("</kaime>\r\n<jikoku>06011000</jikoku>\r\n</raceid202406010511>\r\n</miradelkaime>\r\n"));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+002.xml"));
+  EXPECT_TRUE(form_->YosoWritten);
+}
+
+// The pre-check gathers every race of its day in one file, written at its end, with the time
+// bands of publication; the operator menu learns that a file was written.
+TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {TickedLine()}));
+  Open(true);
+  AutoHandleHooks().PreCheckRun = [](AutoHandleRunStart s, bool, const std::function<bool()>&) {
+    EXPECT_TRUE(s.OperatorMode && s.OutputYoso);
+    YosoUmaFlags legs{};
+    legs.fill(true);
+    for (int r = 1; r <= 3; ++r) {
+      const auto race = YosoTestRace(r);
+      s.AddYosoRace(*race, kYosoBets, legs, false);
+      s.EndYosoRace(*race, false, "");
+    }
+    // A sire name EUC-JP cannot carry fails its race, which leaves nothing in the file.
+    const auto broken = YosoTestRace(4);
+    broken->Member[1].ChichiName = "サイアー😀";
+    EXPECT_ANY_THROW(s.AddYosoRace(*broken, kYosoBets, legs, false));
+    s.EndYosoRace(*broken, false, "");
+    return std::int64_t{900};
+  };
+  form_->SkipConfirmation = true;
+  form_->RunDay = platform::Clock::Today();
+  form_->YosoWritten = false;
+  form_->btnSimulationClick();
+
+  const std::string text = FileText(tmp_.path() / "Yoso" / "FLW+20240601+001.xml");
+  EXPECT_EQ(Count(text, "<miradelkaime>"), 1U);
+  EXPECT_EQ(Count(text, "202406010504"), 0U);
+  EXPECT_TRUE(text.ends_with("</raceid202406010503>\r\n</miradelkaime>\r\n"));
+  for (const char* id : {"202406010501", "202406010502", "202406010503"}) {
+    EXPECT_EQ(Count(text, std::string("<raceid") + id + ">"), 1U) << id;
+    EXPECT_EQ(Count(text, std::string("</raceid") + id + ">"), 1U) << id;
+  }
+  // At 10:00 the time line shows 08 and a random minute.
+  EXPECT_EQ(Count(text, "<jikoku>060108"), 3U);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+002.xml"));
+  EXPECT_TRUE(form_->YosoWritten);
 }
 
 // Outside the operator mode the options have no upload tab.

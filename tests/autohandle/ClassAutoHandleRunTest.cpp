@@ -737,3 +737,92 @@ TEST_F(AutoHandleRunTest, NoVoteOnceThePostTimeHasCome) {
 }
 
 }  // namespace
+
+namespace {
+
+// In operator mode with prediction output a race with bets hands its element to the writer after
+// its conditions and closes it at the end of its task; a real run's local race waits for 10:10.
+TEST_F(AutoHandleRunTest, OperatorPredictionReachesTheWriter) {
+  struct Call {
+    std::string what;
+    int raceNo;
+    std::size_t bets;
+    bool real;
+  };
+  std::vector<Call> calls;
+  const auto hook = [&calls](TAutoHandleRun& run) {
+    run.OperatorMode = run.OutputYoso = true;
+    run.TestMode = true;
+    // A prediction takes at most 30 quinellas: those of the five favourites.
+    TAutoHandleJoken j;
+    j.LoadFromLine(run.Ticked[0].Line);
+    j.Uma1TanshoNinki2 = j.Uma2TanshoNinki2 = "5";
+    run.Ticked[0].Line = j.SaveToLine();
+    run.AddYosoRace = [&calls](TRace& race, const std::vector<YosoKaime>& kaime, const TUmaSelect& legs, bool real) {
+      EXPECT_TRUE(legs[1] && legs[2]);
+      calls.push_back({"race", race.RaceNo, kaime.size(), real});
+    };
+    run.EndYosoRace = [&calls](TRace& race, bool real, const std::string&) {
+      calls.push_back({"end", race.RaceNo, 0, real});
+    };
+  };
+  auto run = NewRun();
+  hook(*run);
+  At(15, 30, 0);
+  run->Start();
+  At(15, 37, 10);
+  run->RunCycle();
+  ASSERT_EQ(calls.size(), 2U);
+  EXPECT_EQ(calls[0].what, "race");
+  EXPECT_EQ(calls[0].raceNo, 11);
+  EXPECT_GT(calls[0].bets, 0U);
+  EXPECT_TRUE(calls[0].real);
+  EXPECT_EQ(calls[1].what, "end");
+  EXPECT_TRUE(calls[1].real);
+  EXPECT_TRUE(run->Races.Races[0].TekichuHantei);
+
+  calls.clear();
+  auto early = NewRun();
+  hook(*early);
+  early->Races.Races.erase(early->Races.Races.begin());
+  At(10, 5, 0);
+  EXPECT_EQ(early->ExecRaceTask(0, TAutoHandleRaces::kRunReal), 0);
+  EXPECT_TRUE(Logged("地方の当日出力は１０時１０分以降です。"));
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].what, "end");
+
+  calls.clear();
+  auto check = NewRun();
+  hook(*check);
+  At(9, 0, 0);
+  check->PreCheckRaces(false, [] { return false; });
+  ASSERT_EQ(calls.size(), 4U);
+  for (const Call& c : calls) EXPECT_FALSE(c.real);
+  EXPECT_EQ(calls[2].what, "race");
+  EXPECT_GT(calls[2].bets, 0U);
+}
+
+// A post time moved by the late shift of a prediction run holds against the race table.
+TEST_F(AutoHandleRunTest, AShiftedPostTimeStaysThroughACycle) {
+  auto run = NewRun();
+  platform::Database db;
+  db.Open(RaceDb());
+  run->RaceDb = &db;
+  _RaceKanriWork& urawa = run->Races.Races[1];  // 20:10 in the race table
+  urawa.HassoJi = 17;
+  urawa.HassoFun = 0;
+  urawa.HassoShifted = true;
+  At(15, 30, 0);
+  run->Start();
+  At(15, 37, 10);
+  run->RunCycle();
+  EXPECT_FALSE(run->CheckPostTimeChange(1));
+  EXPECT_EQ(urawa.HassoJi * 100 + urawa.HassoFun, 1700);
+  EXPECT_FALSE(Logged("発走時刻変更を確認"));
+  At(16, 57, 10);
+  run->RunCycle();
+  EXPECT_TRUE(urawa.Shori);
+  EXPECT_EQ(urawa.HassoJi * 100 + urawa.HassoFun, 1700);
+}
+
+}  // namespace
