@@ -13,6 +13,7 @@
 
 #include "autohandle/ClassAutoHandleKaime.h"
 #include "autohandle/ClassAutoHandleSelect.h"
+#include "bench/RawKaime.h"
 
 namespace {
 
@@ -128,46 +129,17 @@ void RawLoops(benchmark::State& state) {
           l1[h] = ninki <= s.p1;
           l2[h] = ninki <= s.p2;
         }
-        const int n = kRunners;
-        switch (s.kakeshiki) {
-          case 1:
-          case 2:
-            for (int a = 1; a <= n; ++a)
-              if (l1[a]) bets.push_back({std::uint8_t(a), 0, 0, race->OddsTansho(a).Odds, 100});
-            break;
-          case 3:
-            for (int w1 = 1; w1 <= 8; ++w1)
-              for (int w2 = w1; w2 <= 8; ++w2) bets.push_back({std::uint8_t(w1), std::uint8_t(w2), 0, race->OddsWakuren(w1, w2).Odds, 100});
-            break;
-          case 4:
-          case 5:
-          case 6:
-            for (int a = 1; a <= n; ++a)
-              for (int b = s.kakeshiki == 6 ? 1 : a + 1; b <= n; ++b)
-                if (a != b && ((l1[a] && l2[b]) || (s.kakeshiki != 6 && l1[b] && l2[a])))
-                  bets.push_back({std::uint8_t(a), std::uint8_t(b), 0,
-                                  (s.kakeshiki == 4   ? race->OddsUmaren(a, b)
-                                   : s.kakeshiki == 5 ? race->OddsWide(a, b)
-                                                      : race->OddsUmatan(a, b))
-                                      .Odds,
-                                  100});
-            break;
-          case 7:
-            // Legs 2 and 3 are the same set here: a triple is wanted when one of its horses is in
-            // leg 1 and the other two in leg 2.
-            for (int a = 1; a <= n; ++a)
-              for (int b = a + 1; b <= n; ++b)
-                for (int c = b + 1; c <= n; ++c)
-                  if ((l1[a] && l2[b] && l2[c]) || (l1[b] && l2[a] && l2[c]) || (l1[c] && l2[a] && l2[b]))
-                    bets.push_back({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), race->OddsSanrenpuku(a, b, c).Odds, 100});
-            break;
-          default:
-            for (int a = 1; a <= n; ++a)
-              for (int b = 1; b <= n; ++b)
-                for (int c = 1; c <= n; ++c)
-                  if (a != b && a != c && b != c && l1[a] && l2[b] && l2[c])
-                    bets.push_back({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), race->OddsSanrentan(a, b, c).Odds, 100});
-        }
+        const auto bet = [&](int type, int a, int b, int c) {
+          const std::int32_t odds = type <= 2   ? race->OddsTansho(a).Odds
+                                    : type == 3 ? race->OddsWakuren(a, b).Odds
+                                    : type == 4 ? race->OddsUmaren(a, b).Odds
+                                    : type == 5 ? race->OddsWide(a, b).Odds
+                                    : type == 6 ? race->OddsUmatan(a, b).Odds
+                                    : type == 7 ? race->OddsSanrenpuku(a, b, c).Odds
+                                                : race->OddsSanrentan(a, b, c).Odds;
+          bets.push_back({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), odds, 100});
+        };
+        bench::RawBets(s.kakeshiki, l1, l2, kRunners, bet);
         total += static_cast<std::int64_t>(bets.size());
       }
     }
