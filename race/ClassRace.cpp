@@ -16,11 +16,6 @@ namespace {
 constexpr std::uint8_t kWakuren = 3;
 constexpr std::uint8_t kUmaren = 4;
 
-template <typename Table>
-void ClearOdds(Table& table) {
-  for (_OddsCell& cell : table.cells()) cell.Odds = 0;
-}
-
 }  // namespace
 
 TRace::TRace(std::uint8_t useSimCursor, int sisuItemCount) : UseSimCursor(useSimCursor) {
@@ -57,14 +52,14 @@ void TRace::ClearRace() {
   DmLoaded = 0;
   TmDataKubun.clear();
   TmLoaded = 0;
-  ClearOdds(OddsTansho);
-  ClearOdds(OddsFukusho);
-  ClearOdds(OddsWakuren);
-  ClearOdds(OddsUmaren);
-  ClearOdds(OddsWide);
-  ClearOdds(OddsSanrenpuku);
-  ClearOdds(OddsSanrentan);
-  for (_OddsCell& cell : OddsUmatan.cells()) cell.Odds = cell.Ninki = 0;
+  OddsTansho.ResetOdds(false);
+  OddsFukusho.ResetOdds(false);
+  OddsWakuren.ResetOdds(false);
+  OddsUmaren.ResetOdds(false);
+  OddsWide.ResetOdds(false);
+  OddsSanrenpuku.ResetOdds(false);
+  OddsSanrentan.ResetOdds(false);
+  OddsUmatan.ResetOdds(true);
   Hatsubai.fill(0);
   OddsDataKubun.clear();
   KettoAvgRuns = 0;

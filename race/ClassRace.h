@@ -239,7 +239,9 @@ class TOddsTable {
 
   _OddsCell* Find(int a, int b = Lo2, int c = Lo3) {
     const std::size_t i = Index(a, b, c);
-    return i < kCells ? &cells_[i] : nullptr;
+    if (i >= kCells) return nullptr;
+    touched_ = true;
+    return &cells_[i];
   }
   const _OddsCell* Find(int a, int b = Lo2, int c = Lo3) const {
     const std::size_t i = Index(a, b, c);
@@ -256,8 +258,23 @@ class TOddsTable {
     return *cell;
   }
 
-  std::array<_OddsCell, kCells>& cells() { return cells_; }
+  std::array<_OddsCell, kCells>& cells() {
+    touched_ = true;
+    return cells_;
+  }
   const std::array<_OddsCell, kCells>& cells() const { return cells_; }
+
+  // Sets the odds (and, with `ninki`, the popularity) of every cell to 0. The large tables are
+  // walked only when a writable cell was handed out since the last reset: a race that never
+  // loaded the bet type's odds costs nothing here.
+  void ResetOdds(bool ninki) {
+    if (!touched_) return;
+    for (_OddsCell& cell : cells_) {
+      cell.Odds = 0;
+      if (ninki) cell.Ninki = 0;
+    }
+    touched_ = false;
+  }
 
  private:
   static std::size_t Index(int a, int b, int c) {
@@ -266,6 +283,7 @@ class TOddsTable {
            static_cast<std::size_t>(c - Lo3);
   }
   std::array<_OddsCell, kCells> cells_{};
+  bool touched_ = true;
 };
 
 using TOddsByUma = TOddsTable<1, 24>;                          // 単勝, 複勝

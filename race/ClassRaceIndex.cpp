@@ -152,6 +152,10 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   // The folder comes from the catalogue or the settings: only a plain name becomes a path.
   if (!IsSafePathPart(folder) || !IsSafePathPart(yyyy) || !IsSafePathPart(mmdd)) return {};
   const std::filesystem::path base(Settings().ProgramDir);
+  // The file spelled as written is the usual case: one look settles it, without the folder
+  // stamps or the probe in any letter case.
+  std::filesystem::path exact = base / "Data" / folder / yyyy / (mmdd + ".DAT");
+  if (const std::optional<FileStamp> stamp = StampOf(exact); stamp && stamp->regular) return exact.string();
   // Taken before the probe: a folder made while probing changes them and is seen next time.
   // Only a Data folder spelled as such is watched; another spelling is probed every time.
   const std::optional<FileStamp> baseStamp = StampOf(base);
@@ -159,7 +163,7 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
   const bool watched = baseStamp && dataStamp && baseStamp->folder && dataStamp->folder;
   if (watched && MissingFolders().Known(base.native(), *baseStamp, *dataStamp, folder)) return {};
   const std::optional<std::filesystem::path> found =
-      FindPathIgnoringCase(base, base / "Data" / folder / yyyy / (mmdd + ".DAT"));
+      FindPathIgnoringCase(base, exact);
   std::error_code ec;
   if (found && std::filesystem::is_regular_file(*found, ec)) return found->string();
   if (watched && !found && baseStamp->Settled() && dataStamp->Settled() &&
@@ -174,8 +178,12 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
 int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line) {
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
-  SisuLines.clear();
-  if (!ReadDayFileLines(file, SisuLines)) throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  // The lines are read over the previous file's: their buffers are reused rather than freed
+  // and taken again at every race and index kind.
+  if (!ReadDayFileLines(file, SisuLines)) {
+    SisuLines.clear();
+    throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  }
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();

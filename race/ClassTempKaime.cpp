@@ -35,7 +35,9 @@ std::string NumberKey(const _TempKaimeRec& k) {
 }  // namespace
 
 void TTempKaime::Clear() {
-  slots_.fill(_TempKaimeRec{});
+  // Slots past the high-water mark were never written since the last clear.
+  std::fill(slots_.begin(), slots_.begin() + used_, _TempKaimeRec{});
+  used_ = 0;
   count_ = 0;
   byebye_.clear();
   byebye_.shrink_to_fit();
@@ -50,6 +52,7 @@ std::int32_t TTempKaime::AddKaime(std::uint8_t mark, std::uint8_t bakenShubetsu,
   if (count_ >= kMaxKaime) return -906;
   try {
     _TempKaimeRec& slot = slots_[static_cast<std::size_t>(count_)];
+    used_ = std::max(used_, count_ + 1);
     slot.Mark = mark;
     slot.BakenShubetsu = bakenShubetsu;
     slot.Uma1 = uma1;

@@ -86,6 +86,7 @@ class TTempKaime {
 
   std::array<_TempKaimeRec, kMaxKaime + 1> slots_{};
   std::int32_t count_ = 0;
+  std::int32_t used_ = 0;  // slots 0 .. used_ - 1 may differ from an empty slot
   std::vector<_TempKaimeRec> byebye_;
   std::int16_t selectCount_ = 0;
   std::int16_t selectMarkCount_ = 0;

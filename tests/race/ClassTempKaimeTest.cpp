@@ -141,6 +141,18 @@ TEST(TempKaime, Kind2ReplacesRemoved) {
   EXPECT_EQ(list.KaimeCount(), 1);
 }
 
+// Clear empties every slot that was written, also those a later, shorter list leaves behind.
+TEST(TempKaime, ClearEmptiesEverySlotWritten) {
+  TTempKaime list;
+  Fill(list, {{1, 2, 0, 30, 100}, {3, 4, 0, 30, 100}, {5, 6, 0, 30, 100}});
+  Fill(list, {{7, 8, 0, 30, 100}});
+  list.Clear();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.Kaime(i).Uma1, 0) << i;
+    EXPECT_EQ(list.Kaime(i).Kingaku, 0) << i;
+  }
+}
+
 TEST(TempKaime, SelectWithoutLimit) {
   TTempKaime list;
   list.Clear();
