@@ -38,6 +38,11 @@ struct AutoHandleRunStart {
   bool OperatorMode = false;
   bool OutputYoso = false;
   bool OutputBlogData = false;
+  // The window's blog lists, which the pre-check's races go on filling: the win-bet picks (the
+  // blog lines) and the notice of the Godolphin line's runners (the GA lines). A real run leaves
+  // them unset.
+  std::vector<std::string>* BlogLines = nullptr;
+  std::vector<std::string>* GALines = nullptr;
   // The window's prediction-file writer: a race's element with its bets, then at the end of every
   // race task its close and, in a real run, the file.
   std::function<void(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real)>

@@ -198,6 +198,9 @@ void TfrmAutoHandle::btnSimulationClick() {
         SaveSjisLines(platform::ProgramFolder() / ("GA" + DateText(RunDay, "%04d%02u%02u") + ".txt"), GALines);
       }
     }
+    // Written once: the next pre-check starts both lists afresh.
+    BlogLines.clear();
+    GALines.clear();
     if (yosoBegun) {
       try {
         WriteYosoXml(true, RunDay, yosoIndexNote_);
@@ -238,6 +241,9 @@ void TfrmAutoHandle::btnSimulationClick() {
   yosoBegun = YosoOutputOn();
   yosoIndexNote_.clear();
   LinkYoso(start);
+  start.OutputBlogData = chkOutputBlogData->isChecked();
+  start.BlogLines = &BlogLines;
+  start.GALines = &GALines;
   TohyoTotal = 0;
   start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
   const bool yosoToday = chkOutputYoso->isChecked() && RunDay == platform::Clock::Today();

@@ -153,11 +153,16 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
   links.PreCheckRun = [state, makeRun](AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled) {
     // A run of its own: a real run held meanwhile keeps its state.
     const std::unique_ptr<TAutoHandleRun> run = makeRun(start);
+    if (start.BlogLines != nullptr) run->BlogPickList = std::move(*start.BlogLines);
+    if (start.GALines != nullptr) run->BlogKeitoList = std::move(*start.GALines);
     const std::int64_t total = run->PreCheckRaces(yosoToday, [&] {
       state->Drain();
       return cancelled && cancelled();
     });
     state->Drain();
+    // The window writes what the races added, also after a cancel.
+    if (start.BlogLines != nullptr) *start.BlogLines = std::move(run->BlogPickList);
+    if (start.GALines != nullptr) *start.GALines = std::move(run->BlogKeitoList);
     return total;
   };
   links.RunCycle = [state](bool cancel) {

@@ -1,7 +1,9 @@
 // Live (速報) data of today: rt/<KIND>/<yyyymmdd>.txt for the day-level fetches and
 // rt/<KIND>/<yyyymmdd><course><race>.txt for the per-race ones.
-//   0B12 results of the races run so far (RA, SE with the live data kinds 3 to 6, HR 1)
-//   0B15 local racing: the race information from the entry list on (RA, SE 2)
+//   0B12 results of the races run so far (RA, SE with the live data kinds 3 to 6, HR 1); on a
+//        racing day central racing only
+//   0B15 local racing: the race information from the entry list on (RA, SE 2), followed by the
+//        results of the races run so far as in 0B12
 //   0B11 horse weights (WH)
 //   0B14 changes: weather and going (WE), scratches (AV), jockey changes (JC), start-time (TC)
 //        and course (CC) changes
@@ -137,15 +139,20 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
   // Odds of each race: the final odds of the races run, interim odds of the others.
   std::vector<RaceOdds> odds;
   for (const Race& race : races) odds.push_back(ComputeOdds(race));
-  // A racing day's local results come with the local races, where the local link fetches them.
-  const char* resultSpec = area_.racingDay && !central() ? "0B15" : "0B12";
-  for (std::size_t k = 0; k < races.size(); ++k) {
-    const Race& race = races[k];
-    if (race.state != RaceState::Finished) continue;
-    files_.Live(resultSpec, day, RaceRecord(race, race.liveKind, today, true));
-    for (const Runner& r : race.runners)
-      files_.Live(resultSpec, day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
-    files_.Live(resultSpec, day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
+  // Local results follow the local races' entries, where the local link's live fetch reads them;
+  // outside a racing day the confirmed-results spec serves them as well.
+  std::vector<const char*> resultSpecs;
+  if (!central()) resultSpecs.push_back("0B15");
+  if (central() || !area_.racingDay) resultSpecs.push_back("0B12");
+  for (const char* resultSpec : resultSpecs) {
+    for (std::size_t k = 0; k < races.size(); ++k) {
+      const Race& race = races[k];
+      if (race.state != RaceState::Finished) continue;
+      files_.Live(resultSpec, day, RaceRecord(race, race.liveKind, today, true));
+      for (const Runner& r : race.runners)
+        files_.Live(resultSpec, day, RunnerRecord(world_, area_, race, r, race.liveKind, today, true));
+      files_.Live(resultSpec, day, PayoutRecord(race, ComputePayouts(race, odds[k]), '1', today));
+    }
   }
 
   // Weights: the races run and the next two of each meeting, an hour before the start.

@@ -186,6 +186,52 @@ TEST_F(AutoHandlePreCheck, OperatorBlogLinesAreSavedInShiftJis) {
   EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));  // no GA lines
 }
 
+// The races' picks follow the heading in Blog.txt, the Godolphin notice goes to GA<day>.txt, and
+// both lists start afresh with the next pre-check.
+TEST_F(AutoHandlePreCheck, TheRacesBlogListsReachTheirFiles) {
+  RaceOn(kJune1, "05", "1540");
+  WriteJoken(tmp_.path() / "AutoHandleJoken.dat");
+  TestMainFrame frame;
+  frame.operatorMode = true;
+  bool blogAsked = false;
+  std::vector<std::string> heading;
+  AutoHandleHooks().PreCheckRun = [&](AutoHandleRunStart s, bool, const std::function<bool()>&) {
+    blogAsked = s.OutputBlogData;
+    EXPECT_TRUE(s.BlogLines != nullptr && s.GALines != nullptr);
+    if (s.BlogLines == nullptr || s.GALines == nullptr) return std::int64_t{0};
+    heading = *s.BlogLines;
+    EXPECT_TRUE(s.GALines->empty());
+    s.BlogLines->insert(s.BlogLines->end(), {"", "【東京01R　芝1600m 未勝利】", "01番：ウマ①"});
+    s.GALines->insert(s.GALines->end(), {"がんばれ！ゴドルフィンアラビアン！", "・東京01Ｒ芝1600ｍ　 1番"});
+    return std::int64_t{100};
+  };
+  form_ = std::make_unique<TfrmAutoHandle>();
+  form_->chkOutputBlogData->setChecked(true);
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  EXPECT_TRUE(blogAsked);
+  ASSERT_EQ(heading.size(), 5u);
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "Blog.txt", bytes));
+  EXPECT_NE(platform::SjisToUtf8(bytes).find("\r\n\r\n【東京01R　芝1600m 未勝利】\r\n01番：ウマ①\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "GA20240601.txt", bytes));
+  EXPECT_EQ(platform::SjisToUtf8(bytes), "がんばれ！ゴドルフィンアラビアン！\r\n・東京01Ｒ芝1600ｍ　 1番\r\n");
+  EXPECT_TRUE(form_->BlogLines.empty());
+  EXPECT_TRUE(form_->GALines.empty());
+
+  // The next pre-check writes only what its own races add.
+  fs::remove(tmp_.path() / "GA20240601.txt");
+  AutoHandleHooks().PreCheckRun = [&](AutoHandleRunStart s, bool, const std::function<bool()>&) {
+    EXPECT_EQ(*s.BlogLines, heading);
+    EXPECT_TRUE(s.GALines->empty());
+    return std::int64_t{0};
+  };
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));
+}
+
 TEST_F(AutoHandlePreCheck, TheBatchLogsItsRefusalsInsteadOfWaitingOnABox) {
   RaceOn(kJune1, "05", "1540");
   const fs::path folder = tmp_.path() / "AutoHandle";

@@ -802,6 +802,30 @@ TEST_F(AutoHandleRunTest, OperatorPredictionReachesTheWriter) {
   EXPECT_GT(calls[2].bets, 0U);
 }
 
+// A pre-check with ブログ出力 adds to the window's lists it was handed: the 単勝 picks after the
+// heading already there, and the notice of the runners of the Godolphin line.
+TEST_F(AutoHandleRunTest, PreCheckWithBlogOutputFillsBothLists) {
+  auto run = NewRun();
+  run->OperatorMode = run->OutputBlogData = true;
+  run->LoadRace = [](const _RaceKanriWork& entry, TRace& race) {
+    LoadTestRace(entry, race);
+    race.Member[2].KeitoName = "インリアリティ";
+    return 0;
+  };
+  run->BlogPickList = {"見出し"};
+  At(9, 0, 0);
+  run->PreCheckRaces(false, [] { return false; });
+  ASSERT_GE(run->BlogPickList.size(), 3u);
+  EXPECT_EQ(run->BlogPickList[0], "見出し");
+  std::size_t picks = 0;
+  for (const std::string& line : run->BlogPickList) picks += line.rfind("0", 0) == 0 && line.find("番：") == 2;
+  EXPECT_EQ(picks, 2u);  // the two favourites of the 単勝 race, not the 馬連 race's horses
+  // Six heading lines once, three lines for the runner in each of the two races.
+  ASSERT_EQ(run->BlogKeitoList.size(), 12u);
+  EXPECT_EQ(run->BlogKeitoList[0].rfind("がんばれ！ゴドルフィンアラビアン！", 0), 0u);
+  EXPECT_EQ(run->BlogKeitoList[7], "　が出走！");
+}
+
 // A post time moved by the late shift of a prediction run holds against the race table.
 TEST_F(AutoHandleRunTest, AShiftedPostTimeStaysThroughACycle) {
   auto run = NewRun();

@@ -133,6 +133,14 @@ std::map<std::string, std::size_t> LineFiles(const std::vector<std::string>& rec
   return files;
 }
 
+// The rows that records of one kind make: a later record of the same race (and horse number)
+// replaces the earlier one, as the local day's results follow its entries.
+std::size_t DistinctRows(const std::vector<std::string>& records, std::size_t keyLength) {
+  std::set<std::string> keys;
+  for (const std::string& r : records) keys.insert(r.substr(11, keyLength));
+  return keys.size();
+}
+
 std::map<std::string, std::size_t> FolderFiles(const fs::path& folder) {
   std::map<std::string, std::size_t> files;
   if (!fs::exists(folder)) return files;
@@ -158,15 +166,15 @@ TEST_F(LinkSokuho, MeetingDayWritesLiveRowsAndTheLiveDayFolder) {
     EXPECT_EQ(Window(side).RequestSokuhoInfo(kToday), 0) << Memo(side);
     EXPECT_EQ(Window(side).RunState, 0);
     EXPECT_EQ(Count("レース詳細") - racesBefore,
-              static_cast<std::int64_t>(RecordsOfKind(LiveFile(side, raceSpec, Day()), "RA").size()));
+              static_cast<std::int64_t>(DistinctRows(RecordsOfKind(LiveFile(side, raceSpec, Day()), "RA"), 16)));
     // Each fetch of a day replaces the whole folder with its own lines.
     EXPECT_EQ(FolderFiles(SokuhoFolder()), expectedFiles);
     EXPECT_NE(Memo(side).find("> 読込処理終了"), std::string::npos);
   }
   // Only the local day delivers runners of every race, from the entry list on.
   EXPECT_EQ(Count("馬毎レース情報"),
-            static_cast<std::int64_t>(RecordsOfKind(LiveFile(Side::Central, "0B12", Day()), "SE").size() +
-                                      RecordsOfKind(LiveFile(Side::Local, "0B15", Day()), "SE").size()));
+            static_cast<std::int64_t>(DistinctRows(RecordsOfKind(LiveFile(Side::Central, "0B12", Day()), "SE"), 19) +
+                                      DistinctRows(RecordsOfKind(LiveFile(Side::Local, "0B15", Day()), "SE"), 19)));
 
   // The local start-time change reached the race row that the entries of the same fetch made.
   const std::string changed = set_->manifest.Cell("local", "live.startChange.race");

@@ -582,6 +582,14 @@ std::vector<std::string> LiveAt(const fs::path& file, int hour, int minute) {
   return records;
 }
 
+// A small set whose live day is all that matters: no odds days, no variations.
+GeneratorOptions LiveDaySet(const fs::path& root) {
+  GeneratorOptions o = SmallSet(root);
+  o.oddsDays = 0;
+  o.variations = false;
+  return o;
+}
+
 int CountKind(const std::vector<std::string>& records, std::string_view kind, char dataKind = 0) {
   return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const std::string& r) {
     return r.compare(0, 2, kind) == 0 && (dataKind == 0 || r[2] == dataKind);
@@ -594,10 +602,8 @@ int CountKind(const std::vector<std::string>& records, std::string_view kind, ch
 // morning odds an hour before its post, its final odds, results and payout from the post on.
 TEST(Generator, ARacingDayIsServedByTheClock) {
   TempDir dir("fenlow-gen-day");
-  GeneratorOptions o = SmallSet(dir.path());
+  GeneratorOptions o = LiveDaySet(dir.path());
   o.racingDay = true;
-  o.oddsDays = 0;
-  o.variations = false;
   o.local = o.banei = false;
   const Manifest m = Generator(o).Run();
   const fs::path rt = dir.path() / "jv" / "rt";
@@ -639,4 +645,21 @@ TEST(Generator, ARacingDayIsServedByTheClock) {
     EXPECT_EQ(CountKind(early, "O1", '3'), 0) << key;
     if (key != moved) EXPECT_EQ(CountKind(LiveAt(oddsFile, h, mi), "O1", '3'), 1) << key;
   }
+}
+
+// Outside a racing day the local link's live fetch of the races finds the results of the races
+// run so far after their entries, the same records the confirmed-results spec serves.
+TEST(Generator, LocalResultsFollowTheLocalEntries) {
+  TempDir dir("fenlow-gen-local");
+  GeneratorOptions o = LiveDaySet(dir.path());
+  o.banei = false;
+  Generator(o).Run();
+  const std::string day = "20241222";
+  std::string results, races;
+  ASSERT_TRUE(Slurp(dir.path() / "nv" / "rt" / "0B12" / (day + ".txt"), results));
+  ASSERT_TRUE(Slurp(dir.path() / "nv" / "rt" / "0B15" / (day + ".txt"), races));
+  ASSERT_NE(results.find("HR"), std::string::npos);
+  ASSERT_GT(races.size(), results.size());
+  EXPECT_EQ(races.substr(races.size() - results.size()), results);
+  EXPECT_FALSE(fs::exists(dir.path() / "jv" / "rt" / "0B15"));
 }
