@@ -6,10 +6,12 @@ build=${1:-build}
 home="$build/demo"
 mkdir -p "$home"
 # The demo's data links: a small synthetic data set whose live race day is today, made once.
-# Its files are dated within the last week, so the start-up import finds them.
+# Its files are dated within the last week, so the start-up import finds them. A demo made with
+# the demo clock set is a whole racing day whose live records (odds, changes, results) are
+# announced through the day, so that a run watched from the morning finds them as they come.
 if [ ! -d "$home/links" ]; then
-  "$build/tools/fenlow-gen" --demo --root "$home/links" --today "$(date +%Y%m%d)" ||
-    { rm -rf "$home/links"; exit 1; }
+  "$build/tools/fenlow-gen" --demo ${FENLOW_DEMO_CLOCK:+--racing-day} --root "$home/links" \
+    --today "$(date +%Y%m%d)" || { rm -rf "$home/links"; exit 1; }
 fi
 # The links' roots, relative to the program folder, and the network taken as there: the program
 # starts only online, and the demo has no maker's server, so its version file counts as missing.
