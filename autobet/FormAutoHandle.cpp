@@ -1371,7 +1371,7 @@ std::string TfrmAutoHandle::GetChakujunText(const std::string& keibajoCode, int 
     AddLog(text);
     SaveScreenLog();
   };
-  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) return ChakujunText(starters, {});
+  if (dmdKV == nullptr || !dmdKV->conRace.IsOpen()) return ChakujunText(starters, std::vector<std::pair<int, std::string>>{});
   return ReadChakujunText(dmdKV->conRace, keibajoCode, raceNo, raceDate, starters, log);
 }
 

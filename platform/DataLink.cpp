@@ -362,7 +362,7 @@ int DataLink::Open(const std::string& dataSpec, const std::string& fromTime, int
       if (!to.empty() && stamp > to) continue;
       const auto size = it->file_size(fileEc);
       if (fileEc) return kLinkFileNotFound;
-      files.push_back(File{stamp, dataKind, name, it->path(), size, false, false});
+      files.push_back(File{stamp, dataKind, name, it->path(), size, false, false, {}});
     }
     if (ec) return kLinkFileNotFound;
   }
