@@ -126,8 +126,8 @@ void LinkAutoHandleRun(AutoHandleLinks& links) {
     run.RefreshOdds = [link, day](bool central, const std::string& course, int raceNo) {
       return link(central)->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day);
     };
-    run.RefreshMining = [day](const std::string& spec, const std::string& course, int raceNo) {
-      return EnsureFrmJVLink()->GetSokuhoMining(spec, course, static_cast<std::uint8_t>(raceNo), day);
+    run.RefreshMining = [day](const std::string& dataSpec, const std::string& course, int raceNo) {
+      return EnsureFrmJVLink()->GetSokuhoMining(dataSpec, course, static_cast<std::uint8_t>(raceNo), day);
     };
     run.FetchChokuzenSisu = std::move(start.GetChokuzenSisu);
     run.KonyuKingakuJogen = start.KonyuKingakuJogen;

@@ -140,7 +140,7 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
   std::vector<RaceOdds> odds;
   for (const Race& race : races) odds.push_back(ComputeOdds(race));
   // Local results follow the local races' entries, where the local link's live fetch reads them;
-  // outside a racing day the confirmed-results spec serves them as well.
+  // outside a racing day the confirmed-results folder 0B12 serves them as well.
   std::vector<const char*> resultSpecs;
   if (!central()) resultSpecs.push_back("0B15");
   if (central() || !area_.racingDay) resultSpecs.push_back("0B12");

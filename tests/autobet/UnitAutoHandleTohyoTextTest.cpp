@@ -61,7 +61,7 @@ TEST(AutoHandleTohyoText, BetsOfVoteLinesCountEveryCombinationOfAMergedLine) {
   EXPECT_EQ(MakeKaimeTextNAR(nar), "単勝 7 (300)円");
 }
 
-// Every row of the step and reason tables, as the specification lists them.
+// Every row of the step and reason tables of the Rakuten service's codes.
 TEST(AutoHandleTohyoText, RakutenCaptionTablesRowByRow) {
   struct Row {
     int digits;

@@ -533,7 +533,7 @@ TEST_F(AutoHandleRunTest, LoadChainAndRefreshReports) {
        [](TAutoHandleRun& run) {
          run.RefreshSokuho = [](bool) { return -1; };
          run.RefreshOdds = [](bool, const std::string&, int) { return -1; };
-         run.RefreshMining = [](const std::string& spec, const std::string&, int) { return spec == "0B13" ? -1 : 0; };
+         run.RefreshMining = [](const std::string& dataSpec, const std::string&, int) { return dataSpec == "0B13" ? -1 : 0; };
        },
        {"中央競馬　速報データ取得のリトライ 1回目", "中央競馬　速報データ取得エラーですが自動投票は続行します",
         "中央競馬　速報オッズ取得のリトライ 1回目", "中央競馬　速報オッズ取得エラーですが自動投票は続行します",

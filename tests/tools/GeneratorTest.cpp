@@ -648,7 +648,7 @@ TEST(Generator, ARacingDayIsServedByTheClock) {
 }
 
 // Outside a racing day the local link's live fetch of the races finds the results of the races
-// run so far after their entries, the same records the confirmed-results spec serves.
+// run so far after their entries, the same records the confirmed-results folder 0B12 serves.
 TEST(Generator, LocalResultsFollowTheLocalEntries) {
   TempDir dir("fenlow-gen-local");
   GeneratorOptions o = LiveDaySet(dir.path());
