@@ -123,12 +123,7 @@ bool TYosoUpload::UploadYosoFile(const fs::path& folder, const std::string& name
     Account = ReadAccount();
     AccountSet = true;
   }
-  if (!CurlReady()) {
-    fail(kConnectFailure, "libcurl could not start");
-    fail(kTransferFailure, "libcurl could not start");
-    return false;
-  }
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  std::unique_ptr<CURL, EasyDeleter> curl(CurlReady() ? curl_easy_init() : nullptr);
   if (!curl) {
     fail(kConnectFailure, "libcurl could not start");
     fail(kTransferFailure, "libcurl could not start");
@@ -188,7 +183,7 @@ int TYosoUpload::UploadTodayFiles(TYosoXml& xml) {
     if (!e.is_regular_file(ec)) continue;
     const std::string name = e.path().filename().string();
     platform::Date day{};
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+    if (!name.ends_with(".xml")) continue;
     if (!YosoFileDate(name, day) || day != today) continue;
     names.push_back(name);
   }

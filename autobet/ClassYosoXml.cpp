@@ -39,15 +39,6 @@ std::string RaceId(const TRace& race) { return Ymd(race.KaisaiDate) + race.Keiba
 
 int RunnerCount(const TRace& race) { return std::min<int>(race.TorokuTosu, kMaxYosoUma); }
 
-// "%-18s" of the first 18 Shift-JIS bytes: a double-byte character that would be split is
-// left out, and blanks fill up to the width.
-std::string SireColumn(const std::string& name) {
-  std::string cut = CutSjisBytes(name, 18);
-  const std::size_t width = platform::Utf8ToSjis(cut).size();
-  if (width < 18) cut.append(18 - width, ' ');
-  return cut;
-}
-
 bool Exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
@@ -128,7 +119,7 @@ std::string TYosoXml::KenkaiText(const TRace& race, const std::vector<YosoUma>& 
     const YosoUma& u = uma[static_cast<std::size_t>(h)];
     char runs[32];
     std::snprintf(runs, sizeof runs, "%5d", u.Runs);
-    text += TwoDigits(h) + " " + SireColumn(u.ChichiName) + "  <br />" + runs + FormatFixed(u.FukuRitsu, 1, 5) + " " +
+    text += TwoDigits(h) + " " + PadSjisBytes(u.ChichiName, 18) + "  <br />" + runs + FormatFixed(u.FukuRitsu, 1, 5) + " " +
             FormatFixed(u.FukuKaishu, 1, 6) + "<br />";
     if (race.Member[static_cast<std::size_t>(h)].YosoMark == 1) tokusen = h;
   }
@@ -302,10 +293,7 @@ TYosoXml::WriteResult TYosoXml::WriteYosoXml(std::size_t minLines) {
     result.Saved = true;
     YosoWritten = true;
   }
-  char dated[32];
-  std::snprintf(dated, sizeof dated, "%04d/%02u/%02u", static_cast<int>(today.year()),
-                static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
-  const fs::path copyFolder = CreateFolder(folder / dated);
+  const fs::path copyFolder = CreateFolder(folder / FormatShortDate(today));
   std::int32_t no = first;
   while (Exists(copyFolder / YosoFileName(today, no))) ++no;
   if (!YosoLines.empty()) {
@@ -328,10 +316,7 @@ void TYosoXml::PurgeYosoFiles() {
     platform::Date day{};
     if (!YosoFileDate(name, day)) continue;
     const auto age = (today - std::chrono::sys_days(day)).count();
-    const auto endsWith = [&name](std::string_view tail) {
-      return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if ((endsWith(".xml.done") && age >= 1) || (endsWith(".xml") && age >= 2)) doomed.push_back(e.path());
+    if ((name.ends_with(".xml.done") && age >= 1) || (name.ends_with(".xml") && age >= 2)) doomed.push_back(e.path());
   }
   for (const fs::path& p : doomed) fs::remove(p, ec);
 }

@@ -120,14 +120,11 @@ class TfrmAutoHandle : public QWidget {
   // 0 in the pre-check.
   void AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg,
                    std::uint8_t pointOption);
-  void AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg);
   void AddYosoKaime(const std::vector<YosoKaime>& kaime);
   // Writes the file (the pre-check needs more lines); a list too short is told in the screen
   // log with `indexNote` and in the operator menu's log. With 自動FTP ticked a saved file is
   // uploaded at once. File errors throw to the caller.
   void WriteYosoXml(bool preCheck, platform::Date runDay, const std::string& indexNote);
-  void PurgeYosoFiles();
-  bool IsYosoFileUploaded(const std::string& name) const;
   // The late post-time shift at the start of a real-time run, with its screen-log lines.
   void ChangeHassoJikoku(std::vector<_RaceKanriWork>& races);
   TYosoXml& Yoso() { return yoso_; }

@@ -34,10 +34,6 @@ void TfrmAutoHandle::AddYosoRace(TRace& race, const std::vector<YosoKaime>& kaim
   yoso_.AddYosoRace(race, YosoUmaOfRace(race), kaime, firstLeg, pointOption);
 }
 
-void TfrmAutoHandle::AddYosoSirusi(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg) {
-  yoso_.AddYosoSirusi(race, YosoUmaOfRace(race), kaime, firstLeg);
-}
-
 void TfrmAutoHandle::AddYosoKaime(const std::vector<YosoKaime>& kaime) { yoso_.AddYosoKaime(kaime); }
 
 void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const std::string& indexNote) {
@@ -112,9 +108,6 @@ void TfrmAutoHandle::YosoRaceEnd(TRace& race, bool real, const std::string& inde
   if (real) WriteYosoXml(false, yosoRunDay_, indexNote);
 }
 
-void TfrmAutoHandle::PurgeYosoFiles() { yoso_.PurgeYosoFiles(); }
-
-bool TfrmAutoHandle::IsYosoFileUploaded(const std::string& name) const { return yoso_.IsYosoFileUploaded(name); }
 
 void TfrmAutoHandle::ChangeHassoJikoku(std::vector<_RaceKanriWork>& races) {
   if (!YosoOutputOn()) return;
