@@ -10,21 +10,6 @@
 #include "core/UnitGeneralCodes.h"
 #include "race/UnitRaceQuery.h"
 
-std::size_t SjisWidth(std::string_view utf8) {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    bytes += SjisCharWidth(cp);
-    i += len;
-  }
-  return bytes;
-}
-
 std::string PadSjis(std::string_view utf8, std::size_t bytes) {
   std::string out(utf8);
   const std::size_t width = SjisWidth(utf8);

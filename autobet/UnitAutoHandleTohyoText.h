@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "race/UnitRaceQuery.h"
+
 // The label padded with blanks to 8 Shift-JIS bytes, a blank and "(" + yen + ")円".
 std::string MakeAmountLine(std::string_view label, std::int64_t yen);
 
@@ -30,7 +32,5 @@ std::string MakeTohyoResultText(std::int32_t lastCode, std::int64_t raceVoted, s
 std::string MakeKaimeTextJRA(const std::vector<std::string>& lines);
 std::string MakeKaimeTextNAR(const std::vector<std::string>& lines);
 
-// The Shift-JIS bytes of a UTF-8 text.
-std::size_t SjisWidth(std::string_view utf8);
 // The text padded with blanks on the right to `bytes` Shift-JIS bytes (a longer text is kept).
 std::string PadSjis(std::string_view utf8, std::size_t bytes);

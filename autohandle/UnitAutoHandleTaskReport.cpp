@@ -39,7 +39,7 @@ constexpr Table kTables[] = {
 std::string PrevValue(int v) { return v == 0 ? std::string("--") : Format("%2d", v); }
 
 std::string Stats(const std::string& name, const _KettoSeiseki& s) {
-  return " " + PadSjis(CutSjisBytes(name, 18), 18) + "  " + Format("%5d", static_cast<int>(s.Runs)) + " " +
+  return " " + PadSjisBytes(name, 18) + "  " + Format("%5d", static_cast<int>(s.Runs)) + " " +
          Format("%5.1f", s.ShoRitsu) + " " + Format("%5.1f", s.RentaiRitsu) + " " + Format("%5.1f", s.FukushoRitsu) +
          " " + Format("%6.1f", s.TanKaishu);
 }

@@ -57,6 +57,15 @@ std::string CutSjisBytes(std::string_view utf8, std::size_t bytes) {
   return out;
 }
 
+std::size_t SjisWidth(std::string_view utf8) {
+  std::size_t width = 0;
+  ForEachSjisChar(utf8, [&](std::string_view, std::size_t, std::size_t end) {
+    width = end;
+    return true;
+  });
+  return width;
+}
+
 std::string PadSjisBytes(std::string_view utf8, std::size_t bytes, bool alignRight) {
   std::string out;
   std::size_t used = 0;

@@ -21,6 +21,8 @@ constexpr std::size_t SjisCharWidth(char32_t cp) { return cp < 0x80 || (cp >= 0x
 // The longest head of a UTF-8 text whose Shift-JIS form fits in `bytes`: a double-byte
 // character that would straddle the limit is left out whole, never split.
 std::string CutSjisBytes(std::string_view utf8, std::size_t bytes);
+// The Shift-JIS bytes of a UTF-8 text.
+std::size_t SjisWidth(std::string_view utf8);
 // The text cut as CutSjisBytes does and filled with blanks to exactly `bytes` Shift-JIS bytes:
 // blanks after it, or before it when `alignRight` (printf's "%-6.6s" and "%9.9s" in Shift-JIS).
 std::string PadSjisBytes(std::string_view utf8, std::size_t bytes, bool alignRight = false);
