@@ -80,8 +80,6 @@ void TAutoHandleRun::Start() {
   Finished = Cancel = false;
   KonyuTotal = TohyoTotal = HaraimodoshiTotal = 0;
   TohyoSeqNo = 0;
-  KaimeReport.RunDay = RunDay;
-  KaimeReport.TestMode = TestMode;
   KaimeReport.KaimeKensu = KaimeReport.TotalKingaku = 0;
   LastHitPass = now;
   const auto tod = duration_cast<seconds>(platform::TimeOfDay(now)).count();

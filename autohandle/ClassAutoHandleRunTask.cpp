@@ -75,6 +75,7 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
   RunKind = runMode;
   // The condition reports of this race collect their mail lines afresh.
   KaimeReport.MailLines.clear();
+  KaimeReport.RunDay = RunDay;
   KaimeReport.TestMode = TestMode;
   KaimeReport.PreCheck = runMode == TAutoHandleRaces::kRunPreCheck;
   KaimeReport.MailEnabled = runMode == TAutoHandleRaces::kRunReal && MailEnabled && SendMail;

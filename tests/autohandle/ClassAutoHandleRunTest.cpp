@@ -590,6 +590,8 @@ TEST_F(AutoHandleRunTest, PreCheckComposesWithoutVoteOrMail) {
   EXPECT_EQ(run->Races.Races[1].Joken[1].Kingaku, 200);
   EXPECT_TRUE(Logged(" 馬連   1-2           100円 "));
   EXPECT_TRUE(Logged("【東京11R 出馬表情報】"));
+  // A pre-check never starts a run, and still names its reports by the run's day.
+  EXPECT_TRUE(std::filesystem::exists(tmp_.path() / "Auto" / "Auto240526_東京11R_1.txt"));
 }
 
 // With NagashiMatome the 55 quinellas of a box of eleven go out as ten merged lines, bought
