@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/ProcessFormats.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -188,4 +190,8 @@ int TAutoHandleRaces::MatchJokenRaces(platform::Database& db, platform::Date run
     Tell(e.what(), "自動投票 - 条件レース抽出例外", true);
     return -999;
   }
+}
+
+std::filesystem::path AutoRunFolder(platform::Date day) {
+  return platform::ProgramFolder() / "Auto" / FormatShortDate(day);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -94,3 +95,7 @@ class TAutoHandleRaces {
   int ReadKishu(platform::Database& db, const std::string& day, _RaceKanriWork& race, std::int32_t torokuTosu);
   void Tell(const std::string& text, const std::string& caption, bool error) const;
 };
+
+// The run folder of a day: Auto/yyyy/mm/dd in the program folder, where the run's screen log,
+// its bet reports and the pre-check's outputs go.
+std::filesystem::path AutoRunFolder(platform::Date day);

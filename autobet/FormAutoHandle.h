@@ -134,8 +134,6 @@ class TfrmAutoHandle : public QWidget {
   void YosoRaceElement(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real);
   void YosoRaceEnd(TRace& race, bool real, const std::string& indexNote);
   // ---- Pre-check and the operator's batch ----
-  // The run folder of a day: Auto/yyyy/mm/dd in the program folder.
-  static std::filesystem::path RunFolderOf(platform::Date day);
   // The pre-check's day: from the date dialog, or set beforehand while SkipConfirmation (the
   // batch flag) is on.
   platform::Date RunDay{};

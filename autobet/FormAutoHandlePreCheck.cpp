@@ -69,11 +69,6 @@ void SaveSjisLines(const fs::path& file, const std::vector<std::string>& lines) 
 
 }  // namespace
 
-fs::path TfrmAutoHandle::RunFolderOf(platform::Date day) {
-  const std::string ymd = DateText(day, "%04d%02u%02u");
-  return platform::ProgramFolder() / "Auto" / ymd.substr(0, 4) / ymd.substr(4, 2) / ymd.substr(6, 2);
-}
-
 int TfrmAutoHandle::CheckTekichuHanteiSpan() {
   if (AutoHandleConfig != nullptr && AutoHandleConfig->TekichuHanteiSpan == 0) {
     RefuseRun("的中判定の間隔に0分は指定できません");
@@ -217,13 +212,13 @@ void TfrmAutoHandle::btnSimulationClick() {
     dialog.SetDate(AutoHandleConfig != nullptr ? AutoHandleConfig->SimYMD : std::string());
     if (dialog.exec() != QDialog::Accepted) return end();
     RunDay = dialog.GetDate();
-    RunFolder = RunFolderOf(RunDay);
+    RunFolder = AutoRunFolder(RunDay);
     std::error_code ec;
     fs::create_directories(RunFolder, ec);
     if (AutoHandleConfig != nullptr) AutoHandleConfig->SimYMD = DateText(RunDay, "%04d%02u%02u");
   } else if (RunFolder.empty()) {
     // The batch keeps the folder an earlier pre-check set; the first one uses today's.
-    RunFolder = RunFolderOf(platform::Clock::Today());
+    RunFolder = AutoRunFolder(platform::Clock::Today());
   }
 
   AutoHandleRunStart start;

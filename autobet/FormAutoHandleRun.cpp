@@ -65,7 +65,7 @@ void TfrmAutoHandle::btnStartClick() {
     return notStarted();
   }
   const platform::Date runDay = kaisaibi_;
-  const std::filesystem::path folder = RunFolderOf(runDay);
+  const std::filesystem::path folder = AutoRunFolder(runDay);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (CheckTekichuHanteiSpan() != 0) return notStarted();

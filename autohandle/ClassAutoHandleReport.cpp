@@ -1,5 +1,7 @@
 #include "autohandle/ClassAutoHandleReport.h"
 
+#include "autobet/ClassAutoHandleRaces.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -221,12 +223,7 @@ std::string TAutoHandleReport::MakeRaceHeading(std::string_view courseCode, int 
 // ---- Report files ------------------------------------------------------------------------------
 
 std::filesystem::path TAutoHandleReport::RunFolder() const {
-  if (!Folder.empty()) return Folder;
-  char year[8], month[4], day[4];
-  std::snprintf(year, sizeof year, "%04d", static_cast<int>(RunDay.year()));
-  std::snprintf(month, sizeof month, "%02u", static_cast<unsigned>(RunDay.month()));
-  std::snprintf(day, sizeof day, "%02u", static_cast<unsigned>(RunDay.day()));
-  return platform::ProgramFolder() / "Auto" / year / month / day;
+  return Folder.empty() ? AutoRunFolder(RunDay) : Folder;
 }
 
 std::string TAutoHandleReport::FileName(std::string_view courseCode, int raceNo, const std::string& tail) const {

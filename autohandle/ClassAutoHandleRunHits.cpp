@@ -225,7 +225,7 @@ std::string TAutoHandleRun::ResultBlocks(const _RaceKanriWork& r, THaito& haito,
     const auto log = [this](const std::string& line) { log_.AddLog(line, true, false); };
     const int starters = haito.GetShussoTosu();
     text += "\r\n\r\n" + (db != nullptr ? ReadChakujunText(*db, r.KeibajoCode, r.RaceNo, RunDay, starters, log)
-                                        : ChakujunText(starters, {}));
+                                        : ChakujunText(starters, std::vector<std::pair<int, std::string>>{}));
   } else if (keepSeparators) {
     text += "\r\n\r\n";
   }

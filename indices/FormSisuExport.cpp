@@ -731,8 +731,9 @@ void TfrmSisuExport::btnSisuExportAutoClick() {
 }
 
 int TfrmSisuExport::SaveJokenTo(const std::filesystem::path& file) {
-  if (!CheckJoken(CaptureExportJoken())) return 1;
-  joken_->Rec = CaptureExportJoken();
+  const _ExpJokenRec rec = CaptureExportJoken();
+  if (!CheckJoken(rec)) return 1;
+  joken_->Rec = rec;
   return joken_->SaveToFile(file);
 }
 

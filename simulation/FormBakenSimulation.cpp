@@ -354,8 +354,8 @@ void TfrmBakenSimulation::BuildControls() {
       // The runner pages are laid out already: the key takes its control there.
       def.Widget = Control(def.Name);
       if (auto* e = qobject_cast<QLineEdit*>(def.Widget)) {
+        // The runner pages set the box's length; the key brings its key filter.
         const BoxRule rule = BoxRuleOf(local);
-        e->setMaxLength(rule.length);
         if (rule.filter != nullptr) InstallKeyFilter(e, rule.filter);
       }
       controls_.push_back(def);

@@ -20,9 +20,11 @@ constexpr const char* kColumns =
     "SELECT RA.開催年月日, RA.競馬場コード, RA.レース番号, SE.馬番, RA.トラックコード, RA.距離, "
     "RA.芝馬場状態コード, RA.ダート馬場状態コード, SE.血統登録番号, SE.確定着順, SE.異常区分コード, "
     "RA.出走頭数, SE.馬名 ";
-constexpr const char* kFrom =
+constexpr const char* kJoin =
     "FROM レース詳細 AS RA INNER JOIN 馬毎レース情報 AS SE ON RA.開催年月日 = SE.開催年月日 "
-    "AND RA.競馬場コード = SE.競馬場コード AND RA.レース番号 = SE.レース番号 "
+    "AND RA.競馬場コード = SE.競馬場コード AND RA.レース番号 = SE.レース番号 ";
+// The confirmed races of the period, the same for the scan and its count.
+constexpr const char* kRaceWhere =
     "WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= :開催年月日2 ";
 
 // The area's conditions on the race and on the runner.
@@ -61,7 +63,7 @@ std::string TShukeiRunnerQuery::ScanSql(Area area) {
   const char* order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
                                           : "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, "
                                             "RA.レース番号, SE.馬番";
-  return std::string(kColumns) + kFrom + RaceCondition(area) + RunnerCondition(area) + order;
+  return std::string(kColumns) + kJoin + kRaceWhere + RaceCondition(area) + RunnerCondition(area) + order;
 }
 
 TShukeiRunnerQuery::TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to)
@@ -76,9 +78,7 @@ int TShukeiRunnerQuery::Count() {
       std::string("SELECT COALESCE(SUM((SELECT COUNT(*) FROM 馬毎レース情報 AS SE WHERE SE.開催年月日 = RA.開催年月日 "
                   "AND SE.競馬場コード = RA.競馬場コード AND SE.レース番号 = RA.レース番号 ") +
       RunnerCondition(area_) +
-      ")), 0) FROM レース詳細 AS RA WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= "
-      ":開催年月日2 " +
-      RaceCondition(area_));
+      ")), 0) FROM レース詳細 AS RA " + kRaceWhere + RaceCondition(area_));
   BindPeriod(count, from_, to_);
   return count.Step() ? count.GetInt32(0) : 0;
 }
