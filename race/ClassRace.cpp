@@ -52,7 +52,10 @@ void TRace::ClearRace() {
   DmLoaded = 0;
   TmDataKubun.clear();
   TmLoaded = 0;
-  OddsTansho.ResetOdds(false);
+  // The win table's popularity goes too: the popularity conditions of the simulation and of the
+  // automatic run read it, and a race whose odds never came must not be judged by an earlier
+  // race's favourites.
+  OddsTansho.ResetOdds(true);
   OddsFukusho.ResetOdds(false);
   OddsWakuren.ResetOdds(false);
   OddsUmaren.ResetOdds(false);

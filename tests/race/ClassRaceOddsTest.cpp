@@ -380,19 +380,20 @@ TEST_F(RaceOdds, LocalRaceOf24RunnersUsesTheNarFolder) {
   }
 }
 
-// A new race starts without odds whichever way a table was written, also after a race that
-// wrote nothing.
+// A new race starts without odds or win popularity whichever way a table was written, also after
+// a race that wrote nothing.
 TEST(RaceOddsReset, NewRaceHasNoOdds) {
   TRace race;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    race.OddsTansho.cells()[0].Odds = 12;
+    race.OddsTansho.cells()[0] = {12, 0, 1};
     race.OddsUmaren(1, 2).Odds = 34;
     race.OddsUmatan(2, 1) = {56, 0, 3};
     if (_OddsCell* cell = race.OddsSanrentan.Find(3, 2, 1)) cell->Odds = 78;
     race.SetRace("05", 1, race.KaisaiDate);
     race.SetRace("05", 2, race.KaisaiDate);
     EXPECT_EQ(race.OddsTansho(1).Odds, 0);
+    EXPECT_EQ(race.OddsTansho(1).Ninki, 0);
     EXPECT_EQ(race.OddsUmaren(1, 2).Odds, 0);
     EXPECT_EQ(race.OddsUmatan(2, 1).Odds, 0);
     EXPECT_EQ(race.OddsUmatan(2, 1).Ninki, 0);
