@@ -113,7 +113,7 @@ constexpr auto MakeEdit = uma_joken::MakeBox;
 
 // ---- Creation -----------------------------------------------------------------------------------
 
-TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
+TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
     : QWidget(parent), joken_(std::make_unique<TAutoHandleJoken>()), yoso_(platform::ProgramFolder()) {
   setObjectName(QStringLiteral("frmAutoHandle"));
   setWindowTitle(QStringLiteral("自動投票"));
@@ -201,7 +201,9 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
   InitJokenCombos();
   // The editor starts at its defaults; a stored condition shown below replaces them.
   ClearJokenEditor();
+  SkipConfirmation = unattended;
   startAllowed_ = LoadKaisaibiList() == 0;
+  SkipConfirmation = false;
   btnStart->setEnabled(startAllowed_);
   LoadJokenList();
   pagKaime->setCurrentIndex(0);
@@ -548,7 +550,12 @@ int TfrmAutoHandle::LoadKaisaibiList() {
     }
   }
   if (kaisaibiList_.empty()) {
-    platform::ShowWarning("自動投票\r\n本日以降のレースデータが取得されていません");
+    constexpr const char* kNoDay = "本日以降のレースデータが取得されていません";
+    if (SkipConfirmation) {
+      RefuseRun(kNoDay);
+    } else {
+      platform::ShowWarning(std::string("自動投票\r\n") + kNoDay);
+    }
     return -902;
   }
   for (const platform::Date& d : kaisaibiList_) {
@@ -1451,9 +1458,9 @@ void TfrmAutoHandle::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-TfrmAutoHandle* ShowFrmAutoHandle() {
+TfrmAutoHandle* ShowFrmAutoHandle(bool unattended) {
   if (frmAutoHandle == nullptr) {
-    auto* window = new TfrmAutoHandle;
+    auto* window = new TfrmAutoHandle(nullptr, unattended);
     if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
       QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
       sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -42,11 +42,14 @@ class QtGrid;
 class TfrmAutoHandle : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmAutoHandle(QWidget* parent = nullptr);
+  // `unattended`: the operator's schedule opens the window and nobody watches it, so a refusal
+  // while it is being made goes to the logs instead of a box.
+  explicit TfrmAutoHandle(QWidget* parent = nullptr, bool unattended = false);
   ~TfrmAutoHandle() override;
 
   // ---- Racing day ----
-  // 0, or -902 after its warning when the race table holds no day of today or tomorrow.
+  // 0, or -902 after its warning (a log line while SkipConfirmation is set) when the race table
+  // holds no day of today or tomorrow.
   int LoadKaisaibiList();
   bool HasJRAKaisai() const;
   platform::Date Kaisaibi() const { return kaisaibi_; }
@@ -320,5 +323,5 @@ class TfrmAutoHandle : public QWidget {
 
 extern TfrmAutoHandle* frmAutoHandle;
 
-// Opens the one window in the frame (or brings it to the front).
-TfrmAutoHandle* ShowFrmAutoHandle();
+// Opens the one window in the frame (or brings it to the front); `unattended` as for the window.
+TfrmAutoHandle* ShowFrmAutoHandle(bool unattended = false);

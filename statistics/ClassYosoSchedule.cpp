@@ -75,13 +75,22 @@ void TYosoSchedule::DoYosoSchedule() {
   }
   if (t >= "1919" && !YokujitsuIkkatsuDone) {
     Log("翌日一括出力を開始します。");
-    if (HoldAutoRun) HoldAutoRun(20'000);
-    if (ImportGaibuSisu) ImportGaibuSisu();
-    if (HoldAutoRun) HoldAutoRun(0);
     const platform::Date tomorrow = platform::Date(std::chrono::sys_days(platform::Clock::Today()) + std::chrono::days(1));
-    if (ImportCentralData) ImportCentralData(tomorrow);
-    if (HoldAutoRun) HoldAutoRun(0);
-    if (WriteYoso && WriteYoso(kYokujitsuFile, tomorrow)) {
+    bool written = false;
+    try {
+      if (HoldAutoRun) HoldAutoRun(20'000);
+      if (ImportGaibuSisu) ImportGaibuSisu();
+      if (HoldAutoRun) HoldAutoRun(0);
+      if (ImportCentralData) ImportCentralData(tomorrow);
+      if (HoldAutoRun) HoldAutoRun(0);
+      written = WriteYoso && WriteYoso(kYokujitsuFile, tomorrow);
+    } catch (...) {
+      // The batch failed before the same-day run was started again: the run held for it goes on
+      // as it was, or it would stay stopped at every later tick that fails the same way.
+      if (ReleaseAutoRun) ReleaseAutoRun();
+      throw;
+    }
+    if (written) {
       YokujitsuIkkatsuDone = true;
       Log("翌日一括出力を開始しました。");
     } else {

@@ -51,6 +51,8 @@ class TYosoSchedule {
   // Takes the window (not shown) and holds its run's timer, waiting `waitMs` for a wake-up in
   // progress to end.
   std::function<void(int waitMs)> HoldAutoRun;
+  // Lets a held run go on (its timer again when the run has not ended).
+  std::function<void()> ReleaseAutoRun;
   // The pre-check run of a day from a condition file (an empty name: the loaded conditions)
   // with prediction output on and the batch flag set: whether prediction files were written.
   std::function<bool(const std::string& name, platform::Date day)> WriteYoso;

@@ -28,6 +28,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "core/ClassErrorLog.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -82,6 +83,32 @@ class AutoHandleForm : public race_test::RaceDbFixture {
   platform::ScopedScriptedDialogs dialogs_;
   std::unique_ptr<TfrmAutoHandle> form_;
 };
+
+// Opened by the operator's schedule, nobody is there to close a box: the day without races is
+// told in the screen log and the program log, and the window still refuses to start.
+TEST_F(AutoHandleForm, UnattendedOpeningLogsTheMissingDayInsteadOfABox) {
+  fs::create_directories(tmp_.path() / "Log");
+  TErrorLog log(tmp_.path());
+  ErrorLog = &log;
+  form_ = std::make_unique<TfrmAutoHandle>(nullptr, true);
+  ErrorLog = nullptr;
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_FALSE(form_->StartAllowed());
+  EXPECT_FALSE(form_->btnStart->isEnabled());
+  EXPECT_FALSE(form_->cboKaisaibi->isEnabled());
+  EXPECT_FALSE(form_->SkipConfirmation);
+  EXPECT_TRUE(form_->memLog->toPlainText().endsWith(QStringLiteral(" 本日以降のレースデータが取得されていません")));
+  std::string bytes, text;
+  ASSERT_TRUE(platform::ReadWholeFile(log.GetLogFileName(), bytes));
+  ASSERT_TRUE(platform::TryConvert(bytes, platform::Encoding::Cp932, platform::Encoding::Utf8, text));
+  EXPECT_NE(text.find("[自動投票] 本日以降のレースデータが取得されていません\r\n"), std::string::npos);
+
+  // A person opening it afterwards still gets the box.
+  form_.reset();
+  Open();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "自動投票\r\n本日以降のレースデータが取得されていません");
+}
 
 TEST_F(AutoHandleForm, EmptyEditorWithAccountAndAmountAddsARowOfStars) {
   Open();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,19 @@ class YosoScheduleTest : public ::testing::Test {
     s_.ImportLocalData = [this] { steps_.push_back("local"); };
     s_.ImportCentralData = [this](platform::Date d) {
       steps_.push_back("central");
+      if (failAt_ == "central") throw std::runtime_error("central");
       centralDay_ = d;
     };
-    s_.ImportGaibuSisu = [this] { steps_.push_back("gaibu"); };
+    s_.ImportGaibuSisu = [this] {
+      steps_.push_back("gaibu");
+      if (failAt_ == "gaibu") throw std::runtime_error("gaibu");
+    };
     s_.StartTojitsu = [this](const std::string& name) { steps_.push_back("start " + name); };
     s_.HoldAutoRun = [this](int ms) { steps_.push_back("hold " + std::to_string(ms)); };
+    s_.ReleaseAutoRun = [this] { steps_.push_back("release"); };
     s_.WriteYoso = [this](const std::string& name, platform::Date d) {
       steps_.push_back("yoso " + name);
+      if (failAt_ == "yoso") throw std::runtime_error("条件ファイルがありません");
       yosoDay_ = d;
       return written_;
     };
@@ -49,6 +56,7 @@ class YosoScheduleTest : public ::testing::Test {
   ShukeiDateTexts boxes_{"2024", "06", "01", "", "", ""};
   std::vector<std::string> log_, steps_;
   bool autoOpen_ = false, tojitsuFile_ = true, written_ = true;
+  std::string failAt_;  // a step that raises
   platform::Date centralDay_{}, yosoDay_{};
 };
 
@@ -138,6 +146,30 @@ TEST_F(YosoScheduleTest, UnwrittenPredictionFilesWaitForTheNextTick) {
   written_ = true;
   TickAt(19, 20);
   EXPECT_TRUE(s_.YokujitsuIkkatsuDone);
+}
+
+// A step of the next-day batch that raises (the next-day condition file missing, an import
+// failing) ends the tick with the marks as they were; the day's run held for the batch goes on.
+TEST_F(YosoScheduleTest, AFailingBatchLetsTheHeldRunGoOnAndRunsAgainAtTheNextTick) {
+  for (const std::string step : {"gaibu", "central", "yoso"}) {
+    SCOPED_TRACE(step);
+    s_ = TYosoSchedule{};
+    SetUp();
+    s_.TojitsuChikujiSet = true;
+    failAt_ = step;
+    EXPECT_THROW(TickAt(19, 19), std::runtime_error);
+    EXPECT_EQ(log_, std::vector<std::string>{"翌日一括出力を開始します。"});
+    EXPECT_EQ(steps_.back(), "release");
+    EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "release"), 1);
+    EXPECT_TRUE(s_.TojitsuChikujiSet);
+    EXPECT_FALSE(s_.YokujitsuIkkatsuDone);
+
+    failAt_.clear();
+    TickAt(19, 20);
+    EXPECT_TRUE(s_.YokujitsuIkkatsuDone);
+    EXPECT_EQ(steps_.back(), "start " + kTojitsu);
+    EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "release"), 0);
+  }
 }
 
 TEST_F(YosoScheduleTest, CancelAndBadPeriodEndTheTickWithALogLineOnly) {
