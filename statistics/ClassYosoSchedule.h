@@ -61,8 +61,9 @@ class TYosoSchedule {
   static ShukeiPeriodCheck CheckKikan(const ShukeiDateTexts& boxes);
   // One tick of the timer.
   void DoYosoSchedule();
-  // The days of a range given as two yyyymmdd integers: each integer from start to end that
-  // reads as a date, in order; none when end < start.
+  // The days of a range given as two yyyymmdd integers: the calendar days whose yyyymmdd lies
+  // from start to end, in order (a bound that is no date, such as day 32, just bounds); none
+  // when end < start.
   static std::vector<platform::Date> ReOutputDays(int start, int end);
 
  private:

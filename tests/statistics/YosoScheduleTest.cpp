@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "statistics/ClassYosoSchedule.h"
 
@@ -195,6 +198,48 @@ TEST(YosoReOutputDays, EveryIntegerThatIsADateInOrder) {
   EXPECT_EQ(days[3], (platform::Date{std::chrono::year{2024}, std::chrono::month{2}, std::chrono::day{2}}));
   EXPECT_TRUE(TYosoSchedule::ReOutputDays(20240202, 20240130).empty());
   EXPECT_TRUE(TYosoSchedule::ReOutputDays(20240601, 0).empty());
+}
+
+// The range walks calendar days, yet gives what reading every integer between the bounds as
+// yyyymmdd gives: bounds that are no date, year ends, leap days and the ends of the calendar.
+TEST(YosoReOutputDays, CalendarDaysAreTheIntegersThatReadAsDates) {
+  const auto byIntegers = [](int start, int end) {
+    std::vector<platform::Date> days;
+    for (int n = start; n <= end; ++n) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%08d", n);
+      platform::Date d{};
+      if (YmdToDate(text, d)) days.push_back(d);
+    }
+    return days;
+  };
+  const std::pair<int, int> ranges[] = {
+      {20231230, 20240102},  // across a year end
+      {20231232, 20240101},  // day 32: the next year's first day
+      {20231300, 20240105},  // month 13
+      {20231299, 20231231},  // nothing between
+      {20240000, 20240103},  // month 0
+      {20240100, 20240101},  // day 0
+      {20240228, 20240301},  // a leap day
+      {20230229, 20230302},  // no leap day
+      {20240431, 20240502},  // day 31 of a 30-day month
+      {20221215, 20250115},  // several years
+      {20240601, 20240601},  // one day
+      {20240531, 20240599},  // an end that is no date
+      {-5, 10105},           // before the first day
+      {99991230, 99991299},  // the last days
+      {99991300, 99999999},  // past the last day
+  };
+  for (const auto& [start, end] : ranges) {
+    SCOPED_TRACE(std::to_string(start) + "-" + std::to_string(end));
+    EXPECT_EQ(TYosoSchedule::ReOutputDays(start, end), byIntegers(start, end));
+  }
+  const auto yearEnd = TYosoSchedule::ReOutputDays(20231230, 20240102);
+  ASSERT_EQ(yearEnd.size(), 4u);
+  EXPECT_EQ(yearEnd[1], (platform::Date{std::chrono::year{2023}, std::chrono::month{12}, std::chrono::day{31}}));
+  EXPECT_EQ(yearEnd[2], (platform::Date{std::chrono::year{2024}, std::chrono::month{1}, std::chrono::day{1}}));
+  // Ten years are 3,652 days, where the integers between them number close to 100,000.
+  EXPECT_EQ(TYosoSchedule::ReOutputDays(20140101, 20231231).size(), 3652u);
 }
 
 }  // namespace
