@@ -259,6 +259,9 @@ class TfrmAutoHandle : public QWidget {
   // One wake-up of the run: the timer is off while it runs and comes back ten seconds after
   // its end unless the run has ended, so wake-ups never overlap.
   void timAutoTimer();
+  // After the operator's batch held the run's timer and failed before starting the run again:
+  // the next wake-up is due again, unless the run has ended.
+  void ResumeHeldRun();
   void btnCloseClick();
   void btnHideJokenAreaClick();
   void btnFukusuJoSentakuClick();

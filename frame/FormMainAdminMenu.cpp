@@ -67,10 +67,7 @@ void TfrmMain::actAdminMenuExecute() {
     HoldTimer(window);
   };
   links.ReleaseAutoRun = [] {
-    if (frmAutoHandle != nullptr && !frmAutoHandle->IsRunFinished() && frmAutoHandle->timAuto != nullptr &&
-        !frmAutoHandle->timAuto->isActive()) {
-      frmAutoHandle->timAuto->start();
-    }
+    if (frmAutoHandle != nullptr) frmAutoHandle->ResumeHeldRun();
   };
   links.WriteYoso = [take](const std::string& file, platform::Date day, bool autoFtp) {
     TfrmAutoHandle* window = take();

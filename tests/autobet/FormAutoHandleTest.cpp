@@ -495,6 +495,10 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   form_->timAutoTimer();
   EXPECT_EQ(cycles, 2);
   EXPECT_TRUE(form_->timAuto->isActive());
+  // The operator's batch holds the timer; when the batch fails, the run is let go again.
+  form_->timAuto->stop();
+  form_->ResumeHeldRun();
+  EXPECT_TRUE(form_->timAuto->isActive());
   form_->btnCancel->click();
   form_->timAutoTimer();
   EXPECT_EQ(cycles, 3);
@@ -502,8 +506,10 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   EXPECT_TRUE(form_->IsRunFinished());
   EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_TRUE(form_->btnStart->isEnabled());
-  // A late timer event after the end does nothing.
+  // A late timer event after the end does nothing, nor does letting an ended run go.
   form_->timAutoTimer();
+  form_->ResumeHeldRun();
+  EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_EQ(cycles, 3);
 }
 

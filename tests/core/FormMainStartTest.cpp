@@ -577,6 +577,10 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   const QString log = frmAutoHandle->memLog->toPlainText();
   EXPECT_TRUE(log.contains(QStringLiteral(" 本日以降のレースデータが取得されていません")));
   EXPECT_TRUE(log.contains(QStringLiteral(" 開催日が無効です")));
+  // Letting a held run go when none runs starts nothing.
+  ASSERT_TRUE(AdminMenuHooks().ReleaseAutoRun);
+  AdminMenuHooks().ReleaseAutoRun();
+  EXPECT_TRUE(frmAutoHandle->timAuto == nullptr || !frmAutoHandle->timAuto->isActive());
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {
