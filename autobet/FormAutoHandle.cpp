@@ -201,11 +201,12 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
   InitJokenCombos();
   // The editor starts at its defaults; a stored condition shown below replaces them.
   ClearJokenEditor();
+  // Nobody may be there to answer a box while the operator's schedule makes the window.
   SkipConfirmation = unattended;
   startAllowed_ = LoadKaisaibiList() == 0;
-  SkipConfirmation = false;
   btnStart->setEnabled(startAllowed_);
   LoadJokenList();
+  SkipConfirmation = false;
   pagKaime->setCurrentIndex(0);
   if (frmFukusuJoSentaku == nullptr) frmFukusuJoSentaku = new TfrmFukusuJoSentaku(this);
   frmFukusuJoSentaku->SetupForArea(joken_->TohyoArea);
@@ -1042,8 +1043,13 @@ void TfrmAutoHandle::LoadJokenList() {
     grdList->store().ClearToHeader();
     const std::string where = listFile_.string() + (lines.empty() ? "" : "（" + std::to_string(i + 1) + "行目）");
     if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 条件リスト読込", e.what(), where);
-    platform::ShowError("条件リストファイルを読み込めませんでした。\r\n" + where +
-                        "\r\nこのファイルは変更されません。内容を確認してください。");
+    const std::string text =
+        "条件リストファイルを読み込めませんでした。\r\n" + where + "\r\nこのファイルは変更されません。内容を確認してください。";
+    if (SkipConfirmation) {
+      AddLog(text);  // the program log has the entry above
+    } else {
+      platform::ShowError(text);
+    }
   }
 }
 

@@ -74,8 +74,8 @@ class TfrmAutoHandle : public QWidget {
   static std::string ShowSelectBRPattern(int pattern);
 
   // ---- Condition list ----
-  // A list file that cannot be read whole is reported once and kept as it is: the list starts
-  // empty and is not saved over it.
+  // A list file that cannot be read whole is reported once (in the screen log while
+  // SkipConfirmation is set) and kept as it is: the list starts empty and is not saved over it.
   void LoadJokenList();
   bool SaveJokenList();
   void LoadJokenFromLine(const std::string& line, int row);

@@ -255,6 +255,19 @@ TEST_F(AutoHandleForm, AnUnreadableListIsReportedAndKept) {
   std::vector<std::string> lines;
   ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
   EXPECT_EQ(lines, (std::vector<std::string>{Numbered(1), "x,1,9"}));
+
+  // Made by the operator's schedule: the same report in the screen log, no box, the file kept.
+  form_.reset();
+  dialogs_->ClearBoxes();
+  form_ = std::make_unique<TfrmAutoHandle>(nullptr, true);
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(form_->JokenRowCount(), 0);
+  const std::string log = form_->memLog->toPlainText().toStdString();
+  EXPECT_NE(log.find("条件リストファイルを読み込めませんでした。"), std::string::npos);
+  EXPECT_NE(log.find("2行目"), std::string::npos);
+  form_->close();
+  ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{Numbered(1), "x,1,9"}));
 }
 
 TEST_F(AutoHandleForm, ClosingSavesTheRowsInOrder) {
