@@ -113,7 +113,7 @@ constexpr auto MakeEdit = uma_joken::MakeBox;
 
 // ---- Creation -----------------------------------------------------------------------------------
 
-TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
+TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
     : QWidget(parent), joken_(std::make_unique<TAutoHandleJoken>()), yoso_(platform::ProgramFolder()) {
   setObjectName(QStringLiteral("frmAutoHandle"));
   setWindowTitle(QStringLiteral("自動投票"));
@@ -201,9 +201,12 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent)
   InitJokenCombos();
   // The editor starts at its defaults; a stored condition shown below replaces them.
   ClearJokenEditor();
+  // Nobody may be there to answer a box while the operator's schedule makes the window.
+  SkipConfirmation = unattended;
   startAllowed_ = LoadKaisaibiList() == 0;
   btnStart->setEnabled(startAllowed_);
   LoadJokenList();
+  SkipConfirmation = false;
   pagKaime->setCurrentIndex(0);
   if (frmFukusuJoSentaku == nullptr) frmFukusuJoSentaku = new TfrmFukusuJoSentaku(this);
   frmFukusuJoSentaku->SetupForArea(joken_->TohyoArea);
@@ -548,7 +551,12 @@ int TfrmAutoHandle::LoadKaisaibiList() {
     }
   }
   if (kaisaibiList_.empty()) {
-    platform::ShowWarning("自動投票\r\n本日以降のレースデータが取得されていません");
+    constexpr const char* kNoDay = "本日以降のレースデータが取得されていません";
+    if (SkipConfirmation) {
+      RefuseRun(kNoDay);
+    } else {
+      platform::ShowWarning(std::string("自動投票\r\n") + kNoDay);
+    }
     return -902;
   }
   for (const platform::Date& d : kaisaibiList_) {
@@ -1035,8 +1043,13 @@ void TfrmAutoHandle::LoadJokenList() {
     grdList->store().ClearToHeader();
     const std::string where = listFile_.string() + (lines.empty() ? "" : "（" + std::to_string(i + 1) + "行目）");
     if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 条件リスト読込", e.what(), where);
-    platform::ShowError("条件リストファイルを読み込めませんでした。\r\n" + where +
-                        "\r\nこのファイルは変更されません。内容を確認してください。");
+    const std::string text =
+        "条件リストファイルを読み込めませんでした。\r\n" + where + "\r\nこのファイルは変更されません。内容を確認してください。";
+    if (SkipConfirmation) {
+      AddLog(text);  // the program log has the entry above
+    } else {
+      platform::ShowError(text);
+    }
   }
 }
 
@@ -1451,9 +1464,9 @@ void TfrmAutoHandle::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-TfrmAutoHandle* ShowFrmAutoHandle() {
+TfrmAutoHandle* ShowFrmAutoHandle(bool unattended) {
   if (frmAutoHandle == nullptr) {
-    auto* window = new TfrmAutoHandle;
+    auto* window = new TfrmAutoHandle(nullptr, unattended);
     if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
       QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
       sub->setAttribute(Qt::WA_DeleteOnClose);

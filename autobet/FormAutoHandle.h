@@ -42,11 +42,14 @@ class QtGrid;
 class TfrmAutoHandle : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmAutoHandle(QWidget* parent = nullptr);
+  // `unattended`: the operator's schedule opens the window and nobody watches it, so a refusal
+  // while it is being made goes to the logs instead of a box.
+  explicit TfrmAutoHandle(QWidget* parent = nullptr, bool unattended = false);
   ~TfrmAutoHandle() override;
 
   // ---- Racing day ----
-  // 0, or -902 after its warning when the race table holds no day of today or tomorrow.
+  // 0, or -902 after its warning (a log line while SkipConfirmation is set) when the race table
+  // holds no day of today or tomorrow.
   int LoadKaisaibiList();
   bool HasJRAKaisai() const;
   platform::Date Kaisaibi() const { return kaisaibi_; }
@@ -71,8 +74,8 @@ class TfrmAutoHandle : public QWidget {
   static std::string ShowSelectBRPattern(int pattern);
 
   // ---- Condition list ----
-  // A list file that cannot be read whole is reported once and kept as it is: the list starts
-  // empty and is not saved over it.
+  // A list file that cannot be read whole is reported once (in the screen log while
+  // SkipConfirmation is set) and kept as it is: the list starts empty and is not saved over it.
   void LoadJokenList();
   bool SaveJokenList();
   void LoadJokenFromLine(const std::string& line, int row);
@@ -256,6 +259,9 @@ class TfrmAutoHandle : public QWidget {
   // One wake-up of the run: the timer is off while it runs and comes back ten seconds after
   // its end unless the run has ended, so wake-ups never overlap.
   void timAutoTimer();
+  // After the operator's batch held the run's timer and failed before starting the run again:
+  // the next wake-up is due again, unless the run has ended.
+  void ResumeHeldRun();
   void btnCloseClick();
   void btnHideJokenAreaClick();
   void btnFukusuJoSentakuClick();
@@ -320,5 +326,5 @@ class TfrmAutoHandle : public QWidget {
 
 extern TfrmAutoHandle* frmAutoHandle;
 
-// Opens the one window in the frame (or brings it to the front).
-TfrmAutoHandle* ShowFrmAutoHandle();
+// Opens the one window in the frame (or brings it to the front); `unattended` as for the window.
+TfrmAutoHandle* ShowFrmAutoHandle(bool unattended = false);

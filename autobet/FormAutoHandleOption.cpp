@@ -21,6 +21,7 @@
 #include "core/RightEdit.h"
 #include "core/UnitKeyFilter.h"
 #include "platform/DialogService.h"
+#include "platform/QtDialogButtons.h"
 
 namespace {
 
@@ -258,20 +259,13 @@ TfrmAutoHandleOption::TfrmAutoHandleOption(QWidget* owner) : QDialog(owner) {
   pcOption->addTab(tabMail, QStringLiteral("メール設定"));
   BuildFtpTab();
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  const platform::OkCancelRow closing = platform::MakeOkCancelRow(*this);
+  btnOK = closing.ok;
+  btnCancel = closing.cancel;
+  layout->addLayout(closing.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(btnOK, &QPushButton::clicked, this, &TfrmAutoHandleOption::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnMailTest, &QPushButton::clicked, this, &TfrmAutoHandleOption::btnMailTestClick);
   connect(chkMailEnabled, &QCheckBox::clicked, this, &TfrmAutoHandleOption::chkMailEnabledClick);
   connect(radMailHoshiki0, &QRadioButton::clicked, this, &TfrmAutoHandleOption::radMailHoshikiClick);

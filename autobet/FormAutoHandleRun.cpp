@@ -161,6 +161,10 @@ void TfrmAutoHandle::timAutoTimer() {
   if (timAuto != nullptr) timAuto->start();
 }
 
+void TfrmAutoHandle::ResumeHeldRun() {
+  if (!finished_ && timAuto != nullptr && !timAuto->isActive()) timAuto->start();
+}
+
 void TfrmAutoHandle::EndRun() {
   finished_ = true;
   if (timAuto != nullptr) timAuto->stop();

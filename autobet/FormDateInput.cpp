@@ -9,6 +9,7 @@
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
 #include "platform/DialogService.h"
+#include "platform/QtDialogButtons.h"
 
 namespace {
 
@@ -44,19 +45,12 @@ TfrmDateInput::TfrmDateInput(QWidget* owner) : QDialog(owner) {
   edtDD = box("edtDD", 2, "日");
   row->addStretch();
   layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  const platform::OkCancelRow closing = platform::MakeOkCancelRow(*this);
+  btnOK = closing.ok;
+  btnCancel = closing.cancel;
+  layout->addLayout(closing.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(btnOK, &QPushButton::clicked, this, &TfrmDateInput::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmDateInput::SetDate(std::string_view yyyymmdd) {

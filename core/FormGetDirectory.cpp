@@ -1,7 +1,6 @@
 #include "core/FormGetDirectory.h"
 
 #include <QFileSystemModel>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtDialogButtons.h"
 
 namespace {
 
@@ -47,27 +47,20 @@ TfrmGetDirectory::TfrmGetDirectory(QWidget* parent, std::filesystem::path progra
   dirList1->header()->hide();
   dirList1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("キャンセル", this);
-  btnCancel->setObjectName("btnCancel");
+  const platform::OkCancelRow closing = platform::MakeOkCancelRow(*this);
+  btnOK = closing.ok;
+  btnCancel = closing.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("ディレクトリ：", this));
   layout->addWidget(edtFullPath);
   layout->addWidget(dirList1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  layout->addLayout(closing.row);
   resize(420, 400);
 
   connect(dirList1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TfrmGetDirectory::dirList1Change);
   connect(btnOK, &QPushButton::clicked, this, &TfrmGetDirectory::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TfrmGetDirectory::Execute(const QString& caption, const QString& initialPath,

@@ -31,6 +31,7 @@
 #include "core/SettingsFile.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
+#include "platform/QtDialogButtons.h"
 
 TfrmOptionSetting* frmOptionSetting = nullptr;
 
@@ -92,30 +93,23 @@ TfrmOptionSetting::TfrmOptionSetting(QWidget* owner)
     pagOption->addWidget(page);
   }
 
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("キャンセル", this);
-  btnCancel->setObjectName("btnCancel");
+  const platform::OkCancelRow closing = platform::MakeOkCancelRow(*this);
+  btnOK = closing.ok;
+  btnCancel = closing.cancel;
   btnCancel->setAutoDefault(false);
 
   auto* body = new QHBoxLayout;
   body->addWidget(lstOption);
   body->addWidget(pagOption, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body);
-  layout->addLayout(buttons);
+  layout->addLayout(closing.row);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   // A click on the entry already selected shows its page again after a check turned away.
   connect(lstOption, &QListWidget::itemClicked, this, &TfrmOptionSetting::lstOptionClick);
   connect(lstOption, &QListWidget::currentRowChanged, this, &TfrmOptionSetting::lstOptionClick);
   connect(btnOK, &QPushButton::clicked, this, &TfrmOptionSetting::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   FormCreate();
 }

@@ -195,6 +195,8 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   void actTerminateExecute();
   void actBakenSimulationShowExecute();
   void actAutoHandleShowExecute();
+  // The same, for the operator's schedule: the window made without a person to answer it.
+  void OpenAutoHandle(bool unattended);
   void actAdminMenuExecute();
   // The betting history window, made when none is open.
   void actShushiKanriShowExecute();

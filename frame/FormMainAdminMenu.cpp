@@ -41,9 +41,9 @@ void Unattended(TfrmAutoHandle* window, Step step) {
 void TfrmMain::actAdminMenuExecute() {
   LogStart("「管理者メニュー」起動");
   AdminMenuLinks& links = AdminMenuHooks();
-  // The automatic-betting window as its command opens it, with its own links.
+  // The automatic-betting window as its command opens it, with its own links; nobody watches it.
   const auto take = [this] {
-    if (frmAutoHandle == nullptr) actAutoHandleShowExecute();
+    if (frmAutoHandle == nullptr) OpenAutoHandle(true);
     if (frmAutoHandle == nullptr) throw std::runtime_error("自動投票画面を開けません");
     return frmAutoHandle;
   };
@@ -65,6 +65,9 @@ void TfrmMain::actAdminMenuExecute() {
     if (waitMs <= 0) return;
     WaitWithMessages(waitMs);
     HoldTimer(window);
+  };
+  links.ReleaseAutoRun = [] {
+    if (frmAutoHandle != nullptr) frmAutoHandle->ResumeHeldRun();
   };
   links.WriteYoso = [take](const std::string& file, platform::Date day, bool autoFtp) {
     TfrmAutoHandle* window = take();

@@ -206,7 +206,9 @@ void TfrmMain::actBakenSimulationShowExecute() {
 
 // The simulation's selection dialogs answer the automatic-betting window as "AUTO"; the
 // last-minute index goes through the outside-index window, made when none is open.
-void TfrmMain::actAutoHandleShowExecute() {
+void TfrmMain::actAutoHandleShowExecute() { OpenAutoHandle(false); }
+
+void TfrmMain::OpenAutoHandle(bool unattended) {
   if (!IsOperatorMode() && IsFormOpen("frmBakenSimulation")) {
     platform::ShowError("自動投票画面を起動するには馬券シミュレーション画面を閉じてください。");
     return;
@@ -260,7 +262,7 @@ void TfrmMain::actAutoHandleShowExecute() {
     return 0;
   };
   LinkAutoHandleRun(links);
-  ShowFrmAutoHandle();
+  ShowFrmAutoHandle(unattended);
 }
 
 void TfrmMain::actShushiKanriShowExecute() {

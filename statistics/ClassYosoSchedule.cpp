@@ -1,9 +1,8 @@
 #include "statistics/ClassYosoSchedule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-
-#include "core/UnitGeneral.h"
 
 namespace {
 
@@ -75,13 +74,22 @@ void TYosoSchedule::DoYosoSchedule() {
   }
   if (t >= "1919" && !YokujitsuIkkatsuDone) {
     Log("翌日一括出力を開始します。");
-    if (HoldAutoRun) HoldAutoRun(20'000);
-    if (ImportGaibuSisu) ImportGaibuSisu();
-    if (HoldAutoRun) HoldAutoRun(0);
     const platform::Date tomorrow = platform::Date(std::chrono::sys_days(platform::Clock::Today()) + std::chrono::days(1));
-    if (ImportCentralData) ImportCentralData(tomorrow);
-    if (HoldAutoRun) HoldAutoRun(0);
-    if (WriteYoso && WriteYoso(kYokujitsuFile, tomorrow)) {
+    bool written = false;
+    try {
+      if (HoldAutoRun) HoldAutoRun(20'000);
+      if (ImportGaibuSisu) ImportGaibuSisu();
+      if (HoldAutoRun) HoldAutoRun(0);
+      if (ImportCentralData) ImportCentralData(tomorrow);
+      if (HoldAutoRun) HoldAutoRun(0);
+      written = WriteYoso && WriteYoso(kYokujitsuFile, tomorrow);
+    } catch (...) {
+      // The batch failed before the same-day run was started again: the run held for it goes on
+      // as it was, or it would stay stopped at every later tick that fails the same way.
+      if (ReleaseAutoRun) ReleaseAutoRun();
+      throw;
+    }
+    if (written) {
       YokujitsuIkkatsuDone = true;
       Log("翌日一括出力を開始しました。");
     } else {
@@ -95,12 +103,37 @@ void TYosoSchedule::DoYosoSchedule() {
 }
 
 std::vector<platform::Date> TYosoSchedule::ReOutputDays(int start, int end) {
+  using namespace std::chrono;
   std::vector<platform::Date> days;
-  for (int n = start; end >= start && n <= end; ++n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08d", n);
-    platform::Date d{};
-    if (YmdToDate(text, d)) days.push_back(d);
+  const auto number = [](const platform::Date& d) {
+    return static_cast<int>(d.year()) * 10000 + static_cast<int>(static_cast<unsigned>(d.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(d.day()));
+  };
+  // The first calendar day whose yyyymmdd is `start` or above: a number that is no date (day 0
+  // or 32, month 0 or 13) moves on to the next day that is one.
+  constexpr int kFirst = 10101;    // 0001/01/01
+  constexpr int kLast = 99991231;  // the date texts end in year 9999
+  if (end < start || end < kFirst || start > kLast) return days;
+  const int from = std::max(start, kFirst);
+  const int y = from / 10000, m = from / 100 % 100, d = from % 100;
+  year_month_day first{year{y}, month{1}, day{1}};
+  if (m > 12) {
+    if (y >= 9999) return days;
+    first = year_month_day{year{y + 1}, month{1}, day{1}};
+  } else if (m >= 1) {
+    const year_month_day_last last{year{y}, month_day_last{month{static_cast<unsigned>(m)}}};
+    if (d < 1) {
+      first = year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{1}};
+    } else if (d <= static_cast<int>(static_cast<unsigned>(last.day()))) {
+      first = year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+    } else {
+      first = year_month_day{sys_days{last} + std::chrono::days{1}};
+    }
+  }
+  for (sys_days day = sys_days{first};; day += std::chrono::days{1}) {
+    const platform::Date date{day};
+    if (static_cast<int>(date.year()) > 9999 || number(date) > end) break;
+    days.push_back(date);
   }
   return days;
 }

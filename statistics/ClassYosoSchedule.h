@@ -51,6 +51,8 @@ class TYosoSchedule {
   // Takes the window (not shown) and holds its run's timer, waiting `waitMs` for a wake-up in
   // progress to end.
   std::function<void(int waitMs)> HoldAutoRun;
+  // Lets a held run go on (its timer again when the run has not ended).
+  std::function<void()> ReleaseAutoRun;
   // The pre-check run of a day from a condition file (an empty name: the loaded conditions)
   // with prediction output on and the batch flag set: whether prediction files were written.
   std::function<bool(const std::string& name, platform::Date day)> WriteYoso;
@@ -59,8 +61,9 @@ class TYosoSchedule {
   static ShukeiPeriodCheck CheckKikan(const ShukeiDateTexts& boxes);
   // One tick of the timer.
   void DoYosoSchedule();
-  // The days of a range given as two yyyymmdd integers: each integer from start to end that
-  // reads as a date, in order; none when end < start.
+  // The days of a range given as two yyyymmdd integers: the calendar days whose yyyymmdd lies
+  // from start to end, in order (a bound that is no date, such as day 32, just bounds); none
+  // when end < start.
   static std::vector<platform::Date> ReOutputDays(int start, int end);
 
  private:

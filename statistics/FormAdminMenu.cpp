@@ -192,6 +192,9 @@ TfrmAdminMenu::TfrmAdminMenu(QWidget* parent) : QWidget(parent) {
   schedule_.HoldAutoRun = [](int waitMs) {
     if (AdminMenuHooks().HoldAutoRun) AdminMenuHooks().HoldAutoRun(waitMs);
   };
+  schedule_.ReleaseAutoRun = [] {
+    if (AdminMenuHooks().ReleaseAutoRun) AdminMenuHooks().ReleaseAutoRun();
+  };
   schedule_.WriteYoso = [this](const std::string& name, platform::Date day) {
     return AdminMenuHooks().WriteYoso && AdminMenuHooks().WriteYoso(name, day, chkAutoFTP->isChecked());
   };

@@ -19,6 +19,8 @@ struct AdminMenuLinks {
   // The window taken (created when absent, not shown) with its run's timer stopped, after
   // `waitMs` of letting messages through for a wake-up in progress to end.
   std::function<void(int waitMs)> HoldAutoRun;
+  // The held run's timer started again when the run has not ended.
+  std::function<void()> ReleaseAutoRun;
   // The window's pre-check of `day` with 予想出力 on, without the date dialog; an empty file name
   // keeps the conditions it has. Whether prediction files were written.
   std::function<bool(const std::string& file, platform::Date day, bool autoFtp)> WriteYoso;

@@ -28,6 +28,7 @@
 #include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "core/ClassErrorLog.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -82,6 +83,32 @@ class AutoHandleForm : public race_test::RaceDbFixture {
   platform::ScopedScriptedDialogs dialogs_;
   std::unique_ptr<TfrmAutoHandle> form_;
 };
+
+// Opened by the operator's schedule, nobody is there to close a box: the day without races is
+// told in the screen log and the program log, and the window still refuses to start.
+TEST_F(AutoHandleForm, UnattendedOpeningLogsTheMissingDayInsteadOfABox) {
+  fs::create_directories(tmp_.path() / "Log");
+  TErrorLog log(tmp_.path());
+  ErrorLog = &log;
+  form_ = std::make_unique<TfrmAutoHandle>(nullptr, true);
+  ErrorLog = nullptr;
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_FALSE(form_->StartAllowed());
+  EXPECT_FALSE(form_->btnStart->isEnabled());
+  EXPECT_FALSE(form_->cboKaisaibi->isEnabled());
+  EXPECT_FALSE(form_->SkipConfirmation);
+  EXPECT_TRUE(form_->memLog->toPlainText().endsWith(QStringLiteral(" 本日以降のレースデータが取得されていません")));
+  std::string bytes, text;
+  ASSERT_TRUE(platform::ReadWholeFile(log.GetLogFileName(), bytes));
+  ASSERT_TRUE(platform::TryConvert(bytes, platform::Encoding::Cp932, platform::Encoding::Utf8, text));
+  EXPECT_NE(text.find("[自動投票] 本日以降のレースデータが取得されていません\r\n"), std::string::npos);
+
+  // A person opening it afterwards still gets the box.
+  form_.reset();
+  Open();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "自動投票\r\n本日以降のレースデータが取得されていません");
+}
 
 TEST_F(AutoHandleForm, EmptyEditorWithAccountAndAmountAddsARowOfStars) {
   Open();
@@ -226,6 +253,19 @@ TEST_F(AutoHandleForm, AnUnreadableListIsReportedAndKept) {
   EXPECT_TRUE(reported);
   form_->close();
   std::vector<std::string> lines;
+  ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{Numbered(1), "x,1,9"}));
+
+  // Made by the operator's schedule: the same report in the screen log, no box, the file kept.
+  form_.reset();
+  dialogs_->ClearBoxes();
+  form_ = std::make_unique<TfrmAutoHandle>(nullptr, true);
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(form_->JokenRowCount(), 0);
+  const std::string log = form_->memLog->toPlainText().toStdString();
+  EXPECT_NE(log.find("条件リストファイルを読み込めませんでした。"), std::string::npos);
+  EXPECT_NE(log.find("2行目"), std::string::npos);
+  form_->close();
   ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
   EXPECT_EQ(lines, (std::vector<std::string>{Numbered(1), "x,1,9"}));
 }
@@ -468,6 +508,10 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   form_->timAutoTimer();
   EXPECT_EQ(cycles, 2);
   EXPECT_TRUE(form_->timAuto->isActive());
+  // The operator's batch holds the timer; when the batch fails, the run is let go again.
+  form_->timAuto->stop();
+  form_->ResumeHeldRun();
+  EXPECT_TRUE(form_->timAuto->isActive());
   form_->btnCancel->click();
   form_->timAutoTimer();
   EXPECT_EQ(cycles, 3);
@@ -475,8 +519,10 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   EXPECT_TRUE(form_->IsRunFinished());
   EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_TRUE(form_->btnStart->isEnabled());
-  // A late timer event after the end does nothing.
+  // A late timer event after the end does nothing, nor does letting an ended run go.
   form_->timAutoTimer();
+  form_->ResumeHeldRun();
+  EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_EQ(cycles, 3);
 }
 

@@ -571,10 +571,16 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   EXPECT_FALSE(AdminMenuHooks().WriteYoso("", tomorrow, true));
   EXPECT_EQ(frmAutoHandle->RunDay, tomorrow);
   EXPECT_FALSE(frmAutoHandle->SkipConfirmation);
-  // Only the window's own creation warns (this installation has no race); the refusals are logged.
-  for (std::size_t i = boxes; i < dialogs->boxes().size(); ++i) {
-    EXPECT_EQ(dialogs->boxes()[i].text, "自動投票\r\n本日以降のレースデータが取得されていません");
-  }
+  // This installation has no race: the window the schedule made says so in its log, as it does
+  // the refusals, and no box waits for a person.
+  EXPECT_EQ(dialogs->boxes().size(), boxes);
+  const QString log = frmAutoHandle->memLog->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral(" 本日以降のレースデータが取得されていません")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" 開催日が無効です")));
+  // Letting a held run go when none runs starts nothing.
+  ASSERT_TRUE(AdminMenuHooks().ReleaseAutoRun);
+  AdminMenuHooks().ReleaseAutoRun();
+  EXPECT_TRUE(frmAutoHandle->timAuto == nullptr || !frmAutoHandle->timAuto->isActive());
 }
 
 TEST_F(FormMainStart, FirstShowRestoresThePlacement) {

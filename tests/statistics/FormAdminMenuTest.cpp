@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,39 @@ TEST_F(FormAdminMenuTest, StartsStoppedThenTicksOnTheClockAndTurnsHourlyAtNight)
   EXPECT_FALSE(form_->timYoso->isActive());
   EXPECT_EQ(Text(form_->lblTimer), "タイマ停止中");
   EXPECT_FALSE(form_->btnYosoAutoOutput->isEnabled());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+}
+
+// The evening batch fails when the next-day condition file is missing: the failure goes on to
+// the program's handler, the held run is let go, and the timer is back for the next tick, which
+// tries the batch again.
+TEST_F(FormAdminMenuTest, AFailedEveningTickLeavesTheTimerRunning) {
+  int held = 0, released = 0;
+  bool fileThere = false;
+  AdminMenuHooks().HoldAutoRun = [&](int) { ++held; };
+  AdminMenuHooks().ReleaseAutoRun = [&] { ++released; };
+  AdminMenuHooks().WriteYoso = [&](const std::string& file, platform::Date, bool) {
+    EXPECT_EQ(file, TYosoSchedule::kYokujitsuFile);
+    if (!fileThere) throw std::runtime_error("条件ファイルがありません");
+    return true;
+  };
+  form_->Schedule().TojitsuChikujiSet = true;
+  form_->btnYosoAutoOutput->click();
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 19, 19, 0));
+  EXPECT_THROW(form_->timYosoTimer(), std::runtime_error);
+  EXPECT_EQ(held, 3);
+  EXPECT_EQ(released, 1);
+  EXPECT_TRUE(form_->timYoso->isActive());
+  EXPECT_EQ(form_->timYoso->interval(), TYosoSchedule::kMinuteInterval);
+  EXPECT_EQ(Text(form_->lblTimer), "タイマ稼働中（処理間隔：1分）");
+  EXPECT_EQ(Text(form_->lblYosoTomorrow), "翌日一括未出力");
+
+  fileThere = true;
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 19, 20, 0));
+  form_->timYosoTimer();
+  EXPECT_EQ(released, 1);
+  EXPECT_TRUE(form_->timYoso->isActive());
+  EXPECT_EQ(Text(form_->lblYosoTomorrow), "翌日一括出力済み");
   EXPECT_TRUE(dialogs_->boxes().empty());
 }
 

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "statistics/ClassYosoSchedule.h"
 
@@ -25,13 +29,19 @@ class YosoScheduleTest : public ::testing::Test {
     s_.ImportLocalData = [this] { steps_.push_back("local"); };
     s_.ImportCentralData = [this](platform::Date d) {
       steps_.push_back("central");
+      if (failAt_ == "central") throw std::runtime_error("central");
       centralDay_ = d;
     };
-    s_.ImportGaibuSisu = [this] { steps_.push_back("gaibu"); };
+    s_.ImportGaibuSisu = [this] {
+      steps_.push_back("gaibu");
+      if (failAt_ == "gaibu") throw std::runtime_error("gaibu");
+    };
     s_.StartTojitsu = [this](const std::string& name) { steps_.push_back("start " + name); };
     s_.HoldAutoRun = [this](int ms) { steps_.push_back("hold " + std::to_string(ms)); };
+    s_.ReleaseAutoRun = [this] { steps_.push_back("release"); };
     s_.WriteYoso = [this](const std::string& name, platform::Date d) {
       steps_.push_back("yoso " + name);
+      if (failAt_ == "yoso") throw std::runtime_error("条件ファイルがありません");
       yosoDay_ = d;
       return written_;
     };
@@ -49,6 +59,7 @@ class YosoScheduleTest : public ::testing::Test {
   ShukeiDateTexts boxes_{"2024", "06", "01", "", "", ""};
   std::vector<std::string> log_, steps_;
   bool autoOpen_ = false, tojitsuFile_ = true, written_ = true;
+  std::string failAt_;  // a step that raises
   platform::Date centralDay_{}, yosoDay_{};
 };
 
@@ -140,6 +151,30 @@ TEST_F(YosoScheduleTest, UnwrittenPredictionFilesWaitForTheNextTick) {
   EXPECT_TRUE(s_.YokujitsuIkkatsuDone);
 }
 
+// A step of the next-day batch that raises (the next-day condition file missing, an import
+// failing) ends the tick with the marks as they were; the day's run held for the batch goes on.
+TEST_F(YosoScheduleTest, AFailingBatchLetsTheHeldRunGoOnAndRunsAgainAtTheNextTick) {
+  for (const std::string step : {"gaibu", "central", "yoso"}) {
+    SCOPED_TRACE(step);
+    s_ = TYosoSchedule{};
+    SetUp();
+    s_.TojitsuChikujiSet = true;
+    failAt_ = step;
+    EXPECT_THROW(TickAt(19, 19), std::runtime_error);
+    EXPECT_EQ(log_, std::vector<std::string>{"翌日一括出力を開始します。"});
+    EXPECT_EQ(steps_.back(), "release");
+    EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "release"), 1);
+    EXPECT_TRUE(s_.TojitsuChikujiSet);
+    EXPECT_FALSE(s_.YokujitsuIkkatsuDone);
+
+    failAt_.clear();
+    TickAt(19, 20);
+    EXPECT_TRUE(s_.YokujitsuIkkatsuDone);
+    EXPECT_EQ(steps_.back(), "start " + kTojitsu);
+    EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "release"), 0);
+  }
+}
+
 TEST_F(YosoScheduleTest, CancelAndBadPeriodEndTheTickWithALogLineOnly) {
   s_.YosoCancel = true;
   TickAt(12, 0);
@@ -163,6 +198,48 @@ TEST(YosoReOutputDays, EveryIntegerThatIsADateInOrder) {
   EXPECT_EQ(days[3], (platform::Date{std::chrono::year{2024}, std::chrono::month{2}, std::chrono::day{2}}));
   EXPECT_TRUE(TYosoSchedule::ReOutputDays(20240202, 20240130).empty());
   EXPECT_TRUE(TYosoSchedule::ReOutputDays(20240601, 0).empty());
+}
+
+// The range walks calendar days, yet gives what reading every integer between the bounds as
+// yyyymmdd gives: bounds that are no date, year ends, leap days and the ends of the calendar.
+TEST(YosoReOutputDays, CalendarDaysAreTheIntegersThatReadAsDates) {
+  const auto byIntegers = [](int start, int end) {
+    std::vector<platform::Date> days;
+    for (int n = start; n <= end; ++n) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%08d", n);
+      platform::Date d{};
+      if (YmdToDate(text, d)) days.push_back(d);
+    }
+    return days;
+  };
+  const std::pair<int, int> ranges[] = {
+      {20231230, 20240102},  // across a year end
+      {20231232, 20240101},  // day 32: the next year's first day
+      {20231300, 20240105},  // month 13
+      {20231299, 20231231},  // nothing between
+      {20240000, 20240103},  // month 0
+      {20240100, 20240101},  // day 0
+      {20240228, 20240301},  // a leap day
+      {20230229, 20230302},  // no leap day
+      {20240431, 20240502},  // day 31 of a 30-day month
+      {20221215, 20250115},  // several years
+      {20240601, 20240601},  // one day
+      {20240531, 20240599},  // an end that is no date
+      {-5, 10105},           // before the first day
+      {99991230, 99991299},  // the last days
+      {99991300, 99999999},  // past the last day
+  };
+  for (const auto& [start, end] : ranges) {
+    SCOPED_TRACE(std::to_string(start) + "-" + std::to_string(end));
+    EXPECT_EQ(TYosoSchedule::ReOutputDays(start, end), byIntegers(start, end));
+  }
+  const auto yearEnd = TYosoSchedule::ReOutputDays(20231230, 20240102);
+  ASSERT_EQ(yearEnd.size(), 4u);
+  EXPECT_EQ(yearEnd[1], (platform::Date{std::chrono::year{2023}, std::chrono::month{12}, std::chrono::day{31}}));
+  EXPECT_EQ(yearEnd[2], (platform::Date{std::chrono::year{2024}, std::chrono::month{1}, std::chrono::day{1}}));
+  // Ten years are 3,652 days, where the integers between them number close to 100,000.
+  EXPECT_EQ(TYosoSchedule::ReOutputDays(20140101, 20231231).size(), 3652u);
 }
 
 }  // namespace
