@@ -307,12 +307,16 @@ void TfrmAdminMenu::timYosoTimer() {
 void TfrmAdminMenu::btnYosoReOutputClick() {
   const int start = YmdNumber(edtYYYY1, edtMM1, edtDD1);
   const int end = YmdNumber(edtYYYY2, edtMM2, edtDD2);
-  for (const platform::Date& day : TYosoSchedule::ReOutputDays(start, end)) ReOutputYosoDay(day);
+  // The period is checked before every day, but its first refusal ends the run: boxes left empty
+  // make the range start in year 1, and a warning per day would never end.
+  for (const platform::Date& day : TYosoSchedule::ReOutputDays(start, end))
+    if (!ReOutputYosoDay(day)) return;
 }
 
-void TfrmAdminMenu::ReOutputYosoDay(platform::Date day) {
-  if (CheckKikan() != 0) return;
+bool TfrmAdminMenu::ReOutputYosoDay(platform::Date day) {
+  if (CheckKikan() != 0) return false;
   if (AdminMenuHooks().WriteYoso) AdminMenuHooks().WriteYoso("", day, chkAutoFTP->isChecked());
+  return true;
 }
 
 void TfrmAdminMenu::ImportLinkData(bool central, platform::Date tomorrow) {

@@ -42,7 +42,7 @@ class TfrmAdminMenu : public QWidget {
   // 0, or the warning (its box focused) and -900.
   int CheckKikan();
   void ShowYosoStatus();
-  void ReOutputYosoDay(platform::Date day);
+  bool ReOutputYosoDay(platform::Date day);  // false when the period check refused
 
  public slots:
   void btnCloseClick();

@@ -145,11 +145,17 @@ TEST_F(FormAdminMenuTest, ReOutputRunsEveryDayOfTheRange) {
   Range("2024", "02", "02", "", "", "");
   form_->btnYosoReOutput->click();
   EXPECT_TRUE(written_.empty());
+  // A refused period ends the run at its first day: one warning, not one for each of 29 days.
+  Range("2024", "*", "5", "2024", "02", "02");
+  form_->btnYosoReOutput->click();
+  EXPECT_TRUE(written_.empty());
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "日を指定する場合は月の指定も必要です");
   // The boxes' own check: a warning box, no other step.
   Range("2024", "*", "5", "", "", "");
   EXPECT_EQ(form_->CheckKikan(), -900);
-  ASSERT_EQ(dialogs_->boxes().size(), 1u);
-  EXPECT_EQ(dialogs_->boxes()[0].text, "日を指定する場合は月の指定も必要です");
+  ASSERT_EQ(dialogs_->boxes().size(), 2u);
+  EXPECT_EQ(dialogs_->boxes()[1].text, "日を指定する場合は月の指定も必要です");
 }
 
 TEST_F(FormAdminMenuTest, EachToolOpensOnce) {
