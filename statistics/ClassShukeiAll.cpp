@@ -1,6 +1,7 @@
 #include "race/UnitRaceQuery.h"
 #include "statistics/ClassShukeiAll.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -42,11 +43,14 @@ void TShukeiStageTimer::Reset() {
 
 void TShukeiStageTimer::Start(int stage) {
   if (stage < 0 || stage >= kStages) throw std::out_of_range("range error");
+  if (!enabled_) return;
   stage_ = stage;
   started_ = std::chrono::steady_clock::now();
 }
 
-void TShukeiStageTimer::Stop() { totals_[static_cast<std::size_t>(stage_)] += std::chrono::steady_clock::now() - started_; }
+void TShukeiStageTimer::Stop() {
+  if (enabled_) totals_[static_cast<std::size_t>(stage_)] += std::chrono::steady_clock::now() - started_;
+}
 
 std::string TShukeiStageTimer::Format(std::chrono::nanoseconds d) {
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -93,12 +97,41 @@ void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
         h.KeitoID = q.GetText(9);
         h.KeitoName = q.GetText(10);
       }
-      horseIndex_.try_emplace(h.KettoTorokuNo, horses_.size());
       horses_.push_back(std::move(h));
     }
   } catch (const std::exception& e) {
     // The cache keeps what was read; the run goes on.
     LogShukeiFailure(progress, process, e);
+  }
+  IndexHorses();
+}
+
+namespace {
+
+std::size_t HorseHome(std::int32_t kettoNo, std::size_t mask) {
+  std::uint64_t h = static_cast<std::uint32_t>(kettoNo) * 0x9e3779b97f4a7c15ULL;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & mask;
+}
+
+}  // namespace
+
+void TShukeiAll::IndexHorses() {
+  // At most two thirds full, so that a search ends after a few neighbouring slots.
+  horseSlots_.assign(std::bit_ceil(horses_.size() + horses_.size() / 2 + 16), HorseSlot{});
+  const std::size_t mask = horseSlots_.size() - 1;
+  for (std::size_t i = 0; i < horses_.size(); ++i) {
+    const _KyosobaMasterInfo& h = horses_[i];
+    std::size_t at = HorseHome(h.KettoTorokuNo, mask);
+    while (horseSlots_[at].horse >= 0 && horseSlots_[at].kettoNo != h.KettoTorokuNo) at = (at + 1) & mask;
+    HorseSlot& slot = horseSlots_[at];
+    if (slot.horse >= 0) continue;  // a later record of the same number
+    slot.kettoNo = h.KettoTorokuNo;
+    slot.horse = static_cast<std::int32_t>(i);
+    slot.lineage.F = h.HanshokuNoF;
+    slot.lineage.NameF = &h.BameiF;
+    slot.lineage.MF = h.HanshokuNoMF;
+    slot.lineage.NameMF = &h.BameiMF;
   }
 }
 
@@ -113,24 +146,36 @@ void TShukeiAll::SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t ff
   out.KeitoName = &it->second.second;
 }
 
-void TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out) {
-  out = Lineage{};
-  const auto it = horseIndex_.find(kettoNo);
-  if (it == horseIndex_.end()) return;
-  const _KyosobaMasterInfo& h = horses_[it->second];
-  out.F = h.HanshokuNoF;
-  out.NameF = &h.BameiF;
-  out.MF = h.HanshokuNoMF;
-  out.NameMF = &h.BameiMF;
-  if (!keito) return;
+const TShukeiAll::Lineage& TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito) {
+  static const Lineage kNone{};
+  const std::size_t mask = horseSlots_.size() - 1;
+  std::size_t at = HorseHome(kettoNo, mask);
+  while (horseSlots_[at].horse >= 0 && horseSlots_[at].kettoNo != kettoNo) at = (at + 1) & mask;
+  HorseSlot& slot = horseSlots_[at];
+  if (slot.horse < 0) return kNone;
+  Lineage& out = slot.lineage;
+  if (!keito) return out;
   timer_.Start(kStageKeito);
-  if (central && !h.KeitoID.empty()) {
-    out.KeitoID = &h.KeitoID;
-    out.KeitoName = &h.KeitoName;
-  } else {
-    SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, out);
+  // A horse's line is looked up once: `central` is the same for every runner of a run's area
+  // (and only central horses have a line of their own).
+  if (out.KeitoNo < 0) {
+    const _KyosobaMasterInfo& h = horses_[static_cast<std::size_t>(slot.horse)];
+    if (central && !h.KeitoID.empty()) {
+      out.KeitoID = &h.KeitoID;
+      out.KeitoName = &h.KeitoName;
+    } else {
+      SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, out);
+    }
+    out.KeitoNo = keitoNumbers_.try_emplace(*out.KeitoID, static_cast<std::int32_t>(keitoNumbers_.size())).first->second;
   }
   timer_.Stop();
+  return out;
+}
+
+std::int32_t TShukeiAll::KeyNumber(const ShukeiKey& key) {
+  return keyNumbers_
+      .try_emplace({key.CourseKey, key.TrackKey, key.KyoriKey, key.BabaKey}, static_cast<std::int32_t>(keyNumbers_.size()))
+      .first->second;
 }
 
 int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
@@ -140,10 +185,13 @@ int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
   kettoMF_.Clear();
   keitoF_.Clear();
   horses_.clear();
-  horseIndex_.clear();
+  horseSlots_.clear();
+  keitoNumbers_.clear();
+  keyNumbers_.clear();
   lineMemo_.clear();
   keito_.BTCache.clear();
   timer_.Reset();
+  timer_.Enable(c.OperatorMode);
   canceled_ = false;
   rowCount_ = rowsRead_ = 0;
 
@@ -158,6 +206,10 @@ int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
   timer_.Stop();
 
   const int result = Scan(c, progress);
+  // Also after a cancel or a failure: the tables keep what was counted, names included.
+  kettoF_.TakeNames();
+  kettoMF_.TakeNames();
+  keitoF_.TakeNames();
   runTime_ = std::chrono::steady_clock::now() - started;
   return result;
 }
@@ -179,7 +231,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
     });
     TShukeiPayouts payouts;
     ShukeiKey key;
-    Lineage lineage;
+    std::int32_t keyNo = 0;
     TShukeiRunnerRow row;
     const bool operatorMode = c.OperatorMode;
 
@@ -197,6 +249,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
       if (row.newRace) {
         line2 = ShukeiDayLine(row.date, row.course);
         key = MakeShukeiKey(*Config, c.Method, c.BabaBetsu, row.course, row.track, row.kyori, row.BabaCode());
+        keyNo = KeyNumber(key);
       }
       ++rowsRead_;
       pace.Tick();
@@ -207,7 +260,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
         }
         const bool centralHorse = ShukeiNumber<std::int64_t>(row.course) <= 10;
         if (!c.Keito) timer_.Start(kStageLineage);
-        FindKetto(row.kettoNo, centralHorse, c.Keito, lineage);
+        const Lineage& lineage = FindKetto(row.kettoNo, centralHorse, c.Keito);
         if (!c.Keito) timer_.Stop();
         const auto debugLine = [&](const char* head) {
           return std::string(head) + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番／血番：" +
@@ -226,10 +279,10 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
           if (place > 0) {
             CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
             timer_.Start(kStageAddF);
-            kettoF_.Find(key, lineage.F, *lineage.NameF).AddRun(place, value, tan, fuku);
+            kettoF_.Find(keyNo, key, lineage.F, lineage.F, *lineage.NameF).AddRun(place, value, tan, fuku);
             timer_.Stop();
             timer_.Start(kStageAddMF);
-            kettoMF_.Find(key, lineage.MF, *lineage.NameMF).AddRun(place, value, tan, fuku);
+            kettoMF_.Find(keyNo, key, lineage.MF, lineage.MF, *lineage.NameMF).AddRun(place, value, tan, fuku);
             timer_.Stop();
           }
           if (c.Keito) {
@@ -237,7 +290,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
               debug_.push_back(debugLine("系統情報なし："));
             } else if (place > 0) {
               timer_.Start(kStageAddKeito);
-              keitoF_.Find(key, *lineage.KeitoID, *lineage.KeitoName).AddRun(place, value, tan, fuku);
+              keitoF_.Find(keyNo, key, lineage.KeitoNo, *lineage.KeitoID, *lineage.KeitoName).AddRun(place, value, tan, fuku);
               timer_.Stop();
             }
           }

@@ -20,7 +20,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +64,9 @@ class TShukeiStageTimer {
  public:
   static constexpr int kStages = 100;
   void Reset();
+  // Off, Start and Stop read no clock (the totals stay 0): a run times its stages only when
+  // their report is written.
+  void Enable(bool on) { enabled_ = on; }
   // Notes the stage and the time; throws std::out_of_range for a stage of 100 or more.
   void Start(int stage);
   // Adds the time since Start to the stage's total.
@@ -73,6 +78,7 @@ class TShukeiStageTimer {
  private:
   std::array<std::chrono::nanoseconds, kStages> totals_{};
   int stage_ = 0;
+  bool enabled_ = true;
   std::chrono::steady_clock::time_point started_{};
 };
 
@@ -118,16 +124,31 @@ class TShukeiAll {
     const std::string* NameMF = &kNoText;
     const std::string* KeitoID = &kNoText;
     const std::string* KeitoName = &kNoText;
+    std::int32_t KeitoNo = -1;  // the number of the sire line's ID; -1 until it is looked up
+  };
+  // A horse of the cache by its number: one cache line per horse, in a flat table with linear
+  // probing, since the scan meets the horses in no order and a runner costs one lookup.
+  struct alignas(64) HorseSlot {
+    std::int32_t kettoNo = 0;
+    std::int32_t horse = -1;  // the index in horses_; -1: a free slot
+    Lineage lineage;
   };
   void LoadHorses(bool central, TShukeiProgress& progress);
-  void FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out);
+  void IndexHorses();
+  // The runner's lineage (empty for a horse not in the cache); with `keito`, its sire line
+  // too. Valid until the next run.
+  const Lineage& FindKetto(std::int32_t kettoNo, bool central, bool keito);
   void SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t fff, Lineage& out);
+  // The number of a key of the run, the same for equal keys.
+  std::int32_t KeyNumber(const ShukeiKey& key);
   int Scan(const TShukeiCondition& c, TShukeiProgress& progress);
 
   TShukeiTable<_ShukeiKetto> kettoF_, kettoMF_;
   TShukeiTable<_ShukeiKeito> keitoF_;
   std::vector<_KyosobaMasterInfo> horses_;
-  std::unordered_map<std::int32_t, std::size_t> horseIndex_;  // first record of each number
+  std::vector<HorseSlot> horseSlots_;  // the first record of each number; a power of two long
+  std::unordered_map<std::string, std::int32_t> keitoNumbers_;  // sire-line IDs met
+  std::map<std::tuple<std::string, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> keyNumbers_;
   TKeitoInfo keito_;
   // Sire lines already resolved, by (sire, sire's sire, sire's sire's sire).
   struct Triple {

@@ -19,10 +19,15 @@ namespace {
 constexpr const char* kColumns =
     "SELECT RA.開催年月日, RA.競馬場コード, RA.レース番号, SE.馬番, RA.トラックコード, RA.距離, "
     "RA.芝馬場状態コード, RA.ダート馬場状態コード, SE.血統登録番号, SE.確定着順, SE.異常区分コード, "
-    "RA.出走頭数, SE.馬名 ";
+    "RA.出走頭数, SE.馬名, RA.rowid ";
+// The races lead the join (CROSS JOIN keeps them the outer loop) and each race finds its runners
+// on their whole key: the plus keeps SQLite from putting the area's range of courses in place of
+// the course equality, which would walk every runner of the day for each race. Read through the
+// races' course index, the rows come nearly in order: only the races of one course, track,
+// distance and day are left to sort.
 constexpr const char* kJoin =
-    "FROM レース詳細 AS RA INNER JOIN 馬毎レース情報 AS SE ON RA.開催年月日 = SE.開催年月日 "
-    "AND RA.競馬場コード = SE.競馬場コード AND RA.レース番号 = SE.レース番号 ";
+    "FROM レース詳細 AS RA CROSS JOIN 馬毎レース情報 AS SE ON SE.開催年月日 = RA.開催年月日 "
+    "AND SE.競馬場コード = +RA.競馬場コード AND SE.レース番号 = RA.レース番号 ";
 // The confirmed races of the period, the same for the scan and its count.
 constexpr const char* kRaceWhere =
     "WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= :開催年月日2 ";
@@ -85,16 +90,16 @@ int TShukeiRunnerQuery::Count() {
 
 bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
   if (!scan_.Step()) return false;
-  std::string dateText = scan_.GetText(0);
-  std::string course = scan_.GetText(1);
-  const int raceNo = scan_.GetInt32(2);
-  row.newRace = row.raceSerial == 0 || raceNo != row.raceNo || course != row.course || dateText != row.dateText;
+  // The rows of a race come together and its race row tells them apart: what is the race's is
+  // read once.
+  const std::int64_t raceRow = scan_.GetInt64(13);
+  row.newRace = row.raceSerial == 0 || raceRow != row.raceRow;
   if (row.newRace) {
     ++row.raceSerial;
+    row.raceRow = raceRow;
     row.date = scan_.GetDate(0).value_or(platform::Date{});
-    row.dateText = std::move(dateText);
-    row.course = std::move(course);
-    row.raceNo = raceNo;
+    row.course = scan_.GetText(1);
+    row.raceNo = scan_.GetInt32(2);
     row.track = scan_.GetInt32(4);
     row.kyori = scan_.GetInt32(5);
     row.turfGoing = scan_.GetText(6);

@@ -16,7 +16,6 @@
 // One runner row of the final results, with what the run needs of its race.
 struct TShukeiRunnerRow {
   platform::Date date{};
-  std::string dateText;  // as stored, to tell races apart without parsing
   std::string course;
   int raceNo = 0;
   int umaban = 0;
@@ -29,6 +28,7 @@ struct TShukeiRunnerRow {
   int ijoKubun = 0;
   int runners = 0;  // 出走頭数
   bool newRace = false;     // the first row of its race
+  std::int64_t raceRow = 0;  // the race's row in the race table
   std::uint64_t raceSerial = 0;  // counts the races met
 
   // The place that counts: -1 for a scratch or exclusion (codes 1 .. 3, counted nowhere), the

@@ -200,6 +200,43 @@ TEST_F(ShukeiAllTest, SireLines) {
   EXPECT_EQ(runs, 5);  // the loop's run counts for the sire
 }
 
+// A row shows the names of the latest run it counted (two horses give the same sire, dam-sire
+// and line other names), also when the run is cancelled or fails half-way.
+TEST_F(ShukeiAllTest, RowsTakeTheNamesOfTheLatestRunCounted) {
+  Horse("UM", 1, 100, "父イ", 200, "母父イ", 0, 0, "09", "系統イ");
+  Horse("UM", 2, 100, "父ロ", 200, "母父ロ", 0, 0, "09", "系統ロ");
+  for (int r = 1; r <= 3; ++r) Race(kDay, "05", r, 17, 1600, 1, 1, 1);
+  Runner(kDay, "05", 1, 1, 1, 1);
+  Runner(kDay, "05", 2, 1, 2, 1);
+  Runner(kDay, "05", 3, 1, 1, 19);  // fails the run in the third race when it is scanned
+  struct Case {
+    int cancelAfter;
+    int result;
+    int runs;
+    const char *f, *mf, *line;
+  };
+  const Case cases[] = {
+      {1, TShukeiAll::kDone, 1, "父イ", "母父イ", "系統イ"},
+      {2, TShukeiAll::kDone, 2, "父ロ", "母父ロ", "系統ロ"},
+      {-1, TShukeiAll::kFailed, 2, "父ロ", "母父ロ", "系統ロ"},
+  };
+  for (const Case& k : cases) {
+    progress_ = RecordingProgress{};
+    progress_.cancelAfter = k.cancelAfter;
+    TShukeiCondition c = Cond();
+    c.Keito = true;
+    EXPECT_EQ(shukei_.Run(c, progress_), k.result) << k.cancelAfter;
+    ASSERT_EQ(shukei_.KettoF().size(), 1u);
+    ASSERT_EQ(shukei_.KettoMF().size(), 1u);
+    ASSERT_EQ(shukei_.KeitoF().size(), 1u);
+    EXPECT_EQ(shukei_.KettoF()[0].RaceCount, k.runs) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KettoF()[0].Name, k.f) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KettoMF()[0].Name, k.mf) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KeitoF()[0].KeitoName, k.line) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KeitoF()[0].KeitoID, "09");
+  }
+}
+
 TEST_F(ShukeiAllTest, LocalHorsesAlwaysWalkBT) {
   Line(11, "01", "系統一");
   Race(kDay, "44", 1, 24, 1400, 1, 1, 1);
