@@ -1,7 +1,7 @@
 // The aggregation of results over generated central sets of 1 (and with FENLOW_SHUKEI_BENCH_TEN
 // set, 10) years, in all three methods, against one SQLite scan of the same joined rows (the
-// raw side: the same query, every column read, nothing else). Prints seconds per method, runner
-// rows per second, peak memory and t(10 y) / t(1 y).
+// raw side: the same query with the same page cache, every column read, nothing else). Prints
+// seconds per method, runner rows per second, peak memory and t(10 y) / t(1 y).
 //
 //   FENLOW_SHUKEI_BENCH_TEN=1  adds the ten-year set and the growth ratio
 //   FENLOW_SHUKEI_BENCH_DIR    folder of the sets, one subfolder a length ("1y", "10y"), kept
@@ -97,6 +97,8 @@ void BM_RawScan(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* stmt = nullptr;
+  sqlite3_exec(db, ("PRAGMA cache_size = " + std::to_string(TShukeiRunnerQuery::kScanCacheSize)).c_str(), nullptr,
+               nullptr, nullptr);
   sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
   sqlite3_bind_text(stmt, 1, "1990-01-01", -1, SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, "2030-01-01", -1, SQLITE_STATIC);

@@ -116,22 +116,37 @@ std::size_t HorseHome(std::int32_t kettoNo, std::size_t mask) {
 
 }  // namespace
 
+std::size_t TShukeiAll::SireKeyHash::operator()(const std::pair<std::int64_t, std::string_view>& k) const noexcept {
+  return std::hash<std::string_view>{}(k.second) ^ (static_cast<std::size_t>(k.first) * 0x9e3779b97f4a7c15ULL);
+}
+
+std::size_t TShukeiAll::LineKeyHash::operator()(const std::pair<std::string_view, std::string_view>& k) const noexcept {
+  return std::hash<std::string_view>{}(k.first) * 31 ^ std::hash<std::string_view>{}(k.second);
+}
+
+std::int32_t TShukeiAll::SireRefOf(std::int64_t number, const std::string& name) {
+  const auto [it, added] = sireRefs_.try_emplace({number, name}, static_cast<std::int32_t>(sires_.size()));
+  if (added) sires_.push_back({number, &name});
+  return it->second;
+}
+
 void TShukeiAll::IndexHorses() {
-  // At most two thirds full, so that a search ends after a few neighbouring slots.
-  horseSlots_.assign(std::bit_ceil(horses_.size() + horses_.size() / 2 + 16), HorseSlot{});
-  const std::size_t mask = horseSlots_.size() - 1;
+  // At most three quarters full: a search ends after a few slots of the same cache line, and
+  // the table stays small enough for the processor's caches.
+  const std::size_t size = std::bit_ceil(horses_.size() + horses_.size() / 2 + 16);
+  horseSlots_.assign(size, HorseSlot{});
+  slotHorses_.assign(size, -1);
+  const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < horses_.size(); ++i) {
     const _KyosobaMasterInfo& h = horses_[i];
     std::size_t at = HorseHome(h.KettoTorokuNo, mask);
-    while (horseSlots_[at].horse >= 0 && horseSlots_[at].kettoNo != h.KettoTorokuNo) at = (at + 1) & mask;
+    while (horseSlots_[at].f >= 0 && horseSlots_[at].kettoNo != h.KettoTorokuNo) at = (at + 1) & mask;
     HorseSlot& slot = horseSlots_[at];
-    if (slot.horse >= 0) continue;  // a later record of the same number
+    if (slot.f >= 0) continue;  // a later record of the same number
     slot.kettoNo = h.KettoTorokuNo;
-    slot.horse = static_cast<std::int32_t>(i);
-    slot.lineage.F = h.HanshokuNoF;
-    slot.lineage.NameF = &h.BameiF;
-    slot.lineage.MF = h.HanshokuNoMF;
-    slot.lineage.NameMF = &h.BameiMF;
+    slot.f = SireRefOf(h.HanshokuNoF, h.BameiF);
+    slot.mf = SireRefOf(h.HanshokuNoMF, h.BameiMF);
+    slotHorses_[at] = static_cast<std::int32_t>(i);
   }
 }
 
@@ -146,28 +161,45 @@ void TShukeiAll::SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t ff
   out.KeitoName = &it->second.second;
 }
 
-const TShukeiAll::Lineage& TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito) {
-  static const Lineage kNone{};
+TShukeiAll::Lineage TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito) {
+  Lineage out;
   const std::size_t mask = horseSlots_.size() - 1;
   std::size_t at = HorseHome(kettoNo, mask);
-  while (horseSlots_[at].horse >= 0 && horseSlots_[at].kettoNo != kettoNo) at = (at + 1) & mask;
+  while (horseSlots_[at].f >= 0 && horseSlots_[at].kettoNo != kettoNo) at = (at + 1) & mask;
   HorseSlot& slot = horseSlots_[at];
-  if (slot.horse < 0) return kNone;
-  Lineage& out = slot.lineage;
+  if (slot.f < 0) return out;
+  const SireRef& f = sires_[static_cast<std::size_t>(slot.f)];
+  const SireRef& mf = sires_[static_cast<std::size_t>(slot.mf)];
+  out.F = f.number;
+  out.NameF = f.name;
+  out.MF = mf.number;
+  out.NameMF = mf.name;
   if (!keito) return out;
   timer_.Start(kStageKeito);
   // A horse's line is looked up once: `central` is the same for every runner of a run's area
   // (and only central horses have a line of their own).
-  if (out.KeitoNo < 0) {
-    const _KyosobaMasterInfo& h = horses_[static_cast<std::size_t>(slot.horse)];
+  if (slot.line < 0) {
+    const _KyosobaMasterInfo& h = horses_[static_cast<std::size_t>(slotHorses_[at])];
+    Lineage found;
     if (central && !h.KeitoID.empty()) {
-      out.KeitoID = &h.KeitoID;
-      out.KeitoName = &h.KeitoName;
+      found.KeitoID = &h.KeitoID;
+      found.KeitoName = &h.KeitoName;
     } else {
-      SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, out);
+      SetKeitoFromBT(h.HanshokuNoF, h.HanshokuNoFF, h.HanshokuNoFFF, found);
     }
-    out.KeitoNo = keitoNumbers_.try_emplace(*out.KeitoID, static_cast<std::int32_t>(keitoNumbers_.size())).first->second;
+    const auto [it, added] =
+        lineRefs_.try_emplace({*found.KeitoID, *found.KeitoName}, static_cast<std::int32_t>(lines_.size()));
+    if (added) {
+      const std::int32_t no =
+          keitoNumbers_.try_emplace(*found.KeitoID, static_cast<std::int32_t>(keitoNumbers_.size())).first->second;
+      lines_.push_back({found.KeitoID, found.KeitoName, no});
+    }
+    slot.line = it->second;
   }
+  const LineRef& line = lines_[static_cast<std::size_t>(slot.line)];
+  out.KeitoID = line.id;
+  out.KeitoName = line.name;
+  out.KeitoNo = line.no;
   timer_.Stop();
   return out;
 }
@@ -186,6 +218,11 @@ int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
   keitoF_.Clear();
   horses_.clear();
   horseSlots_.clear();
+  slotHorses_.clear();
+  sires_.clear();
+  sireRefs_.clear();
+  lines_.clear();
+  lineRefs_.clear();
   keitoNumbers_.clear();
   keyNumbers_.clear();
   lineMemo_.clear();
@@ -260,7 +297,7 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
         }
         const bool centralHorse = ShukeiNumber<std::int64_t>(row.course) <= 10;
         if (!c.Keito) timer_.Start(kStageLineage);
-        const Lineage& lineage = FindKetto(row.kettoNo, centralHorse, c.Keito);
+        const Lineage lineage = FindKetto(row.kettoNo, centralHorse, c.Keito);
         if (!c.Keito) timer_.Stop();
         const auto debugLine = [&](const char* head) {
           return std::string(head) + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番／血番：" +

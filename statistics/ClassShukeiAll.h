@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -124,20 +126,40 @@ class TShukeiAll {
     const std::string* NameMF = &kNoText;
     const std::string* KeitoID = &kNoText;
     const std::string* KeitoName = &kNoText;
-    std::int32_t KeitoNo = -1;  // the number of the sire line's ID; -1 until it is looked up
+    std::int32_t KeitoNo = -1;  // the number of the sire line's ID in the run
   };
-  // A horse of the cache by its number: one cache line per horse, in a flat table with linear
-  // probing, since the scan meets the horses in no order and a runner costs one lookup.
-  struct alignas(64) HorseSlot {
+  // A sire or dam-sire as horses' rows give it (number and name), and a sire line as a horse
+  // resolves to (ID, name and the ID's number): few of them, shared by many horses.
+  struct SireRef {
+    std::int64_t number;
+    const std::string* name;
+  };
+  struct LineRef {
+    const std::string* id;
+    const std::string* name;
+    std::int32_t no;
+  };
+  // A horse of the cache by its number, in 16 bytes of a flat table with linear probing: the
+  // scan meets the horses in no order, and a small table keeps a runner's lookup to about one
+  // cache miss.
+  struct HorseSlot {
     std::int32_t kettoNo = 0;
-    std::int32_t horse = -1;  // the index in horses_; -1: a free slot
-    Lineage lineage;
+    std::int32_t f = -1;     // in sires_; -1: a free slot
+    std::int32_t mf = -1;    // in sires_
+    std::int32_t line = -1;  // in lines_; -1 until it is looked up
+  };
+  struct SireKeyHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::string_view>& k) const noexcept;
+  };
+  struct LineKeyHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& k) const noexcept;
   };
   void LoadHorses(bool central, TShukeiProgress& progress);
   void IndexHorses();
+  std::int32_t SireRefOf(std::int64_t number, const std::string& name);
   // The runner's lineage (empty for a horse not in the cache); with `keito`, its sire line
-  // too. Valid until the next run.
-  const Lineage& FindKetto(std::int32_t kettoNo, bool central, bool keito);
+  // too. The names stay put until the next run.
+  Lineage FindKetto(std::int32_t kettoNo, bool central, bool keito);
   void SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t fff, Lineage& out);
   // The number of a key of the run, the same for equal keys.
   std::int32_t KeyNumber(const ShukeiKey& key);
@@ -147,6 +169,11 @@ class TShukeiAll {
   TShukeiTable<_ShukeiKeito> keitoF_;
   std::vector<_KyosobaMasterInfo> horses_;
   std::vector<HorseSlot> horseSlots_;  // the first record of each number; a power of two long
+  std::vector<std::int32_t> slotHorses_;  // the index in horses_ of each slot's horse
+  std::vector<SireRef> sires_;
+  std::unordered_map<std::pair<std::int64_t, std::string_view>, std::int32_t, SireKeyHash> sireRefs_;
+  std::vector<LineRef> lines_;
+  std::unordered_map<std::pair<std::string_view, std::string_view>, std::int32_t, LineKeyHash> lineRefs_;
   std::unordered_map<std::string, std::int32_t> keitoNumbers_;  // sire-line IDs met
   std::map<std::tuple<std::string, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> keyNumbers_;
   TKeitoInfo keito_;

@@ -74,6 +74,23 @@ std::string TShukeiRunnerQuery::ScanSql(Area area) {
 TShukeiRunnerQuery::TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to)
     : area_(area), from_(from), to_(to), scan_(dmdKV->conRace.Prepare(ScanSql(area))) {
   BindPeriod(scan_, from, to);
+  // Each race finds its runners through the runners' index, whose inner pages the default
+  // cache of 2 MB cannot keep over years of races: they would be read again and again.
+  platform::DbStatement size = dmdKV->conRace.Prepare("PRAGMA cache_size");
+  if (!size.Step()) return;
+  cacheSize_ = size.GetInt64(0);
+  dmdKV->conRace.Prepare("PRAGMA cache_size = " + std::to_string(kScanCacheSize)).Run();
+  cacheSet_ = true;
+}
+
+TShukeiRunnerQuery::~TShukeiRunnerQuery() {
+  if (!cacheSet_) return;
+  try {
+    scan_ = platform::DbStatement();
+    dmdKV->conRace.Prepare("PRAGMA cache_size = " + std::to_string(cacheSize_)).Run();
+  } catch (const std::exception&) {
+    // The connection only keeps the larger cache.
+  }
 }
 
 int TShukeiRunnerQuery::Count() {

@@ -48,8 +48,12 @@ struct TShukeiRunnerRow {
 class TShukeiRunnerQuery {
  public:
   enum class Area { Central, Local, Banei };
-  // Prepares on dmdKV->conRace; throws platform::DbError.
+  // Prepares on dmdKV->conRace; throws platform::DbError. The connection keeps a larger page
+  // cache while the query lives.
   TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to);
+  ~TShukeiRunnerQuery();
+  TShukeiRunnerQuery(const TShukeiRunnerQuery&) = delete;
+  TShukeiRunnerQuery& operator=(const TShukeiRunnerQuery&) = delete;
   // The number of rows the scan will give.
   int Count();
   // The next row; false at the end.
@@ -59,11 +63,15 @@ class TShukeiRunnerQuery {
 
   // The SQL of the scan, for the benchmark's raw side.
   static std::string ScanSql(Area area);
+  // The page cache the scan runs with, in the form of SQLite's cache_size (negative: KiB).
+  static constexpr int kScanCacheSize = -16384;
 
  private:
   Area area_;
   platform::Date from_, to_;
   platform::DbStatement scan_;
+  std::int64_t cacheSize_ = 0;  // the connection's own, given back at the end
+  bool cacheSet_ = false;
 };
 
 // The 単勝 and 複勝 payouts of the runners of a race, read once per race: a race without a

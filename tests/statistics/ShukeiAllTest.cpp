@@ -200,6 +200,29 @@ TEST_F(ShukeiAllTest, SireLines) {
   EXPECT_EQ(runs, 5);  // the loop's run counts for the sire
 }
 
+// The scan runs with a larger page cache and gives the connection its own back, also after a
+// failed run.
+TEST_F(ShukeiAllTest, ConnectionKeepsItsPageCache) {
+  Race(kDay, "05", 1, 17, 1600, 1, 1, 1);
+  Horse("UM", 1, 100, "F", 200, "MF");
+  Runner(kDay, "05", 1, 1, 1, 1);
+  dm_->conRace.Prepare("PRAGMA cache_size = -3000").Run();
+  const auto cacheSize = [&] {
+    platform::DbStatement q = dm_->conRace.Prepare("PRAGMA cache_size");
+    return q.Step() ? q.GetInt64(0) : 0;
+  };
+  {
+    TShukeiRunnerQuery query(TShukeiRunnerQuery::Area::Central, Ymd(2024, 1, 1), Ymd(2024, 12, 31));
+    EXPECT_EQ(cacheSize(), TShukeiRunnerQuery::kScanCacheSize);
+  }
+  EXPECT_EQ(cacheSize(), -3000);
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kDone);
+  EXPECT_EQ(cacheSize(), -3000);
+  Runner(kDay, "05", 1, 2, 1, 19);
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(cacheSize(), -3000);
+}
+
 // A row shows the names of the latest run it counted (two horses give the same sire, dam-sire
 // and line other names), also when the run is cancelled or fails half-way.
 TEST_F(ShukeiAllTest, RowsTakeTheNamesOfTheLatestRunCounted) {
