@@ -161,11 +161,34 @@ void TShukeiAll::SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t ff
   out.KeitoName = &it->second.second;
 }
 
-TShukeiAll::Lineage TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bool keito) {
-  Lineage out;
+std::size_t TShukeiAll::HorseSlotOf(std::int32_t kettoNo) const {
   const std::size_t mask = horseSlots_.size() - 1;
   std::size_t at = HorseHome(kettoNo, mask);
   while (horseSlots_[at].f >= 0 && horseSlots_[at].kettoNo != kettoNo) at = (at + 1) & mask;
+  return at;
+}
+
+void TShukeiAll::FindRows(Ahead& a, bool keito) const {
+  a.rowF = a.rowMF = a.rowKeito = -1;
+  const HorseSlot& slot = horseSlots_[a.slot];
+  if (slot.f < 0) return;
+  a.rowF = kettoF_.RowOf(a.keyNo, sires_[static_cast<std::size_t>(slot.f)].number);
+  a.rowMF = kettoMF_.RowOf(a.keyNo, sires_[static_cast<std::size_t>(slot.mf)].number);
+  if (keito && slot.line >= 0) a.rowKeito = keitoF_.RowOf(a.keyNo, lines_[static_cast<std::size_t>(slot.line)].no);
+}
+
+void TShukeiAll::WarmRows(const Ahead& a, bool keito) {
+  warm_ += kettoF_.RunsOf(a.rowF) + kettoMF_.RunsOf(a.rowMF) + keitoF_.RunsOf(a.rowKeito);
+  const HorseSlot& slot = horseSlots_[a.slot];
+  if (keito && slot.f >= 0 && slot.line < 0) {
+    // The horse's first run: its record is read for its line.
+    const _KyosobaMasterInfo& h = horses_[static_cast<std::size_t>(slotHorses_[a.slot])];
+    warm_ += static_cast<std::int64_t>(h.KeitoID.size()) + h.HanshokuNoFF;
+  }
+}
+
+TShukeiAll::Lineage TShukeiAll::FindKetto(std::size_t at, bool central, bool keito) {
+  Lineage out;
   HorseSlot& slot = horseSlots_[at];
   if (slot.f < 0) return out;
   const SireRef& f = sires_[static_cast<std::size_t>(slot.f)];
@@ -204,10 +227,11 @@ TShukeiAll::Lineage TShukeiAll::FindKetto(std::int32_t kettoNo, bool central, bo
   return out;
 }
 
-std::int32_t TShukeiAll::KeyNumber(const ShukeiKey& key) {
-  return keyNumbers_
-      .try_emplace({key.CourseKey, key.TrackKey, key.KyoriKey, key.BabaKey}, static_cast<std::int32_t>(keyNumbers_.size()))
-      .first->second;
+std::int32_t TShukeiAll::KeyNumber(ShukeiKey key) {
+  const auto [it, added] = keyNumbers_.try_emplace({key.CourseKey, key.TrackKey, key.KyoriKey, key.BabaKey},
+                                                   static_cast<std::int32_t>(keys_.size()));
+  if (added) keys_.push_back(std::move(key));
+  return it->second;
 }
 
 int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
@@ -225,6 +249,7 @@ int TShukeiAll::Run(const TShukeiCondition& c, TShukeiProgress& progress) {
   lineRefs_.clear();
   keitoNumbers_.clear();
   keyNumbers_.clear();
+  keys_.clear();
   lineMemo_.clear();
   keito_.BTCache.clear();
   timer_.Reset();
@@ -267,76 +292,104 @@ int TShukeiAll::Scan(const TShukeiCondition& c, TShukeiProgress& progress) {
       progress.SetMessage2(line2);
     });
     TShukeiPayouts payouts;
-    ShukeiKey key;
-    std::int32_t keyNo = 0;
-    TShukeiRunnerRow row;
     const bool operatorMode = c.OperatorMode;
 
-    timer_.Start(kStageNextRow);
-    bool more = query.Next(row);
-    timer_.Stop();
-    for (; more;) {
-      if (progress.IsCanceled()) {
-        canceled_ = true;
-        platform::ShowInformation("集計をキャンセルします。");
-        progress.HideCancel();
-        progress.SetMessage1("集計した分の表示処理中");
-        break;
+    // The rows are read a few ahead and their horses, and the horses' rows in the tables, looked
+    // up together: the lookups do not depend on one another, so the processor waits for their
+    // memory once for the batch rather than once per runner. Then the rows are counted one by
+    // one, in the order read; a row that could not be read fails the run after the rows before
+    // it are counted, as it would without the batch.
+    std::array<Ahead, kReadAhead> ahead;
+    TShukeiRunnerRow last;  // the row read last: the next row continues it
+    std::int32_t keyNo = 0;
+    std::exception_ptr readFailure;
+    for (bool more = true; more;) {
+      std::size_t n = 0;
+      timer_.Start(kStageNextRow);
+      try {
+        for (; n < kReadAhead; ++n) {
+          ahead[n].row = n == 0 ? last : ahead[n - 1].row;
+          if (!query.Next(ahead[n].row)) break;
+        }
+      } catch (const std::exception&) {
+        readFailure = std::current_exception();
       }
-      if (row.newRace) {
-        line2 = ShukeiDayLine(row.date, row.course);
-        key = MakeShukeiKey(*Config, c.Method, c.BabaBetsu, row.course, row.track, row.kyori, row.BabaCode());
-        keyNo = KeyNumber(key);
+      timer_.Stop();
+      if (n < kReadAhead) more = false;
+      if (n > 0) last = ahead[n - 1].row;
+      for (std::size_t i = 0; i < n; ++i) {
+        const TShukeiRunnerRow& row = ahead[i].row;
+        if (row.newRace) {
+          keyNo = KeyNumber(MakeShukeiKey(*Config, c.Method, c.BabaBetsu, row.course, row.track, row.kyori, row.BabaCode()));
+        }
+        ahead[i].keyNo = keyNo;
+        ahead[i].slot = HorseSlotOf(row.kettoNo);
       }
-      ++rowsRead_;
-      pace.Tick();
-      const int place = row.Place();
-      if (place >= 0) {
+      // Each step's reads depend on the step before, not on the other rows.
+      for (std::size_t i = 0; i < n; ++i) FindRows(ahead[i], c.Keito);
+      for (std::size_t i = 0; i < n; ++i) WarmRows(ahead[i], c.Keito);
+
+      for (std::size_t i = 0; i < n; ++i) {
+        const TShukeiRunnerRow& row = ahead[i].row;
+        const std::int32_t rowKey = ahead[i].keyNo;
+        if (progress.IsCanceled()) {
+          canceled_ = true;
+          platform::ShowInformation("集計をキャンセルします。");
+          progress.HideCancel();
+          progress.SetMessage1("集計した分の表示処理中");
+          more = false;
+          readFailure = nullptr;
+          break;
+        }
+        if (row.newRace) line2 = ShukeiDayLine(row.date, row.course);
+        ++rowsRead_;
+        pace.Tick();
+        const int place = row.Place();
+        if (place < 0) continue;
         if (row.kettoNo == 0) {
           progress.AddMemo("血統番号なし！" + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番");
         }
         const bool centralHorse = ShukeiNumber<std::int64_t>(row.course) <= 10;
         if (!c.Keito) timer_.Start(kStageLineage);
-        const Lineage lineage = FindKetto(row.kettoNo, centralHorse, c.Keito);
+        const Lineage lineage = FindKetto(ahead[i].slot, centralHorse, c.Keito);
         if (!c.Keito) timer_.Stop();
         const auto debugLine = [&](const char* head) {
           return std::string(head) + line2 + TwoDigits(row.raceNo) + "R " + TwoDigits(row.umaban) + "番／血番：" +
-                 std::to_string(row.kettoNo) + "／馬名：" + PaddedName(query.Bamei()) + "／父番号：" +
+                 std::to_string(row.kettoNo) + "／馬名：" + PaddedName(query.Bamei(row)) + "／父番号：" +
                  std::to_string(lineage.F) + "／母父番号：" + std::to_string(lineage.MF) + "／";
         };
         if (lineage.F == 0 && lineage.MF == 0) {
           debug_.push_back(debugLine("血統情報なし："));
-        } else {
-          timer_.Start(kStagePayout);
-          payouts.For(row);
-          const std::int32_t tan = payouts.Tan(row.umaban);
-          const std::int32_t fuku = payouts.Fuku(row.umaban);
+          continue;
+        }
+        timer_.Start(kStagePayout);
+        payouts.For(row);
+        const std::int32_t tan = payouts.Tan(row.umaban);
+        const std::int32_t fuku = payouts.Fuku(row.umaban);
+        timer_.Stop();
+        const double value = operatorMode ? NormalizeChakujun(place, row.runners) : place;
+        const ShukeiKey& key = keys_[static_cast<std::size_t>(rowKey)];
+        if (place > 0) {
+          CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
+          timer_.Start(kStageAddF);
+          kettoF_.Find(rowKey, key, lineage.F, lineage.F, *lineage.NameF).AddRun(place, value, tan, fuku);
           timer_.Stop();
-          const double value = operatorMode ? NormalizeChakujun(place, row.runners) : place;
-          if (place > 0) {
-            CheckShukeiPlace(place, line2, row.raceNo, row.umaban);
-            timer_.Start(kStageAddF);
-            kettoF_.Find(keyNo, key, lineage.F, lineage.F, *lineage.NameF).AddRun(place, value, tan, fuku);
+          timer_.Start(kStageAddMF);
+          kettoMF_.Find(rowKey, key, lineage.MF, lineage.MF, *lineage.NameMF).AddRun(place, value, tan, fuku);
+          timer_.Stop();
+        }
+        if (c.Keito) {
+          if (lineage.KeitoID->empty()) {
+            debug_.push_back(debugLine("系統情報なし："));
+          } else if (place > 0) {
+            timer_.Start(kStageAddKeito);
+            keitoF_.Find(rowKey, key, lineage.KeitoNo, *lineage.KeitoID, *lineage.KeitoName).AddRun(place, value, tan, fuku);
             timer_.Stop();
-            timer_.Start(kStageAddMF);
-            kettoMF_.Find(keyNo, key, lineage.MF, lineage.MF, *lineage.NameMF).AddRun(place, value, tan, fuku);
-            timer_.Stop();
-          }
-          if (c.Keito) {
-            if (lineage.KeitoID->empty()) {
-              debug_.push_back(debugLine("系統情報なし："));
-            } else if (place > 0) {
-              timer_.Start(kStageAddKeito);
-              keitoF_.Find(keyNo, key, lineage.KeitoNo, *lineage.KeitoID, *lineage.KeitoName).AddRun(place, value, tan, fuku);
-              timer_.Stop();
-            }
           }
         }
       }
-      timer_.Start(kStageNextRow);
-      more = query.Next(row);
-      timer_.Stop();
     }
+    if (readFailure) std::rethrow_exception(readFailure);
     pace.Flush();
     progress.AddMemo("");
     progress.AddMemo("集計処理が終わりました。");

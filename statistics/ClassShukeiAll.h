@@ -33,6 +33,7 @@
 #include "statistics/ClassShukeiFile.h"
 #include "statistics/ClassShukeiProgress.h"
 #include "statistics/ClassShukeiTable.h"
+#include "statistics/UnitShukeiRun.h"
 
 // A racing horse's lineage as the aggregation needs it (UM central, NU local).
 struct _KyosobaMasterInfo {
@@ -157,12 +158,27 @@ class TShukeiAll {
   void LoadHorses(bool central, TShukeiProgress& progress);
   void IndexHorses();
   std::int32_t SireRefOf(std::int64_t number, const std::string& name);
-  // The runner's lineage (empty for a horse not in the cache); with `keito`, its sire line
-  // too. The names stay put until the next run.
-  Lineage FindKetto(std::int32_t kettoNo, bool central, bool keito);
+  // The slot of a horse number: its horse's, or the free slot where the search ended.
+  std::size_t HorseSlotOf(std::int32_t kettoNo) const;
+  // The runner's lineage from its horse's slot (empty for a horse not in the cache); with
+  // `keito`, its sire line too. The names stay put until the next run.
+  Lineage FindKetto(std::size_t slot, bool central, bool keito);
+  // A row read ahead of its counting: its key's number, its horse's slot and the rows of the
+  // tables it will count in (-1: none yet).
+  struct Ahead {
+    TShukeiRunnerRow row;
+    std::int32_t keyNo = 0;
+    std::size_t slot = 0;
+    std::int32_t rowF = -1, rowMF = -1, rowKeito = -1;
+  };
+  void FindRows(Ahead& a, bool keito) const;
+  // Reads the table rows found (and, with `keito`, the horse's record when its line is still to
+  // be looked up), so that they are at hand when the row is counted.
+  void WarmRows(const Ahead& a, bool keito);
   void SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t fff, Lineage& out);
-  // The number of a key of the run, the same for equal keys.
-  std::int32_t KeyNumber(const ShukeiKey& key);
+  // The number of a key of the run, the same for equal keys (keys_ holds them by number).
+  std::int32_t KeyNumber(ShukeiKey key);
+  static constexpr std::size_t kReadAhead = 16;  // rows read before they are counted
   int Scan(const TShukeiCondition& c, TShukeiProgress& progress);
 
   TShukeiTable<_ShukeiKetto> kettoF_, kettoMF_;
@@ -176,6 +192,8 @@ class TShukeiAll {
   std::unordered_map<std::pair<std::string_view, std::string_view>, std::int32_t, LineKeyHash> lineRefs_;
   std::unordered_map<std::string, std::int32_t> keitoNumbers_;  // sire-line IDs met
   std::map<std::tuple<std::string, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> keyNumbers_;
+  std::vector<ShukeiKey> keys_;
+  std::int64_t warm_ = 0;  // what WarmRows read, so that the reads are made
   TKeitoInfo keito_;
   // Sire lines already resolved, by (sire, sire's sire, sire's sire's sire).
   struct Triple {

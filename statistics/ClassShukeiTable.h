@@ -48,8 +48,7 @@ class TShukeiTable {
   // stay put until TakeNames.
   Row& Find(std::int32_t keyNo, const ShukeiKey& key, std::int64_t idNo, const Id& id, const std::string& name) {
     if ((rows_.size() + 1) * 4 > slots_.size() * 3) Grow();
-    Slot* slot = &slots_[Home(keyNo, idNo)];
-    while (slot->row >= 0 && !(slot->key == keyNo && slot->id == idNo)) slot = Next(slot);
+    Slot* slot = &slots_[SlotOf(keyNo, idNo)];
     if (slot->row < 0) {
       *slot = Slot{idNo, keyNo, static_cast<std::int32_t>(rows_.size())};
       Row& added = rows_.emplace_back();
@@ -64,6 +63,13 @@ class TShukeiTable {
     names_[at] = &name;
     return rows_[at];
   }
+
+  // The index of the row of the key and id numbers, -1 when there is none; and the runs of a
+  // row by index (0 for -1). They only read.
+  std::int32_t RowOf(std::int32_t keyNo, std::int64_t idNo) const {
+    return slots_.empty() ? -1 : slots_[SlotOf(keyNo, idNo)].row;
+  }
+  std::int32_t RunsOf(std::int32_t row) const { return row >= 0 ? rows_[static_cast<std::size_t>(row)].RaceCount : 0; }
 
   // Copies the names given since the last call into their rows.
   void TakeNames() {
@@ -88,15 +94,19 @@ class TShukeiTable {
     h ^= h >> 29;
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
   }
-  Slot* Next(Slot* slot) { return slot + 1 == slots_.data() + slots_.size() ? slots_.data() : slot + 1; }
+  // The slot of the numbers, or the free slot where their search ends.
+  std::size_t SlotOf(std::int32_t keyNo, std::int64_t idNo) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = Home(keyNo, idNo);
+    while (slots_[at].row >= 0 && !(slots_[at].key == keyNo && slots_[at].id == idNo)) at = (at + 1) & mask;
+    return at;
+  }
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
     for (const Slot& s : old) {
       if (s.row < 0) continue;
-      Slot* slot = &slots_[Home(s.key, s.id)];
-      while (slot->row >= 0) slot = Next(slot);
-      *slot = s;
+      slots_[SlotOf(s.key, s.id)] = s;
     }
   }
 

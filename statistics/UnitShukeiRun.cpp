@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kColumns =
     "SELECT RA.開催年月日, RA.競馬場コード, RA.レース番号, SE.馬番, RA.トラックコード, RA.距離, "
     "RA.芝馬場状態コード, RA.ダート馬場状態コード, SE.血統登録番号, SE.確定着順, SE.異常区分コード, "
-    "RA.出走頭数, SE.馬名, RA.rowid ";
+    "RA.出走頭数, SE.馬名, RA.rowid, SE.rowid ";
 // The races lead the join (CROSS JOIN keeps them the outer loop) and each race finds its runners
 // on their whole key: the plus keeps SQLite from putting the area's range of courses in place of
 // the course equality, which would walk every runner of the day for each race. Read through the
@@ -87,6 +87,7 @@ TShukeiRunnerQuery::~TShukeiRunnerQuery() {
   if (!cacheSet_) return;
   try {
     scan_ = platform::DbStatement();
+    bamei_ = platform::DbStatement();
     dmdKV->conRace.Prepare("PRAGMA cache_size = " + std::to_string(cacheSize_)).Run();
   } catch (const std::exception&) {
     // The connection only keeps the larger cache.
@@ -123,6 +124,7 @@ bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
     row.dirtGoing = scan_.GetText(7);
     row.runners = scan_.GetInt32(11);
   }
+  row.runnerRow = scan_.GetInt64(14);
   row.umaban = scan_.GetInt32(3);
   row.kettoNo = scan_.GetInt32(8);
   row.kakuteiChakujun = scan_.GetInt32(9);
@@ -130,7 +132,14 @@ bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
   return true;
 }
 
-std::string TShukeiRunnerQuery::Bamei() const { return scan_.GetText(12); }
+std::string TShukeiRunnerQuery::Bamei(const TShukeiRunnerRow& row) {
+  if (!bamei_.IsValid()) bamei_ = dmdKV->conRace.Prepare("SELECT 馬名 FROM 馬毎レース情報 WHERE rowid = ?");
+  bamei_.Reset();
+  bamei_.Bind(1, platform::DbValue(row.runnerRow));
+  std::string name = bamei_.Step() ? bamei_.GetText(0) : std::string();
+  bamei_.Reset();
+  return name;
+}
 
 void TShukeiPayouts::For(const TShukeiRunnerRow& row) {
   if (row.raceSerial == serial_) return;

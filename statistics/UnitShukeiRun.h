@@ -29,6 +29,7 @@ struct TShukeiRunnerRow {
   int runners = 0;  // 出走頭数
   bool newRace = false;     // the first row of its race
   std::int64_t raceRow = 0;  // the race's row in the race table
+  std::int64_t runnerRow = 0;  // the runner's row in the runner table
   std::uint64_t raceSerial = 0;  // counts the races met
 
   // The place that counts: -1 for a scratch or exclusion (codes 1 .. 3, counted nowhere), the
@@ -58,8 +59,9 @@ class TShukeiRunnerQuery {
   int Count();
   // The next row; false at the end.
   bool Next(TShukeiRunnerRow& row);
-  // The horse name of the current row.
-  std::string Bamei() const;
+  // The horse name of a row read (its runner row looked up again: rows are counted after the
+  // scan has moved on).
+  std::string Bamei(const TShukeiRunnerRow& row);
 
   // The SQL of the scan, for the benchmark's raw side.
   static std::string ScanSql(Area area);
@@ -70,6 +72,7 @@ class TShukeiRunnerQuery {
   Area area_;
   platform::Date from_, to_;
   platform::DbStatement scan_;
+  platform::DbStatement bamei_;  // a runner's name by its row, prepared when first asked
   std::int64_t cacheSize_ = 0;  // the connection's own, given back at the end
   bool cacheSet_ = false;
 };

@@ -200,6 +200,38 @@ TEST_F(ShukeiAllTest, SireLines) {
   EXPECT_EQ(runs, 5);  // the loop's run counts for the sire
 }
 
+// Rows are read some way ahead of their counting: a debug line still names its own runner, and a
+// row that cannot be read fails the run with every row before it counted, none after.
+TEST_F(ShukeiAllTest, RowsReadAheadCountInOrder) {
+  Horse("UM", 1, 100, "F", 200, "MF");
+  for (int r = 1; r <= 2; ++r) {
+    Race(kDay, "05", r, 17, 1600, 1, 1, 10);
+    for (int u = 1; u <= 10; ++u) {
+      if (r == 1 && u == 4) {
+        Runner(kDay, "05", r, u, 999, u, 0, "ミッシング");  // not in UM
+      } else if (r == 2 && u == 8) {
+        dm_->conRace
+            .Prepare("INSERT INTO 馬毎レース情報 (データ区分, 開催年月日, 競馬場コード, レース番号, 馬番, 血統登録番号, "
+                     "馬名, 確定着順, 異常区分コード) VALUES ('7',?,'05',2,8,10000000000,'ヨメナイ',8,0)")
+            .Bind(1, platform::DbValue(kDay))
+            .Run();
+      } else {
+        Runner(kDay, "05", r, u, 1, u, 0, "ウマ" + std::to_string(u));
+      }
+    }
+  }
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(shukei_.RowsRead(), 17);
+  ASSERT_EQ(shukei_.KettoF().size(), 1u);
+  EXPECT_EQ(shukei_.KettoF()[0].RaceCount, 16);
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[3], 1);  // race 2's fourth only
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[6], 2);  // race 2's seventh: the last row before the failure
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[7], 1);  // race 1's eighth only
+  ASSERT_EQ(shukei_.DebugList().size(), 1u);
+  EXPECT_NE(shukei_.DebugList()[0].find("01R 04番／血番：999／馬名：ミッシング"), std::string::npos)
+      << shukei_.DebugList()[0];
+}
+
 // The scan runs with a larger page cache and gives the connection its own back, also after a
 // failed run.
 TEST_F(ShukeiAllTest, ConnectionKeepsItsPageCache) {
