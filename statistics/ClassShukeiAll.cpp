@@ -12,6 +12,7 @@
 #include "core/DataModuleKV.h"
 #include "core/UnitGeneral.h"
 #include "platform/CodePage.h"
+#include "platform/DatabaseValue.h"
 #include "platform/DialogService.h"
 #include "platform/RunPace.h"
 #include "statistics/UnitShukeiRun.h"
@@ -24,6 +25,19 @@ constexpr const char* kUMQuery =
 constexpr const char* kNUQuery =
     "SELECT 血統登録番号, 馬名, 繁殖登録番号父, 繁殖登録番号父父, 繁殖登録番号母父, 繁殖登録番号父父父, "
     "繁殖登録番号母父父, 馬名父, 馬名母父 FROM NU";
+
+// A column as GetText reads it, the value's own text handed over instead of copied again.
+std::string TextOf(const platform::DbStatement& q, int column) {
+  platform::DbValue v = q.GetValue(column);
+  return v.type() == platform::DbValue::Type::Text ? std::move(v.SetTextInPlace()) : v.AsText();
+}
+
+// A number column as ShukeiNumber reads its text; an integer stored as one is taken as it is
+// (its text would read back the same).
+std::int64_t NumberOf(const platform::DbStatement& q, int column) {
+  const platform::DbValue v = q.GetValue(column);
+  return v.type() == platform::DbValue::Type::Integer ? v.IntegerValue() : ShukeiNumber<std::int64_t>(v.AsText());
+}
 
 std::string TwoDigits(int n) {
   char buffer[16];
@@ -85,17 +99,17 @@ void TShukeiAll::LoadHorses(bool central, TShukeiProgress& progress) {
     while (q.Step()) {
       _KyosobaMasterInfo h;
       h.KettoTorokuNo = q.GetInt32(0);
-      h.Bamei = q.GetText(1);
-      h.HanshokuNoF = ShukeiNumber<std::int64_t>(q.GetText(2));
-      h.HanshokuNoFF = ShukeiNumber<std::int64_t>(q.GetText(3));
-      h.HanshokuNoMF = ShukeiNumber<std::int64_t>(q.GetText(4));
-      h.HanshokuNoFFF = ShukeiNumber<std::int64_t>(q.GetText(5));
-      h.HanshokuNoMFF = ShukeiNumber<std::int64_t>(q.GetText(6));
-      h.BameiF = q.GetText(7);
-      h.BameiMF = q.GetText(8);
+      h.Bamei = TextOf(q, 1);
+      h.HanshokuNoF = NumberOf(q, 2);
+      h.HanshokuNoFF = NumberOf(q, 3);
+      h.HanshokuNoMF = NumberOf(q, 4);
+      h.HanshokuNoFFF = NumberOf(q, 5);
+      h.HanshokuNoMFF = NumberOf(q, 6);
+      h.BameiF = TextOf(q, 7);
+      h.BameiMF = TextOf(q, 8);
       if (central) {
-        h.KeitoID = q.GetText(9);
-        h.KeitoName = q.GetText(10);
+        h.KeitoID = TextOf(q, 9);
+        h.KeitoName = TextOf(q, 10);
       }
       horses_.push_back(std::move(h));
     }
