@@ -1,6 +1,7 @@
 #include "statistics/UnitShukeiRun.h"
 
 #include <charconv>
+#include <limits>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -44,6 +45,16 @@ const char* RaceCondition(TShukeiRunnerQuery::Area area) {
 
 const char* RunnerCondition(TShukeiRunnerQuery::Area area) {
   return area == TShukeiRunnerQuery::Area::Banei ? "AND SE.異常区分コード <= 0 " : "";
+}
+
+// A column read for every runner, as GetInt32 reads it but through the statement's integer path
+// (the same number, the same failure).
+int RunnerInt(const platform::DbStatement& s, int column) {
+  const std::int64_t v = s.GetInt64(column);
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    throw platform::DbError("the number " + std::to_string(v) + " is outside the 32-bit integer range");
+  }
+  return static_cast<int>(v);
 }
 
 void BindPeriod(platform::DbStatement& s, platform::Date from, platform::Date to) {
@@ -125,10 +136,10 @@ bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
     row.runners = scan_.GetInt32(11);
   }
   row.runnerRow = scan_.GetInt64(14);
-  row.umaban = scan_.GetInt32(3);
-  row.kettoNo = scan_.GetInt32(8);
-  row.kakuteiChakujun = scan_.GetInt32(9);
-  row.ijoKubun = scan_.GetInt32(10);
+  row.umaban = RunnerInt(scan_, 3);
+  row.kettoNo = RunnerInt(scan_, 8);
+  row.kakuteiChakujun = RunnerInt(scan_, 9);
+  row.ijoKubun = RunnerInt(scan_, 10);
   return true;
 }
 
