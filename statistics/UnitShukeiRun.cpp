@@ -1,8 +1,8 @@
 #include "statistics/UnitShukeiRun.h"
 
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
