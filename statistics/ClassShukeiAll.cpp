@@ -145,8 +145,7 @@ std::int32_t TShukeiAll::SireRefOf(std::int64_t number, const std::string& name)
 }
 
 void TShukeiAll::IndexHorses() {
-  // At most three quarters full: a search ends after a few slots of the same cache line, and
-  // the table stays small enough for the processor's caches.
+  // At most two thirds full: a search ends after a few slots of the same cache line.
   const std::size_t size = std::bit_ceil(horses_.size() + horses_.size() / 2 + 16);
   horseSlots_.assign(size, HorseSlot{});
   slotHorses_.assign(size, -1);
