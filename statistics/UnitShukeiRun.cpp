@@ -1,10 +1,12 @@
 #include "statistics/UnitShukeiRun.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -32,6 +34,9 @@ constexpr const char* kJoin =
 // The confirmed races of the period, the same for the scan and its count.
 constexpr const char* kRaceWhere =
     "WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= :開催年月日2 ";
+
+// The order of central and local races (their runners then by horse number).
+constexpr const char* kRaceOrder = "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, RA.レース番号";
 
 // The area's conditions on the race and on the runner.
 const char* RaceCondition(TShukeiRunnerQuery::Area area) {
@@ -76,9 +81,8 @@ int TShukeiRunnerRow::BabaCode() const {
 double TShukeiRunnerRow::Suibun() const { return ShukeiNumber<int>(turfGoing + dirtGoing, 16) / 10.0; }
 
 std::string TShukeiRunnerQuery::ScanSql(Area area) {
-  const char* order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
-                                          : "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, "
-                                            "RA.レース番号, SE.馬番";
+  const std::string order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
+                                                : std::string(kRaceOrder) + ", SE.馬番";
   return std::string(kColumns) + kJoin + kRaceWhere + RaceCondition(area) + RunnerCondition(area) + order;
 }
 
@@ -106,6 +110,7 @@ TShukeiRunnerQuery::~TShukeiRunnerQuery() {
 }
 
 int TShukeiRunnerQuery::Count() {
+  if (area_ != Area::Banei && (read_ || ReadInRaceOrder())) return static_cast<int>(runners_.size());
   // The runners of each race counted on their key alone: three times as fast over years as
   // counting the joined rows, and the same number (one race row per key).
   platform::DbStatement count = dmdKV->conRace.Prepare(
@@ -117,7 +122,98 @@ int TShukeiRunnerQuery::Count() {
   return count.Step() ? count.GetInt32(0) : 0;
 }
 
+bool TShukeiRunnerQuery::ReadInRaceOrder() {
+  platform::DbStatement order =
+      dmdKV->conRace.Prepare(std::string("SELECT RA.rowid FROM レース詳細 AS RA ") + kRaceWhere + RaceCondition(area_) + kRaceOrder);
+  BindPeriod(order, from_, to_);
+  std::unordered_map<std::int64_t, std::size_t> rank;
+  while (order.Step()) rank.emplace(order.GetInt64(0), rank.size());
+
+  platform::DbStatement rows = dmdKV->conRace.Prepare(std::string(kColumns) + kJoin + kRaceWhere + RaceCondition(area_) +
+                                                      RunnerCondition(area_));
+  BindPeriod(rows, from_, to_);
+  // By the races' rank; a rank met twice means the rows of a race did not come together.
+  std::vector<std::size_t> byRank(rank.size(), SIZE_MAX);
+  std::vector<ReadRace> read;
+  const auto giveUp = [&] {
+    runners_.clear();
+    runners_.shrink_to_fit();
+    return false;
+  };
+  while (rows.Step()) {
+    const std::int64_t raceRow = rows.GetInt64(13);
+    if (read.empty() || read.back().columns.raceRow != raceRow) {
+      const auto it = rank.find(raceRow);
+      if (it == rank.end() || byRank[it->second] != SIZE_MAX) return giveUp();
+      byRank[it->second] = read.size();
+      ReadRace& r = read.emplace_back();
+      r.first = runners_.size();
+      r.columns.raceRow = raceRow;
+      try {
+        r.columns.date = rows.GetDate(0).value_or(platform::Date{});
+        r.columns.course = rows.GetText(1);
+        r.columns.raceNo = rows.GetInt32(2);
+        r.columns.track = rows.GetInt32(4);
+        r.columns.kyori = rows.GetInt32(5);
+        r.columns.turfGoing = rows.GetText(6);
+        r.columns.dirtGoing = rows.GetText(7);
+        r.columns.runners = rows.GetInt32(11);
+      } catch (const std::exception&) {
+        r.failure = std::current_exception();
+      }
+    }
+    ReadRace& r = read.back();
+    ReadRunner& u = runners_.emplace_back();
+    u.runnerRow = rows.GetInt64(14);
+    try {
+      u.umaban = RunnerInt(rows, 3);
+      u.kettoNo = RunnerInt(rows, 8);
+      u.kakuteiChakujun = RunnerInt(rows, 9);
+      u.ijoKubun = RunnerInt(rows, 10);
+    } catch (const std::exception&) {
+      u.failure = std::current_exception();
+    }
+    // The horse numbers must rise as the sort would put them; a number that could not be read
+    // cannot be placed.
+    if (u.failure || (r.count > 0 && (runners_[runners_.size() - 2].failure || runners_[runners_.size() - 2].umaban >= u.umaban))) {
+      return giveUp();
+    }
+    ++r.count;
+  }
+  races_.reserve(read.size());
+  for (std::size_t at : byRank)
+    if (at != SIZE_MAX) races_.push_back(std::move(read[at]));
+  read_ = true;
+  return true;
+}
+
+bool TShukeiRunnerQuery::NextRead(TShukeiRunnerRow& row) {
+  if (nextRace_ >= races_.size()) return false;
+  const ReadRace& race = races_[nextRace_];
+  const ReadRunner& runner = runners_[race.first + nextRunner_];
+  row.newRace = nextRunner_ == 0;
+  if (row.newRace) {
+    if (race.failure) std::rethrow_exception(race.failure);
+    const std::uint64_t serial = row.raceSerial + 1;
+    row = race.columns;
+    row.newRace = true;
+    row.raceSerial = serial;
+  }
+  if (runner.failure) std::rethrow_exception(runner.failure);
+  row.runnerRow = runner.runnerRow;
+  row.umaban = runner.umaban;
+  row.kettoNo = runner.kettoNo;
+  row.kakuteiChakujun = runner.kakuteiChakujun;
+  row.ijoKubun = runner.ijoKubun;
+  if (++nextRunner_ == race.count) {
+    nextRunner_ = 0;
+    ++nextRace_;
+  }
+  return true;
+}
+
 bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
+  if (read_) return NextRead(row);
   if (!scan_.Step()) return false;
   // The rows of a race come together and its race row tells them apart: what is the race's is
   // read once.

@@ -232,6 +232,47 @@ TEST_F(ShukeiAllTest, RowsReadAheadCountInOrder) {
       << shukei_.DebugList()[0];
 }
 
+// Central and local rows are read whole and given in the races' order: the same rows in the same
+// order as the scan's own sorting query, for a generated year and for local races that share
+// course, track, distance and day (told apart by race number), inserted out of order.
+TEST_F(ShukeiAllTest, RowsComeInTheScansOrder) {
+  shukei_world::Write(dm_->conRace, dm_->conHorse, gen::BuildWorld(shukei_world::CentralOptions(5, 8)));
+  for (int r : {3, 1, 2}) {
+    Race(kDay, "44", r, 24, 1400, 1, 1, 3);
+    for (int u : {2, 3, 1}) Runner(kDay, "44", r, u, u, u);
+  }
+  Race(Ymd(2024, 5, 4), "44", 5, 24, 1400, 1, 1, 1);
+  Runner(Ymd(2024, 5, 4), "44", 5, 1, 1, 1);
+  for (const auto area : {TShukeiRunnerQuery::Area::Central, TShukeiRunnerQuery::Area::Local}) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected, given;
+    platform::DbStatement sorted = dm_->conRace.Prepare(TShukeiRunnerQuery::ScanSql(area));
+    sorted.Bind(1, platform::DbValue(Ymd(2000, 1, 1))).Bind(2, platform::DbValue(Ymd(2030, 1, 1)));
+    while (sorted.Step()) expected.emplace_back(sorted.GetInt64(13), sorted.GetInt64(14));
+    TShukeiRunnerQuery query(area, Ymd(2000, 1, 1), Ymd(2030, 1, 1));
+    EXPECT_EQ(query.Count(), static_cast<int>(expected.size()));
+    TShukeiRunnerRow row;
+    while (query.Next(row)) given.emplace_back(row.raceRow, row.runnerRow);
+    EXPECT_GE(expected.size(), 10u);
+    EXPECT_EQ(given, expected);
+  }
+}
+
+// A race whose columns cannot be read fails the run when its turn comes, with the races before
+// it in the scan's order counted.
+TEST_F(ShukeiAllTest, UnreadableRaceFailsInItsPlace) {
+  Horse("UM", 1, 100, "F", 200, "MF");
+  Race(kDay, "05", 1, 17, 1600, 1, 1, 1);
+  Race(kDay, "05", 2, 17, 1800, 1, 1, 1);
+  Race(kDay, "05", 3, 17, 2000, 1, 1, 1);
+  for (int r = 1; r <= 3; ++r) Runner(kDay, "05", r, 1, 1, r);
+  dm_->conRace.Prepare("UPDATE レース詳細 SET 出走頭数 = 10000000000 WHERE レース番号 = 2").Run();
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(shukei_.RowsRead(), 1);
+  ASSERT_EQ(shukei_.KettoF().size(), 1u);
+  EXPECT_EQ(shukei_.KettoF()[0].RaceCount, 1);
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[0], 1);
+}
+
 // The scan runs with a larger page cache and gives the connection its own back, also after a
 // failed run.
 TEST_F(ShukeiAllTest, ConnectionKeepsItsPageCache) {
