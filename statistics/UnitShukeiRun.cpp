@@ -1,5 +1,6 @@
 #include "statistics/UnitShukeiRun.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,19 @@ int RunnerInt(const platform::DbStatement& s, int column) {
     throw platform::DbError("the number " + std::to_string(v) + " is outside the 32-bit integer range");
   }
   return static_cast<int>(v);
+}
+
+// The race's columns of a row, found at the positions given in the order date, course, race
+// number, track, distance, turf going, dirt going, starters.
+void ReadRaceColumns(const platform::DbStatement& s, const std::array<int, 8>& at, TShukeiRunnerRow& row) {
+  row.date = s.GetDate(at[0]).value_or(platform::Date{});
+  row.course = s.GetText(at[1]);
+  row.raceNo = s.GetInt32(at[2]);
+  row.track = s.GetInt32(at[3]);
+  row.kyori = s.GetInt32(at[4]);
+  row.turfGoing = s.GetText(at[5]);
+  row.dirtGoing = s.GetText(at[6]);
+  row.runners = s.GetInt32(at[7]);
 }
 
 void BindPeriod(platform::DbStatement& s, platform::Date from, platform::Date to) {
@@ -123,66 +137,68 @@ int TShukeiRunnerQuery::Count() {
 }
 
 bool TShukeiRunnerQuery::ReadInRaceOrder() {
-  platform::DbStatement order =
-      dmdKV->conRace.Prepare(std::string("SELECT RA.rowid FROM レース詳細 AS RA ") + kRaceWhere + RaceCondition(area_) + kRaceOrder);
+  // The races in the scan's order, with their columns (a race's that cannot be read fails the
+  // run when its first runner's turn comes, as in the scan).
+  platform::DbStatement order = dmdKV->conRace.Prepare(
+      std::string("SELECT RA.rowid, RA.開催年月日, RA.競馬場コード, RA.レース番号, RA.トラックコード, RA.距離, "
+                  "RA.芝馬場状態コード, RA.ダート馬場状態コード, RA.出走頭数 FROM レース詳細 AS RA ") +
+      kRaceWhere + RaceCondition(area_) + kRaceOrder);
   BindPeriod(order, from_, to_);
+  std::vector<ReadRace> races;
   std::unordered_map<std::int64_t, std::size_t> rank;
-  while (order.Step()) rank.emplace(order.GetInt64(0), rank.size());
+  while (order.Step()) {
+    ReadRace& r = races.emplace_back();
+    r.columns.raceRow = order.GetInt64(0);
+    rank.emplace(r.columns.raceRow, races.size() - 1);
+    try {
+      ReadRaceColumns(order, {1, 2, 3, 4, 5, 6, 7, 8}, r.columns);
+    } catch (const std::exception&) {
+      r.failure = std::current_exception();
+    }
+  }
 
-  platform::DbStatement rows = dmdKV->conRace.Prepare(std::string(kColumns) + kJoin + kRaceWhere + RaceCondition(area_) +
-                                                      RunnerCondition(area_));
+  // The runners as their key comes: no sorting.
+  platform::DbStatement rows = dmdKV->conRace.Prepare(
+      std::string("SELECT RA.rowid, SE.rowid, SE.馬番, SE.血統登録番号, SE.確定着順, SE.異常区分コード ") + kJoin + kRaceWhere +
+      RaceCondition(area_) + RunnerCondition(area_));
   BindPeriod(rows, from_, to_);
-  // By the races' rank; a rank met twice means the rows of a race did not come together.
-  std::vector<std::size_t> byRank(rank.size(), SIZE_MAX);
-  std::vector<ReadRace> read;
   const auto giveUp = [&] {
     runners_.clear();
     runners_.shrink_to_fit();
     return false;
   };
+  std::vector<bool> met(races.size(), false);  // a race met twice: its rows did not come together
+  std::size_t current = SIZE_MAX;
   while (rows.Step()) {
-    const std::int64_t raceRow = rows.GetInt64(13);
-    if (read.empty() || read.back().columns.raceRow != raceRow) {
+    const std::int64_t raceRow = rows.GetInt64(0);
+    if (current == SIZE_MAX || races[current].columns.raceRow != raceRow) {
       const auto it = rank.find(raceRow);
-      if (it == rank.end() || byRank[it->second] != SIZE_MAX) return giveUp();
-      byRank[it->second] = read.size();
-      ReadRace& r = read.emplace_back();
-      r.first = runners_.size();
-      r.columns.raceRow = raceRow;
-      try {
-        r.columns.date = rows.GetDate(0).value_or(platform::Date{});
-        r.columns.course = rows.GetText(1);
-        r.columns.raceNo = rows.GetInt32(2);
-        r.columns.track = rows.GetInt32(4);
-        r.columns.kyori = rows.GetInt32(5);
-        r.columns.turfGoing = rows.GetText(6);
-        r.columns.dirtGoing = rows.GetText(7);
-        r.columns.runners = rows.GetInt32(11);
-      } catch (const std::exception&) {
-        r.failure = std::current_exception();
-      }
+      if (it == rank.end() || met[it->second]) return giveUp();
+      current = it->second;
+      met[current] = true;
+      races[current].first = runners_.size();
     }
-    ReadRace& r = read.back();
+    ReadRace& r = races[current];
     ReadRunner& u = runners_.emplace_back();
-    u.runnerRow = rows.GetInt64(14);
+    u.runnerRow = rows.GetInt64(1);
     try {
-      u.umaban = RunnerInt(rows, 3);
-      u.kettoNo = RunnerInt(rows, 8);
-      u.kakuteiChakujun = RunnerInt(rows, 9);
-      u.ijoKubun = RunnerInt(rows, 10);
+      u.umaban = RunnerInt(rows, 2);
+      u.kettoNo = RunnerInt(rows, 3);
+      u.kakuteiChakujun = RunnerInt(rows, 4);
+      u.ijoKubun = RunnerInt(rows, 5);
     } catch (const std::exception&) {
       u.failure = std::current_exception();
     }
     // The horse numbers must rise as the sort would put them; a number that could not be read
     // cannot be placed.
-    if (u.failure || (r.count > 0 && (runners_[runners_.size() - 2].failure || runners_[runners_.size() - 2].umaban >= u.umaban))) {
+    if (u.failure ||
+        (r.count > 0 && (runners_[runners_.size() - 2].failure || runners_[runners_.size() - 2].umaban >= u.umaban))) {
       return giveUp();
     }
     ++r.count;
   }
-  races_.reserve(read.size());
-  for (std::size_t at : byRank)
-    if (at != SIZE_MAX) races_.push_back(std::move(read[at]));
+  for (ReadRace& r : races)
+    if (r.count > 0) races_.push_back(std::move(r));
   read_ = true;
   return true;
 }
@@ -222,14 +238,7 @@ bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
   if (row.newRace) {
     ++row.raceSerial;
     row.raceRow = raceRow;
-    row.date = scan_.GetDate(0).value_or(platform::Date{});
-    row.course = scan_.GetText(1);
-    row.raceNo = scan_.GetInt32(2);
-    row.track = scan_.GetInt32(4);
-    row.kyori = scan_.GetInt32(5);
-    row.turfGoing = scan_.GetText(6);
-    row.dirtGoing = scan_.GetText(7);
-    row.runners = scan_.GetInt32(11);
+    ReadRaceColumns(scan_, {0, 1, 2, 4, 5, 6, 7, 11}, row);
   }
   row.runnerRow = scan_.GetInt64(14);
   row.umaban = RunnerInt(scan_, 3);
