@@ -1,7 +1,8 @@
 // The aggregation of results over generated central sets of 1 (and with FENLOW_SHUKEI_BENCH_TEN
 // set, 10) years, in all three methods, against one SQLite scan of the same joined rows (the
-// raw side: the same query with the same page cache, every column read, nothing else). Prints
-// seconds per method, runner rows per second, peak memory and t(10 y) / t(1 y).
+// raw side: the join in the aggregation's order, sorted by SQLite, with the aggregation's page
+// cache, every column read as its type, nothing else). Prints seconds per method, runner rows
+// per second, peak memory and t(10 y) / t(1 y).
 //
 //   FENLOW_SHUKEI_BENCH_TEN=1  adds the ten-year set and the growth ratio
 //   FENLOW_SHUKEI_BENCH_DIR    folder of the sets, one subfolder a length ("1y", "10y"), kept
