@@ -1,7 +1,12 @@
 // The aggregation of results over generated central sets of 1 (and with FENLOW_SHUKEI_BENCH_TEN
 // set, 10) years, in all three methods, against one SQLite scan of the same joined rows (the
-// raw side: the same query, every column read, nothing else). Prints seconds per method, runner
-// rows per second, peak memory and t(10 y) / t(1 y).
+// raw side: the join in the aggregation's order, sorted by SQLite, with the aggregation's page
+// cache, every column read as its type, nothing else). Prints seconds per method, runner rows
+// per second, peak memory and t(10 y) / t(1 y).
+//
+//   FENLOW_SHUKEI_BENCH_TEN=1  adds the ten-year set and the growth ratio
+//   FENLOW_SHUKEI_BENCH_DIR    folder of the sets, one subfolder a length ("1y", "10y"), kept
+//                              between runs (default bench-data/shukei under the working folder)
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,28 +27,43 @@
 #include "statistics/ClassShukeiAll.h"
 #include "statistics/UnitShukeiRun.h"
 #include "tests/statistics/ShukeiWorldDb.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
 #include "bench/BenchStatistics.h"
 #include "tools/GeneratorWorld.h"
 
 namespace {
 
-std::map<int, std::unique_ptr<BenchInstallation>> installations;
+// A program folder with the set's databases, written the first time and kept.
+struct KeptInstallation {
+  std::unique_ptr<TConfig> config;
+  std::unique_ptr<TErrorLog> log;
+  std::unique_ptr<TdmdKV> dm;
+};
+
+std::map<int, std::unique_ptr<KeptInstallation>> installations;
 std::map<std::string, double> seconds;  // "shukei/<years>/<method>", "raw/<years>"
 
-BenchInstallation& Use(int years) {
+KeptInstallation& Use(int years) {
+  namespace fs = std::filesystem;
   auto& slot = installations[years];
   if (!slot) {
-    slot = std::make_unique<BenchInstallation>("fenlow-bench-shukei");
-    slot->years = years;
-    gen::GeneratorOptions o;
-    o.seed = 11;
-    o.days = 104 * years;  // two race days a week
-    o.centralCourses = 3;
-    o.local = o.banei = o.live = o.variations = false;
-    const gen::World world = gen::BuildWorld(o);
-    shukei_world::Write(slot->dm->conRace, slot->dm->conHorse, world);
+    slot = std::make_unique<KeptInstallation>();
+    const char* dirVar = std::getenv("FENLOW_SHUKEI_BENCH_DIR");
+    const fs::path dir =
+        fs::absolute(dirVar != nullptr ? fs::path(dirVar) : fs::path("bench-data") / "shukei") / (std::to_string(years) + "y");
+    const bool fresh = !fs::exists(dir / "ready");
+    if (fresh) fs::remove_all(dir);
+    MakeTestInstallation(dir, slot->config, slot->log, slot->dm);
+    if (fresh) {
+      gen::GeneratorOptions o;
+      o.seed = 11;
+      o.days = 104 * years;  // two race days a week
+      o.centralCourses = 3;
+      o.local = o.banei = o.live = o.variations = false;
+      const gen::World world = gen::BuildWorld(o);
+      shukei_world::Write(slot->dm->conRace, slot->dm->conHorse, world);
+      std::ofstream(dir / "ready") << "written\n";
+    }
   }
   Config = slot->config.get();
   ErrorLog = slot->log.get();
@@ -73,11 +93,13 @@ void BM_Shukei(benchmark::State& state) {
 // date, course and going codes and the name as text, the rest as integers).
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
-  BenchInstallation& inst = Use(years);
+  KeptInstallation& inst = Use(years);
   const std::string sql = TShukeiRunnerQuery::ScanSql(TShukeiRunnerQuery::Area::Central);
   sqlite3* db = nullptr;
   sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* stmt = nullptr;
+  sqlite3_exec(db, ("PRAGMA cache_size = " + std::to_string(TShukeiRunnerQuery::kScanCacheSize)).c_str(), nullptr,
+               nullptr, nullptr);
   sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
   sqlite3_bind_text(stmt, 1, "1990-01-01", -1, SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, "2030-01-01", -1, SQLITE_STATIC);

@@ -20,8 +20,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "import/ClassKeitoInfo.h"
@@ -29,6 +33,7 @@
 #include "statistics/ClassShukeiFile.h"
 #include "statistics/ClassShukeiProgress.h"
 #include "statistics/ClassShukeiTable.h"
+#include "statistics/UnitShukeiRun.h"
 
 // A racing horse's lineage as the aggregation needs it (UM central, NU local).
 struct _KyosobaMasterInfo {
@@ -62,6 +67,9 @@ class TShukeiStageTimer {
  public:
   static constexpr int kStages = 100;
   void Reset();
+  // Off, Start and Stop read no clock (the totals stay 0): a run times its stages only when
+  // their report is written.
+  void Enable(bool on) { enabled_ = on; }
   // Notes the stage and the time; throws std::out_of_range for a stage of 100 or more.
   void Start(int stage);
   // Adds the time since Start to the stage's total.
@@ -73,6 +81,7 @@ class TShukeiStageTimer {
  private:
   std::array<std::chrono::nanoseconds, kStages> totals_{};
   int stage_ = 0;
+  bool enabled_ = true;
   std::chrono::steady_clock::time_point started_{};
 };
 
@@ -118,16 +127,73 @@ class TShukeiAll {
     const std::string* NameMF = &kNoText;
     const std::string* KeitoID = &kNoText;
     const std::string* KeitoName = &kNoText;
+    std::int32_t KeitoNo = -1;  // the number of the sire line's ID in the run
+  };
+  // A sire or dam-sire as horses' rows give it (number and name), and a sire line as a horse
+  // resolves to (ID, name and the ID's number): few of them, shared by many horses.
+  struct SireRef {
+    std::int64_t number;
+    const std::string* name;
+  };
+  struct LineRef {
+    const std::string* id;
+    const std::string* name;
+    std::int32_t no;
+  };
+  // A horse of the cache by its number, in 16 bytes of a flat table with linear probing: the
+  // scan meets the horses in no order, and a small table keeps a runner's lookup to about one
+  // cache miss.
+  struct HorseSlot {
+    std::int32_t kettoNo = 0;
+    std::int32_t f = -1;     // in sires_; -1: a free slot
+    std::int32_t mf = -1;    // in sires_
+    std::int32_t line = -1;  // in lines_; -1 until it is looked up
+  };
+  struct SireKeyHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::string_view>& k) const noexcept;
+  };
+  struct LineKeyHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& k) const noexcept;
   };
   void LoadHorses(bool central, TShukeiProgress& progress);
-  void FindKetto(std::int32_t kettoNo, bool central, bool keito, Lineage& out);
+  void IndexHorses();
+  std::int32_t SireRefOf(std::int64_t number, const std::string& name);
+  // The slot of a horse number: its horse's, or the free slot where the search ended.
+  std::size_t HorseSlotOf(std::int32_t kettoNo) const;
+  // The runner's lineage from its horse's slot (empty for a horse not in the cache); with
+  // `keito`, its sire line too. The names stay put until the next run.
+  Lineage FindKetto(std::size_t slot, bool central, bool keito);
+  // A row read ahead of its counting: its key's number, its horse's slot and the rows of the
+  // tables it will count in (-1: none yet).
+  struct Ahead {
+    TShukeiRunnerRow row;
+    std::int32_t keyNo = 0;
+    std::size_t slot = 0;
+    std::int32_t rowF = -1, rowMF = -1, rowKeito = -1;
+  };
+  void FindRows(Ahead& a, bool keito) const;
+  // Reads the table rows found (and, with `keito`, the horse's record when its line is still to
+  // be looked up), so that they are at hand when the row is counted.
+  void WarmRows(const Ahead& a, bool keito);
   void SetKeitoFromBT(std::int64_t f, std::int64_t ff, std::int64_t fff, Lineage& out);
+  // The number of a key of the run, the same for equal keys (keys_ holds them by number).
+  std::int32_t KeyNumber(ShukeiKey key);
+  static constexpr std::size_t kReadAhead = 16;  // rows read before they are counted
   int Scan(const TShukeiCondition& c, TShukeiProgress& progress);
 
   TShukeiTable<_ShukeiKetto> kettoF_, kettoMF_;
   TShukeiTable<_ShukeiKeito> keitoF_;
   std::vector<_KyosobaMasterInfo> horses_;
-  std::unordered_map<std::int32_t, std::size_t> horseIndex_;  // first record of each number
+  std::vector<HorseSlot> horseSlots_;  // the first record of each number; a power of two long
+  std::vector<std::int32_t> slotHorses_;  // the index in horses_ of each slot's horse
+  std::vector<SireRef> sires_;
+  std::unordered_map<std::pair<std::int64_t, std::string_view>, std::int32_t, SireKeyHash> sireRefs_;
+  std::vector<LineRef> lines_;
+  std::unordered_map<std::pair<std::string_view, std::string_view>, std::int32_t, LineKeyHash> lineRefs_;
+  std::unordered_map<std::string, std::int32_t> keitoNumbers_;  // sire-line IDs met
+  std::map<std::tuple<std::string, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> keyNumbers_;
+  std::vector<ShukeiKey> keys_;
+  std::int64_t warm_ = 0;  // what WarmRows read, so that the reads are made
   TKeitoInfo keito_;
   // Sire lines already resolved, by (sire, sire's sire, sire's sire's sire).
   struct Triple {

@@ -1,9 +1,13 @@
 #include "statistics/UnitShukeiRun.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -19,13 +23,21 @@ namespace {
 constexpr const char* kColumns =
     "SELECT RA.開催年月日, RA.競馬場コード, RA.レース番号, SE.馬番, RA.トラックコード, RA.距離, "
     "RA.芝馬場状態コード, RA.ダート馬場状態コード, SE.血統登録番号, SE.確定着順, SE.異常区分コード, "
-    "RA.出走頭数, SE.馬名 ";
+    "RA.出走頭数, SE.馬名, RA.rowid, SE.rowid ";
+// The races lead the join (CROSS JOIN keeps them the outer loop) and each race finds its runners
+// on their whole key: the plus keeps SQLite from putting the area's range of courses in place of
+// the course equality, which would walk every runner of the day for each race. Read through the
+// races' course index, the rows come nearly in order: only the races of one course, track,
+// distance and day are left to sort.
 constexpr const char* kJoin =
-    "FROM レース詳細 AS RA INNER JOIN 馬毎レース情報 AS SE ON RA.開催年月日 = SE.開催年月日 "
-    "AND RA.競馬場コード = SE.競馬場コード AND RA.レース番号 = SE.レース番号 ";
+    "FROM レース詳細 AS RA CROSS JOIN 馬毎レース情報 AS SE ON SE.開催年月日 = RA.開催年月日 "
+    "AND SE.競馬場コード = +RA.競馬場コード AND SE.レース番号 = RA.レース番号 ";
 // The confirmed races of the period, the same for the scan and its count.
 constexpr const char* kRaceWhere =
     "WHERE RA.データ区分 = '7' AND RA.開催年月日 >= :開催年月日1 AND RA.開催年月日 <= :開催年月日2 ";
+
+// The order of central and local races (their runners then by horse number).
+constexpr const char* kRaceOrder = "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, RA.レース番号";
 
 // The area's conditions on the race and on the runner.
 const char* RaceCondition(TShukeiRunnerQuery::Area area) {
@@ -39,6 +51,29 @@ const char* RaceCondition(TShukeiRunnerQuery::Area area) {
 
 const char* RunnerCondition(TShukeiRunnerQuery::Area area) {
   return area == TShukeiRunnerQuery::Area::Banei ? "AND SE.異常区分コード <= 0 " : "";
+}
+
+// A column read for every runner, as GetInt32 reads it but through the statement's integer path
+// (the same number, the same failure).
+int RunnerInt(const platform::DbStatement& s, int column) {
+  const std::int64_t v = s.GetInt64(column);
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    throw platform::DbError("the number " + std::to_string(v) + " is outside the 32-bit integer range");
+  }
+  return static_cast<int>(v);
+}
+
+// The race's columns of a row, found at the positions given in the order date, course, race
+// number, track, distance, turf going, dirt going, starters.
+void ReadRaceColumns(const platform::DbStatement& s, const std::array<int, 8>& at, TShukeiRunnerRow& row) {
+  row.date = s.GetDate(at[0]).value_or(platform::Date{});
+  row.course = s.GetText(at[1]);
+  row.raceNo = s.GetInt32(at[2]);
+  row.track = s.GetInt32(at[3]);
+  row.kyori = s.GetInt32(at[4]);
+  row.turfGoing = s.GetText(at[5]);
+  row.dirtGoing = s.GetText(at[6]);
+  row.runners = s.GetInt32(at[7]);
 }
 
 void BindPeriod(platform::DbStatement& s, platform::Date from, platform::Date to) {
@@ -60,18 +95,36 @@ int TShukeiRunnerRow::BabaCode() const {
 double TShukeiRunnerRow::Suibun() const { return ShukeiNumber<int>(turfGoing + dirtGoing, 16) / 10.0; }
 
 std::string TShukeiRunnerQuery::ScanSql(Area area) {
-  const char* order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
-                                          : "ORDER BY RA.競馬場コード, RA.トラックコード, RA.距離, RA.開催年月日, "
-                                            "RA.レース番号, SE.馬番";
+  const std::string order = area == Area::Banei ? "ORDER BY RA.開催年月日, RA.レース番号, SE.馬番"
+                                                : std::string(kRaceOrder) + ", SE.馬番";
   return std::string(kColumns) + kJoin + kRaceWhere + RaceCondition(area) + RunnerCondition(area) + order;
 }
 
 TShukeiRunnerQuery::TShukeiRunnerQuery(Area area, platform::Date from, platform::Date to)
     : area_(area), from_(from), to_(to), scan_(dmdKV->conRace.Prepare(ScanSql(area))) {
   BindPeriod(scan_, from, to);
+  // Each race finds its runners through the runners' index, whose inner pages the default
+  // cache of 2 MB cannot keep over years of races: they would be read again and again.
+  platform::DbStatement size = dmdKV->conRace.Prepare("PRAGMA cache_size");
+  if (!size.Step()) return;
+  cacheSize_ = size.GetInt64(0);
+  dmdKV->conRace.Prepare("PRAGMA cache_size = " + std::to_string(kScanCacheSize)).Run();
+  cacheSet_ = true;
+}
+
+TShukeiRunnerQuery::~TShukeiRunnerQuery() {
+  if (!cacheSet_) return;
+  try {
+    scan_ = platform::DbStatement();
+    bamei_ = platform::DbStatement();
+    dmdKV->conRace.Prepare("PRAGMA cache_size = " + std::to_string(cacheSize_)).Run();
+  } catch (const std::exception&) {
+    // The connection only keeps the larger cache.
+  }
 }
 
 int TShukeiRunnerQuery::Count() {
+  if (area_ != Area::Banei && (read_ || ReadInRaceOrder())) return static_cast<int>(runners_.size());
   // The runners of each race counted on their key alone: three times as fast over years as
   // counting the joined rows, and the same number (one race row per key).
   platform::DbStatement count = dmdKV->conRace.Prepare(
@@ -83,32 +136,126 @@ int TShukeiRunnerQuery::Count() {
   return count.Step() ? count.GetInt32(0) : 0;
 }
 
-bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
-  if (!scan_.Step()) return false;
-  std::string dateText = scan_.GetText(0);
-  std::string course = scan_.GetText(1);
-  const int raceNo = scan_.GetInt32(2);
-  row.newRace = row.raceSerial == 0 || raceNo != row.raceNo || course != row.course || dateText != row.dateText;
-  if (row.newRace) {
-    ++row.raceSerial;
-    row.date = scan_.GetDate(0).value_or(platform::Date{});
-    row.dateText = std::move(dateText);
-    row.course = std::move(course);
-    row.raceNo = raceNo;
-    row.track = scan_.GetInt32(4);
-    row.kyori = scan_.GetInt32(5);
-    row.turfGoing = scan_.GetText(6);
-    row.dirtGoing = scan_.GetText(7);
-    row.runners = scan_.GetInt32(11);
+bool TShukeiRunnerQuery::ReadInRaceOrder() {
+  // The races in the scan's order, with their columns (a race's that cannot be read fails the
+  // run when its first runner's turn comes, as in the scan).
+  platform::DbStatement order = dmdKV->conRace.Prepare(
+      std::string("SELECT RA.rowid, RA.開催年月日, RA.競馬場コード, RA.レース番号, RA.トラックコード, RA.距離, "
+                  "RA.芝馬場状態コード, RA.ダート馬場状態コード, RA.出走頭数 FROM レース詳細 AS RA ") +
+      kRaceWhere + RaceCondition(area_) + kRaceOrder);
+  BindPeriod(order, from_, to_);
+  std::vector<ReadRace> races;
+  std::unordered_map<std::int64_t, std::size_t> rank;
+  while (order.Step()) {
+    ReadRace& r = races.emplace_back();
+    r.columns.raceRow = order.GetInt64(0);
+    rank.emplace(r.columns.raceRow, races.size() - 1);
+    try {
+      ReadRaceColumns(order, {1, 2, 3, 4, 5, 6, 7, 8}, r.columns);
+    } catch (const std::exception&) {
+      r.failure = std::current_exception();
+    }
   }
-  row.umaban = scan_.GetInt32(3);
-  row.kettoNo = scan_.GetInt32(8);
-  row.kakuteiChakujun = scan_.GetInt32(9);
-  row.ijoKubun = scan_.GetInt32(10);
+
+  // The runners as their key comes: no sorting.
+  platform::DbStatement rows = dmdKV->conRace.Prepare(
+      std::string("SELECT RA.rowid, SE.rowid, SE.馬番, SE.血統登録番号, SE.確定着順, SE.異常区分コード ") + kJoin + kRaceWhere +
+      RaceCondition(area_) + RunnerCondition(area_));
+  BindPeriod(rows, from_, to_);
+  const auto giveUp = [&] {
+    runners_.clear();
+    runners_.shrink_to_fit();
+    return false;
+  };
+  std::vector<bool> met(races.size(), false);  // a race met twice: its rows did not come together
+  std::size_t current = SIZE_MAX;
+  while (rows.Step()) {
+    const std::int64_t raceRow = rows.GetInt64(0);
+    if (current == SIZE_MAX || races[current].columns.raceRow != raceRow) {
+      const auto it = rank.find(raceRow);
+      if (it == rank.end() || met[it->second]) return giveUp();
+      current = it->second;
+      met[current] = true;
+      races[current].first = runners_.size();
+    }
+    ReadRace& r = races[current];
+    ReadRunner& u = runners_.emplace_back();
+    u.runnerRow = rows.GetInt64(1);
+    try {
+      u.umaban = RunnerInt(rows, 2);
+      u.kettoNo = RunnerInt(rows, 3);
+      u.kakuteiChakujun = RunnerInt(rows, 4);
+      u.ijoKubun = RunnerInt(rows, 5);
+    } catch (const std::exception&) {
+      u.failure = std::current_exception();
+    }
+    // The horse numbers must rise as the sort would put them; a number that could not be read
+    // cannot be placed.
+    if (u.failure ||
+        (r.count > 0 && (runners_[runners_.size() - 2].failure || runners_[runners_.size() - 2].umaban >= u.umaban))) {
+      return giveUp();
+    }
+    ++r.count;
+  }
+  for (ReadRace& r : races)
+    if (r.count > 0) races_.push_back(std::move(r));
+  read_ = true;
   return true;
 }
 
-std::string TShukeiRunnerQuery::Bamei() const { return scan_.GetText(12); }
+bool TShukeiRunnerQuery::NextRead(TShukeiRunnerRow& row) {
+  if (nextRace_ >= races_.size()) return false;
+  const ReadRace& race = races_[nextRace_];
+  const ReadRunner& runner = runners_[race.first + nextRunner_];
+  row.newRace = nextRunner_ == 0;
+  if (row.newRace) {
+    if (race.failure) std::rethrow_exception(race.failure);
+    const std::uint64_t serial = row.raceSerial + 1;
+    row = race.columns;
+    row.newRace = true;
+    row.raceSerial = serial;
+  }
+  if (runner.failure) std::rethrow_exception(runner.failure);
+  row.runnerRow = runner.runnerRow;
+  row.umaban = runner.umaban;
+  row.kettoNo = runner.kettoNo;
+  row.kakuteiChakujun = runner.kakuteiChakujun;
+  row.ijoKubun = runner.ijoKubun;
+  if (++nextRunner_ == race.count) {
+    nextRunner_ = 0;
+    ++nextRace_;
+  }
+  return true;
+}
+
+bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
+  if (read_) return NextRead(row);
+  if (!scan_.Step()) return false;
+  // The rows of a race come together and its race row tells them apart: what is the race's is
+  // read once.
+  const std::int64_t raceRow = scan_.GetInt64(13);
+  row.newRace = row.raceSerial == 0 || raceRow != row.raceRow;
+  if (row.newRace) {
+    ++row.raceSerial;
+    row.raceRow = raceRow;
+    ReadRaceColumns(scan_, {0, 1, 2, 4, 5, 6, 7, 11}, row);
+  }
+  row.runnerRow = scan_.GetInt64(14);
+  row.umaban = RunnerInt(scan_, 3);
+  row.kettoNo = RunnerInt(scan_, 8);
+  row.kakuteiChakujun = RunnerInt(scan_, 9);
+  row.ijoKubun = RunnerInt(scan_, 10);
+  return true;
+}
+
+std::string TShukeiRunnerQuery::Bamei(const TShukeiRunnerRow& row) {
+  if (!bamei_.IsValid()) bamei_ = dmdKV->conRace.Prepare("SELECT 馬名 FROM 馬毎レース情報 WHERE rowid = ?");
+  bamei_.Reset();
+  bamei_.Bind(1, platform::DbValue(row.runnerRow));
+  std::string name = bamei_.Step() ? bamei_.GetText(0) : std::string();
+  bamei_.Reset();
+  return name;
+}
 
 void TShukeiPayouts::For(const TShukeiRunnerRow& row) {
   if (row.raceSerial == serial_) return;

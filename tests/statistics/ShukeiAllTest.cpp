@@ -200,6 +200,139 @@ TEST_F(ShukeiAllTest, SireLines) {
   EXPECT_EQ(runs, 5);  // the loop's run counts for the sire
 }
 
+// Rows are read some way ahead of their counting: a debug line still names its own runner, and a
+// row that cannot be read fails the run with every row before it counted, none after.
+TEST_F(ShukeiAllTest, RowsReadAheadCountInOrder) {
+  Horse("UM", 1, 100, "F", 200, "MF");
+  for (int r = 1; r <= 2; ++r) {
+    Race(kDay, "05", r, 17, 1600, 1, 1, 10);
+    for (int u = 1; u <= 10; ++u) {
+      if (r == 1 && u == 4) {
+        Runner(kDay, "05", r, u, 999, u, 0, "ミッシング");  // not in UM
+      } else if (r == 2 && u == 8) {
+        dm_->conRace
+            .Prepare("INSERT INTO 馬毎レース情報 (データ区分, 開催年月日, 競馬場コード, レース番号, 馬番, 血統登録番号, "
+                     "馬名, 確定着順, 異常区分コード) VALUES ('7',?,'05',2,8,10000000000,'ヨメナイ',8,0)")
+            .Bind(1, platform::DbValue(kDay))
+            .Run();
+      } else {
+        Runner(kDay, "05", r, u, 1, u, 0, "ウマ" + std::to_string(u));
+      }
+    }
+  }
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(shukei_.RowsRead(), 17);
+  ASSERT_EQ(shukei_.KettoF().size(), 1u);
+  EXPECT_EQ(shukei_.KettoF()[0].RaceCount, 16);
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[3], 1);  // race 2's fourth only
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[6], 2);  // race 2's seventh: the last row before the failure
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[7], 1);  // race 1's eighth only
+  ASSERT_EQ(shukei_.DebugList().size(), 1u);
+  EXPECT_NE(shukei_.DebugList()[0].find("01R 04番／血番：999／馬名：ミッシング"), std::string::npos)
+      << shukei_.DebugList()[0];
+}
+
+// Central and local rows are read whole and given in the races' order: the same rows in the same
+// order as the scan's own sorting query, for a generated year and for local races that share
+// course, track, distance and day (told apart by race number), inserted out of order.
+TEST_F(ShukeiAllTest, RowsComeInTheScansOrder) {
+  shukei_world::Write(dm_->conRace, dm_->conHorse, gen::BuildWorld(shukei_world::CentralOptions(5, 8)));
+  for (int r : {3, 1, 2}) {
+    Race(kDay, "44", r, 24, 1400, 1, 1, 3);
+    for (int u : {2, 3, 1}) Runner(kDay, "44", r, u, u, u);
+  }
+  Race(Ymd(2024, 5, 4), "44", 5, 24, 1400, 1, 1, 1);
+  Runner(Ymd(2024, 5, 4), "44", 5, 1, 1, 1);
+  for (const auto area : {TShukeiRunnerQuery::Area::Central, TShukeiRunnerQuery::Area::Local}) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected, given;
+    platform::DbStatement sorted = dm_->conRace.Prepare(TShukeiRunnerQuery::ScanSql(area));
+    sorted.Bind(1, platform::DbValue(Ymd(2000, 1, 1))).Bind(2, platform::DbValue(Ymd(2030, 1, 1)));
+    while (sorted.Step()) expected.emplace_back(sorted.GetInt64(13), sorted.GetInt64(14));
+    TShukeiRunnerQuery query(area, Ymd(2000, 1, 1), Ymd(2030, 1, 1));
+    EXPECT_EQ(query.Count(), static_cast<int>(expected.size()));
+    TShukeiRunnerRow row;
+    while (query.Next(row)) given.emplace_back(row.raceRow, row.runnerRow);
+    EXPECT_GE(expected.size(), 10u);
+    EXPECT_EQ(given, expected);
+  }
+}
+
+// A race whose columns cannot be read fails the run when its turn comes, with the races before
+// it in the scan's order counted.
+TEST_F(ShukeiAllTest, UnreadableRaceFailsInItsPlace) {
+  Horse("UM", 1, 100, "F", 200, "MF");
+  Race(kDay, "05", 1, 17, 1600, 1, 1, 1);
+  Race(kDay, "05", 2, 17, 1800, 1, 1, 1);
+  Race(kDay, "05", 3, 17, 2000, 1, 1, 1);
+  for (int r = 1; r <= 3; ++r) Runner(kDay, "05", r, 1, 1, r);
+  dm_->conRace.Prepare("UPDATE レース詳細 SET 出走頭数 = 10000000000 WHERE レース番号 = 2").Run();
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(shukei_.RowsRead(), 1);
+  ASSERT_EQ(shukei_.KettoF().size(), 1u);
+  EXPECT_EQ(shukei_.KettoF()[0].RaceCount, 1);
+  EXPECT_EQ(shukei_.KettoF()[0].Chaku[0], 1);
+}
+
+// The scan runs with a larger page cache and gives the connection its own back, also after a
+// failed run.
+TEST_F(ShukeiAllTest, ConnectionKeepsItsPageCache) {
+  Race(kDay, "05", 1, 17, 1600, 1, 1, 1);
+  Horse("UM", 1, 100, "F", 200, "MF");
+  Runner(kDay, "05", 1, 1, 1, 1);
+  dm_->conRace.Prepare("PRAGMA cache_size = -3000").Run();
+  const auto cacheSize = [&] {
+    platform::DbStatement q = dm_->conRace.Prepare("PRAGMA cache_size");
+    return q.Step() ? q.GetInt64(0) : 0;
+  };
+  {
+    TShukeiRunnerQuery query(TShukeiRunnerQuery::Area::Central, Ymd(2024, 1, 1), Ymd(2024, 12, 31));
+    EXPECT_EQ(cacheSize(), TShukeiRunnerQuery::kScanCacheSize);
+  }
+  EXPECT_EQ(cacheSize(), -3000);
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kDone);
+  EXPECT_EQ(cacheSize(), -3000);
+  Runner(kDay, "05", 1, 2, 1, 19);
+  EXPECT_EQ(shukei_.Run(Cond(), progress_), TShukeiAll::kFailed);
+  EXPECT_EQ(cacheSize(), -3000);
+}
+
+// A row shows the names of the latest run it counted (two horses give the same sire, dam-sire
+// and line other names), also when the run is cancelled or fails half-way.
+TEST_F(ShukeiAllTest, RowsTakeTheNamesOfTheLatestRunCounted) {
+  Horse("UM", 1, 100, "父イ", 200, "母父イ", 0, 0, "09", "系統イ");
+  Horse("UM", 2, 100, "父ロ", 200, "母父ロ", 0, 0, "09", "系統ロ");
+  for (int r = 1; r <= 3; ++r) Race(kDay, "05", r, 17, 1600, 1, 1, 1);
+  Runner(kDay, "05", 1, 1, 1, 1);
+  Runner(kDay, "05", 2, 1, 2, 1);
+  Runner(kDay, "05", 3, 1, 1, 19);  // fails the run in the third race when it is scanned
+  struct Case {
+    int cancelAfter;
+    int result;
+    int runs;
+    const char *f, *mf, *line;
+  };
+  const Case cases[] = {
+      {1, TShukeiAll::kDone, 1, "父イ", "母父イ", "系統イ"},
+      {2, TShukeiAll::kDone, 2, "父ロ", "母父ロ", "系統ロ"},
+      {-1, TShukeiAll::kFailed, 2, "父ロ", "母父ロ", "系統ロ"},
+  };
+  for (const Case& k : cases) {
+    progress_ = RecordingProgress{};
+    progress_.cancelAfter = k.cancelAfter;
+    TShukeiCondition c = Cond();
+    c.Keito = true;
+    EXPECT_EQ(shukei_.Run(c, progress_), k.result) << k.cancelAfter;
+    ASSERT_EQ(shukei_.KettoF().size(), 1u);
+    ASSERT_EQ(shukei_.KettoMF().size(), 1u);
+    ASSERT_EQ(shukei_.KeitoF().size(), 1u);
+    EXPECT_EQ(shukei_.KettoF()[0].RaceCount, k.runs) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KettoF()[0].Name, k.f) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KettoMF()[0].Name, k.mf) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KeitoF()[0].KeitoName, k.line) << k.cancelAfter;
+    EXPECT_EQ(shukei_.KeitoF()[0].KeitoID, "09");
+  }
+}
+
 TEST_F(ShukeiAllTest, LocalHorsesAlwaysWalkBT) {
   Line(11, "01", "系統一");
   Race(kDay, "44", 1, 24, 1400, 1, 1, 1);
