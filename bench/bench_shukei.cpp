@@ -1,8 +1,9 @@
 // The aggregation of results over generated central sets of 1 (and with FENLOW_SHUKEI_BENCH_TEN
 // set, 10) years, in all three methods, against one SQLite scan of the same joined rows (the
-// raw side: the join in the aggregation's order, sorted by SQLite, with the aggregation's page
-// cache, every column read as its type, nothing else). Prints seconds per method, runner rows
-// per second, peak memory and t(10 y) / t(1 y).
+// raw side: the join with the aggregation's page cache, every column read as its type, nothing
+// else; once in the order SQLite finds them, which is all a count needs, and once sorted in the
+// aggregation's order). Prints seconds per method, runner rows per second, peak memory,
+// t(10 y) / t(1 y) and the ratios to both scans.
 //
 //   FENLOW_SHUKEI_BENCH_TEN=1  adds the ten-year set and the growth ratio
 //   FENLOW_SHUKEI_BENCH_DIR    folder of the sets, one subfolder a length ("1y", "10y"), kept
@@ -89,12 +90,15 @@ void BM_Shukei(benchmark::State& state) {
   state.counters["rows/s"] = shukei.RowCount() / each;
 }
 
-// The raw side: the same joined rows in the same order, each column read once as its type (the
-// date, course and going codes and the name as text, the rest as integers).
+// The raw side: the same joined rows, unsorted or in the aggregation's order (range 1), each
+// column read once as its type (the date, course and going codes and the name as text, the rest
+// as integers).
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
+  const bool sorted = state.range(1) != 0;
   KeptInstallation& inst = Use(years);
-  const std::string sql = TShukeiRunnerQuery::ScanSql(TShukeiRunnerQuery::Area::Central);
+  std::string sql = TShukeiRunnerQuery::ScanSql(TShukeiRunnerQuery::Area::Central);
+  if (!sorted) sql = sql.substr(0, sql.rfind("ORDER BY"));
   sqlite3* db = nullptr;
   sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* stmt = nullptr;
@@ -121,7 +125,7 @@ void BM_RawScan(benchmark::State& state) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   const double each = total / static_cast<double>(state.iterations());
-  seconds["raw/" + std::to_string(years)] = each;
+  seconds[(sorted ? "sorted/" : "raw/") + std::to_string(years)] = each;
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["rows/s"] = rows / each;
 }
@@ -141,7 +145,10 @@ int main(int argc, char** argv) {
   // One year by default; FENLOW_SHUKEI_BENCH_TEN=1 adds ten years and the growth ratio.
   const std::vector<long> years = std::getenv("FENLOW_SHUKEI_BENCH_TEN") != nullptr ? std::vector<long>{1, 10}
                                                                                      : std::vector<long>{1};
-  benchmark::RegisterBenchmark("BM_RawScan", BM_RawScan)->ArgsProduct({years})->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_RawScan", BM_RawScan)
+      ->ArgsProduct({years, {0, 1}})
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("BM_Shukei", BM_Shukei)
       ->ArgsProduct({years, {0, 1, 2}})
       ->Unit(benchmark::kMillisecond)
@@ -152,11 +159,13 @@ int main(int argc, char** argv) {
   for (int m = 0; m <= 2; ++m) {
     const std::string one = "shukei/1/" + std::to_string(m), ten = "shukei/10/" + std::to_string(m);
     if (seconds.count(one) && seconds.count("raw/1") && !seconds.count(ten)) {
-      std::printf("method %d: 1y %.3f s, 1y / raw scan %.2f\n", m, seconds[one], seconds[one] / seconds["raw/1"]);
+      std::printf("method %d: 1y %.3f s, 1y / raw scan %.2f, / sorted scan %.2f\n", m, seconds[one],
+                  seconds[one] / seconds["raw/1"], seconds[one] / seconds["sorted/1"]);
     }
     if (seconds.count(one) && seconds.count(ten) && seconds.count("raw/10")) {
-      std::printf("method %d: 1y %.3f s, 10y %.3f s, t(10y)/t(1y) %.2f, 10y / raw scan %.2f\n", m, seconds[one],
-                  seconds[ten], seconds[ten] / seconds[one], seconds[ten] / seconds["raw/10"]);
+      std::printf("method %d: 1y %.3f s, 10y %.3f s, t(10y)/t(1y) %.2f, 10y / raw scan %.2f, / sorted scan %.2f\n", m,
+                  seconds[one], seconds[ten], seconds[ten] / seconds[one], seconds[ten] / seconds["raw/10"],
+                  seconds[ten] / seconds["sorted/10"]);
     }
   }
   std::printf("peak memory %ld KiB\n", PeakKiB());
