@@ -31,9 +31,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -521,6 +524,22 @@ class TRace {
   int LoadDenmaLite();
   int LoadUmaInfoJRA();
   int LoadUmaInfoNAR();
+  // Keeps every horse record LoadUmaInfoJRA/NAR read (or found missing) for the life of this
+  // object, so that a horse met again is not searched again: for a run over many races during
+  // which the horse data does not change (the simulation). Off by default.
+  void KeepUmaInfo(bool keep);
+  // What LoadUmaInfo takes from a horse record, as it puts it in the runner's entry.
+  struct UmaInfoRecord {
+    std::int64_t ChichiHanshoku = 0, HahaHanshoku = 0, HahaChichiHanshoku = 0;
+    std::string ChichiName, HahaName, HahaChichiName;
+    std::string KeitoId, KeitoName, BoKeitoId, BoKeitoName;
+    std::int32_t ChichiBackColor = 0, ChichiFontColor = 0, HahaChichiBackColor = 0, HahaChichiFontColor = 0;
+    std::string SeisanshaCode, SeisanshaName;
+  };
+  // The records kept by KeepUmaInfo, central and local apart; nullopt: no record.
+  struct UmaInfoCache {
+    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> byArea[2];
+  };
   int LoadHanshokuInfo();
   // Runs per runner; below 1 means 5.
   int LoadKakoSeiseki(int count);
@@ -560,4 +579,6 @@ class TRace {
   int LoadOwnSisu(std::int32_t sisuIndex, bool hosei);
   template <typename Check, typename Value, typename Store>
   void RankBy(const char* label, const std::string& indexDetail, Check check, Value value, Store store);
+
+  std::unique_ptr<UmaInfoCache> umaInfoCache_;
 };
