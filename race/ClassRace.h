@@ -524,10 +524,6 @@ class TRace {
   int LoadDenmaLite();
   int LoadUmaInfoJRA();
   int LoadUmaInfoNAR();
-  // Keeps every horse record LoadUmaInfoJRA/NAR read (or found missing) for the life of this
-  // object, so that a horse met again is not searched again: for a run over many races during
-  // which the horse data does not change (the simulation). Off by default.
-  void KeepUmaInfo(bool keep);
   // What LoadUmaInfo takes from a horse record, as it puts it in the runner's entry.
   struct UmaInfoRecord {
     std::int64_t ChichiHanshoku = 0, HahaHanshoku = 0, HahaChichiHanshoku = 0;
@@ -536,9 +532,18 @@ class TRace {
     std::int32_t ChichiBackColor = 0, ChichiFontColor = 0, HahaChichiBackColor = 0, HahaChichiFontColor = 0;
     std::string SeisanshaCode, SeisanshaName;
   };
-  // The records kept by KeepUmaInfo, central and local apart; nullopt: no record.
-  struct UmaInfoCache {
-    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> byArea[2];
+  // Keeps, for the life of this object, what a run over many past races reads again and again
+  // and what does not change during it (the simulation): every horse record LoadUmaInfoJRA/NAR
+  // read (or found missing), so that a horse met again is not searched again, and the index
+  // and mining day files of the day in hand, found and read once for all the day's races. Off
+  // by default: the race card sees every record and file as it is at each load.
+  void KeepRunData(bool keep);
+  struct RunData {
+    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> horses[2];  // central, local
+    platform::Date day{};                                         // of the files below
+    std::unordered_map<std::string, std::string> dayFiles;        // index folder -> its file ("" none)
+    std::unordered_map<std::string, std::vector<std::string>> dayFileLines;  // file -> raw lines
+    std::unordered_map<std::string, std::optional<std::vector<std::string>>> miningLines;  // file -> lines
   };
   int LoadHanshokuInfo();
   // Runs per runner; below 1 means 5.
@@ -568,6 +573,7 @@ class TRace {
 
   // Index files and rankings.
   std::string FindSisuDayFile(const std::string& folder) const;
+  std::string LookForSisuDayFile(const std::string& folder) const;
   // `layout` is 'A', 'B' or 'C', the line layouts of the day files.
   int ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line);
   int LoadFixedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
@@ -580,5 +586,7 @@ class TRace {
   template <typename Check, typename Value, typename Store>
   void RankBy(const char* label, const std::string& indexDetail, Check check, Value value, Store store);
 
-  std::unique_ptr<UmaInfoCache> umaInfoCache_;
+  // The day's part of the kept data, emptied when the day changes; nullptr when nothing is kept.
+  RunData* KeptForDay() const;
+  std::unique_ptr<RunData> runData_;
 };

@@ -147,6 +147,16 @@ bool ReadDayFileLines(const std::string& file, std::vector<std::string>& lines) 
 }  // namespace
 
 std::string TRace::FindSisuDayFile(const std::string& folder) const {
+  RunData* kept = KeptForDay();
+  if (kept != nullptr) {
+    if (auto it = kept->dayFiles.find(folder); it != kept->dayFiles.end()) return it->second;
+  }
+  std::string found = LookForSisuDayFile(folder);
+  if (kept != nullptr) kept->dayFiles.emplace(folder, found);
+  return found;
+}
+
+std::string TRace::LookForSisuDayFile(const std::string& folder) const {
   std::string yyyy, mmdd;
   DayFileParts(KaisaiDate, yyyy, mmdd);
   // The folder comes from the catalogue or the settings: only a plain name becomes a path.
@@ -180,9 +190,16 @@ int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWi
   if (file.empty()) return kRaceNotFound;
   // The lines are read over the previous file's: their buffers are reused rather than freed
   // and taken again at every race and index kind.
-  if (!ReadDayFileLines(file, SisuLines)) {
-    SisuLines.clear();
-    throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  RunData* kept = KeptForDay();
+  const auto it = kept != nullptr ? kept->dayFileLines.find(file) : decltype(kept->dayFileLines)::iterator();
+  if (kept != nullptr && it != kept->dayFileLines.end()) {
+    SisuLines = it->second;
+  } else {
+    if (!ReadDayFileLines(file, SisuLines)) {
+      SisuLines.clear();
+      throw std::runtime_error("指数ファイルを読み込めません: " + file);
+    }
+    if (kept != nullptr) kept->dayFileLines.emplace(file, SisuLines);
   }
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.

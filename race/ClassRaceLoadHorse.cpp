@@ -54,9 +54,19 @@ int TRace::LoadUmaInfoJRA() { return LoadUmaInfo(true); }
 
 int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
 
-void TRace::KeepUmaInfo(bool keep) {
-  if (!keep) umaInfoCache_.reset();
-  else if (umaInfoCache_ == nullptr) umaInfoCache_ = std::make_unique<UmaInfoCache>();
+void TRace::KeepRunData(bool keep) {
+  if (!keep) runData_.reset();
+  else if (runData_ == nullptr) runData_ = std::make_unique<RunData>();
+}
+
+TRace::RunData* TRace::KeptForDay() const {
+  if (runData_ != nullptr && runData_->day != KaisaiDate) {
+    runData_->day = KaisaiDate;
+    runData_->dayFiles.clear();
+    runData_->dayFileLines.clear();
+    runData_->miningLines.clear();
+  }
+  return runData_.get();
 }
 
 namespace {
@@ -110,7 +120,7 @@ int TRace::LoadUmaInfo(bool central) {
     TKVTable& t = race_load::Cursors(central ? &TdmdKV::tblRefUM : &TdmdKV::tblRefNU);
     platform::DbReadScope scope(t.Connection());
     CloseOnExit closer{t};
-    auto* kept = umaInfoCache_ != nullptr ? &umaInfoCache_->byArea[central ? 0 : 1] : nullptr;
+    auto* kept = runData_ != nullptr ? &runData_->horses[central ? 0 : 1] : nullptr;
     if (kept == nullptr) t.Open();
     UmaInfoRecord record;
     for (int h = 1; h <= EntryCount(); ++h) {

@@ -79,9 +79,20 @@ int TRace::LoadMining(bool time) {
     DayFileParts(KaisaiDate, yyyy, mmdd);
     const std::filesystem::path path =
         std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") / yyyy / (mmdd + ".DAT");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return kRaceNotFound;
-    ReadMiningLines(path, time ? 0 : 1, SisuLines);
+    RunData* kept = KeptForDay();
+    const auto it = kept != nullptr ? kept->miningLines.find(path.native()) : decltype(kept->miningLines)::iterator();
+    if (kept != nullptr && it != kept->miningLines.end()) {
+      if (!it->second) return kRaceNotFound;
+      SisuLines = *it->second;
+    } else {
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) {
+        if (kept != nullptr) kept->miningLines.emplace(path.native(), std::nullopt);
+        return kRaceNotFound;
+      }
+      ReadMiningLines(path, time ? 0 : 1, SisuLines);
+      if (kept != nullptr) kept->miningLines.emplace(path.native(), SisuLines);
+    }
     if (time) DmLoaded = 0;
     else TmLoaded = 0;
     const int course = DecimalTextOr0(KeibajoCode);

@@ -234,7 +234,7 @@ TEST_F(RaceLoad, KeptHorseRecordsGiveWhatAFreshReadGives) {
     return text;
   };
   TRace kept(0, 2);
-  kept.KeepUmaInfo(true);
+  kept.KeepRunData(true);
   const auto load = [&](TRace& race, const char* course, int number) {
     race.SetRaceReset(course, static_cast<std::uint8_t>(number), Ymd(2024, 6, 1), 1);
     EXPECT_EQ(race.LoadRaceInfo(), kRaceOk);
