@@ -339,6 +339,12 @@ int DbTable::FieldIndex(std::string_view name) const {
   if (nextGuess_ < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(nextGuess_)].name == name) {
     return nextGuess_++;
   }
+  RecentName& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % recentNames_.size()];
+  if (recent.data == name.data() && recent.size == name.size() &&
+      recent.index < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(recent.index)].name == name) {
+    nextGuess_ = recent.index + 1;
+    return recent.index;
+  }
   int found = -1;
   if (auto it = byName_.find(name); it != byName_.end()) {
     found = it->second;
@@ -349,6 +355,7 @@ int DbTable::FieldIndex(std::string_view name) const {
   }
   if (found < 0) Fail("no field " + std::string(name));
   nextGuess_ = found + 1;
+  recent = {name.data(), name.size(), found};
   return found;
 }
 

@@ -18,6 +18,7 @@
 // other connections' commits are seen by the next call, and WAL checkpoints are never held up.
 // Moving on from the current row is a fresh index search from that row's key.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -239,6 +240,14 @@ class DbTable {
   std::vector<Column> columns_;
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
   mutable int nextGuess_ = 0;
+  // Names looked up lately, by where their text lies: loaders name their fields with the same
+  // literals row after row. A hit is confirmed by comparing the name itself.
+  struct RecentName {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    int index = 0;
+  };
+  mutable std::array<RecentName, 64> recentNames_{};
   bool reloadAfterInsert_ = false;
 
   DbIndex index_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/TempDir.h"
 
 using platform::Database;
@@ -359,6 +361,27 @@ TEST_F(DatabaseTableTest, ForEachAfterStopsWhereAskedAndTheCursorGoesOnFromThere
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_THROW(t.ForEachAfter({kDay3, "05", 11, 1, 1}, [] { return true; }), DbError);
+}
+
+// A name is found by its text wherever it lies: a buffer reused for another name of the same
+// length, a name in other letter case and a cursor opened again on another table.
+TEST_F(DatabaseTableTest, FieldNamesAreFoundByTheirTextWhereverTheyLie) {
+  DbTable t;
+  t.Open(db, "馬毎レース情報", DbIndex::PrimaryKey());
+  char name[] = "馬名";
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬名");
+  std::memcpy(name, "馬番", sizeof name);
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬番");
+  char latin[] = "rowkey";
+  db.Execute("CREATE TABLE \"T\" (\"a\" INTEGER, \"RowKey\" INTEGER)");
+  t.Open(db, "T");
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  std::memcpy(latin, "RowKey", sizeof latin);
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  t.Open(db, "馬毎レース情報", DbIndex::PrimaryKey());
+  EXPECT_THROW(t.FieldIndex(latin), DbError);
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬番");
 }
 
 // Names as the payout and race tables have them: a leading digit, a full-width blank, digits at
