@@ -184,29 +184,32 @@ std::string TRace::LookForSisuDayFile(const std::string& folder) const {
 
 // Loads `file` into SisuLines (raw bytes) and finds the race's line: the first, or the last when
 // `lastLineWins`. kRaceNotFound when there is no file (SisuLines then unchanged); a file that
-// exists but cannot be read throws.
+// exists but cannot be read throws. A run that keeps its data (KeepRunData) fills SisuLines
+// only when it first reads a file of the day.
 int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line) {
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   // The lines are read over the previous file's: their buffers are reused rather than freed
   // and taken again at every race and index kind.
+  // A run that keeps its data walks the day's kept lines in place.
   RunData* kept = KeptForDay();
-  const auto it = kept != nullptr ? kept->dayFileLines.find(file) : decltype(kept->dayFileLines)::iterator();
-  if (kept != nullptr && it != kept->dayFileLines.end()) {
-    SisuLines = it->second;
+  const std::vector<std::string>* lines = &SisuLines;
+  if (auto it = kept != nullptr ? kept->dayFileLines.find(file) : decltype(kept->dayFileLines)::iterator();
+      kept != nullptr && it != kept->dayFileLines.end()) {
+    lines = &it->second;
   } else {
     if (!ReadDayFileLines(file, SisuLines)) {
       SisuLines.clear();
       throw std::runtime_error("指数ファイルを読み込めません: " + file);
     }
-    if (kept != nullptr) kept->dayFileLines.emplace(file, SisuLines);
+    if (kept != nullptr) lines = &kept->dayFileLines.emplace(file, SisuLines).first->second;
   }
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();
   const SisuLineLayout& l = LayoutOf(layout);
   const std::int32_t course = SisuNumberOf(KeibajoCode);
-  for (const std::string& candidate : SisuLines) {
+  for (const std::string& candidate : *lines) {
     if (SisuNumberOf(SisuLineField(candidate, l.coursePos, 2)) != course ||
         SisuNumberOf(SisuLineField(candidate, l.racePos, 2)) != RaceNo)
       continue;
