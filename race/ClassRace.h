@@ -537,9 +537,22 @@ class TRace {
   // read (or found missing), so that a horse met again is not searched again, and the index
   // and mining day files of the day in hand, found and read once for all the day's races. Off
   // by default: the race card sees every record and file as it is at each load.
-  void KeepRunData(bool keep);
+  // The horse records are kept in two generations of at most `horsesPerGeneration` each: when
+  // the newer is full it becomes the older and the older one is let go, so that a run over
+  // many years holds about the horses of its last years (a horse met in the older generation
+  // moves to the newer).
+  static constexpr std::size_t kHorsesPerGeneration = 50'000;
+  void KeepRunData(bool keep, std::size_t horsesPerGeneration = kHorsesPerGeneration);
+  struct KeptHorses {
+    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> newer, older;
+    // nullptr: not kept.
+    const std::optional<UmaInfoRecord>* Find(std::int64_t number, std::size_t generation);
+    const std::optional<UmaInfoRecord>& Add(std::int64_t number, std::optional<UmaInfoRecord> record,
+                                            std::size_t generation);
+  };
   struct RunData {
-    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> horses[2];  // central, local
+    std::size_t horsesPerGeneration = kHorsesPerGeneration;
+    KeptHorses horses[2];  // central, local
     platform::Date day{};                                         // of the files below
     std::unordered_map<std::string, std::string> dayFiles;        // index folder -> its file ("" none)
     std::unordered_map<std::string, std::vector<std::string>> dayFileLines;  // file -> raw lines

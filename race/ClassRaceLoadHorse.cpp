@@ -54,9 +54,32 @@ int TRace::LoadUmaInfoJRA() { return LoadUmaInfo(true); }
 
 int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
 
-void TRace::KeepRunData(bool keep) {
-  if (!keep) runData_.reset();
-  else if (runData_ == nullptr) runData_ = std::make_unique<RunData>();
+void TRace::KeepRunData(bool keep, std::size_t horsesPerGeneration) {
+  if (!keep) {
+    runData_.reset();
+    return;
+  }
+  if (runData_ == nullptr) runData_ = std::make_unique<RunData>();
+  runData_->horsesPerGeneration = horsesPerGeneration < 1 ? 1 : horsesPerGeneration;
+}
+
+const std::optional<TRace::UmaInfoRecord>* TRace::KeptHorses::Find(std::int64_t number, std::size_t generation) {
+  if (auto it = newer.find(number); it != newer.end()) return &it->second;
+  auto it = older.find(number);
+  if (it == older.end()) return nullptr;
+  std::optional<UmaInfoRecord> record = std::move(it->second);
+  older.erase(it);
+  return &Add(number, std::move(record), generation);
+}
+
+const std::optional<TRace::UmaInfoRecord>& TRace::KeptHorses::Add(std::int64_t number,
+                                                                  std::optional<UmaInfoRecord> record,
+                                                                  std::size_t generation) {
+  if (newer.size() >= generation) {
+    older = std::move(newer);
+    newer.clear();
+  }
+  return newer.insert_or_assign(number, std::move(record)).first->second;
 }
 
 TRace::RunData* TRace::KeptForDay() const {
@@ -127,8 +150,8 @@ int TRace::LoadUmaInfo(bool central) {
       _MemberInfo& m = Member[static_cast<std::size_t>(h)];
       if (m.KettoTorokuBango == 0) continue;
       if (kept != nullptr) {
-        if (auto it = kept->find(m.KettoTorokuBango); it != kept->end()) {
-          if (it->second) PutUmaInfo(*it->second, central, m);
+        if (const auto* record = kept->Find(m.KettoTorokuBango, runData_->horsesPerGeneration)) {
+          if (*record) PutUmaInfo(**record, central, m);
           continue;
         }
       }
@@ -136,7 +159,8 @@ int TRace::LoadUmaInfo(bool central) {
       t.Open();
       const bool found = t.Seek({platform::DbValue(m.KettoTorokuBango)});
       if (found) ReadUmaInfo(t, record);
-      if (kept != nullptr) kept->emplace(m.KettoTorokuBango, found ? std::optional(record) : std::nullopt);
+      if (kept != nullptr)
+        kept->Add(m.KettoTorokuBango, found ? std::optional(record) : std::nullopt, runData_->horsesPerGeneration);
       if (found) PutUmaInfo(record, central, m);
     }
     return kRaceOk;

@@ -233,8 +233,12 @@ TEST_F(RaceLoad, KeptHorseRecordsGiveWhatAFreshReadGives) {
     }
     return text;
   };
-  TRace kept(0, 2);
+  // Two generations of two horses keep the three runners of a race; of one horse, only the
+  // last one read.
+  TRace kept(0, 2), keptByTwo(0, 2), keptByOne(0, 2);
   kept.KeepRunData(true);
+  keptByTwo.KeepRunData(true, 2);
+  keptByOne.KeepRunData(true, 1);
   const auto load = [&](TRace& race, const char* course, int number) {
     race.SetRaceReset(course, static_cast<std::uint8_t>(number), Ymd(2024, 6, 1), 1);
     EXPECT_EQ(race.LoadRaceInfo(), kRaceOk);
@@ -245,7 +249,7 @@ TEST_F(RaceLoad, KeptHorseRecordsGiveWhatAFreshReadGives) {
   std::vector<std::string> fresh;
   for (const auto& [course, number] : {std::pair{"05", 11}, std::pair{"44", 1}, std::pair{"05", 11}}) {
     fresh.push_back(load(*race_, course, number));
-    EXPECT_EQ(load(kept, course, number), fresh.back()) << course;
+    for (TRace* race : {&kept, &keptByTwo, &keptByOne}) EXPECT_EQ(load(*race, course, number), fresh.back()) << course;
   }
   EXPECT_NE(fresh[0], fresh[1]);
   EXPECT_NE(fresh[0].find("テスト牧場"), std::string::npos);
@@ -253,6 +257,8 @@ TEST_F(RaceLoad, KeptHorseRecordsGiveWhatAFreshReadGives) {
 
   dm_->conHorse.Execute("DELETE FROM UM");
   EXPECT_EQ(load(kept, "05", 11), fresh[0]);
+  EXPECT_EQ(load(keptByTwo, "05", 11), fresh[0]);
+  EXPECT_NE(load(keptByOne, "05", 11), fresh[0]);
   EXPECT_NE(load(*race_, "05", 11), fresh[0]);
 }
 
