@@ -533,10 +533,11 @@ class TRace {
     std::string SeisanshaCode, SeisanshaName;
   };
   // Keeps, for the life of this object, what a run over many past races reads again and again
-  // and what does not change during it (the simulation): every horse record LoadUmaInfoJRA/NAR
+  // and what does not change during it (the simulation): the horse records LoadUmaInfoJRA/NAR
   // read (or found missing), so that a horse met again is not searched again, and the index
   // and mining day files of the day in hand, found and read once for all the day's races. Off
   // by default: the race card sees every record and file as it is at each load.
+  //
   // The horse records are kept in two generations of at most `horsesPerGeneration` each: when
   // the newer is full it becomes the older and the older one is let go, so that a run over
   // many years holds about the horses of its last years (a horse met in the older generation

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,15 +53,6 @@ int TRace::LoadUmaInfoJRA() { return LoadUmaInfo(true); }
 
 int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
 
-void TRace::KeepRunData(bool keep, std::size_t horsesPerGeneration) {
-  if (!keep) {
-    runData_.reset();
-    return;
-  }
-  if (runData_ == nullptr) runData_ = std::make_unique<RunData>();
-  runData_->horsesPerGeneration = horsesPerGeneration < 1 ? 1 : horsesPerGeneration;
-}
-
 const std::optional<TRace::UmaInfoRecord>* TRace::KeptHorses::Find(std::int64_t number, std::size_t generation) {
   if (auto it = newer.find(number); it != newer.end()) return &it->second;
   auto it = older.find(number);
@@ -80,16 +70,6 @@ const std::optional<TRace::UmaInfoRecord>& TRace::KeptHorses::Add(std::int64_t n
     newer.clear();
   }
   return newer.insert_or_assign(number, std::move(record)).first->second;
-}
-
-TRace::RunData* TRace::KeptForDay() const {
-  if (runData_ != nullptr && runData_->day != KaisaiDate) {
-    runData_->day = KaisaiDate;
-    runData_->dayFiles.clear();
-    runData_->dayFileLines.clear();
-    runData_->miningLines.clear();
-  }
-  return runData_.get();
 }
 
 namespace {
