@@ -339,6 +339,12 @@ int DbTable::FieldIndex(std::string_view name) const {
   if (nextGuess_ < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(nextGuess_)].name == name) {
     return nextGuess_++;
   }
+  RecentName& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % recentNames_.size()];
+  if (recent.data == name.data() && recent.size == name.size() &&
+      recent.index < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(recent.index)].name == name) {
+    nextGuess_ = recent.index + 1;
+    return recent.index;
+  }
   int found = -1;
   if (auto it = byName_.find(name); it != byName_.end()) {
     found = it->second;
@@ -349,6 +355,7 @@ int DbTable::FieldIndex(std::string_view name) const {
   }
   if (found < 0) Fail("no field " + std::string(name));
   nextGuess_ = found + 1;
+  recent = {name.data(), name.size(), found};
   return found;
 }
 
@@ -401,8 +408,8 @@ DbStatement& DbTable::Statement(std::string_view sql, DbStatement& holder) {
   return holder;
 }
 
-DbStatement& DbTable::ScanStatement(int level, Op op) {
-  const int key = level * 16 + op;
+DbStatement& DbTable::ScanStatement(int level, Op op, bool wholeRange) {
+  const int key = level * 16 + op + (wholeRange ? 8 : 0);
   if (auto it = scans_.find(key); it != scans_.end()) return it->second;
   // Level L (1..K) ranges over key column L on the equal prefix of columns 1..L-1; level K+1
   // ranges over the row id within one full key; level 0 is the whole table.
@@ -416,20 +423,21 @@ DbStatement& DbTable::ScanStatement(int level, Op op) {
     const std::string target = level <= k ? columns_[keyColumns_[level - 1]].quoted : std::string("rowid");
     const std::string p = "?" + std::to_string(level);
     static const char* const kConditions[] = {"", " > ", " < ", " IS NOT NULL", " IS NULL"};
-    where += (where.empty() ? " WHERE " : " AND ") + target + kConditions[op];
+    // A whole walk down a descending column goes on past the smaller values to the NULLs.
+    const bool nullsToo = wholeRange && op == kLess;
+    where += (where.empty() ? " WHERE " : " AND ") + std::string(nullsToo ? "(" : "") + target + kConditions[op];
     if (op == kGreater || op == kLess) where += p;
+    if (nullsToo) where += " OR " + target + " IS NULL)";
   }
   std::string order;
   for (int i = std::max(level - 1, 0); i < k; ++i) {
     order += columns_[keyColumns_[i]].quoted + (keyDescending_[i] ? " DESC, " : ", ");
   }
-  sql += where + " ORDER BY " + order + "rowid LIMIT 1";
+  sql += where + " ORDER BY " + order + (wholeRange ? "rowid" : "rowid LIMIT 1");
   return scans_.emplace(key, Database::PrepareOn(connection_, sql)).first->second;
 }
 
-bool DbTable::RunScan(int level, Op op, std::span<const DbValue> values, std::int64_t rowid) {
-  DbStatement& statement = ScanStatement(level, op);
-  sqlite3_stmt* stmt = statement.Handle();
+void DbTable::BindScan(sqlite3_stmt* stmt, int level, Op op, std::span<const DbValue> values, std::int64_t rowid) {
   const int k = static_cast<int>(keyColumns_.size());
   for (int i = 0; i + 1 < level; ++i) detail::BindValue(stmt, i + 1, values[static_cast<std::size_t>(i)], SQLITE_STATIC);
   if (op == kGreater || op == kLess) {
@@ -439,6 +447,12 @@ bool DbTable::RunScan(int level, Op op, std::span<const DbValue> values, std::in
       sqlite3_bind_int64(stmt, level, rowid);
     }
   }
+}
+
+bool DbTable::RunScan(int level, Op op, std::span<const DbValue> values, std::int64_t rowid) {
+  DbStatement& statement = ScanStatement(level, op);
+  sqlite3_stmt* stmt = statement.Handle();
+  BindScan(stmt, level, op, values, rowid);
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW) {
     try {
@@ -482,26 +496,57 @@ void DbTable::LoadRow(sqlite3_stmt* stmt) {
   hasPosition_ = true;
 }
 
-bool DbTable::Seek(std::span<const DbValue> key) {
+void DbTable::CheckSeekKey(std::span<const DbValue> key) const {
   CheckBrowse("seek");
   const int k = static_cast<int>(keyColumns_.size());
   if (k == 0) Fail("cannot seek without an index");
   if (key.empty() || static_cast<int>(key.size()) > k) {
     Fail("a seek on " + index_.name + " takes 1 to " + std::to_string(k) + " key values, not " + std::to_string(key.size()));
   }
+}
+
+bool DbTable::Seek(std::span<const DbValue> key) {
+  CheckSeekKey(key);
   ForgetRow();
   return RunScan(static_cast<int>(key.size()) + 1, kAll, key);
 }
 
 bool DbTable::SeekAfter(std::span<const DbValue> key) {
-  CheckBrowse("seek");
-  const int k = static_cast<int>(keyColumns_.size());
-  if (k == 0) Fail("cannot seek without an index");
-  if (key.empty() || static_cast<int>(key.size()) > k) {
-    Fail("a seek on " + index_.name + " takes 1 to " + std::to_string(k) + " key values, not " + std::to_string(key.size()));
-  }
+  CheckSeekKey(key);
   ForgetRow();
   return WalkAfter(static_cast<int>(key.size()), key);
+}
+
+int DbTable::ForEachAfter(std::span<const DbValue> key, const std::function<bool()>& row) {
+  CheckSeekKey(key);
+  ForgetRow();
+  const int level = static_cast<int>(key.size());
+  const bool null = key.back().IsNull();
+  // As in WalkAfter: NULL comes first in ascending order, and nothing comes after it in
+  // descending order.
+  Op op = null ? kNotNull : kGreater;
+  if (keyDescending_[static_cast<std::size_t>(level - 1)]) {
+    if (null) return 0;
+    op = kLess;
+  }
+  sqlite3_stmt* stmt = ScanStatement(level, op, true).Handle();
+  BindScan(stmt, level, op, key, 0);
+  int rows = 0;
+  try {
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) Fail(std::string("cannot read: ") + sqlite3_errmsg(connection_->db), rc);
+      LoadRow(stmt);
+      ++rows;
+      if (!row()) break;
+    }
+  } catch (...) {
+    sqlite3_reset(stmt);
+    throw;
+  }
+  sqlite3_reset(stmt);
+  return rows;
 }
 
 bool DbTable::MoveFirst() {

@@ -18,8 +18,10 @@
 // other connections' commits are seen by the next call, and WAL checkpoints are never held up.
 // Moving on from the current row is a fresh index search from that row's key.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -119,6 +121,17 @@ class DbTable {
   // or the first row of the next number.
   bool SeekAfter(std::initializer_list<DbValue> key) { return SeekAfter(std::span<const DbValue>(key.begin(), key.size())); }
   bool SeekAfter(std::span<const DbValue> key);
+  // The walk of SeekAfter(key) and the MoveNexts after it, for as long as the rows keep the
+  // first key.size() - 1 values of the key, with one statement for the whole walk instead of
+  // one search per row: `row` is called with each row current, in index order, and stops the
+  // walk by answering false. `row` reads the cursor and does not move it. The statement is
+  // reset before this returns (also when `row` throws), so between calls the cursor still holds
+  // none open. Afterwards the last row handed out is current, and MoveNext goes on after it;
+  // with none, no row is current. Answers the number of rows handed out.
+  int ForEachAfter(std::span<const DbValue> key, const std::function<bool()>& row);
+  int ForEachAfter(std::initializer_list<DbValue> key, const std::function<bool()>& row) {
+    return ForEachAfter(std::span<const DbValue>(key.begin(), key.size()), row);
+  }
   // The first row in index order.
   bool MoveFirst();
   // The row after the current one (or after a row just deleted) in index order; false at the
@@ -209,8 +222,10 @@ class DbTable {
   void ForgetStatements();
   void ForgetRow();
   DbStatement& Statement(std::string_view sql, DbStatement& holder);
-  DbStatement& ScanStatement(int level, Op op);
+  DbStatement& ScanStatement(int level, Op op, bool wholeRange = false);
+  void BindScan(sqlite3_stmt* stmt, int level, Op op, std::span<const DbValue> values, std::int64_t rowid);
   bool RunScan(int level, Op op, std::span<const DbValue> values, std::int64_t rowid = 0);
+  void CheckSeekKey(std::span<const DbValue> key) const;
   bool WalkAfter(int fromLevel, std::span<const DbValue> values);
   void LoadRow(sqlite3_stmt* stmt);
   void Reload();
@@ -225,6 +240,14 @@ class DbTable {
   std::vector<Column> columns_;
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
   mutable int nextGuess_ = 0;
+  // Names looked up lately, by where their text lies: loaders name their fields with the same
+  // literals row after row. A hit is confirmed by comparing the name itself.
+  struct RecentName {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    int index = 0;
+  };
+  mutable std::array<RecentName, 64> recentNames_{};
   bool reloadAfterInsert_ = false;
 
   DbIndex index_;

@@ -1,9 +1,10 @@
-// The race object: creation, the reset between races, the race key, and the small rules on the
-// runners (sale, validity, brackets, popularity from the win odds).
+// The race object: creation, the reset between races, the race key, the small rules on the
+// runners (sale, validity, brackets, popularity from the win odds) and the data a run keeps.
 
 #include "race/ClassRace.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/ClassConfig.h"
@@ -220,4 +221,23 @@ void TRace::SetOddsNinki() {
 
 void TRace::SetOddsNinkiForce() {
   if (IsOddsLoaded()) ApplyOddsNinki();
+}
+
+void TRace::KeepRunData(bool keep, std::size_t horsesPerGeneration) {
+  if (!keep) {
+    runData_.reset();
+    return;
+  }
+  if (runData_ == nullptr) runData_ = std::make_unique<RunData>();
+  runData_->horsesPerGeneration = horsesPerGeneration < 1 ? 1 : horsesPerGeneration;
+}
+
+TRace::RunData* TRace::KeptForDay() const {
+  if (runData_ != nullptr && runData_->day != KaisaiDate) {
+    runData_->day = KaisaiDate;
+    runData_->dayFiles.clear();
+    runData_->dayFileLines.clear();
+    runData_->miningLines.clear();
+  }
+  return runData_.get();
 }

@@ -31,9 +31,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -521,6 +524,41 @@ class TRace {
   int LoadDenmaLite();
   int LoadUmaInfoJRA();
   int LoadUmaInfoNAR();
+  // What LoadUmaInfo takes from a horse record, as it puts it in the runner's entry.
+  struct UmaInfoRecord {
+    std::int64_t ChichiHanshoku = 0, HahaHanshoku = 0, HahaChichiHanshoku = 0;
+    std::string ChichiName, HahaName, HahaChichiName;
+    std::string KeitoId, KeitoName, BoKeitoId, BoKeitoName;
+    std::int32_t ChichiBackColor = 0, ChichiFontColor = 0, HahaChichiBackColor = 0, HahaChichiFontColor = 0;
+    std::string SeisanshaCode, SeisanshaName;
+  };
+  // Keeps, for the life of this object, what a run over many past races reads again and again
+  // and what does not change during it (the simulation): the horse records LoadUmaInfoJRA/NAR
+  // read (or found missing), so that a horse met again is not searched again, and the index
+  // and mining day files of the day in hand, found and read once for all the day's races. Off
+  // by default: the race card sees every record and file as it is at each load.
+  //
+  // The horse records are kept in two generations of at most `horsesPerGeneration` each: when
+  // the newer is full it becomes the older and the older one is let go, so that a run over
+  // many years holds about the horses of its last years (a horse met in the older generation
+  // moves to the newer).
+  static constexpr std::size_t kHorsesPerGeneration = 50'000;
+  void KeepRunData(bool keep, std::size_t horsesPerGeneration = kHorsesPerGeneration);
+  struct KeptHorses {
+    std::unordered_map<std::int64_t, std::optional<UmaInfoRecord>> newer, older;
+    // nullptr: not kept.
+    const std::optional<UmaInfoRecord>* Find(std::int64_t number, std::size_t generation);
+    const std::optional<UmaInfoRecord>& Add(std::int64_t number, std::optional<UmaInfoRecord> record,
+                                            std::size_t generation);
+  };
+  struct RunData {
+    std::size_t horsesPerGeneration = kHorsesPerGeneration;
+    KeptHorses horses[2];  // central, local
+    platform::Date day{};                                         // of the files below
+    std::unordered_map<std::string, std::string> dayFiles;        // index folder -> its file ("" none)
+    std::unordered_map<std::string, std::vector<std::string>> dayFileLines;  // file -> raw lines
+    std::unordered_map<std::string, std::optional<std::vector<std::string>>> miningLines;  // file -> lines
+  };
   int LoadHanshokuInfo();
   // Runs per runner; below 1 means 5.
   int LoadKakoSeiseki(int count);
@@ -549,6 +587,7 @@ class TRace {
 
   // Index files and rankings.
   std::string FindSisuDayFile(const std::string& folder) const;
+  std::string LookForSisuDayFile(const std::string& folder) const;
   // `layout` is 'A', 'B' or 'C', the line layouts of the day files.
   int ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line);
   int LoadFixedSisu(const std::string& folder, char layout, double _MemberInfo::*value, std::uint8_t& loaded,
@@ -560,4 +599,8 @@ class TRace {
   int LoadOwnSisu(std::int32_t sisuIndex, bool hosei);
   template <typename Check, typename Value, typename Store>
   void RankBy(const char* label, const std::string& indexDetail, Check check, Value value, Store store);
+
+  // The day's part of the kept data, emptied when the day changes; nullptr when nothing is kept.
+  RunData* KeptForDay() const;
+  std::unique_ptr<RunData> runData_;
 };

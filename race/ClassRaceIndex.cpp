@@ -147,6 +147,16 @@ bool ReadDayFileLines(const std::string& file, std::vector<std::string>& lines) 
 }  // namespace
 
 std::string TRace::FindSisuDayFile(const std::string& folder) const {
+  RunData* kept = KeptForDay();
+  if (kept != nullptr) {
+    if (auto it = kept->dayFiles.find(folder); it != kept->dayFiles.end()) return it->second;
+  }
+  std::string found = LookForSisuDayFile(folder);
+  if (kept != nullptr) kept->dayFiles.emplace(folder, found);
+  return found;
+}
+
+std::string TRace::LookForSisuDayFile(const std::string& folder) const {
   std::string yyyy, mmdd;
   DayFileParts(KaisaiDate, yyyy, mmdd);
   // The folder comes from the catalogue or the settings: only a plain name becomes a path.
@@ -174,22 +184,32 @@ std::string TRace::FindSisuDayFile(const std::string& folder) const {
 
 // Loads `file` into SisuLines (raw bytes) and finds the race's line: the first, or the last when
 // `lastLineWins`. kRaceNotFound when there is no file (SisuLines then unchanged); a file that
-// exists but cannot be read throws.
+// exists but cannot be read throws. A run that keeps its data (KeepRunData) fills SisuLines
+// only when it first reads a file of the day.
 int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWins, const std::string*& line) {
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   // The lines are read over the previous file's: their buffers are reused rather than freed
   // and taken again at every race and index kind.
-  if (!ReadDayFileLines(file, SisuLines)) {
-    SisuLines.clear();
-    throw std::runtime_error("指数ファイルを読み込めません: " + file);
+  // A run that keeps its data walks the day's kept lines in place.
+  RunData* kept = KeptForDay();
+  const std::vector<std::string>* lines = &SisuLines;
+  if (auto it = kept != nullptr ? kept->dayFileLines.find(file) : decltype(kept->dayFileLines)::iterator();
+      kept != nullptr && it != kept->dayFileLines.end()) {
+    lines = &it->second;
+  } else {
+    if (!ReadDayFileLines(file, SisuLines)) {
+      SisuLines.clear();
+      throw std::runtime_error("指数ファイルを読み込めません: " + file);
+    }
+    if (kept != nullptr) lines = &kept->dayFileLines.emplace(file, SisuLines).first->second;
   }
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();
   const SisuLineLayout& l = LayoutOf(layout);
   const std::int32_t course = SisuNumberOf(KeibajoCode);
-  for (const std::string& candidate : SisuLines) {
+  for (const std::string& candidate : *lines) {
     if (SisuNumberOf(SisuLineField(candidate, l.coursePos, 2)) != course ||
         SisuNumberOf(SisuLineField(candidate, l.racePos, 2)) != RaceNo)
       continue;

@@ -104,15 +104,13 @@ int TRace::LoadDenmaRows(bool lite) {
     TKVTable& t = race_load::Cursors(lite && UseSimCursor == 1 ? &TdmdKV::tblRefDenmaSim : &TdmdKV::tblRefDenma);
     platform::DbReadScope scope(t.Connection());
     t.Open();
-    if (!t.SeekAfter({platform::DbValue(KaisaiDate), platform::DbValue(KeibajoCode), platform::DbValue(RaceNo),
-                      platform::DbValue(0)}))
-      return kRaceNotFound;
+    const platform::DbValue key[] = {platform::DbValue(KaisaiDate), platform::DbValue(KeibajoCode),
+                                     platform::DbValue(RaceNo), platform::DbValue(0)};
     bool ninkiMissing = false;
     const int entries = EntryCount();
-    while (!t.Eof() && rows < entries) {
-      if (t.GetDate("開催年月日") != KaisaiDate || t.GetText("競馬場コード") != KeibajoCode ||
-          t.GetInt64("レース番号") != RaceNo)
-        break;
+    // The race's runners in 馬番 order, read by one walk of the race's rows.
+    const int walked = t.ForEachAfter(key, [&] {
+      if (rows >= entries) return false;
       const std::int64_t umaban = t.GetInt64("馬番");
       if (umaban < 1 || umaban > kMaxUma) throw std::out_of_range("馬番 " + std::to_string(umaban) + " は範囲外です");
       _MemberInfo& m = Member[static_cast<std::size_t>(umaban)];
@@ -162,9 +160,10 @@ int TRace::LoadDenmaRows(bool lite) {
         m.Keiro = keiro;
       }
       ++rows;
-      if (rows >= entries) break;
-      t.MoveNext();
-    }
+      return rows < entries;
+    });
+    // No runner of the race: the race is not found only when no row comes after it at all.
+    if (walked == 0 && !t.SeekAfter(key)) return kRaceNotFound;
     if (ninkiMissing) {
       if (DecimalTextOr0(KeibajoCode) >= 11) LoadBakenOddsNAR(1);
       else LoadBakenOddsJRA(1);

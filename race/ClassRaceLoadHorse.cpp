@@ -53,35 +53,95 @@ int TRace::LoadUmaInfoJRA() { return LoadUmaInfo(true); }
 
 int TRace::LoadUmaInfoNAR() { return LoadUmaInfo(false); }
 
+const std::optional<TRace::UmaInfoRecord>* TRace::KeptHorses::Find(std::int64_t number, std::size_t generation) {
+  if (auto it = newer.find(number); it != newer.end()) return &it->second;
+  auto it = older.find(number);
+  if (it == older.end()) return nullptr;
+  std::optional<UmaInfoRecord> record = std::move(it->second);
+  older.erase(it);
+  return &Add(number, std::move(record), generation);
+}
+
+const std::optional<TRace::UmaInfoRecord>& TRace::KeptHorses::Add(std::int64_t number,
+                                                                  std::optional<UmaInfoRecord> record,
+                                                                  std::size_t generation) {
+  if (newer.size() >= generation) {
+    older = std::move(newer);
+    newer.clear();
+  }
+  return newer.insert_or_assign(number, std::move(record)).first->second;
+}
+
+namespace {
+
+void ReadUmaInfo(const TKVTable& t, TRace::UmaInfoRecord& r) {
+  r.ChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号父");
+  r.HahaHanshoku = race_load::Int64Or0(t, "繁殖登録番号母");
+  r.HahaChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号母父");
+  r.ChichiName = TrimText(t.GetText("馬名父"));
+  r.HahaName = TrimText(t.GetText("馬名母"));
+  r.HahaChichiName = TrimText(t.GetText("馬名母父"));
+  r.KeitoId = TrimText(t.GetText("系統ID"));
+  r.KeitoName = TrimText(t.GetText("系統名"));
+  r.BoKeitoId = TrimText(t.GetText("母父系統ID"));
+  r.BoKeitoName = TrimText(t.GetText("母父系統名"));
+  r.ChichiBackColor = t.GetInt32("父背景色");
+  r.ChichiFontColor = t.GetInt32("父文字色");
+  r.HahaChichiBackColor = t.GetInt32("母父背景色");
+  r.HahaChichiFontColor = t.GetInt32("母父文字色");
+  r.SeisanshaCode = Printf("%.8d", t.GetInt32("生産者コード"));
+  r.SeisanshaName = t.GetText("生産者名法人格無");
+}
+
+void PutUmaInfo(const TRace::UmaInfoRecord& r, bool central, _MemberInfo& m) {
+  m.ChichiHanshoku = r.ChichiHanshoku;
+  m.HahaHanshoku = r.HahaHanshoku;
+  m.HahaChichiHanshoku = r.HahaChichiHanshoku;
+  m.ChichiName = r.ChichiName;
+  m.HahaName = r.HahaName;
+  m.HahaChichiName = r.HahaChichiName;
+  if (central) {
+    m.ChichiSeiseki.Name = m.ChichiName;
+    m.HahaChichiSeiseki.Name = m.HahaChichiName;
+  }
+  m.KeitoId = r.KeitoId;
+  m.KeitoName = r.KeitoName;
+  m.BoKeitoId = r.BoKeitoId;
+  m.BoKeitoName = r.BoKeitoName;
+  m.ChichiBackColor = r.ChichiBackColor;
+  m.ChichiFontColor = r.ChichiFontColor;
+  m.HahaChichiBackColor = r.HahaChichiBackColor;
+  m.HahaChichiFontColor = r.HahaChichiFontColor;
+  m.SeisanshaCode = r.SeisanshaCode;
+  m.SeisanshaName = r.SeisanshaName;
+}
+
+}  // namespace
+
 int TRace::LoadUmaInfo(bool central) {
   try {
     TKVTable& t = race_load::Cursors(central ? &TdmdKV::tblRefUM : &TdmdKV::tblRefNU);
     platform::DbReadScope scope(t.Connection());
-    t.Open();
     CloseOnExit closer{t};
+    auto* kept = runData_ != nullptr ? &runData_->horses[central ? 0 : 1] : nullptr;
+    if (kept == nullptr) t.Open();
+    UmaInfoRecord record;
     for (int h = 1; h <= EntryCount(); ++h) {
       _MemberInfo& m = Member[static_cast<std::size_t>(h)];
-      if (m.KettoTorokuBango == 0 || !t.Seek({platform::DbValue(m.KettoTorokuBango)})) continue;
-      m.ChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号父");
-      m.HahaHanshoku = race_load::Int64Or0(t, "繁殖登録番号母");
-      m.HahaChichiHanshoku = race_load::Int64Or0(t, "繁殖登録番号母父");
-      m.ChichiName = TrimText(t.GetText("馬名父"));
-      m.HahaName = TrimText(t.GetText("馬名母"));
-      m.HahaChichiName = TrimText(t.GetText("馬名母父"));
-      if (central) {
-        m.ChichiSeiseki.Name = m.ChichiName;
-        m.HahaChichiSeiseki.Name = m.HahaChichiName;
+      if (m.KettoTorokuBango == 0) continue;
+      if (kept != nullptr) {
+        if (const auto* record = kept->Find(m.KettoTorokuBango, runData_->horsesPerGeneration)) {
+          if (*record) PutUmaInfo(**record, central, m);
+          continue;
+        }
       }
-      m.KeitoId = TrimText(t.GetText("系統ID"));
-      m.KeitoName = TrimText(t.GetText("系統名"));
-      m.BoKeitoId = TrimText(t.GetText("母父系統ID"));
-      m.BoKeitoName = TrimText(t.GetText("母父系統名"));
-      m.ChichiBackColor = t.GetInt32("父背景色");
-      m.ChichiFontColor = t.GetInt32("父文字色");
-      m.HahaChichiBackColor = t.GetInt32("母父背景色");
-      m.HahaChichiFontColor = t.GetInt32("母父文字色");
-      m.SeisanshaCode = Printf("%.8d", t.GetInt32("生産者コード"));
-      m.SeisanshaName = t.GetText("生産者名法人格無");
+      // The cursor is opened at the first horse not kept.
+      t.Open();
+      const bool found = t.Seek({platform::DbValue(m.KettoTorokuBango)});
+      if (found) ReadUmaInfo(t, record);
+      if (kept != nullptr)
+        kept->Add(m.KettoTorokuBango, found ? std::optional(record) : std::nullopt, runData_->horsesPerGeneration);
+      if (found) PutUmaInfo(record, central, m);
     }
     return kRaceOk;
   } catch (const std::exception& e) {

@@ -79,16 +79,30 @@ int TRace::LoadMining(bool time) {
     DayFileParts(KaisaiDate, yyyy, mmdd);
     const std::filesystem::path path =
         std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") / yyyy / (mmdd + ".DAT");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return kRaceNotFound;
-    ReadMiningLines(path, time ? 0 : 1, SisuLines);
+    // A run that keeps its data walks the day's kept lines in place (SisuLines is filled only
+    // when a file of the day is first read).
+    RunData* kept = KeptForDay();
+    const std::vector<std::string>* lines = &SisuLines;
+    if (auto it = kept != nullptr ? kept->miningLines.find(path.native()) : decltype(kept->miningLines)::iterator();
+        kept != nullptr && it != kept->miningLines.end()) {
+      if (!it->second) return kRaceNotFound;
+      lines = &*it->second;
+    } else {
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) {
+        if (kept != nullptr) kept->miningLines.emplace(path.native(), std::nullopt);
+        return kRaceNotFound;
+      }
+      ReadMiningLines(path, time ? 0 : 1, SisuLines);
+      if (kept != nullptr) lines = &*kept->miningLines.emplace(path.native(), SisuLines).first->second;
+    }
     if (time) DmLoaded = 0;
     else TmLoaded = 0;
     const int course = DecimalTextOr0(KeibajoCode);
     // The model runs without windows: the lines are read in one go, without letting
     // messages through between them.
     bool found = false;
-    for (const std::string& line : SisuLines) {
+    for (const std::string& line : *lines) {
       const std::string_view head = std::string_view(line).substr(0, time ? 301 : 139);
       if (DecimalTextOr0(Item(head, 20, 2)) != course || DecimalTextOr0(Item(head, 26, 2)) != RaceNo) continue;
       found = true;

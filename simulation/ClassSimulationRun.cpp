@@ -320,6 +320,10 @@ void TSimulationRun::Prepare() {
   raceName_ = TrimText(joken_.SimJokenRyakusyo10);
   const bool statistics = OperatorMode ? static_cast<bool>(OnShukeiTaishoAdmin) : static_cast<bool>(OnShukeiTaisho);
   needs_ = ComputeSimLoadNeeds(joken_, Use, statistics);
+  // A horse runs many races of a period and a day's races share their day files: each is read
+  // once a run (the data of past races does not change during one).
+  race_->KeepRunData(false);
+  race_->KeepRunData(true);
 }
 
 void TSimulationRun::Finish() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/TempDir.h"
 
 using platform::Database;
@@ -290,6 +292,96 @@ TEST_F(DatabaseTableTest, NoIndexWalksInInsertionOrder) {
   t.SetIndex(DbIndex::PrimaryKey());
   ASSERT_TRUE(t.Seek({kDay2}));
   EXPECT_EQ(t.GetText("競馬場コード"), "06");
+}
+
+// The one-statement walk hands out exactly the rows that SeekAfter and MoveNext reach while the
+// key's leading values hold, in the same order: ascending and descending columns, NULL keys,
+// several rows of one key, a key shorter than the index.
+TEST_F(DatabaseTableTest, ForEachAfterHandsOutTheRowsOfTheSeekAfterWalk) {
+  db.Execute("INSERT INTO \"馬毎レース情報\" (\"開催年月日\", \"競馬場コード\", \"レース番号\", \"馬番\", \"血統登録番号\") VALUES (NULL, '02', 1, 1, 100)");
+  db.Execute("INSERT INTO \"馬毎レース情報\" (\"開催年月日\", \"競馬場コード\", \"レース番号\", \"馬番\") VALUES (NULL, '01', 1, 1)");
+  Add(kDay3, "06", 1, 1, 100, "アルファ");  // a second row with (100, day 3)
+  Add(kDay3, "05", 11, 7, 400, "エコー");
+  struct Case {
+    DbIndex index;
+    std::vector<DbValue> key;
+  };
+  const std::vector<Case> cases = {
+      {DbIndex::PrimaryKey(), {kDay3, "05", 11, 0}},  {DbIndex::PrimaryKey(), {kDay3, "05", 11, 2}},
+      {DbIndex::PrimaryKey(), {kDay3, "05", 10}},     {DbIndex::PrimaryKey(), {kDay3, "05", 13, 0}},
+      {DbIndex::PrimaryKey(), {kDay1}},               {DbIndex::PrimaryKey(), {DbValue(), "01", 1, 0}},
+      {kSeisekiKey, {100, year{2025} / 1 / 1}},       {kSeisekiKey, {100, kDay3}},
+      {kSeisekiKey, {100, DbValue()}},                {kSeisekiKey, {100}},
+      {kSeisekiKey, {DbValue()}},                     {kSeisekiKey, {200, kDay1}},
+  };
+  for (const Case& c : cases) {
+    DbTable walked, ranged;
+    walked.Open(db, "馬毎レース情報", c.index);
+    ranged.Open(db, "馬毎レース情報", c.index);
+    const std::size_t fixed = c.key.size() - 1;
+    const auto keeps = [&](const DbTable& t) {
+      for (std::size_t i = 0; i < fixed; ++i) {
+        if (!(t.Value(t.Index().columns[i].name) == c.key[i])) return false;
+      }
+      return true;
+    };
+    std::vector<std::string> expected, got;
+    for (bool ok = walked.SeekAfter(c.key); ok && keeps(walked); ok = walked.MoveNext()) {
+      expected.push_back(Where(walked) + "#" + walked.GetText("血統登録番号"));
+    }
+    const int count = ranged.ForEachAfter(c.key, [&] {
+      got.push_back(Where(ranged) + "#" + ranged.GetText("血統登録番号"));
+      return true;
+    });
+    SCOPED_TRACE(c.index.name + " key of " + std::to_string(c.key.size()));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(count, static_cast<int>(got.size()));
+    EXPECT_EQ(ranged.Eof(), got.empty());
+  }
+}
+
+TEST_F(DatabaseTableTest, ForEachAfterStopsWhereAskedAndTheCursorGoesOnFromThere) {
+  DbTable t;
+  t.Open(db, "馬毎レース情報", DbIndex::PrimaryKey());
+  std::vector<std::string> seen;
+  EXPECT_EQ(t.ForEachAfter({kDay3, "05", 11, 0}, [&] {
+    seen.push_back(t.GetText("馬番"));
+    return seen.size() < 2;
+  }), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+  ASSERT_TRUE(t.MoveNext());
+  EXPECT_EQ(Where(t), "2024-01-07/05/11/3");
+
+  // A failure inside the walk leaves no statement running: the next walk starts afresh.
+  EXPECT_THROW(t.ForEachAfter({kDay3, "05", 11, 0}, [&]() -> bool { throw DbError("stop"); }), DbError);
+  seen.clear();
+  t.ForEachAfter({kDay3, "05", 11, 0}, [&] {
+    seen.push_back(t.GetText("馬番"));
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_THROW(t.ForEachAfter({kDay3, "05", 11, 1, 1}, [] { return true; }), DbError);
+}
+
+// A name is found by its text wherever it lies: a buffer reused for another name of the same
+// length, a name in other letter case and a cursor opened again on another table.
+TEST_F(DatabaseTableTest, FieldNamesAreFoundByTheirTextWhereverTheyLie) {
+  DbTable t;
+  t.Open(db, "馬毎レース情報", DbIndex::PrimaryKey());
+  char name[] = "馬名";
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬名");
+  std::memcpy(name, "馬番", sizeof name);
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬番");
+  char latin[] = "rowkey";
+  db.Execute("CREATE TABLE \"T\" (\"a\" INTEGER, \"RowKey\" INTEGER)");
+  t.Open(db, "T");
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  std::memcpy(latin, "RowKey", sizeof latin);
+  EXPECT_EQ(t.FieldIndex(latin), 1);
+  t.Open(db, "馬毎レース情報", DbIndex::PrimaryKey());
+  EXPECT_THROW(t.FieldIndex(latin), DbError);
+  EXPECT_EQ(t.FieldName(t.FieldIndex(name)), "馬番");
 }
 
 // Names as the payout and race tables have them: a leading digit, a full-width blank, digits at

@@ -231,6 +231,38 @@ TEST_F(IndexFixture, KeptFilesAndMissesFollowChanges) {
   EXPECT_EQ(race_->SisuLines.size(), 1u);
 }
 
+// A run that keeps its data finds and reads a day's index file once for all the day's races:
+// a file made or changed during the day is seen from the next day on, and every race of the
+// day still finds its own line in the kept lines.
+TEST_F(IndexFixture, KeptRunDataReadsADayFileOnceADay) {
+  race_->KeepRunData(true);
+  const platform::Date june1{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}};
+  const platform::Date june2{std::chrono::year{2024}, std::chrono::June, std::chrono::day{2}};
+  const auto load = [&](platform::Date day, int raceNo) {
+    race_->SetRace("05", static_cast<std::uint8_t>(raceNo), day);
+    race_->Member[1].BaoTok = -1;
+    return race_->LoadSisuBAOTOK();
+  };
+  EXPECT_EQ(load(june1, 11), kRaceNotFound);
+  WriteDay("BAOTOK", Around(LineA("05", "11", {"10"})));
+  EXPECT_EQ(load(june1, 11), kRaceNotFound);
+
+  const fs::path day2 = tmp_.path() / "Data" / "BAOTOK" / "2024" / "0602.DAT";
+  WriteFile(day2, Around(LineA("05", "11", {"20"})));
+  EXPECT_EQ(load(june2, 11), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 20);
+  WriteFile(day2, {LineA("05", "11", {"30"})});
+  EXPECT_EQ(load(june2, 12), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 99);
+  EXPECT_EQ(load(june2, 11), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 20);
+
+  EXPECT_EQ(load(june1, 11), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 10);
+  EXPECT_EQ(load(june2, 11), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].BaoTok, 30);
+}
+
 // The summary index: the last of two lines of the race wins, and the ranks are made also when
 // no line holds the race.
 TEST_F(IndexFixture, FwsLastLineWinsAndRanks) {

@@ -200,6 +200,68 @@ TEST_F(RaceLoad, HorseNumberOutOfRangeFails) {
 
 // Past runs, newest first: a run on the race day itself, a run of data kind "5" and a run
 // whose race row is missing are passed over; the oldest cell keeps IntervalBefore -1.
+// Kept horse records give the runners what a fresh read gives, the central and local tables
+// apart and a horse without a record included; a horse met again is not read again.
+TEST_F(RaceLoad, KeptHorseRecordsGiveWhatAFreshReadGives) {
+  AddRace("05", 11, 3);
+  AddRace("44", 1, 3);
+  for (int u = 1; u <= 3; ++u) {
+    AddRunner("05", 11, u);
+    AddRunner("44", 1, u);
+  }
+  Insert(dm_->tblUM, {{"血統登録番号", 2020100001}, {"繁殖登録番号父", 1110001}, {"繁殖登録番号母", 1120001},
+                      {"繁殖登録番号母父", 1130001}, {"馬名父", "チチウマ "}, {"馬名母", "ハハウマ"},
+                      {"馬名母父", "ハハチチウマ"}, {"系統ID", "0102 "}, {"系統名", "テスト系"},
+                      {"母父系統ID", "0304"}, {"母父系統名", "ハハチチ系"}, {"父背景色", 255}, {"父文字色", 1},
+                      {"母父背景色", 65280}, {"母父文字色", 2}, {"生産者コード", 1234}, {"生産者名法人格無", "テスト牧場"}});
+  Insert(dm_->tblUM, {{"血統登録番号", 2020100002}, {"繁殖登録番号父", 1110002}, {"馬名父", "ベツノチチ"}});
+  Insert(dm_->tblNU, {{"血統登録番号", 2020100001}, {"繁殖登録番号父", 2110001}, {"馬名父", "チホウノチチ"},
+                      {"馬名母父", "チホウノハハチチ"}, {"生産者コード", 99}, {"生産者名法人格無", "地方牧場"}});
+  const auto horses = [](const TRace& race) {
+    std::string text;
+    for (int h = 1; h <= race.EntryCount(); ++h) {
+      const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
+      for (const std::int64_t n : {m.ChichiHanshoku, m.HahaHanshoku, m.HahaChichiHanshoku,
+                                   std::int64_t{m.ChichiBackColor}, std::int64_t{m.ChichiFontColor},
+                                   std::int64_t{m.HahaChichiBackColor}, std::int64_t{m.HahaChichiFontColor}})
+        text += std::to_string(n) + ",";
+      for (const std::string* s : {&m.ChichiName, &m.HahaName, &m.HahaChichiName, &m.KeitoId, &m.KeitoName,
+                                   &m.BoKeitoId, &m.BoKeitoName, &m.SeisanshaCode, &m.SeisanshaName,
+                                   &m.ChichiSeiseki.Name, &m.HahaChichiSeiseki.Name})
+        text += *s + ",";
+      text += "\n";
+    }
+    return text;
+  };
+  // Two generations of two horses keep the three runners of a race; of one horse, only the
+  // last one read.
+  TRace kept(0, 2), keptByTwo(0, 2), keptByOne(0, 2);
+  kept.KeepRunData(true);
+  keptByTwo.KeepRunData(true, 2);
+  keptByOne.KeepRunData(true, 1);
+  const auto load = [&](TRace& race, const char* course, int number) {
+    race.SetRaceReset(course, static_cast<std::uint8_t>(number), Ymd(2024, 6, 1), 1);
+    EXPECT_EQ(race.LoadRaceInfo(), kRaceOk);
+    EXPECT_EQ(race.LoadDenma(), kRaceOk);
+    EXPECT_EQ(number == 11 ? race.LoadUmaInfoJRA() : race.LoadUmaInfoNAR(), kRaceOk);
+    return horses(race);
+  };
+  std::vector<std::string> fresh;
+  for (const auto& [course, number] : {std::pair{"05", 11}, std::pair{"44", 1}, std::pair{"05", 11}}) {
+    fresh.push_back(load(*race_, course, number));
+    for (TRace* race : {&kept, &keptByTwo, &keptByOne}) EXPECT_EQ(load(*race, course, number), fresh.back()) << course;
+  }
+  EXPECT_NE(fresh[0], fresh[1]);
+  EXPECT_NE(fresh[0].find("テスト牧場"), std::string::npos);
+  EXPECT_NE(fresh[1].find("00000099,地方牧場"), std::string::npos);
+
+  dm_->conHorse.Execute("DELETE FROM UM");
+  EXPECT_EQ(load(kept, "05", 11), fresh[0]);
+  EXPECT_EQ(load(keptByTwo, "05", 11), fresh[0]);
+  EXPECT_NE(load(keptByOne, "05", 11), fresh[0]);
+  EXPECT_NE(load(*race_, "05", 11), fresh[0]);
+}
+
 TEST_F(RaceLoad, PastRuns) {
   AddRace("05", 1, 1);
   AddRunner("05", 1, 1);

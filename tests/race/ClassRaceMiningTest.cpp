@@ -97,6 +97,34 @@ TEST_F(RaceMining, ChangedDayFileIsReadAgain) {
   EXPECT_NE(LogText().find("RaceClass - マイニング対戦型のロード"), std::string::npos);
 }
 
+// A run that keeps its data reads a day's mining files once for the day's races: the day file
+// missing at the first race stays missing for the day, and the time and match types are kept
+// apart; the next day is looked at afresh.
+TEST_F(RaceMining, KeptRunDataReadsADayFileOnceADay) {
+  race_->KeepRunData(true);
+  Key("05", 1);
+  Runners(1);
+  EXPECT_EQ(race_->LoadMiningTaisen(), kRaceNotFound);
+  WriteDay("TM", {Line(139, 1, {{34, "0853"}}), Line(139, 2, {{34, "0400"}})});
+  WriteDay("DM", {Line(301, 1, {{34, "13456"}})});
+  EXPECT_EQ(race_->LoadMiningTaisen(), kRaceNotFound);
+  ASSERT_EQ(race_->LoadMiningTime(), kRaceOk);
+  EXPECT_EQ(race_->Member[1].DmTime, "13456");
+
+  Key("05", 2, Ymd(2024, 6, 2));
+  Runners(1);
+  EXPECT_EQ(race_->LoadMiningTaisen(), kRaceNotFound);  // no file of 2 June
+  Key("05", 2);
+  Runners(1);
+  ASSERT_EQ(race_->LoadMiningTaisen(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].TmValue, 40.0);
+  WriteDay("TM", {Line(139, 1, {{34, "0912"}})});
+  Key("05", 1);
+  Runners(1);
+  ASSERT_EQ(race_->LoadMiningTaisen(), kRaceOk);
+  EXPECT_DOUBLE_EQ(race_->Member[1].TmValue, 85.3);
+}
+
 TEST_F(RaceMining, MoreThan18EntriesFails) {
   Key("05", 1);
   Runners(19);
