@@ -209,6 +209,7 @@ class QtGrid : public QTableView {
   void SyncAll();
   void SyncSpans();
   void PlaceFrozenParts();
+  bool FrozenPartsOnTop() const;
   // The column whose right border lies under the point in the fixed rows, or -1.
   int SizingColumnAt(const QPoint& point) const;
   template <typename F>

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "autobet/ClassYosoXml.h"
@@ -63,6 +64,13 @@ platform::QtGrid* MakeGrid(QWidget* parent, const char* name, int cols, int rows
   grid->store().SetRowCount(rows);
   grid->SetRowSelect(false);
   return grid;
+}
+
+// Showing or hiding a tab lays the whole tab widget out and repaints it, even when the tab
+// stays as it was.
+void ShowTab(QTabWidget* tabs, QWidget* page, bool shown) {
+  const int index = tabs->indexOf(page);
+  if (tabs->isTabVisible(index) != shown) tabs->setTabVisible(index, shown);
 }
 
 QWidget* Page(QTabWidget* tabs, QWidget* content, const char* caption) {
@@ -281,6 +289,8 @@ void TfrmDenma::BuildControls() {
   Page(pagSubInfo, grdCustomSisu, "カスタム指数");
   tabSeiseki = Page(pagSubInfo, grdSeiseki, "レース結果");
   tabHaito = Page(pagSubInfo, grdHaito1, "配当");
+  // The payout grid stands at the top of its page, as high as its shown rows (ShowHaito).
+  tabHaito->layout()->setAlignment(grdHaito1, Qt::AlignTop);
   split->addWidget(pagDenma);
   split->addWidget(pagSubInfo);
   split->setStretchFactor(1, 1);
@@ -860,7 +870,11 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   EndPhase();
 
   PrepareRows();
-  stbPanels[1]->clear();
+  // Emptying a label, even an empty one, lays the status bar out and repaints it.
+  if (!stbPanels[1]->text().isEmpty()) stbPanels[1]->clear();
+  // The card's layout and its bet-type columns reach the view as one change: the pick columns'
+  // widths would otherwise go to the layout's and back on every switch, repainting the card.
+  std::optional<platform::GridUpdate> cardLayout(std::in_place, grdDenmaMain->store());
   SetGridLayout();
 
   StartPhase(8);
@@ -871,7 +885,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   race.LoadHanshokuInfo();
   EndPhase();
 
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabMining), central);
+  ShowTab(pagSubInfo, tabMining, central);
   if (central) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
@@ -903,6 +917,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   ReloadOdds();
   LoadScreenSettings();
   SetSelectColumns(cboKakeshiki->currentIndex() + 1);
+  cardLayout.reset();
   pagDenma->setVisible(true);
   cboKakeshiki->setVisible(true);
 
@@ -912,8 +927,8 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     ShowSeiseki();
     ShowHaito();
   }
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabSeiseki), !noResults);
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabHaito), !noResults);
+  ShowTab(pagSubInfo, tabSeiseki, !noResults);
+  ShowTab(pagSubInfo, tabHaito, !noResults);
   const int placeWidth = noResults ? 0 : 32;
   grdShukeiKettoF->store().SetColWidths(3, placeWidth);
   grdShukeiKettoMF->store().SetColWidths(3, placeWidth);

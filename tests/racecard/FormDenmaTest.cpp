@@ -359,6 +359,49 @@ TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
   EXPECT_NEAR(Config->DenmaWidth, 700 / ratio, 1);
 }
 
+// A race switch repaints what shows the new race and nothing else: the tabs that stay as they
+// were, the status bar, the empty bet list and the boxes whose settings the switch restores
+// unchanged are not painted again.
+TEST_F(DenmaForm, SwitchRepaintsOnlyWhatChanged) {
+  AddStandardDays();
+  TfrmDenma& f = Open();
+  f.setWindowFlags(Qt::Window);
+  f.resize(1400, 800);
+  f.show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  struct Painted : QObject {
+    std::set<const QObject*> seen;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) seen.insert(watched);
+      return false;
+    }
+    bool Within(const QWidget* widget) const {
+      for (const QObject* o : seen) {
+        for (const QObject* p = o; p != nullptr; p = p->parent()) {
+          if (p == widget) return true;
+        }
+      }
+      return false;
+    }
+  } painted;
+  qApp->installEventFilter(&painted);
+  ClickRace(2);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  qApp->removeEventFilter(&painted);
+  ASSERT_EQ(f.Race->RaceNo, 2);
+  EXPECT_TRUE(painted.Within(f.grdDenmaMain->viewport()));
+  EXPECT_TRUE(painted.Within(f.txtRaceNo));
+  const std::pair<const char*, const QWidget*> unchanged[] = {
+      {"statistics tabs", f.pagSubInfo},     {"status bar", f.stbDenma},
+      {"bet list", f.grdNavi},               {"aggregation method", f.cboDispShukeiHoho},
+      {"stake", f.edtHaibunTanka},           {"total", f.edtHaibunTotalKingaku},
+      {"extraction box", f.edtUma[0]},
+  };
+  for (const auto& [name, widget] : unchanged) EXPECT_FALSE(painted.Within(widget)) << name;
+}
+
 TEST_F(DenmaForm, ExtractionBoxesTakeOnlyTheirNumbers) {
   AddStandardDays();
   TfrmDenma& f = Open();
