@@ -17,7 +17,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -614,16 +613,10 @@ void TfrmDenma::SelectKaisaiDate() {
 }
 
 void TfrmDenma::grdKaisaibiInfoClick() {
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  grdKaisaibiInfo->setEnabled(false);
-  struct Enable {
-    QWidget* w;
-    QPointer<QWidget> focus;
-    ~Enable() {
-      w->setEnabled(true);
-      if (focus != nullptr && focus->isVisible()) focus->setFocus();
-    }
-  } enable{grdKaisaibiInfo, focus};
+  // The date list takes no input until the end (and again at every exit); its controls are not
+  // disabled for it, which would walk and repaint them all.
+  platform::InputLock lock;
+  lock.Lock({grdKaisaibiInfo});
   if (Ready) SaveScreenSettings();
   KaisaiIndex = grdKaisaibiInfo->Row();
   if (grdKaisaibiInfo->store().RowCount() <= 1 || KaisaiIndex < 1 ||
@@ -702,19 +695,10 @@ void TfrmDenma::FilterClick() {
 }
 
 void TfrmDenma::grdRaceListClick() {
-  // The list keeps the keyboard after the switch, so that the arrow keys go on to the next race.
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  grdKaisaibiInfo->setEnabled(false);
-  grdRaceList->setEnabled(false);
-  struct Enable {
-    TfrmDenma* f;
-    QPointer<QWidget> focus;
-    ~Enable() {
-      f->grdKaisaibiInfo->setEnabled(true);
-      f->grdRaceList->setEnabled(true);
-      if (focus != nullptr && focus->isVisible()) focus->setFocus();
-    }
-  } enable{this, focus};
+  // The date and race lists take no input until the end, as the date list above. Nothing is
+  // disabled, so the list keeps the keyboard and the arrow keys go on to the next race.
+  platform::InputLock lock;
+  lock.Lock({grdKaisaibiInfo, grdRaceList});
   if (Ready) SaveScreenSettings();
   const platform::Grid& g = grdRaceList->store();
   const int row = grdRaceList->Row();

@@ -364,6 +364,9 @@ TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
 // unchanged are not painted again.
 TEST_F(DenmaForm, SwitchRepaintsOnlyWhatChanged) {
   AddStandardDays();
+  // No live mining fetch: its progress window would take the activation from the card, which
+  // repaints every control drawn differently in an inactive window.
+  Config->JVLinkInstalled = false;
   TfrmDenma& f = Open();
   f.setWindowFlags(Qt::Window);
   f.resize(1400, 800);
@@ -397,7 +400,7 @@ TEST_F(DenmaForm, SwitchRepaintsOnlyWhatChanged) {
       {"statistics tabs", f.pagSubInfo},     {"status bar", f.stbDenma},
       {"bet list", f.grdNavi},               {"aggregation method", f.cboDispShukeiHoho},
       {"stake", f.edtHaibunTanka},           {"total", f.edtHaibunTotalKingaku},
-      {"extraction box", f.edtUma[0]},
+      {"extraction box", f.edtUma[0]},       {"date list", f.grdKaisaibiInfo->viewport()},
   };
   for (const auto& [name, widget] : unchanged) EXPECT_FALSE(painted.Within(widget)) << name;
 }
@@ -520,24 +523,32 @@ TEST_F(DenmaForm, SwitchKeepsInputAwayUntilItEnds) {
     target->removeEventFilter(&reached);
     return reached.count;
   };
-  // The second time messages are let through is right after the lock.
-  int calls = 0, duringCard = -1, duringFrame = -1;
+  // The first time messages are let through is before the lock (the date and race lists take
+  // no input already), the second right after it.
+  int calls = 0, duringCard = -1, duringFrame = -1, duringLists = -1, beforeLock = -1;
   bool cardEnabled = false;
   dialogs_->SetOnProcessMessages([&] {
-    if (++calls != 2) return;
+    ++calls;
+    if (calls == 1) beforeLock = deliver(f.grdRaceList) + deliver(f.grdKaisaibiInfo);
+    if (calls != 2) return;
     duringCard = deliver(f.grdDenmaMain);
     duringFrame = deliver(frame_.FrameWindow());
-    cardEnabled = f.isEnabled() && f.grdDenmaMain->isEnabled() && frame_.FrameWindow()->isEnabled();
+    duringLists = deliver(f.grdRaceList) + deliver(f.grdKaisaibiInfo);
+    cardEnabled = f.isEnabled() && f.grdDenmaMain->isEnabled() && frame_.FrameWindow()->isEnabled() &&
+                  f.grdRaceList->isEnabled() && f.grdKaisaibiInfo->isEnabled();
   });
   f.grdRaceList->SelectRow(2);
   f.grdRaceListClick();
   dialogs_->SetOnProcessMessages({});
   EXPECT_EQ(f.Race->RaceNo, 2);
+  EXPECT_EQ(beforeLock, 0);
   EXPECT_EQ(duringCard, 0);
   EXPECT_EQ(duringFrame, 0);
+  EXPECT_EQ(duringLists, 0);
   EXPECT_TRUE(cardEnabled);
   EXPECT_EQ(deliver(f.grdDenmaMain), 2);
   EXPECT_EQ(deliver(frame_.FrameWindow()), 2);
+  EXPECT_EQ(deliver(f.grdRaceList), 2);
 }
 
 // A summary-index file that exists but cannot be read (the start of the process's own memory)
