@@ -512,7 +512,10 @@ void QtGrid::SyncSpans() {
 }
 
 void QtGrid::SyncAll() {
-  // A reset gives every section the default size; every row and column then gets its own.
+  // A reset gives every section the default size; every row and column then gets its own. The
+  // frozen parts are placed once at the end: placed after the rows, they would take the
+  // columns' default widths and be resized back after the columns.
+  syncingAll_ = true;
   syncing_ = true;
   ForEachTable([this](QTableView& table, bool, bool) {
     table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
@@ -522,6 +525,8 @@ void QtGrid::SyncAll() {
   SyncRows(0, grid_.RowCount() - 1);
   SyncCols(0, grid_.ColCount() - 1);
   SyncSpans();
+  syncingAll_ = false;
+  PlaceFrozenParts();
 }
 
 int QtGrid::FrozenWidth() const {
@@ -541,7 +546,7 @@ int QtGrid::FrozenHeight() const {
 }
 
 void QtGrid::PlaceFrozenParts() {
-  if (frozenCorner_ == nullptr) return;  // still being made
+  if (frozenCorner_ == nullptr || syncingAll_) return;  // still being made, or placed after the sync
   const QRect area = viewport()->geometry();
   const int width = std::min(FrozenWidth(), area.width());
   const int height = std::min(FrozenHeight(), area.height());

@@ -220,6 +220,7 @@ class QtGrid : public QTableView {
   QtGridDelegate* delegate_;
   bool quiet_ = false;  // the program, not the user, is moving the current cell
   bool syncing_ = false;
+  bool syncingAll_ = false;
   QPersistentModelIndex pressedFixed_;
   QModelIndex pressed_;
   int savedRow_ = -1, savedCol_ = -1;
