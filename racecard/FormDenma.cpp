@@ -911,6 +911,8 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     ShowSeiseki();
     ShowHaito();
   }
+  // Read before the tabs go: hiding the page shown brings up its neighbour instead.
+  const bool onResults = pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito;
   ShowTab(pagSubInfo, tabSeiseki, !noResults);
   ShowTab(pagSubInfo, tabHaito, !noResults);
   const int placeWidth = noResults ? 0 : 32;
@@ -927,8 +929,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     denmaWidthToApply_ = ScaledWidth(width);
     ApplyDenmaWidth();
   }
-  if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
-    pagSubInfo->setCurrentIndex(0);
+  if (race.DataKubun == "2" && onResults) pagSubInfo->setCurrentIndex(0);
 
   StartPhase(9);
   ShowShukeiKetto();

@@ -468,11 +468,13 @@ TEST_F(DenmaForm, LiveFetchFollowsTheInterval) {
   platform::Clock::AdvanceForTest(std::chrono::seconds(2));
   ClickRace(3);  // データ区分 6 never fetches
   EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  f.pagSubInfo->setCurrentWidget(f.tabHaito);
   ClickRace(1);
   EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 3, 1));
-  // データ区分 2: no result or payout views.
+  // データ区分 2: no result or payout views; the payouts shown give way to the first page.
   EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabSeiseki)));
   EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabHaito)));
+  EXPECT_EQ(f.pagSubInfo->currentIndex(), 0);
   EXPECT_EQ(G(f.grdKettoFMF).ColWidths(0), 0);
 }
 
