@@ -441,9 +441,10 @@ QtGrid::~QtGrid() {
 }
 
 double QtGrid::FontRatio() const {
-  const QString key = font().key();
-  if (key != ratioFontKey_) {
-    ratioFontKey_ = key;
+  // Asked for every row and column a sync sizes: the font is compared, which is cheap, and its
+  // key (a text built afresh on every call) is made only when the font changed.
+  if (!ratioFont_ || *ratioFont_ != font()) {
+    ratioFont_ = font();
     ratio_ = GridFontRatio(font());
   }
   return ratio_;

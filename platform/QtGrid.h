@@ -18,6 +18,7 @@
 // an event; only the user's clicks, keys and edits do.
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -228,7 +229,7 @@ class QtGrid : public QTableView {
   QtGridFrozenPart* frozenLeft_ = nullptr;
   QtGridFrozenPart* frozenTop_ = nullptr;
   QtGridFrozenPart* frozenCorner_ = nullptr;
-  mutable QString ratioFontKey_;
+  mutable std::optional<QFont> ratioFont_;
   mutable double ratio_ = 1.0;
   int sizingCol_ = -1;  // the column whose border the user drags
   bool keyMoving_ = false;  // a key press is moving the current cell
