@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace platform {
 
@@ -440,9 +441,10 @@ QtGrid::~QtGrid() {
 }
 
 double QtGrid::FontRatio() const {
-  const QString key = font().key();
-  if (key != ratioFontKey_) {
-    ratioFontKey_ = key;
+  // Asked for every row and column a sync sizes: the font is compared, which is cheap, and its
+  // key (a text built afresh on every call) is made only when the font changed.
+  if (!ratioFont_ || *ratioFont_ != font()) {
+    ratioFont_ = font();
     ratio_ = GridFontRatio(font());
   }
   return ratio_;
@@ -511,7 +513,10 @@ void QtGrid::SyncSpans() {
 }
 
 void QtGrid::SyncAll() {
-  // A reset gives every section the default size; every row and column then gets its own.
+  // A reset gives every section the default size; every row and column then gets its own. The
+  // frozen parts are placed once at the end: placed after the rows, they would take the
+  // columns' default widths and be resized back after the columns.
+  syncingAll_ = true;
   syncing_ = true;
   ForEachTable([this](QTableView& table, bool, bool) {
     table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
@@ -521,6 +526,8 @@ void QtGrid::SyncAll() {
   SyncRows(0, grid_.RowCount() - 1);
   SyncCols(0, grid_.ColCount() - 1);
   SyncSpans();
+  syncingAll_ = false;
+  PlaceFrozenParts();
 }
 
 int QtGrid::FrozenWidth() const {
@@ -540,25 +547,44 @@ int QtGrid::FrozenHeight() const {
 }
 
 void QtGrid::PlaceFrozenParts() {
-  if (frozenCorner_ == nullptr) return;  // still being made
+  if (frozenCorner_ == nullptr || syncingAll_) return;  // still being made, or placed after the sync
   const QRect area = viewport()->geometry();
   const int width = std::min(FrozenWidth(), area.width());
   const int height = std::min(FrozenHeight(), area.height());
+  // Every change of a size comes here: a part is touched only where it moves, shows or hides,
+  // since raising or showing it again repaints it whole.
   auto place = [this](QtGridFrozenPart* part, bool shown, const QRect& rect) {
     if (part->textElideMode() != textElideMode()) part->setTextElideMode(textElideMode());
     if (shown) {
-      part->setGeometry(rect);
-      part->show();
-      part->raise();
-    } else {
+      if (part->geometry() != rect) part->setGeometry(rect);
+      if (part->isHidden()) part->show();
+    } else if (!part->isHidden()) {
       part->hide();
     }
   };
   place(frozenLeft_, width > 0, QRect(area.topLeft(), QSize(width, area.height())));
   place(frozenTop_, height > 0, QRect(area.topLeft(), QSize(area.width(), height)));
   place(frozenCorner_, width > 0 && height > 0, QRect(area.topLeft(), QSize(width, height)));
+  // The parts lie over the table, the corner over the other two; a child made later (an editor
+  // of the view is not one: it lies in the viewport) would lie over them.
+  if (!FrozenPartsOnTop()) {
+    for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) part->raise();
+  }
   frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
   frozenTop_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+bool QtGrid::FrozenPartsOnTop() const {
+  // The last three child widgets, from the top down, must be the corner, the rows and the columns.
+  const QWidget* expected[] = {frozenCorner_, frozenTop_, frozenLeft_};
+  std::size_t seen = 0;
+  const QObjectList& kids = children();
+  for (auto it = kids.crbegin(); it != kids.crend() && seen < std::size(expected); ++it) {
+    if (!(*it)->isWidgetType()) continue;
+    if (*it != expected[seen]) return false;
+    ++seen;
+  }
+  return seen == std::size(expected);
 }
 
 void QtGrid::resizeEvent(QResizeEvent* event) {

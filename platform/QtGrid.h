@@ -18,6 +18,7 @@
 // an event; only the user's clicks, keys and edits do.
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -209,6 +210,7 @@ class QtGrid : public QTableView {
   void SyncAll();
   void SyncSpans();
   void PlaceFrozenParts();
+  bool FrozenPartsOnTop() const;
   // The column whose right border lies under the point in the fixed rows, or -1.
   int SizingColumnAt(const QPoint& point) const;
   template <typename F>
@@ -219,6 +221,7 @@ class QtGrid : public QTableView {
   QtGridDelegate* delegate_;
   bool quiet_ = false;  // the program, not the user, is moving the current cell
   bool syncing_ = false;
+  bool syncingAll_ = false;
   QPersistentModelIndex pressedFixed_;
   QModelIndex pressed_;
   int savedRow_ = -1, savedCol_ = -1;
@@ -226,7 +229,7 @@ class QtGrid : public QTableView {
   QtGridFrozenPart* frozenLeft_ = nullptr;
   QtGridFrozenPart* frozenTop_ = nullptr;
   QtGridFrozenPart* frozenCorner_ = nullptr;
-  mutable QString ratioFontKey_;
+  mutable std::optional<QFont> ratioFont_;
   mutable double ratio_ = 1.0;
   int sizingCol_ = -1;  // the column whose border the user drags
   bool keyMoving_ = false;  // a key press is moving the current cell

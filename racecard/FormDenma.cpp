@@ -17,7 +17,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -30,6 +29,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "autobet/ClassYosoXml.h"
@@ -63,6 +63,13 @@ platform::QtGrid* MakeGrid(QWidget* parent, const char* name, int cols, int rows
   grid->store().SetRowCount(rows);
   grid->SetRowSelect(false);
   return grid;
+}
+
+// Showing or hiding a tab lays the whole tab widget out and repaints it, even when the tab
+// stays as it was.
+void ShowTab(QTabWidget* tabs, QWidget* page, bool shown) {
+  const int index = tabs->indexOf(page);
+  if (tabs->isTabVisible(index) != shown) tabs->setTabVisible(index, shown);
 }
 
 QWidget* Page(QTabWidget* tabs, QWidget* content, const char* caption) {
@@ -281,6 +288,8 @@ void TfrmDenma::BuildControls() {
   Page(pagSubInfo, grdCustomSisu, "カスタム指数");
   tabSeiseki = Page(pagSubInfo, grdSeiseki, "レース結果");
   tabHaito = Page(pagSubInfo, grdHaito1, "配当");
+  // The payout grid stands at the top of its page, as high as its shown rows (ShowHaito).
+  tabHaito->layout()->setAlignment(grdHaito1, Qt::AlignTop);
   split->addWidget(pagDenma);
   split->addWidget(pagSubInfo);
   split->setStretchFactor(1, 1);
@@ -604,16 +613,10 @@ void TfrmDenma::SelectKaisaiDate() {
 }
 
 void TfrmDenma::grdKaisaibiInfoClick() {
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  grdKaisaibiInfo->setEnabled(false);
-  struct Enable {
-    QWidget* w;
-    QPointer<QWidget> focus;
-    ~Enable() {
-      w->setEnabled(true);
-      if (focus != nullptr && focus->isVisible()) focus->setFocus();
-    }
-  } enable{grdKaisaibiInfo, focus};
+  // The date list takes no input until the end (and again at every exit); its controls are not
+  // disabled for it, which would walk and repaint them all.
+  platform::InputLock lock;
+  lock.Lock({grdKaisaibiInfo});
   if (Ready) SaveScreenSettings();
   KaisaiIndex = grdKaisaibiInfo->Row();
   if (grdKaisaibiInfo->store().RowCount() <= 1 || KaisaiIndex < 1 ||
@@ -692,19 +695,10 @@ void TfrmDenma::FilterClick() {
 }
 
 void TfrmDenma::grdRaceListClick() {
-  // The list keeps the keyboard after the switch, so that the arrow keys go on to the next race.
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  grdKaisaibiInfo->setEnabled(false);
-  grdRaceList->setEnabled(false);
-  struct Enable {
-    TfrmDenma* f;
-    QPointer<QWidget> focus;
-    ~Enable() {
-      f->grdKaisaibiInfo->setEnabled(true);
-      f->grdRaceList->setEnabled(true);
-      if (focus != nullptr && focus->isVisible()) focus->setFocus();
-    }
-  } enable{this, focus};
+  // The date and race lists take no input until the end, as the date list above. Nothing is
+  // disabled, so the list keeps the keyboard and the arrow keys go on to the next race.
+  platform::InputLock lock;
+  lock.Lock({grdKaisaibiInfo, grdRaceList});
   if (Ready) SaveScreenSettings();
   const platform::Grid& g = grdRaceList->store();
   const int row = grdRaceList->Row();
@@ -860,7 +854,11 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   EndPhase();
 
   PrepareRows();
-  stbPanels[1]->clear();
+  // Emptying a label, even an empty one, lays the status bar out and repaints it.
+  if (!stbPanels[1]->text().isEmpty()) stbPanels[1]->clear();
+  // The card's layout and its bet-type columns reach the view as one change: the pick columns'
+  // widths would otherwise go to the layout's and back on every switch, repainting the card.
+  std::optional<platform::GridUpdate> cardLayout(std::in_place, grdDenmaMain->store());
   SetGridLayout();
 
   StartPhase(8);
@@ -871,7 +869,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   race.LoadHanshokuInfo();
   EndPhase();
 
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabMining), central);
+  ShowTab(pagSubInfo, tabMining, central);
   if (central) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
@@ -903,6 +901,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   ReloadOdds();
   LoadScreenSettings();
   SetSelectColumns(cboKakeshiki->currentIndex() + 1);
+  cardLayout.reset();
   pagDenma->setVisible(true);
   cboKakeshiki->setVisible(true);
 
@@ -912,8 +911,10 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     ShowSeiseki();
     ShowHaito();
   }
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabSeiseki), !noResults);
-  pagSubInfo->setTabVisible(pagSubInfo->indexOf(tabHaito), !noResults);
+  // Read before the tabs go: hiding the page shown brings up its neighbour instead.
+  const bool onResults = pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito;
+  ShowTab(pagSubInfo, tabSeiseki, !noResults);
+  ShowTab(pagSubInfo, tabHaito, !noResults);
   const int placeWidth = noResults ? 0 : 32;
   grdShukeiKettoF->store().SetColWidths(3, placeWidth);
   grdShukeiKettoMF->store().SetColWidths(3, placeWidth);
@@ -928,8 +929,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     denmaWidthToApply_ = ScaledWidth(width);
     ApplyDenmaWidth();
   }
-  if (race.DataKubun == "2" && (pagSubInfo->currentWidget() == tabSeiseki || pagSubInfo->currentWidget() == tabHaito))
-    pagSubInfo->setCurrentIndex(0);
+  if (race.DataKubun == "2" && onResults) pagSubInfo->setCurrentIndex(0);
 
   StartPhase(9);
   ShowShukeiKetto();

@@ -32,11 +32,17 @@ void LogError(const std::string& process, const std::string& detail) {
 // ---- Statistics views -------------------------------------------------------------------------
 
 void TfrmDenma::ShowShukeiKetto() {
-  cboDispShukeiHoho->setEnabled(false);
+  // Inside the race switch the locked screen keeps the box from the user already; greying it
+  // for the refill there would only repaint it.
+  const bool grey = !screenLock_.Locked();
+  if (grey) cboDispShukeiHoho->setEnabled(false);
   struct Enable {
     QComboBox* box;
-    ~Enable() { box->setEnabled(true); }
-  } enable{cboDispShukeiHoho};
+    bool grey;
+    ~Enable() {
+      if (grey) box->setEnabled(true);
+    }
+  } enable{cboDispShukeiHoho, grey};
   if (Config != nullptr) Config->ShukeiHohoIndex = cboDispShukeiHoho->currentIndex();
   ShowShukeiKettoF();
   ShowShukeiKettoMF();
@@ -331,7 +337,9 @@ void TfrmDenma::EnableHaibunBoxes(bool tanka) {
   for (QWidget* w : {static_cast<QWidget*>(lblHaibunTotalKingaku), static_cast<QWidget*>(edtHaibunTotalKingaku),
                      static_cast<QWidget*>(lblHaibunTotalKingakuYen)})
     w->setEnabled(!tanka);
-  (tanka ? edtHaibunTotalKingaku : edtHaibunTanka)->setStyleSheet(face);
+  // Setting a style sheet, even the same one, polishes the box again and repaints it.
+  QLineEdit* greyed = tanka ? edtHaibunTotalKingaku : edtHaibunTanka;
+  if (greyed->styleSheet() != face) greyed->setStyleSheet(face);
 }
 
 bool TfrmDenma::HasPayouts() const { return !grdHaito1->store().Cells(2, 0).empty(); }

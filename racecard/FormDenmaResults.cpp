@@ -2,7 +2,6 @@
 // the views, the account line of the status bar and the operator's phase report.
 
 #include <QLabel>
-#include <QLayout>
 #include <QStatusBar>
 
 #include <exception>
@@ -105,13 +104,13 @@ void TfrmDenma::ShowHaito() {
     }
     HideHaito(g);
   }
-  // The grid as high as its shown rows, at the top of its page.
+  // The grid as high as its shown rows.
   int height = 2 * grdHaito1->frameWidth();
   for (int r = 0; r < kHaitoRows; ++r) height += grdHaito1->ViewHeight(g.RowHeights(r));
   grdHaito1->setFixedHeight(height);
-  if (QLayout* page = grdHaito1->parentWidget()->layout()) page->setAlignment(grdHaito1, Qt::AlignTop);
   grdHaito1->setVisible(true);
-  grdNavi->viewport()->update();
+  // The bets listed are coloured by the payouts; a list of no bet has nothing to recolour.
+  if (grdNavi->store().RowCount() > grdNavi->store().FixedRows()) grdNavi->viewport()->update();
 }
 
 // ---- Index and mining views -----------------------------------------------------------------

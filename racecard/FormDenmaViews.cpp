@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QRadioButton>
 
+#include <string>
+#include <string_view>
+
 #include "core/ClassConfig.h"
 #include "core/FormSetColorOne.h"
 #include "core/FrameChushutsuJoken.h"
@@ -26,8 +29,14 @@ namespace {
 using platform::Grid;
 using platform::GridAlign;
 
+// The layout writes the same fixed texts on every switch; the view repaints a grid whole for a
+// written cell, so a text that stands already is left alone.
+void Label(Grid& g, int col, int row, std::string_view text) {
+  if (g.Cells(col, row) != text) g.SetCells(col, row, std::string(text));
+}
+
 void Headers(Grid& g, std::initializer_list<std::pair<int, const char*>> headers) {
-  for (const auto& [col, text] : headers) g.SetCells(col, 0, text);
+  for (const auto& [col, text] : headers) Label(g, col, 0, text);
 }
 
 void Widths(Grid& g, std::initializer_list<int> widths, int first = 0) {
@@ -36,6 +45,17 @@ void Widths(Grid& g, std::initializer_list<int> widths, int first = 0) {
 }
 
 std::string NumberOrEmpty(std::int64_t value) { return value == 0 ? std::string() : std::to_string(value); }
+
+// The settings a switch restores are mostly what the boxes show already: a box is written only
+// where it differs, since writing the same text or item again repaints it.
+void ShowText(QLineEdit* edit, const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (edit->text() != shown) edit->setText(shown);
+}
+
+void ShowIndex(QComboBox* box, int index) {
+  if (box->currentIndex() != index) box->setCurrentIndex(index);
+}
 
 void SetClipboard(const std::string& text) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
@@ -91,7 +111,7 @@ void TfrmDenma::SetGridLayout() {
     Grid& g = grdNavi->store();
     Widths(g, {30, 40, 54, 50, 46, 54, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     static constexpr const char* kHeaders[] = {"選択", "賭式", "買い目", "オッズ", "購入額", "払戻額"};
-    for (int c = 0; c < 6; ++c) g.SetCells(c, 0, kHeaders[c]);
+    for (int c = 0; c < 6; ++c) Label(g, c, 0, kHeaders[c]);
   }
   {
     Grid& g = grdHaito1->store();
@@ -100,7 +120,7 @@ void TfrmDenma::SetGridLayout() {
     static constexpr std::pair<int, const char*> kLabels[] = {{0, "単 勝"},  {3, "複 勝"},  {8, "枠 連"},
                                                              {11, "枠 単"}, {14, "馬 連"}, {17, "ワイド"},
                                                              {24, "馬 単"}, {30, "３連複"}, {33, "３連単"}};
-    for (const auto& [row, text] : kLabels) g.SetCells(0, row, text);
+    for (const auto& [row, text] : kLabels) Label(g, 0, row, text);
   }
   {
     Grid& g = grdMing->store();
@@ -120,8 +140,8 @@ void TfrmDenma::SetGridLayout() {
       if (Config != nullptr) Config->GetGaibuSisuKubun(s, kubun);
       if (!kubun.empty()) Config->GetGaibuSisuName(s, name);
       else name = std::string("外部指数") + kDigits[s - 1];
-      g.SetCells(3 * s - 1, 0, name);
-      g.SetCells(3 * s, 0, std::string(kDigits[s - 1]) + "順位");
+      Label(g, 3 * s - 1, 0, name);
+      Label(g, 3 * s, 0, std::string(kDigits[s - 1]) + "順位");
     }
   }
   {
@@ -323,19 +343,19 @@ void TfrmDenma::SaveScreenSettings() {
 void TfrmDenma::LoadScreenSettings() {
   if (Config == nullptr) return;
   const int method = Config->DenmaDispShukeiHohoIndex < 0 ? 0 : Config->DenmaDispShukeiHohoIndex;
-  cboDispShukeiHoho->setCurrentIndex(method < cboDispShukeiHoho->count() ? method : 0);
+  ShowIndex(cboDispShukeiHoho, method < cboDispShukeiHoho->count() ? method : 0);
   const int kakeshiki = Config->DenmaKakeshikiIndex;
-  cboKakeshiki->setCurrentIndex(kakeshiki >= 0 && kakeshiki < cboKakeshiki->count() ? kakeshiki : 0);
+  ShowIndex(cboKakeshiki, kakeshiki >= 0 && kakeshiki < cboKakeshiki->count() ? kakeshiki : 0);
   chkZorome->setChecked(Config->DenmaWakuZorome);
-  for (int i = 0; i < 42; ++i) edtUma[static_cast<std::size_t>(i)]->setText(QString::fromStdString(Config->*DenmaUmaField(i)));
-  fraChushutsuJoken->edtOdds1->setText(QString::fromStdString(Config->DenmaOdds1));
-  fraChushutsuJoken->edtOdds2->setText(QString::fromStdString(Config->DenmaOdds2));
+  for (int i = 0; i < 42; ++i) ShowText(edtUma[static_cast<std::size_t>(i)], Config->*DenmaUmaField(i));
+  ShowText(fraChushutsuJoken->edtOdds1, Config->DenmaOdds1);
+  ShowText(fraChushutsuJoken->edtOdds2, Config->DenmaOdds2);
   if (Config->DenmaKingakuHaibunIndex != 0) radHaibunHaraimodoshi->setChecked(true);
   else radHaibunKinto->setChecked(true);
   // The restored mode's boxes usable, as the user's choice of it makes them.
   EnableHaibunBoxes(Config->DenmaKingakuHaibunIndex == 0);
-  edtHaibunTanka->setText(QString::fromStdString(Config->DenmaKintoHaibun));
-  edtHaibunTotalKingaku->setText(QString::fromStdString(Config->DenmaKintoModoshi));
+  ShowText(edtHaibunTanka, Config->DenmaKintoHaibun);
+  ShowText(edtHaibunTotalKingaku, Config->DenmaKintoModoshi);
 }
 
 // ---- Click handlers ---------------------------------------------------------------------------

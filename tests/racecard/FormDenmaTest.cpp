@@ -359,6 +359,52 @@ TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
   EXPECT_NEAR(Config->DenmaWidth, 700 / ratio, 1);
 }
 
+// A race switch repaints what shows the new race and nothing else: the tabs that stay as they
+// were, the status bar, the empty bet list and the boxes whose settings the switch restores
+// unchanged are not painted again.
+TEST_F(DenmaForm, SwitchRepaintsOnlyWhatChanged) {
+  AddStandardDays();
+  // No live mining fetch: its progress window would take the activation from the card, which
+  // repaints every control drawn differently in an inactive window.
+  Config->JVLinkInstalled = false;
+  TfrmDenma& f = Open();
+  f.setWindowFlags(Qt::Window);
+  f.resize(1400, 800);
+  f.show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  struct Painted : QObject {
+    std::set<const QObject*> seen;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) seen.insert(watched);
+      return false;
+    }
+    bool Within(const QWidget* widget) const {
+      for (const QObject* o : seen) {
+        for (const QObject* p = o; p != nullptr; p = p->parent()) {
+          if (p == widget) return true;
+        }
+      }
+      return false;
+    }
+  } painted;
+  qApp->installEventFilter(&painted);
+  ClickRace(2);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  qApp->removeEventFilter(&painted);
+  ASSERT_EQ(f.Race->RaceNo, 2);
+  EXPECT_TRUE(painted.Within(f.grdDenmaMain->viewport()));
+  EXPECT_TRUE(painted.Within(f.txtRaceNo));
+  const std::pair<const char*, const QWidget*> unchanged[] = {
+      {"statistics tabs", f.pagSubInfo},     {"status bar", f.stbDenma},
+      {"bet list", f.grdNavi},               {"aggregation method", f.cboDispShukeiHoho},
+      {"stake", f.edtHaibunTanka},           {"total", f.edtHaibunTotalKingaku},
+      {"extraction box", f.edtUma[0]},       {"date list", f.grdKaisaibiInfo->viewport()},
+  };
+  for (const auto& [name, widget] : unchanged) EXPECT_FALSE(painted.Within(widget)) << name;
+}
+
 TEST_F(DenmaForm, ExtractionBoxesTakeOnlyTheirNumbers) {
   AddStandardDays();
   TfrmDenma& f = Open();
@@ -422,11 +468,13 @@ TEST_F(DenmaForm, LiveFetchFollowsTheInterval) {
   platform::Clock::AdvanceForTest(std::chrono::seconds(2));
   ClickRace(3);  // データ区分 6 never fetches
   EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  f.pagSubInfo->setCurrentWidget(f.tabHaito);
   ClickRace(1);
   EXPECT_EQ(Config->LastSokuhoGetTime, platform::MakeDateTime(2024, 6, 1, 9, 3, 1));
-  // データ区分 2: no result or payout views.
+  // データ区分 2: no result or payout views; the payouts shown give way to the first page.
   EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabSeiseki)));
   EXPECT_FALSE(f.pagSubInfo->isTabVisible(f.pagSubInfo->indexOf(f.tabHaito)));
+  EXPECT_EQ(f.pagSubInfo->currentIndex(), 0);
   EXPECT_EQ(G(f.grdKettoFMF).ColWidths(0), 0);
 }
 
@@ -477,24 +525,32 @@ TEST_F(DenmaForm, SwitchKeepsInputAwayUntilItEnds) {
     target->removeEventFilter(&reached);
     return reached.count;
   };
-  // The second time messages are let through is right after the lock.
-  int calls = 0, duringCard = -1, duringFrame = -1;
+  // The first time messages are let through is before the lock (the date and race lists take
+  // no input already), the second right after it.
+  int calls = 0, duringCard = -1, duringFrame = -1, duringLists = -1, beforeLock = -1;
   bool cardEnabled = false;
   dialogs_->SetOnProcessMessages([&] {
-    if (++calls != 2) return;
+    ++calls;
+    if (calls == 1) beforeLock = deliver(f.grdRaceList) + deliver(f.grdKaisaibiInfo);
+    if (calls != 2) return;
     duringCard = deliver(f.grdDenmaMain);
     duringFrame = deliver(frame_.FrameWindow());
-    cardEnabled = f.isEnabled() && f.grdDenmaMain->isEnabled() && frame_.FrameWindow()->isEnabled();
+    duringLists = deliver(f.grdRaceList) + deliver(f.grdKaisaibiInfo);
+    cardEnabled = f.isEnabled() && f.grdDenmaMain->isEnabled() && frame_.FrameWindow()->isEnabled() &&
+                  f.grdRaceList->isEnabled() && f.grdKaisaibiInfo->isEnabled();
   });
   f.grdRaceList->SelectRow(2);
   f.grdRaceListClick();
   dialogs_->SetOnProcessMessages({});
   EXPECT_EQ(f.Race->RaceNo, 2);
+  EXPECT_EQ(beforeLock, 0);
   EXPECT_EQ(duringCard, 0);
   EXPECT_EQ(duringFrame, 0);
+  EXPECT_EQ(duringLists, 0);
   EXPECT_TRUE(cardEnabled);
   EXPECT_EQ(deliver(f.grdDenmaMain), 2);
   EXPECT_EQ(deliver(frame_.FrameWindow()), 2);
+  EXPECT_EQ(deliver(f.grdRaceList), 2);
 }
 
 // A summary-index file that exists but cannot be read (the start of the process's own memory)
