@@ -108,6 +108,8 @@ class TfrmAutoHandle : public QWidget {
   int GetChokuzenSisu(const std::string& keibajoCode);
   bool IsCancelRequested() const { return cancel_; }
   bool IsRunFinished() const { return finished_; }
+  // Whether a wake-up of the run is in progress (it lets messages through while it waits).
+  bool InWakeUp() const { return inWakeUp_; }
   // Set around the calls of a scheduled run: the start asks nothing.
   bool SkipConfirmation = false;
   QTimer* timAuto = nullptr;
@@ -309,6 +311,7 @@ class TfrmAutoHandle : public QWidget {
   int currentRow_ = 1;
   bool cancel_ = false;
   bool finished_ = true;
+  bool inWakeUp_ = false;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
   // The ticked conditions and the day's races matched against them into `start` (its RunDay

@@ -151,6 +151,15 @@ void TfrmAutoHandle::btnStartClick() {
 void TfrmAutoHandle::timAutoTimer() {
   if (timAuto != nullptr) timAuto->stop();
   if (finished_) return;
+  // A wake-up lets messages through (here and while it waits to retry a fetch or a vote): the
+  // operator's schedule must not start another one meanwhile.
+  struct WakeUp {
+    bool& flag;
+    explicit WakeUp(bool& f) : flag(f) { flag = true; }
+    ~WakeUp() { flag = false; }
+    WakeUp(const WakeUp&) = delete;
+    WakeUp& operator=(const WakeUp&) = delete;
+  } wakeUp(inWakeUp_);
   platform::ProcessMessages();
   const AutoHandleLinks& links = AutoHandleHooks();
   const bool ended = !links.RunCycle || links.RunCycle(cancel_);
@@ -162,6 +171,8 @@ void TfrmAutoHandle::timAutoTimer() {
 }
 
 void TfrmAutoHandle::ResumeHeldRun() {
+  // Inside a wake-up the timer is started again by the wake-up itself when it ends.
+  if (inWakeUp_) return;
   if (!finished_ && timAuto != nullptr && !timAuto->isActive()) timAuto->start();
 }
 

@@ -69,6 +69,7 @@ void TfrmMain::actAdminMenuExecute() {
   links.ReleaseAutoRun = [] {
     if (frmAutoHandle != nullptr) frmAutoHandle->ResumeHeldRun();
   };
+  links.AutoRunBusy = [] { return frmAutoHandle != nullptr && frmAutoHandle->InWakeUp(); };
   links.WriteYoso = [take](const std::string& file, platform::Date day, bool autoFtp) {
     TfrmAutoHandle* window = take();
     window->show();

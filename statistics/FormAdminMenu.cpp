@@ -295,6 +295,10 @@ void TfrmAdminMenu::timYosoTimer() {
     timYoso->start();
     ShowYosoStatus();
   };
+  if (AdminMenuHooks().AutoRunBusy && AdminMenuHooks().AutoRunBusy()) {
+    resume();
+    return;
+  }
   try {
     schedule_.DoYosoSchedule();
   } catch (...) {

@@ -21,6 +21,10 @@ struct AdminMenuLinks {
   std::function<void(int waitMs)> HoldAutoRun;
   // The held run's timer started again when the run has not ended.
   std::function<void()> ReleaseAutoRun;
+  // Whether the automatic-betting window's run is inside a wake-up (which lets messages through
+  // while it waits): the schedule's tick then waits for the next one, so that it never holds,
+  // restarts or replaces a run from under the wake-up in progress.
+  std::function<bool()> AutoRunBusy;
   // The window's pre-check of `day` with 予想出力 on, without the date dialog; an empty file name
   // keeps the conditions it has. Whether prediction files were written.
   std::function<bool(const std::string& file, platform::Date day, bool autoFtp)> WriteYoso;

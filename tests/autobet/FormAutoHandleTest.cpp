@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -556,6 +560,42 @@ TEST_F(AutoHandleForm, ALocalConditionTriesTheRakutenAccountBeforeAsking) {
             "楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(rakuten::kNoService));
   EXPECT_FALSE(started);
   EXPECT_TRUE(form_->btnStart->isEnabled());
+}
+
+// A held run let go while a wake-up is still in progress (the operator's failing batch nested in
+// a wake-up that waits with messages for a vote retry) does not start a second wake-up: the one
+// in progress starts the timer again when it ends.
+TEST_F(AutoHandleForm, ALetGoRunNeverOverlapsTheWakeUpInProgress) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  WriteList({Numbered(1)});
+  Open();
+  ASSERT_TRUE(form_->StartAllowed());
+  AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return true; };
+  int depth = 0, maxDepth = 0, cycles = 0;
+  AutoHandleHooks().RunCycle = [&](bool) {
+    ++cycles;
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (cycles == 1) {
+      EXPECT_TRUE(form_->InWakeUp());
+      form_->timAuto->stop();
+      form_->ResumeHeldRun();
+      form_->timAuto->setInterval(1);
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    --depth;
+    return cycles >= 3;
+  };
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  form_->btnStart->click();
+  ASSERT_NE(form_->timAuto, nullptr);
+  form_->timAutoTimer();
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_FALSE(form_->InWakeUp());
+  EXPECT_TRUE(form_->timAuto->isActive());
 }
 
 }  // namespace

@@ -133,6 +133,29 @@ TEST_F(FormAdminMenuTest, AFailedEveningTickLeavesTheTimerRunning) {
   EXPECT_TRUE(dialogs_->boxes().empty());
 }
 
+// A tick that comes while the automatic run is inside a wake-up (which lets messages through)
+// does nothing but wait for the next one: the batch neither holds nor replaces the run under it.
+TEST_F(FormAdminMenuTest, ATickDuringAWakeUpWaitsForTheNext) {
+  bool busy = true;
+  int held = 0;
+  AdminMenuHooks().AutoRunBusy = [&] { return busy; };
+  AdminMenuHooks().HoldAutoRun = [&](int) { ++held; };
+  AdminMenuHooks().WriteYoso = [&](const std::string&, platform::Date, bool) { return true; };
+  form_->Schedule().TojitsuChikujiSet = true;
+  form_->btnYosoAutoOutput->click();
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 19, 19, 0));
+  form_->timYosoTimer();
+  EXPECT_EQ(held, 0);
+  EXPECT_TRUE(form_->memLog->toPlainText().isEmpty());
+  EXPECT_TRUE(form_->timYoso->isActive());
+  EXPECT_EQ(Text(form_->lblYosoTomorrow), "翌日一括未出力");
+
+  busy = false;
+  form_->timYosoTimer();
+  EXPECT_EQ(held, 3);
+  EXPECT_EQ(Text(form_->lblYosoTomorrow), "翌日一括出力済み");
+}
+
 TEST_F(FormAdminMenuTest, ReOutputRunsEveryDayOfTheRange) {
   Range("2024", "1", "30", "2024", "02", "02");
   form_->btnYosoReOutput->click();
