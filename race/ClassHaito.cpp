@@ -1,5 +1,8 @@
 #include "race/ClassHaito.h"
 
+#include <sqlite3.h>
+
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -106,6 +109,51 @@ std::optional<std::array<int, 3>> SplitKumiban(std::uint8_t b, const std::string
   return numbers;
 }
 
+// The columns of a seek are read straight from SQLite where the value is already what the
+// statement's getters would give (a whole number, a text, NULL): a seek reads up to 140 of them
+// for every race of a run. Any other value takes the getters' own conversion and its errors.
+std::int32_t ColumnInt32(const platform::DbStatement& statement, int column) {
+  sqlite3_stmt* handle = statement.Handle();
+  switch (sqlite3_column_type(handle, column)) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 value = sqlite3_column_int64(handle, column);
+      if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(value);
+      }
+      break;
+    }
+    case SQLITE_NULL:
+      return 0;
+    default:
+      break;
+  }
+  return statement.GetInt32(column);
+}
+
+// Into `out`, reusing its buffer.
+void ColumnText(const platform::DbStatement& statement, int column, std::string& out) {
+  sqlite3_stmt* handle = statement.Handle();
+  switch (sqlite3_column_type(handle, column)) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* text = static_cast<const char*>(sqlite3_column_blob(handle, column));
+      const int size = sqlite3_column_bytes(handle, column);
+      if (text == nullptr || size <= 0) {
+        out.clear();
+      } else {
+        out.assign(text, static_cast<std::size_t>(size));
+      }
+      return;
+    }
+    case SQLITE_NULL:
+      out.clear();
+      return;
+    default:
+      out = statement.GetText(column);
+      return;
+  }
+}
+
 THaitoReportHook& ReportHook() {
   static THaitoReportHook hook;
   return hook;
@@ -151,6 +199,7 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
   raceNo_ = raceNo;
   kaisaiDate_ = kaisaiDate;
   hasRow_ = false;
+  splitTypes_ = 0;
   henkan_ = {};
   try {
     platform::Database* connection = Connection();
@@ -159,27 +208,29 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
     statement_.Reset();
     statement_.Bind(1, platform::DbValue(kaisaiDate)).Bind(2, keibajoCode).Bind(3, static_cast<int>(raceNo));
     if (!statement_.Step()) return -902;
-    Row row{};
-    const std::int32_t shusso = statement_.GetInt32(0);
+    // Straight into the row: no question reads it before hasRow_ is set below. Bet types a seek
+    // does not read are empty.
+    for (int b = lastType_ + 1; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
+    writtenType_ = lastType_;
+    const std::int32_t shusso = ColumnInt32(statement_, 0);
     int column = 1;
     for (int b = 1; b <= lastType_; ++b) {
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
-        Place& place = row[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
-        place.Kumiban = statement_.GetText(column++);
-        place.Yen = statement_.GetInt32(column++);
+        Place& place = row_[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
+        ColumnText(statement_, column++, place.Kumiban);
+        place.Yen = ColumnInt32(statement_, column++);
       }
     }
     Henkan henkan;
     if (lastType_ == 8) {
-      const std::int32_t toroku = statement_.GetInt32(column++);
+      const std::int32_t toroku = ColumnInt32(statement_, column++);
       henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
-      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = ColumnInt32(statement_, column++) == 1;
     }
     statement_.Reset();
-    row_ = std::move(row);
     henkan_ = henkan;
     shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
     hasRow_ = true;
@@ -189,6 +240,19 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
     LogFailure(kProcessSeek, e.what(), RaceDetail());
     return -999;
   }
+}
+
+const THaito::SplitPlaces& THaito::SplitOf(std::uint8_t bakenShubetsu) const {
+  SplitPlaces& split = split_[bakenShubetsu];
+  const auto bit = static_cast<std::uint16_t>(1u << bakenShubetsu);
+  if ((splitTypes_ & bit) == 0) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[bakenShubetsu]); ++n) {
+      const auto numbers = SplitKumiban(bakenShubetsu, row_[bakenShubetsu][n].Kumiban);
+      split[n] = numbers ? Split{*numbers, true} : Split{};
+    }
+    splitTypes_ = static_cast<std::uint16_t>(splitTypes_ | bit);
+  }
+  return split;
 }
 
 std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1,
@@ -203,13 +267,14 @@ std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubets
   if (!hasRow_) return fail("払戻データが検索されていません");
   const std::array<int, 3> wanted{uma1, uma2, uma3};
   const int count = kBets[bakenShubetsu].count;
-  for (const Place& place : row_[bakenShubetsu]) {
+  const SplitPlaces& split = SplitOf(bakenShubetsu);
+  for (std::size_t n = 0; n < kHaitoMaxPlaces; ++n) {
+    const Place& place = row_[bakenShubetsu][n];
     if (place.Yen == 0) break;
-    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
     // A combination that is no number matches no bet (not even one of horse 0).
-    if (!numbers) continue;
+    if (!split[n].IsNumber) continue;
     bool same = true;
-    for (int i = 0; i < count; ++i) same = same && (*numbers)[static_cast<std::size_t>(i)] == wanted[static_cast<std::size_t>(i)];
+    for (int i = 0; i < count; ++i) same = same && split[n].Numbers[static_cast<std::size_t>(i)] == wanted[static_cast<std::size_t>(i)];
     if (same) return place.Yen;
   }
   return 0;
@@ -219,12 +284,13 @@ std::vector<THaito::Paid> THaito::GetPaidList(std::uint8_t bakenShubetsu) const 
   if (!IsBakenShubetsu(bakenShubetsu)) throw std::runtime_error("式別が正しくありません");
   if (!hasRow_) throw std::runtime_error("払戻データが検索されていません");
   std::vector<Paid> list;
-  for (const Place& place : row_[bakenShubetsu]) {
+  const SplitPlaces& split = SplitOf(bakenShubetsu);
+  for (std::size_t n = 0; n < kHaitoMaxPlaces; ++n) {
+    const Place& place = row_[bakenShubetsu][n];
     if (TrimBlanks(place.Kumiban).empty()) break;
-    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
-    if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
-    if ((*numbers)[0] == 0) break;
-    list.push_back({*numbers, place.Yen});
+    if (!split[n].IsNumber) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+    if (split[n].Numbers[0] == 0) break;
+    list.push_back({split[n].Numbers, place.Yen});
   }
   return list;
 }
@@ -245,17 +311,18 @@ int THaito::MakeHaraimodoshiText(std::uint8_t bakenShubetsu, std::string& text) 
     for (std::uint8_t b = 1; b <= 8; ++b) {
       if (bakenShubetsu != kHaitoAllBakenShubetsu && b != bakenShubetsu) continue;
       const BetColumns& bet = kBets[b];
+      const SplitPlaces& split = SplitOf(b);
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
         const Place& place = row_[b][static_cast<std::size_t>(n)];
         if (place.Yen == 0) break;
-        const auto numbers = SplitKumiban(b, place.Kumiban);
-        if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+        const Split& numbers = split[static_cast<std::size_t>(n)];
+        if (!numbers.IsNumber) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
         out += "\r\n";
         out += n == 0 ? bet.label : bet.blanks;
         out += ' ';
         for (int i = 0; i < bet.count; ++i) {
           if (i > 0) out += bet.joint;
-          out += std::to_string((*numbers)[static_cast<std::size_t>(i)]);
+          out += std::to_string(numbers.Numbers[static_cast<std::size_t>(i)]);
         }
         out += ' ';
         out += FormatThousands(place.Yen);

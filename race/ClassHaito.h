@@ -117,11 +117,19 @@ class THaito {
     std::int32_t Yen = 0;    // payout per 100 yen; 0 marks the first empty place
   };
   using Row = std::array<std::array<Place, kHaitoMaxPlaces>, 9>;  // [bet type][place - 1]
+  // The numbers of a stored combination, split once per seek and bet type on the first question
+  // about that type (callers ask about one or two types, many times per race).
+  struct Split {
+    std::array<int, 3> Numbers{};
+    bool IsNumber = false;  // false: a part is missing or no number
+  };
+  using SplitPlaces = std::array<Split, kHaitoMaxPlaces>;
 
   platform::Database* Connection() const;
   void PrepareFor(platform::Database& connection);
   std::string RaceDetail() const;
   void LogFailure(const std::string& process, const std::string& content, const std::string& detail) const;
+  const SplitPlaces& SplitOf(std::uint8_t bakenShubetsu) const;
 
   platform::Database* connection_ = nullptr;  // nullptr: the data module's race connection
   std::uint8_t lastType_ = 8;                 // the bet types read are 1 .. lastType_
@@ -132,8 +140,11 @@ class THaito {
   platform::Date kaisaiDate_{};
   std::uint8_t shussoTosu_ = 0;
   bool hasRow_ = false;
-  Row row_{};
+  Row row_{};  // read into in place at every seek: its strings keep their buffers
+  std::uint8_t writtenType_ = 0;  // bet types 1 .. writtenType_ of row_ may hold a place
   Henkan henkan_{};
+  mutable std::array<SplitPlaces, 9> split_{};
+  mutable std::uint16_t splitTypes_ = 0;  // bit b: bet type b of the current row is split
 };
 
 // Where a failed payout text is reported besides the error log: the automatic-betting window

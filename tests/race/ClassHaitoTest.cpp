@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +157,59 @@ TEST_F(HaitoTest, EmptyPlaceEndsTheSearch) {
   std::string text;
   ASSERT_EQ(haito.MakeHaraimodoshiText(2, text), 0);
   EXPECT_EQ(text, "\r\n複勝 1 110円\r\n     2 120円");
+}
+
+// One lookup walks many races, as the simulation and the aggregation do: each seek answers with
+// its own race's places alone, whatever the races before held, were asked or failed on.
+TEST_F(HaitoTest, OneLookupWalksRaces) {
+  InsertRow(Day(1), "05", 11, 16, kDeadHeatRace);
+  InsertRow(Day(1), "05", 12, 9, {{1, 1, "03", 450}, {2, 1, "03", 120}, {2, 2, "09", 180}, {4, 1, "0309", 990}});
+  InsertRow(Day(1), "05", 10, 12, {{1, 1, "04", 380}});
+  dm_->conRace.Execute("UPDATE \"払戻\" SET \"単勝払戻払戻金1\" = '38O' WHERE \"レース番号\" = 10");
+  const auto paidList = [](const THaito& h, std::uint8_t bet) {
+    std::string out;
+    for (const THaito::Paid& p : h.GetPaidList(bet)) {
+      out += std::to_string(p.Numbers[0]) + "," + std::to_string(p.Numbers[1]) + "," + std::to_string(p.Numbers[2]) +
+             "=" + std::to_string(p.Yen) + ";";
+    }
+    return out;
+  };
+  THaito haito;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+    EXPECT_EQ(paidList(haito, 2), "5,0,0=150;12,0,0=210;3,0,0=330;7,0,0=290;");
+    EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 123450);
+    EXPECT_EQ(haito.GetHaraimodoshi(4, 5, 12, 0), 2350);
+    // A payout that is no number fails the seek; no row is current after it.
+    EXPECT_EQ(haito.SeekHaraimodoshi("05", 10, Day(1)), -999);
+    EXPECT_EQ(haito.TryGetHaraimodoshi(2, 5, 0, 0), std::nullopt);
+    EXPECT_THROW(haito.GetPaidList(2), std::runtime_error);
+    ASSERT_EQ(haito.SeekHaraimodoshi("05", 12, Day(1)), 0);
+    EXPECT_EQ(haito.GetShussoTosu(), 9);
+    EXPECT_EQ(paidList(haito, 2), "3,0,0=120;9,0,0=180;");
+    EXPECT_EQ(paidList(haito, 8), "");
+    // {bet type, horses, yen}: this race's places pay, the first race's do not.
+    const std::array<int, 5> asked[] = {{2, 3, 0, 0, 120}, {2, 12, 0, 0, 0}, {8, 12, 5, 7, 0}, {4, 3, 9, 0, 990},
+                                        {4, 5, 12, 0, 0}};
+    for (const auto& [bet, uma1, uma2, uma3, yen] : asked) {
+      EXPECT_EQ(haito.GetHaraimodoshi(static_cast<std::uint8_t>(bet), static_cast<std::uint8_t>(uma1),
+                                      static_cast<std::uint8_t>(uma2), static_cast<std::uint8_t>(uma3)),
+                yen);
+    }
+    std::string text;
+    ASSERT_EQ(haito.MakeHaraimodoshiText(99, text), 0);
+    EXPECT_EQ(text, "[払戻金]\r\n単勝 3 450円\r\n複勝 3 120円\r\n     9 180円\r\n馬連 3-9 990円");
+  }
+  // Reading 単勝 and 複勝 alone from now on: the other bet types of the races read in full
+  // before pay nothing.
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 123450);
+  haito.ReadWinAndPlaceOnly();
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 7, 0, 0), 290);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 0);
+  EXPECT_EQ(paidList(haito, 5), "");
 }
 
 TEST_F(HaitoTest, MailTextPerBetType) {
