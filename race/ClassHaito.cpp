@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -50,15 +52,21 @@ constexpr int kHenkanUmaban = 28;
 
 bool IsBakenShubetsu(std::uint8_t b) { return b >= 1 && b <= 8; }
 
-// The payouts of bet types 1 .. lastType; the refunds only with all eight types.
-std::string BuildSelect(int lastType) {
-  std::string sql = "SELECT \"出走頭数\"";
+// The 出走頭数 and the combination and payout of every place of bet types 1 .. lastType.
+std::string PayoutColumns(int lastType) {
+  std::string sql = "\"出走頭数\"";
   for (int b = 1; b <= lastType; ++b) {
     for (int n = 1; n <= kHaitoPlaces[b]; ++n) {
       sql += ", \"" + std::string(kBets[b].kumiban) + std::to_string(n) + "\", \"" + kBets[b].haraimodoshi +
              std::to_string(n) + "\"";
     }
   }
+  return sql;
+}
+
+// The payouts of bet types 1 .. lastType; the refunds only with all eight types.
+std::string BuildSelect(int lastType) {
+  std::string sql = "SELECT " + PayoutColumns(lastType);
   if (lastType == 8) {
     // The refunds follow the payouts.
     sql += ", \"登録頭数\"";
@@ -68,6 +76,34 @@ std::string BuildSelect(int lastType) {
     for (int n = 1; n <= 8; ++n) sql += ", \"返還同枠情報" + std::to_string(n) + "\"";
   }
   return sql + " FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?";
+}
+
+// The 単勝 and 複勝 columns of every race of a period, each led by its key.
+std::string BuildYearSelect() {
+  return "SELECT \"開催年月日\", \"競馬場コード\", \"レース番号\", " + PayoutColumns(2) + " FROM \"払戻\" WHERE \"開催年月日\" BETWEEN ? AND ?";
+}
+
+// The key of a race in the years read: its day, the two bytes of its course and its number.
+std::uint64_t YearKey(std::int64_t days, const char* course, std::int64_t raceNo) {
+  return (static_cast<std::uint64_t>(days) << 24) | (static_cast<std::uint64_t>(static_cast<unsigned char>(course[0])) << 16) |
+         (static_cast<std::uint64_t>(static_cast<unsigned char>(course[1])) << 8) | static_cast<std::uint64_t>(raceNo);
+}
+
+// The day of a stored date exactly as a bound date is written ("yyyy-mm-dd"); nullopt else.
+std::optional<std::int64_t> StoredDay(const char* text, int size) {
+  if (size != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int digits[8];
+  int k = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (i == 4 || i == 7) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    digits[k++] = text[i] - '0';
+  }
+  const platform::Date date{std::chrono::year{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]},
+                            std::chrono::month{static_cast<unsigned>(digits[4] * 10 + digits[5])},
+                            std::chrono::day{static_cast<unsigned>(digits[6] * 10 + digits[7])}};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 const std::string& SelectSql(int lastType) {
@@ -204,6 +240,10 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
   try {
     platform::Database* connection = Connection();
     if (connection == nullptr) throw std::logic_error("the payout lookup has no database connection");
+    if (lastType_ != 8 && kaisaiDate.ok() && keibajoCode.size() == 2) {
+      const int found = SeekInYear(*connection);
+      if (found <= 0) return found;
+    }
     PrepareFor(*connection);
     statement_.Reset();
     statement_.Bind(1, platform::DbValue(kaisaiDate)).Bind(2, keibajoCode).Bind(3, static_cast<int>(raceNo));
@@ -253,6 +293,95 @@ const THaito::SplitPlaces& THaito::SplitOf(std::uint8_t bakenShubetsu) const {
     splitTypes_ = static_cast<std::uint16_t>(splitTypes_ | bit);
   }
   return split;
+}
+
+// 0 or -902 from the years read; 1 when the race must be sought by its own row.
+int THaito::SeekInYear(platform::Database& connection) {
+  // A closed connection: the race's own seek says so.
+  if (connection.Handle() == nullptr) return 1;
+  // Another opening of the connection or a write through it since: read again.
+  const std::int64_t changes = sqlite3_total_changes64(connection.Handle());
+  if (yearConnection_ != &connection || yearSerial_ != connection.OpenSerial() || yearChanges_ != changes ||
+      !yearStatement_.IsValid()) {
+    yearsRead_.clear();
+    yearRaces_.clear();
+    yearStatement_ = platform::DbStatement();
+    yearConnection_ = &connection;
+    yearSerial_ = connection.OpenSerial();
+    yearChanges_ = changes;
+  }
+  const int year = static_cast<int>(kaisaiDate_.year());
+  if (!yearsRead_.contains(year)) {
+    try {
+      static const std::string sql = BuildYearSelect();
+      if (!yearStatement_.IsValid()) yearStatement_ = connection.Prepare(sql);
+      ReadYear(year);
+    } catch (const std::exception&) {
+      // The race's own row may still be readable: its seek says what fails.
+      if (yearStatement_.IsValid()) yearStatement_.Reset();
+      return 1;
+    }
+    yearsRead_.insert(year);
+  }
+  const auto race = yearRaces_.find(
+      YearKey(std::chrono::sys_days(kaisaiDate_).time_since_epoch().count(), keibajoCode_.data(), raceNo_));
+  if (race == yearRaces_.end()) return -902;
+  if (!race->second.Kept) return 1;
+  // Bet types above 複勝 stay empty in this mode.
+  for (int b = 3; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
+  writtenType_ = 2;
+  std::size_t at = 0;
+  for (std::size_t b = 1; b <= 2; ++b) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[b]); ++n, ++at) {
+      const YearPlace& kept = race->second.Places[at];
+      row_[b][n].Kumiban.assign(kept.Kumiban.data(), kept.Size);
+      row_[b][n].Yen = kept.Yen;
+    }
+  }
+  const std::int32_t shusso = race->second.ShussoTosu;
+  shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
+  hasRow_ = true;
+  return 0;
+}
+
+void THaito::ReadYear(int year) {
+  const std::chrono::year y{year};
+  yearStatement_.Reset();
+  yearStatement_.Bind(1, platform::DbValue(platform::Date{y, std::chrono::January, std::chrono::day{1}}))
+      .Bind(2, platform::DbValue(platform::Date{y, std::chrono::December, std::chrono::day{31}}));
+  sqlite3_stmt* handle = yearStatement_.Handle();
+  std::string text;
+  while (yearStatement_.Step()) {
+    // Rows a seek's key can never equal are left out: a date written otherwise, a course of
+    // another length, a race number that is not a whole number of a byte.
+    if (sqlite3_column_type(handle, 0) != SQLITE_TEXT || sqlite3_column_type(handle, 1) != SQLITE_TEXT ||
+        sqlite3_column_type(handle, 2) != SQLITE_INTEGER) {
+      continue;
+    }
+    const auto* date = static_cast<const char*>(sqlite3_column_blob(handle, 0));
+    const auto day = StoredDay(date, sqlite3_column_bytes(handle, 0));
+    const auto* course = static_cast<const char*>(sqlite3_column_blob(handle, 1));
+    const sqlite3_int64 raceNo = sqlite3_column_int64(handle, 2);
+    if (!day || sqlite3_column_bytes(handle, 1) != 2 || raceNo < 0 || raceNo > 255) continue;
+    YearRace& race = yearRaces_[YearKey(*day, course, raceNo)];
+    race = {};
+    try {
+      race.ShussoTosu = ColumnInt32(yearStatement_, 3);
+      int column = 4;
+      for (YearPlace& place : race.Places) {
+        ColumnText(yearStatement_, column++, text);
+        if (text.size() > place.Kumiban.size()) throw std::length_error("long combination");
+        std::copy(text.begin(), text.end(), place.Kumiban.begin());
+        place.Size = static_cast<std::uint8_t>(text.size());
+        place.Yen = ColumnInt32(yearStatement_, column++);
+      }
+      race.Kept = true;
+    } catch (const std::exception&) {
+      // Sought by its own row, which reports the failure as it always has.
+      race.Kept = false;
+    }
+  }
+  yearStatement_.Reset();
 }
 
 std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1,
