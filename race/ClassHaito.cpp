@@ -83,10 +83,13 @@ std::string BuildYearSelect() {
   return "SELECT \"開催年月日\", \"競馬場コード\", \"レース番号\", " + PayoutColumns(2) + " FROM \"払戻\" WHERE \"開催年月日\" BETWEEN ? AND ?";
 }
 
-// The key of a race in the years read: its day, the two bytes of its course and its number.
+// The key of a race in the years read, ordered by the two bytes of its course, its day (counted
+// from before the year 0) and its number.
 std::uint64_t YearKey(std::int64_t days, const char* course, std::int64_t raceNo) {
-  return (static_cast<std::uint64_t>(days) << 24) | (static_cast<std::uint64_t>(static_cast<unsigned char>(course[0])) << 16) |
-         (static_cast<std::uint64_t>(static_cast<unsigned char>(course[1])) << 8) | static_cast<std::uint64_t>(raceNo);
+  constexpr std::int64_t kDaysBeforeYear0 = 1'000'000;
+  return (static_cast<std::uint64_t>(static_cast<unsigned char>(course[0])) << 56) |
+         (static_cast<std::uint64_t>(static_cast<unsigned char>(course[1])) << 48) |
+         (static_cast<std::uint64_t>(days + kDaysBeforeYear0) << 8) | static_cast<std::uint64_t>(raceNo);
 }
 
 // The day of a stored date exactly as a bound date is written ("yyyy-mm-dd"); nullopt else.
@@ -303,48 +306,54 @@ int THaito::SeekInYear(platform::Database& connection) {
   const std::int64_t changes = sqlite3_total_changes64(connection.Handle());
   if (yearConnection_ != &connection || yearSerial_ != connection.OpenSerial() || yearChanges_ != changes ||
       !yearStatement_.IsValid()) {
-    yearsRead_.clear();
-    yearRaces_.clear();
+    years_.clear();
     yearStatement_ = platform::DbStatement();
     yearConnection_ = &connection;
     yearSerial_ = connection.OpenSerial();
     yearChanges_ = changes;
   }
   const int year = static_cast<int>(kaisaiDate_.year());
-  if (!yearsRead_.contains(year)) {
+  auto block = years_.find(year);
+  if (block == years_.end()) {
+    YearBlock read;
     try {
       static const std::string sql = BuildYearSelect();
       if (!yearStatement_.IsValid()) yearStatement_ = connection.Prepare(sql);
-      ReadYear(year);
+      ReadYear(year, read);
     } catch (const std::exception&) {
       // The race's own row may still be readable: its seek says what fails.
       if (yearStatement_.IsValid()) yearStatement_.Reset();
       return 1;
     }
-    yearsRead_.insert(year);
+    block = years_.emplace(year, std::move(read)).first;
   }
-  const auto race = yearRaces_.find(
-      YearKey(std::chrono::sys_days(kaisaiDate_).time_since_epoch().count(), keibajoCode_.data(), raceNo_));
-  if (race == yearRaces_.end()) return -902;
-  if (!race->second.Kept) return 1;
+  const std::vector<std::uint64_t>& keys = block->second.Keys;
+  const std::uint64_t key =
+      YearKey(std::chrono::sys_days(kaisaiDate_).time_since_epoch().count(), keibajoCode_.data(), raceNo_);
+  const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+  if (at == keys.end() || *at != key) return -902;
+  const YearRace& found = block->second.Races[static_cast<std::size_t>(at - keys.begin())];
+  if (!found.Kept) return 1;
   // Bet types above 複勝 stay empty in this mode.
   for (int b = 3; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
   writtenType_ = 2;
-  std::size_t at = 0;
+  std::size_t place = 0;
   for (std::size_t b = 1; b <= 2; ++b) {
-    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[b]); ++n, ++at) {
-      const YearPlace& kept = race->second.Places[at];
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[b]); ++n, ++place) {
+      const YearPlace& kept = found.Places[place];
       row_[b][n].Kumiban.assign(kept.Kumiban.data(), kept.Size);
       row_[b][n].Yen = kept.Yen;
     }
   }
-  const std::int32_t shusso = race->second.ShussoTosu;
+  const std::int32_t shusso = found.ShussoTosu;
   shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
   hasRow_ = true;
   return 0;
 }
 
-void THaito::ReadYear(int year) {
+void THaito::ReadYear(int year, YearBlock& block) {
+  std::vector<std::uint64_t> keys;
+  std::vector<YearRace> races;
   const std::chrono::year y{year};
   yearStatement_.Reset();
   yearStatement_.Bind(1, platform::DbValue(platform::Date{y, std::chrono::January, std::chrono::day{1}}))
@@ -363,8 +372,8 @@ void THaito::ReadYear(int year) {
     const auto* course = static_cast<const char*>(sqlite3_column_blob(handle, 1));
     const sqlite3_int64 raceNo = sqlite3_column_int64(handle, 2);
     if (!day || sqlite3_column_bytes(handle, 1) != 2 || raceNo < 0 || raceNo > 255) continue;
-    YearRace& race = yearRaces_[YearKey(*day, course, raceNo)];
-    race = {};
+    keys.push_back(YearKey(*day, course, raceNo));
+    YearRace& race = races.emplace_back();
     try {
       race.ShussoTosu = ColumnInt32(yearStatement_, 3);
       int column = 4;
@@ -382,6 +391,16 @@ void THaito::ReadYear(int year) {
     }
   }
   yearStatement_.Reset();
+  // The table gives them by day: put them in the order of their keys.
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  block.Keys.reserve(order.size());
+  block.Races.reserve(order.size());
+  for (std::size_t i : order) {
+    block.Keys.push_back(keys[i]);
+    block.Races.push_back(races[i]);
+  }
 }
 
 std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubetsu, std::uint8_t uma1,

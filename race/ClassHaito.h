@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -141,10 +140,16 @@ class THaito {
     std::int32_t ShussoTosu = 0;
     std::array<YearPlace, 8> Places{};  // 単勝 1 .. 3, then 複勝 1 .. 5
   };
+  // The races of a year in the order of their keys (course, day, race number): the aggregation
+  // seeks a course's races in the order of their days, so its seeks walk forward through them.
+  struct YearBlock {
+    std::vector<std::uint64_t> Keys;
+    std::vector<YearRace> Races;
+  };
 
   platform::Database* Connection() const;
   int SeekInYear(platform::Database& connection);
-  void ReadYear(int year);
+  void ReadYear(int year, YearBlock& block);
   void PrepareFor(platform::Database& connection);
   std::string RaceDetail() const;
   void LogFailure(const std::string& process, const std::string& content, const std::string& detail) const;
@@ -166,8 +171,7 @@ class THaito {
   std::uint64_t yearSerial_ = 0;
   const platform::Database* yearConnection_ = nullptr;
   std::int64_t yearChanges_ = 0;  // the connection's count of rows written when the years were read
-  std::unordered_set<int> yearsRead_;
-  std::unordered_map<std::uint64_t, YearRace> yearRaces_;  // by date, course and race number
+  std::unordered_map<int, YearBlock> years_;  // the years read
   mutable std::array<SplitPlaces, 9> split_{};
   mutable std::uint16_t splitTypes_ = 0;  // bit b: bet type b of the current row is split
 };
