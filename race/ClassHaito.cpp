@@ -1,5 +1,10 @@
 #include "race/ClassHaito.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -47,15 +52,21 @@ constexpr int kHenkanUmaban = 28;
 
 bool IsBakenShubetsu(std::uint8_t b) { return b >= 1 && b <= 8; }
 
-// The payouts of bet types 1 .. lastType; the refunds only with all eight types.
-std::string BuildSelect(int lastType) {
-  std::string sql = "SELECT \"出走頭数\"";
+// The 出走頭数 and the combination and payout of every place of bet types 1 .. lastType.
+std::string PayoutColumns(int lastType) {
+  std::string sql = "\"出走頭数\"";
   for (int b = 1; b <= lastType; ++b) {
     for (int n = 1; n <= kHaitoPlaces[b]; ++n) {
       sql += ", \"" + std::string(kBets[b].kumiban) + std::to_string(n) + "\", \"" + kBets[b].haraimodoshi +
              std::to_string(n) + "\"";
     }
   }
+  return sql;
+}
+
+// The payouts of bet types 1 .. lastType; the refunds only with all eight types.
+std::string BuildSelect(int lastType) {
+  std::string sql = "SELECT " + PayoutColumns(lastType);
   if (lastType == 8) {
     // The refunds follow the payouts.
     sql += ", \"登録頭数\"";
@@ -65,6 +76,37 @@ std::string BuildSelect(int lastType) {
     for (int n = 1; n <= 8; ++n) sql += ", \"返還同枠情報" + std::to_string(n) + "\"";
   }
   return sql + " FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?";
+}
+
+// The 単勝 and 複勝 columns of every race of a period, each led by its key.
+std::string BuildYearSelect() {
+  return "SELECT \"開催年月日\", \"競馬場コード\", \"レース番号\", " + PayoutColumns(2) + " FROM \"払戻\" WHERE \"開催年月日\" BETWEEN ? AND ?";
+}
+
+// The key of a race in the years read, ordered by the two bytes of its course, its day (counted
+// from before the year 0) and its number.
+std::uint64_t YearKey(std::int64_t days, const char* course, std::int64_t raceNo) {
+  constexpr std::int64_t kDaysBeforeYear0 = 1'000'000;
+  return (static_cast<std::uint64_t>(static_cast<unsigned char>(course[0])) << 56) |
+         (static_cast<std::uint64_t>(static_cast<unsigned char>(course[1])) << 48) |
+         (static_cast<std::uint64_t>(days + kDaysBeforeYear0) << 8) | static_cast<std::uint64_t>(raceNo);
+}
+
+// The day of a stored date exactly as a bound date is written ("yyyy-mm-dd"); nullopt else.
+std::optional<std::int64_t> StoredDay(const char* text, int size) {
+  if (size != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int digits[8];
+  int k = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (i == 4 || i == 7) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    digits[k++] = text[i] - '0';
+  }
+  const platform::Date date{std::chrono::year{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]},
+                            std::chrono::month{static_cast<unsigned>(digits[4] * 10 + digits[5])},
+                            std::chrono::day{static_cast<unsigned>(digits[6] * 10 + digits[7])}};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 const std::string& SelectSql(int lastType) {
@@ -104,6 +146,51 @@ std::optional<std::array<int, 3>> SplitKumiban(std::uint8_t b, const std::string
     numbers[static_cast<std::size_t>(i)] = *n;
   }
   return numbers;
+}
+
+// The columns of a seek are read straight from SQLite where the value is already what the
+// statement's getters would give (a whole number, a text, NULL): a seek reads up to 140 of them
+// for every race of a run. Any other value takes the getters' own conversion and its errors.
+std::int32_t ColumnInt32(const platform::DbStatement& statement, int column) {
+  sqlite3_stmt* handle = statement.Handle();
+  switch (sqlite3_column_type(handle, column)) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 value = sqlite3_column_int64(handle, column);
+      if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(value);
+      }
+      break;
+    }
+    case SQLITE_NULL:
+      return 0;
+    default:
+      break;
+  }
+  return statement.GetInt32(column);
+}
+
+// Into `out`, reusing its buffer.
+void ColumnText(const platform::DbStatement& statement, int column, std::string& out) {
+  sqlite3_stmt* handle = statement.Handle();
+  switch (sqlite3_column_type(handle, column)) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* text = static_cast<const char*>(sqlite3_column_blob(handle, column));
+      const int size = sqlite3_column_bytes(handle, column);
+      if (text == nullptr || size <= 0) {
+        out.clear();
+      } else {
+        out.assign(text, static_cast<std::size_t>(size));
+      }
+      return;
+    }
+    case SQLITE_NULL:
+      out.clear();
+      return;
+    default:
+      out = statement.GetText(column);
+      return;
+  }
 }
 
 THaitoReportHook& ReportHook() {
@@ -151,35 +238,42 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
   raceNo_ = raceNo;
   kaisaiDate_ = kaisaiDate;
   hasRow_ = false;
+  splitTypes_ = 0;
   henkan_ = {};
   try {
     platform::Database* connection = Connection();
     if (connection == nullptr) throw std::logic_error("the payout lookup has no database connection");
+    if (lastType_ != 8 && kaisaiDate.ok() && keibajoCode.size() == 2) {
+      const int found = SeekInYear(*connection);
+      if (found <= 0) return found;
+    }
     PrepareFor(*connection);
     statement_.Reset();
     statement_.Bind(1, platform::DbValue(kaisaiDate)).Bind(2, keibajoCode).Bind(3, static_cast<int>(raceNo));
     if (!statement_.Step()) return -902;
-    Row row{};
-    const std::int32_t shusso = statement_.GetInt32(0);
+    // Straight into the row: no question reads it before hasRow_ is set below. Bet types a seek
+    // does not read are empty.
+    for (int b = lastType_ + 1; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
+    writtenType_ = lastType_;
+    const std::int32_t shusso = ColumnInt32(statement_, 0);
     int column = 1;
     for (int b = 1; b <= lastType_; ++b) {
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
-        Place& place = row[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
-        place.Kumiban = statement_.GetText(column++);
-        place.Yen = statement_.GetInt32(column++);
+        Place& place = row_[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
+        ColumnText(statement_, column++, place.Kumiban);
+        place.Yen = ColumnInt32(statement_, column++);
       }
     }
     Henkan henkan;
     if (lastType_ == 8) {
-      const std::int32_t toroku = statement_.GetInt32(column++);
+      const std::int32_t toroku = ColumnInt32(statement_, column++);
       henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
-      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = ColumnInt32(statement_, column++) == 1;
     }
     statement_.Reset();
-    row_ = std::move(row);
     henkan_ = henkan;
     shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
     hasRow_ = true;
@@ -188,6 +282,124 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
     if (statement_.IsValid()) statement_.Reset();
     LogFailure(kProcessSeek, e.what(), RaceDetail());
     return -999;
+  }
+}
+
+const THaito::SplitPlaces& THaito::SplitOf(std::uint8_t bakenShubetsu) const {
+  SplitPlaces& split = split_[bakenShubetsu];
+  const auto bit = static_cast<std::uint16_t>(1u << bakenShubetsu);
+  if ((splitTypes_ & bit) == 0) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[bakenShubetsu]); ++n) {
+      const auto numbers = SplitKumiban(bakenShubetsu, row_[bakenShubetsu][n].Kumiban);
+      split[n] = numbers ? Split{*numbers, true} : Split{};
+    }
+    splitTypes_ = static_cast<std::uint16_t>(splitTypes_ | bit);
+  }
+  return split;
+}
+
+// 0 or -902 from the years read; 1 when the race must be sought by its own row.
+int THaito::SeekInYear(platform::Database& connection) {
+  // A closed connection: the race's own seek says so.
+  if (connection.Handle() == nullptr) return 1;
+  // Another opening of the connection or a write through it since: read again.
+  const std::int64_t changes = sqlite3_total_changes64(connection.Handle());
+  if (yearConnection_ != &connection || yearSerial_ != connection.OpenSerial() || yearChanges_ != changes ||
+      !yearStatement_.IsValid()) {
+    years_.clear();
+    yearStatement_ = platform::DbStatement();
+    yearConnection_ = &connection;
+    yearSerial_ = connection.OpenSerial();
+    yearChanges_ = changes;
+  }
+  const int year = static_cast<int>(kaisaiDate_.year());
+  auto block = years_.find(year);
+  if (block == years_.end()) {
+    YearBlock read;
+    try {
+      static const std::string sql = BuildYearSelect();
+      if (!yearStatement_.IsValid()) yearStatement_ = connection.Prepare(sql);
+      ReadYear(year, read);
+    } catch (const std::exception&) {
+      // The race's own row may still be readable: its seek says what fails.
+      if (yearStatement_.IsValid()) yearStatement_.Reset();
+      return 1;
+    }
+    block = years_.emplace(year, std::move(read)).first;
+  }
+  const std::vector<std::uint64_t>& keys = block->second.Keys;
+  const std::uint64_t key =
+      YearKey(std::chrono::sys_days(kaisaiDate_).time_since_epoch().count(), keibajoCode_.data(), raceNo_);
+  const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+  if (at == keys.end() || *at != key) return -902;
+  const YearRace& found = block->second.Races[static_cast<std::size_t>(at - keys.begin())];
+  if (!found.Kept) return 1;
+  // Bet types above 複勝 stay empty in this mode.
+  for (int b = 3; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
+  writtenType_ = 2;
+  std::size_t place = 0;
+  for (std::size_t b = 1; b <= 2; ++b) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kHaitoPlaces[b]); ++n, ++place) {
+      const YearPlace& kept = found.Places[place];
+      row_[b][n].Kumiban.assign(kept.Kumiban.data(), kept.Size);
+      row_[b][n].Yen = kept.Yen;
+    }
+  }
+  const std::int32_t shusso = found.ShussoTosu;
+  shussoTosu_ = static_cast<std::uint8_t>(shusso >= 0 && shusso <= 255 ? shusso : 0);
+  hasRow_ = true;
+  return 0;
+}
+
+void THaito::ReadYear(int year, YearBlock& block) {
+  std::vector<std::uint64_t> keys;
+  std::vector<YearRace> races;
+  const std::chrono::year y{year};
+  yearStatement_.Reset();
+  yearStatement_.Bind(1, platform::DbValue(platform::Date{y, std::chrono::January, std::chrono::day{1}}))
+      .Bind(2, platform::DbValue(platform::Date{y, std::chrono::December, std::chrono::day{31}}));
+  sqlite3_stmt* handle = yearStatement_.Handle();
+  std::string text;
+  while (yearStatement_.Step()) {
+    // Rows a seek's key can never equal are left out: a date written otherwise, a course of
+    // another length, a race number that is not a whole number of a byte.
+    if (sqlite3_column_type(handle, 0) != SQLITE_TEXT || sqlite3_column_type(handle, 1) != SQLITE_TEXT ||
+        sqlite3_column_type(handle, 2) != SQLITE_INTEGER) {
+      continue;
+    }
+    const auto* date = static_cast<const char*>(sqlite3_column_blob(handle, 0));
+    const auto day = StoredDay(date, sqlite3_column_bytes(handle, 0));
+    const auto* course = static_cast<const char*>(sqlite3_column_blob(handle, 1));
+    const sqlite3_int64 raceNo = sqlite3_column_int64(handle, 2);
+    if (!day || sqlite3_column_bytes(handle, 1) != 2 || raceNo < 0 || raceNo > 255) continue;
+    keys.push_back(YearKey(*day, course, raceNo));
+    YearRace& race = races.emplace_back();
+    try {
+      race.ShussoTosu = ColumnInt32(yearStatement_, 3);
+      int column = 4;
+      for (YearPlace& place : race.Places) {
+        ColumnText(yearStatement_, column++, text);
+        if (text.size() > place.Kumiban.size()) throw std::length_error("long combination");
+        std::copy(text.begin(), text.end(), place.Kumiban.begin());
+        place.Size = static_cast<std::uint8_t>(text.size());
+        place.Yen = ColumnInt32(yearStatement_, column++);
+      }
+      race.Kept = true;
+    } catch (const std::exception&) {
+      // Sought by its own row, which reports the failure as it always has.
+      race.Kept = false;
+    }
+  }
+  yearStatement_.Reset();
+  // The table gives them by day: put them in the order of their keys.
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  block.Keys.reserve(order.size());
+  block.Races.reserve(order.size());
+  for (std::size_t i : order) {
+    block.Keys.push_back(keys[i]);
+    block.Races.push_back(races[i]);
   }
 }
 
@@ -203,13 +415,14 @@ std::optional<std::int32_t> THaito::TryGetHaraimodoshi(std::uint8_t bakenShubets
   if (!hasRow_) return fail("払戻データが検索されていません");
   const std::array<int, 3> wanted{uma1, uma2, uma3};
   const int count = kBets[bakenShubetsu].count;
-  for (const Place& place : row_[bakenShubetsu]) {
+  const SplitPlaces& split = SplitOf(bakenShubetsu);
+  for (std::size_t n = 0; n < kHaitoMaxPlaces; ++n) {
+    const Place& place = row_[bakenShubetsu][n];
     if (place.Yen == 0) break;
-    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
     // A combination that is no number matches no bet (not even one of horse 0).
-    if (!numbers) continue;
+    if (!split[n].IsNumber) continue;
     bool same = true;
-    for (int i = 0; i < count; ++i) same = same && (*numbers)[static_cast<std::size_t>(i)] == wanted[static_cast<std::size_t>(i)];
+    for (int i = 0; i < count; ++i) same = same && split[n].Numbers[static_cast<std::size_t>(i)] == wanted[static_cast<std::size_t>(i)];
     if (same) return place.Yen;
   }
   return 0;
@@ -219,12 +432,13 @@ std::vector<THaito::Paid> THaito::GetPaidList(std::uint8_t bakenShubetsu) const 
   if (!IsBakenShubetsu(bakenShubetsu)) throw std::runtime_error("式別が正しくありません");
   if (!hasRow_) throw std::runtime_error("払戻データが検索されていません");
   std::vector<Paid> list;
-  for (const Place& place : row_[bakenShubetsu]) {
+  const SplitPlaces& split = SplitOf(bakenShubetsu);
+  for (std::size_t n = 0; n < kHaitoMaxPlaces; ++n) {
+    const Place& place = row_[bakenShubetsu][n];
     if (TrimBlanks(place.Kumiban).empty()) break;
-    const auto numbers = SplitKumiban(bakenShubetsu, place.Kumiban);
-    if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
-    if ((*numbers)[0] == 0) break;
-    list.push_back({*numbers, place.Yen});
+    if (!split[n].IsNumber) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+    if (split[n].Numbers[0] == 0) break;
+    list.push_back({split[n].Numbers, place.Yen});
   }
   return list;
 }
@@ -245,17 +459,18 @@ int THaito::MakeHaraimodoshiText(std::uint8_t bakenShubetsu, std::string& text) 
     for (std::uint8_t b = 1; b <= 8; ++b) {
       if (bakenShubetsu != kHaitoAllBakenShubetsu && b != bakenShubetsu) continue;
       const BetColumns& bet = kBets[b];
+      const SplitPlaces& split = SplitOf(b);
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
         const Place& place = row_[b][static_cast<std::size_t>(n)];
         if (place.Yen == 0) break;
-        const auto numbers = SplitKumiban(b, place.Kumiban);
-        if (!numbers) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
+        const Split& numbers = split[static_cast<std::size_t>(n)];
+        if (!numbers.IsNumber) throw std::runtime_error("組番が数値ではありません（" + place.Kumiban + "）");
         out += "\r\n";
         out += n == 0 ? bet.label : bet.blanks;
         out += ' ';
         for (int i = 0; i < bet.count; ++i) {
           if (i > 0) out += bet.joint;
-          out += std::to_string((*numbers)[static_cast<std::size_t>(i)]);
+          out += std::to_string(numbers.Numbers[static_cast<std::size_t>(i)]);
         }
         out += ' ';
         out += FormatThousands(place.Yen);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -51,7 +52,10 @@ class THaito {
 
   // From now on a seek reads only the 単勝 and 複勝 payouts and the 出走頭数 (the aggregation
   // reads nothing else, over every race of years): the other bet types pay 0, no refund is
-  // marked, and the mail text holds 単勝 and 複勝 alone.
+  // marked, and the mail text holds 単勝 and 複勝 alone. A seek then reads these columns of
+  // every race of its year at once, and later seeks of that year answer from what was read
+  // until the connection is opened again or writes through it (the aggregation seeks the races
+  // of years grouped by course and distance, each group through the years again).
   void ReadWinAndPlaceOnly();
 
   // Stores the key and reads the race's payout row: 0 when found (its 出走頭数 is kept), -902
@@ -117,11 +121,39 @@ class THaito {
     std::int32_t Yen = 0;    // payout per 100 yen; 0 marks the first empty place
   };
   using Row = std::array<std::array<Place, kHaitoMaxPlaces>, 9>;  // [bet type][place - 1]
+  // The numbers of a stored combination, split once per seek and bet type on the first question
+  // about that type (callers ask about one or two types, many times per race).
+  struct Split {
+    std::array<int, 3> Numbers{};
+    bool IsNumber = false;  // false: a part is missing or no number
+  };
+  using SplitPlaces = std::array<Split, kHaitoMaxPlaces>;
+
+  // A race of a year read whole in the 単勝-and-複勝 mode, its combinations kept short.
+  struct YearPlace {
+    std::array<char, 7> Kumiban{};
+    std::uint8_t Size = 0;
+    std::int32_t Yen = 0;
+  };
+  struct YearRace {
+    bool Kept = false;  // false: the row does not fit (a long text, a value that is no number)
+    std::int32_t ShussoTosu = 0;
+    std::array<YearPlace, 8> Places{};  // 単勝 1 .. 3, then 複勝 1 .. 5
+  };
+  // The races of a year in the order of their keys (course, day, race number): the aggregation
+  // seeks a course's races in the order of their days, so its seeks walk forward through them.
+  struct YearBlock {
+    std::vector<std::uint64_t> Keys;
+    std::vector<YearRace> Races;
+  };
 
   platform::Database* Connection() const;
+  int SeekInYear(platform::Database& connection);
+  void ReadYear(int year, YearBlock& block);
   void PrepareFor(platform::Database& connection);
   std::string RaceDetail() const;
   void LogFailure(const std::string& process, const std::string& content, const std::string& detail) const;
+  const SplitPlaces& SplitOf(std::uint8_t bakenShubetsu) const;
 
   platform::Database* connection_ = nullptr;  // nullptr: the data module's race connection
   std::uint8_t lastType_ = 8;                 // the bet types read are 1 .. lastType_
@@ -132,8 +164,16 @@ class THaito {
   platform::Date kaisaiDate_{};
   std::uint8_t shussoTosu_ = 0;
   bool hasRow_ = false;
-  Row row_{};
+  Row row_{};  // read into in place at every seek: its strings keep their buffers
+  std::uint8_t writtenType_ = 0;  // bet types 1 .. writtenType_ of row_ may hold a place
   Henkan henkan_{};
+  platform::DbStatement yearStatement_;
+  std::uint64_t yearSerial_ = 0;
+  const platform::Database* yearConnection_ = nullptr;
+  std::int64_t yearChanges_ = 0;  // the connection's count of rows written when the years were read
+  std::unordered_map<int, YearBlock> years_;  // the years read
+  mutable std::array<SplitPlaces, 9> split_{};
+  mutable std::uint16_t splitTypes_ = 0;  // bit b: bet type b of the current row is split
 };
 
 // Where a failed payout text is reported besides the error log: the automatic-betting window

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/DatabaseValue.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
@@ -132,6 +136,64 @@ TEST_F(HaitoTest, WinAndPlaceOnly) {
   EXPECT_EQ(text, "[払戻金]\r\n単勝 5 1,230円\r\n複勝 5 150円\r\n     12 210円\r\n     3 330円\r\n     7 290円");
 }
 
+// In that mode a seek reads its whole year once: every seek still answers as the full lookup of
+// the same race does, with the courses, days and years kept apart, a damaged or unusual row
+// answered as its own seek answers it, and rows written through the connection seen at once.
+TEST_F(HaitoTest, WinAndPlaceOnlyAnswersAsTheFullLookup) {
+  const Date nextYear{std::chrono::year{2025}, std::chrono::June, std::chrono::day{1}};
+  InsertRow(Day(1), "05", 1, 10, {{1, 1, "01", 210}, {2, 1, "01", 110}, {2, 2, "04", 150}, {2, 3, "07", 320}});
+  InsertRow(Day(1), "05", 2, 14, {{1, 1, "02", 990}, {2, 1, "02", 250}, {2, 2, "01", 130}});
+  InsertRow(Day(1), "06", 1, 8, {{1, 1, "04", 440}, {2, 1, "04", 160}, {2, 2, "01", 0}, {2, 3, "03", 300}});
+  InsertRow(Day(1), "05", 3, 12, {{1, 1, "05", 380}, {2, 1, "05", 120}});
+  dm_->conRace.Execute("UPDATE \"払戻\" SET \"複勝払戻払戻金1\" = 'x' WHERE \"レース番号\" = 3");
+  InsertRow(Day(1), "05", 5, 9, {{1, 1, "03", 560}, {2, 1, "0300000000", 170}, {2, 2, " 3", 180}});
+  InsertRow(Day(1), "5", 1, 7, {{1, 1, "06", 720}});
+  InsertRow(Day(1), "45", 2, 13, {{1, 1, "10", 1450}, {2, 1, "10", 390}});
+  InsertRow(Day(2), "05", 1, 16, {{1, 1, "09", 1230}, {2, 1, "09", 340}});
+  InsertRow(nextYear, "05", 1, 11, {{1, 1, "08", 870}, {2, 1, "08", 270}});
+  THaito fast;
+  fast.ReadWinAndPlaceOnly();
+  THaito full;
+  const auto same = [&](const std::string& course, int raceNo, Date day) {
+    SCOPED_TRACE(course + "/" + std::to_string(raceNo) + "/" + platform::FormatDbDate(day));
+    const int found = full.SeekHaraimodoshi(course, static_cast<std::uint8_t>(raceNo), day);
+    ASSERT_EQ(fast.SeekHaraimodoshi(course, static_cast<std::uint8_t>(raceNo), day), found);
+    EXPECT_EQ(fast.HasRow(), full.HasRow());
+    EXPECT_EQ(fast.GetShussoTosu(), full.GetShussoTosu());
+    for (std::uint8_t bet = 1; bet <= 2; ++bet) {
+      for (std::uint8_t uma = 0; uma <= 18; ++uma) {
+        EXPECT_EQ(fast.TryGetHaraimodoshi(bet, uma, 0, 0), full.TryGetHaraimodoshi(bet, uma, 0, 0)) << +bet << ":" << +uma;
+      }
+    }
+    std::string fastText, fullText;
+    const int textMade = full.MakeHaraimodoshiText(2, fullText);
+    EXPECT_EQ(fast.MakeHaraimodoshiText(99, fastText), textMade);
+    if (textMade == 0) {
+      std::string winText;
+      full.MakeHaraimodoshiText(1, winText);
+      EXPECT_EQ(fastText, "[払戻金]" + winText + fullText);
+    }
+  };
+  const std::tuple<std::string, int, Date> seeks[] = {
+      {"05", 2, Day(1)}, {"06", 1, Day(1)}, {"05", 1, Day(1)}, {"05", 3, Day(1)},  {"05", 4, Day(1)},
+      {"06", 2, Day(1)}, {"05", 1, Day(2)}, {"05", 5, Day(1)}, {"5", 1, Day(1)},   {"05", 1, nextYear},
+      {"05", 2, Day(3)}, {"45", 2, Day(1)}, {"05", 2, Day(1)},
+  };
+  for (const auto& [course, raceNo, day] : seeks) same(course, raceNo, day);
+  EXPECT_EQ(fast.SeekHaraimodoshi("05", 3, Day(1)), -999);
+  EXPECT_NE(LogText().find("払戻クラス - 払戻データ検索"), std::string::npos);
+  // Written through the connection after the year was read.
+  InsertRow(Day(1), "05", 4, 11, {{1, 1, "11", 670}, {2, 1, "11", 230}});
+  same("05", 4, Day(1));
+  dm_->conRace.Execute("UPDATE \"払戻\" SET \"単勝払戻払戻金1\" = 220 WHERE \"レース番号\" = 1 AND \"競馬場コード\" = '05'");
+  same("05", 1, Day(1));
+  EXPECT_EQ(fast.GetHaraimodoshi(1, 1, 0, 0), 220);
+  dm_->CloseRaceConnection();
+  EXPECT_EQ(fast.SeekHaraimodoshi("05", 1, Day(1)), -999);
+  dm_->OpenRaceConnection();
+  for (const auto& [course, raceNo, day] : seeks) same(course, raceNo, day);
+}
+
 // 複勝 has five places and ワイド seven: the last place of each is searched too.
 TEST_F(HaitoTest, LastPlacesOfPlaceAndWide) {
   InsertRow(Day(1), "05", 2, 16,
@@ -155,6 +217,59 @@ TEST_F(HaitoTest, EmptyPlaceEndsTheSearch) {
   std::string text;
   ASSERT_EQ(haito.MakeHaraimodoshiText(2, text), 0);
   EXPECT_EQ(text, "\r\n複勝 1 110円\r\n     2 120円");
+}
+
+// One lookup walks many races, as the simulation and the aggregation do: each seek answers with
+// its own race's places alone, whatever the races before held, were asked or failed on.
+TEST_F(HaitoTest, OneLookupWalksRaces) {
+  InsertRow(Day(1), "05", 11, 16, kDeadHeatRace);
+  InsertRow(Day(1), "05", 12, 9, {{1, 1, "03", 450}, {2, 1, "03", 120}, {2, 2, "09", 180}, {4, 1, "0309", 990}});
+  InsertRow(Day(1), "05", 10, 12, {{1, 1, "04", 380}});
+  dm_->conRace.Execute("UPDATE \"払戻\" SET \"単勝払戻払戻金1\" = '38O' WHERE \"レース番号\" = 10");
+  const auto paidList = [](const THaito& h, std::uint8_t bet) {
+    std::string out;
+    for (const THaito::Paid& p : h.GetPaidList(bet)) {
+      out += std::to_string(p.Numbers[0]) + "," + std::to_string(p.Numbers[1]) + "," + std::to_string(p.Numbers[2]) +
+             "=" + std::to_string(p.Yen) + ";";
+    }
+    return out;
+  };
+  THaito haito;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+    EXPECT_EQ(paidList(haito, 2), "5,0,0=150;12,0,0=210;3,0,0=330;7,0,0=290;");
+    EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 123450);
+    EXPECT_EQ(haito.GetHaraimodoshi(4, 5, 12, 0), 2350);
+    // A payout that is no number fails the seek; no row is current after it.
+    EXPECT_EQ(haito.SeekHaraimodoshi("05", 10, Day(1)), -999);
+    EXPECT_EQ(haito.TryGetHaraimodoshi(2, 5, 0, 0), std::nullopt);
+    EXPECT_THROW(haito.GetPaidList(2), std::runtime_error);
+    ASSERT_EQ(haito.SeekHaraimodoshi("05", 12, Day(1)), 0);
+    EXPECT_EQ(haito.GetShussoTosu(), 9);
+    EXPECT_EQ(paidList(haito, 2), "3,0,0=120;9,0,0=180;");
+    EXPECT_EQ(paidList(haito, 8), "");
+    // {bet type, horses, yen}: this race's places pay, the first race's do not.
+    const std::array<int, 5> asked[] = {{2, 3, 0, 0, 120}, {2, 12, 0, 0, 0}, {8, 12, 5, 7, 0}, {4, 3, 9, 0, 990},
+                                        {4, 5, 12, 0, 0}};
+    for (const auto& [bet, uma1, uma2, uma3, yen] : asked) {
+      EXPECT_EQ(haito.GetHaraimodoshi(static_cast<std::uint8_t>(bet), static_cast<std::uint8_t>(uma1),
+                                      static_cast<std::uint8_t>(uma2), static_cast<std::uint8_t>(uma3)),
+                yen);
+    }
+    std::string text;
+    ASSERT_EQ(haito.MakeHaraimodoshiText(99, text), 0);
+    EXPECT_EQ(text, "[払戻金]\r\n単勝 3 450円\r\n複勝 3 120円\r\n     9 180円\r\n馬連 3-9 990円");
+  }
+  // Reading 単勝 and 複勝 alone from now on: the other bet types of the races read in full
+  // before pay nothing.
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 123450);
+  haito.ReadWinAndPlaceOnly();
+  ASSERT_EQ(haito.SeekHaraimodoshi("05", 11, Day(1)), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(2, 7, 0, 0), 290);
+  EXPECT_EQ(haito.GetHaraimodoshi(8, 12, 5, 7), 0);
+  EXPECT_EQ(paidList(haito, 5), "");
 }
 
 TEST_F(HaitoTest, MailTextPerBetType) {
