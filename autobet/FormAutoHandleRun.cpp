@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <chrono>
@@ -153,13 +154,7 @@ void TfrmAutoHandle::timAutoTimer() {
   if (finished_) return;
   // A wake-up lets messages through (here and while it waits to retry a fetch or a vote): the
   // operator's schedule must not start another one meanwhile.
-  struct WakeUp {
-    bool& flag;
-    explicit WakeUp(bool& f) : flag(f) { flag = true; }
-    ~WakeUp() { flag = false; }
-    WakeUp(const WakeUp&) = delete;
-    WakeUp& operator=(const WakeUp&) = delete;
-  } wakeUp(inWakeUp_);
+  const QScopedValueRollback<bool> wakeUp(inWakeUp_, true);
   platform::ProcessMessages();
   const AutoHandleLinks& links = AutoHandleHooks();
   const bool ended = !links.RunCycle || links.RunCycle(cancel_);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -516,17 +517,20 @@ void QtGrid::SyncAll() {
   // A reset gives every section the default size; every row and column then gets its own. The
   // frozen parts are placed once at the end: placed after the rows, they would take the
   // columns' default widths and be resized back after the columns.
-  syncingAll_ = true;
-  syncing_ = true;
-  ForEachTable([this](QTableView& table, bool, bool) {
-    table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
-    table.verticalHeader()->setDefaultSectionSize(std::max(1, ViewHeight(grid_.DefaultRowHeight())));
-  });
-  syncing_ = false;
-  SyncRows(0, grid_.RowCount() - 1);
-  SyncCols(0, grid_.ColCount() - 1);
-  SyncSpans();
-  syncingAll_ = false;
+  // The flag is dropped however the sync ends: left set, the frozen parts would never be placed
+  // again.
+  {
+    const QScopedValueRollback<bool> syncingAll(syncingAll_, true);
+    syncing_ = true;
+    ForEachTable([this](QTableView& table, bool, bool) {
+      table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
+      table.verticalHeader()->setDefaultSectionSize(std::max(1, ViewHeight(grid_.DefaultRowHeight())));
+    });
+    syncing_ = false;
+    SyncRows(0, grid_.RowCount() - 1);
+    SyncCols(0, grid_.ColCount() - 1);
+    SyncSpans();
+  }
   PlaceFrozenParts();
 }
 
