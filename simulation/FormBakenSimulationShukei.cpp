@@ -170,7 +170,13 @@ void TfrmBakenSimulation::AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t
 }
 
 void TfrmBakenSimulation::SetupShukeiGrid() {
-  ::SetupShukeiGrid(grdShukei->store(), ListText(lstShukeiItem1), ListText(lstShukeiItem2));
+  platform::Grid& g = grdShukei->store();
+  ::SetupShukeiGrid(g, ListText(lstShukeiItem1), ListText(lstShukeiItem2));
+  // The key names (sires, breeders, courses) are wider than the figures: a shown name column
+  // takes a horse name of nine full-width letters.
+  constexpr int kNameWidth = 150;
+  for (const int c : {kShukeiColKey1Name, kShukeiColKey2Name})
+    if (!g.IsHiddenColumn(c)) g.SetColWidths(c, kNameWidth);
 }
 
 void TfrmBakenSimulation::RefreshShukeiTab() {
