@@ -149,11 +149,9 @@ void TShukeiAll::IndexHorses() {
   const std::size_t size = std::bit_ceil(horses_.size() + horses_.size() / 2 + 16);
   horseSlots_.assign(size, HorseSlot{});
   slotHorses_.assign(size, -1);
-  const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < horses_.size(); ++i) {
     const _KyosobaMasterInfo& h = horses_[i];
-    std::size_t at = HorseHome(h.KettoTorokuNo, mask);
-    while (horseSlots_[at].f >= 0 && horseSlots_[at].kettoNo != h.KettoTorokuNo) at = (at + 1) & mask;
+    const std::size_t at = HorseSlotOf(h.KettoTorokuNo);
     HorseSlot& slot = horseSlots_[at];
     if (slot.f >= 0) continue;  // a later record of the same number
     slot.kettoNo = h.KettoTorokuNo;
