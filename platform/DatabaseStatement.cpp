@@ -181,7 +181,7 @@ DbValue DbStatement::GetValue(int column) const {
   return value;
 }
 
-std::int32_t DbStatement::GetInt32(int column) const { return GetValue(column).AsInt32(); }
+std::int32_t DbStatement::GetInt32(int column) const { return CheckedInt32(GetInt64(column)); }
 
 std::int64_t DbStatement::GetInt64(int column) const {
   CheckColumn(column);

@@ -85,13 +85,14 @@ std::int64_t DbValue::AsInt64() const {
   return 0;
 }
 
-std::int32_t DbValue::AsInt32() const {
-  const std::int64_t v = AsInt64();
+std::int32_t CheckedInt32(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
     throw DbError("the number " + std::to_string(v) + " is outside the 32-bit integer range");
   }
   return static_cast<std::int32_t>(v);
 }
+
+std::int32_t DbValue::AsInt32() const { return CheckedInt32(AsInt64()); }
 
 double DbValue::AsDouble() const {
   switch (type_) {

@@ -43,6 +43,9 @@ class DbError : public std::runtime_error {
   int code_;
 };
 
+// A whole number narrowed to 32 bits; DbError when it lies outside that range.
+std::int32_t CheckedInt32(std::int64_t v);
+
 // One value to bind or store: NULL, an integer, a double or a text. Dates and date-times
 // become their ISO text when the value is made.
 class DbValue {

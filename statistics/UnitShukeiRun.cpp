@@ -53,15 +53,6 @@ const char* RunnerCondition(TShukeiRunnerQuery::Area area) {
   return area == TShukeiRunnerQuery::Area::Banei ? "AND SE.異常区分コード <= 0 " : "";
 }
 
-// A column read for every runner, as GetInt32 reads it but through the statement's integer path
-// (the same number, the same failure).
-int RunnerInt(const platform::DbStatement& s, int column) {
-  const std::int64_t v = s.GetInt64(column);
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    throw platform::DbError("the number " + std::to_string(v) + " is outside the 32-bit integer range");
-  }
-  return static_cast<int>(v);
-}
 
 // The race's columns of a row, found at the positions given in the order date, course, race
 // number, track, distance, turf going, dirt going, starters.
@@ -182,10 +173,10 @@ bool TShukeiRunnerQuery::ReadInRaceOrder() {
     ReadRunner& u = runners_.emplace_back();
     u.runnerRow = rows.GetInt64(1);
     try {
-      u.umaban = RunnerInt(rows, 2);
-      u.kettoNo = RunnerInt(rows, 3);
-      u.kakuteiChakujun = RunnerInt(rows, 4);
-      u.ijoKubun = RunnerInt(rows, 5);
+      u.umaban = rows.GetInt32(2);
+      u.kettoNo = rows.GetInt32(3);
+      u.kakuteiChakujun = rows.GetInt32(4);
+      u.ijoKubun = rows.GetInt32(5);
     } catch (const std::exception&) {
       u.failure = std::current_exception();
     }
@@ -241,10 +232,10 @@ bool TShukeiRunnerQuery::Next(TShukeiRunnerRow& row) {
     ReadRaceColumns(scan_, {0, 1, 2, 4, 5, 6, 7, 11}, row);
   }
   row.runnerRow = scan_.GetInt64(14);
-  row.umaban = RunnerInt(scan_, 3);
-  row.kettoNo = RunnerInt(scan_, 8);
-  row.kakuteiChakujun = RunnerInt(scan_, 9);
-  row.ijoKubun = RunnerInt(scan_, 10);
+  row.umaban = scan_.GetInt32(3);
+  row.kettoNo = scan_.GetInt32(8);
+  row.kakuteiChakujun = scan_.GetInt32(9);
+  row.ijoKubun = scan_.GetInt32(10);
   return true;
 }
 
