@@ -573,7 +573,7 @@ void TfrmRoughRaceInfo::btnSaveGridDataClick() {
       const platform::DateTime now = platform::Clock::Now();
       const platform::Date day = platform::DateOf(now);
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(platform::TimeOfDay(now)).count();
-      char stamp[32];
+      char stamp[64];
       std::snprintf(stamp, sizeof stamp, "%04d%02u%02u_%02lld%02lld%02lld", static_cast<int>(day.year()),
                     static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()), static_cast<long long>(secs / 3600),
                     static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));

@@ -135,7 +135,9 @@ TEST_F(VoteNeverTwice, UnconfirmedReplyStaysPossiblyBought) {
     dialogs_->ClearBoxes();
     Vote(r.ipat, lines);
     ASSERT_FALSE(dialogs_->boxes().empty());
-    if (settlesLater) EXPECT_TRUE(Has(dialogs_->boxes().front().text, "中断した投票の結果\r\n購入した買い目：3点"));
+    if (settlesLater) {
+      EXPECT_TRUE(Has(dialogs_->boxes().front().text, "中断した投票の結果\r\n購入した買い目：3点"));
+    }
     const bool bought = r.confirmed || settlesLater;
     EXPECT_TRUE(Has(dialogs_->boxes().back().text, bought ? "すでに購入した買い目が3点" : "購入されたか確認できなかった買い目が3点"));
     EXPECT_TRUE(Has(t_.TohyoOutcome, "送信する買い目がありません"));

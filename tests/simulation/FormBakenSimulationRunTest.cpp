@@ -159,7 +159,9 @@ TEST_F(SimWindow, Race200mNeverGoingTested) {
     EXPECT_EQ(window_->LastRunResult(), TSimulationRun::kFinished) << c.kyori;
     EXPECT_EQ(window_->edtTaishoRace->text().toStdString(), c.taisho) << c.kyori;
     ASSERT_EQ(dialogs_.boxes().size(), c.boxes) << c.kyori;
-    if (c.boxes > 0) EXPECT_EQ(dialogs_.boxes()[0].text, "シミュレーション可能なレースが１件もありません");
+    if (c.boxes > 0) {
+      EXPECT_EQ(dialogs_.boxes()[0].text, "シミュレーション可能なレースが１件もありません");
+    }
   }
 }
 
@@ -202,8 +204,12 @@ TEST_F(SimWindow, AreaChangeReloadsAggregation) {
     EXPECT_EQ(areas.size(), c.areaIndex == 0 ? 1u : 2u);
     EXPECT_EQ(run.KettoLoads(), changes) << c.areaIndex;
     EXPECT_GT(races, changes);  // races of one area in a row, loaded once
-    if (c.areaIndex == 0) EXPECT_EQ(changes, 1);
-    if (c.areaIndex == 1) EXPECT_GE(changes, 2);
+    if (c.areaIndex == 0) {
+      EXPECT_EQ(changes, 1);
+    }
+    if (c.areaIndex == 1) {
+      EXPECT_GE(changes, 2);
+    }
   }
 }
 
