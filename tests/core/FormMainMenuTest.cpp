@@ -54,6 +54,7 @@
 #include "simulation/ClassSimulationJoken.h"
 #include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
 
@@ -178,8 +179,7 @@ class FormMainCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQApplication();
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
-    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (dir.path() / "config").string());
     platform::SetProgramFolder(dir.path());
     MakeTestInstallation(dir.path(), config, log, dm);
     frm = std::make_unique<TfrmMain>();
@@ -194,11 +194,7 @@ class FormMainCommands : public ::testing::Test {
     log.reset();
     config.reset();
     platform::SetProgramFolder({});
-    if (oldXdg_) {
-      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
   }
 
   // The day's log as written so far; the log object is closed for it.
@@ -223,7 +219,7 @@ class FormMainCommands : public ::testing::Test {
   std::unique_ptr<TfrmMain> frm;
 
  private:
-  std::optional<std::string> oldXdg_;
+  std::optional<ScopedEnv> configHome_;
 };
 
 TEST_F(FormMainCommands, MenuStateFollowsTheInstalledLinks) {

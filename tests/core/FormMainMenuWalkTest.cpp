@@ -34,6 +34,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -108,8 +109,7 @@ class FormMainMenuWalk : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     EnsureQApplication();
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
-    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 10));
     platform::SetProgramFolder(home.path());
     dataModule_ = std::make_unique<TdmdKV>();
@@ -136,11 +136,7 @@ class FormMainMenuWalk : public ::testing::TestWithParam<bool> {
     dataModule_.reset();
     platform::SetProgramFolder({});
     platform::Clock::ReleaseForTest();
-    if (oldXdg_) {
-      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
   }
 
   // Everything the user sees now: the frame's child windows and the top-level windows.
@@ -176,7 +172,7 @@ class FormMainMenuWalk : public ::testing::TestWithParam<bool> {
 
  private:
   std::unique_ptr<TdmdKV> dataModule_;
-  std::optional<std::string> oldXdg_;
+  std::optional<ScopedEnv> configHome_;
 };
 
 TEST_P(FormMainMenuWalk, EveryItemOpensItsWindowOrRunsItsCommandWithoutAnErrorBox) {

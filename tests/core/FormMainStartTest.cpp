@@ -51,6 +51,7 @@
 #include "tests/support/LocalServer.h"
 #include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tools/Generator.h"
 
@@ -101,8 +102,7 @@ class FormMainStart : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQApplication();
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
-    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 12, 22, 10));
     platform::SetProgramFolder(home.path());
     dataModule_ = std::make_unique<TdmdKV>();
@@ -116,11 +116,7 @@ class FormMainStart : public ::testing::Test {
     AutoBaoExportRunner = nullptr;
     platform::SetProgramFolder({});
     platform::Clock::ReleaseForTest();
-    if (oldXdg_) {
-      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
   }
 
   void WritePlatformIni(const std::string& sections, const std::string& online = "online") {
@@ -157,7 +153,7 @@ class FormMainStart : public ::testing::Test {
 
  private:
   std::unique_ptr<TdmdKV> dataModule_;
-  std::optional<std::string> oldXdg_;
+  std::optional<ScopedEnv> configHome_;
 };
 
 std::int64_t Races(bool central) {

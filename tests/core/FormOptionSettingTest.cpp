@@ -28,6 +28,7 @@
 #include "platform/ScriptedDialogService.h"
 #include "platform/UserKeyStore.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -49,8 +50,7 @@ class FormOptionSettingTest : public ::testing::Test {
     EnsureQApplication();
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 15, 10, 0, 0));
     // The dialog writes the account where the program's settings read it: the user's folder.
-    if (const char* old = getenv("XDG_CONFIG_HOME")) oldXdg_ = old;
-    setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (tmp_ / "config").string());
     fs::create_directories(home_ / "Log");
     config_ = std::make_unique<TConfig>(home_, platform::UserConfigFolder());
     Config = config_.get();
@@ -61,11 +61,7 @@ class FormOptionSettingTest : public ::testing::Test {
     ErrorLog = nullptr;
     log_.reset();
     Config = nullptr;
-    if (oldXdg_) {
-      setenv("XDG_CONFIG_HOME", oldXdg_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
     platform::Clock::ReleaseForTest();
   }
 
@@ -88,7 +84,7 @@ class FormOptionSettingTest : public ::testing::Test {
   platform::ScopedScriptedDialogs dialogs_;
   TempDir tmp_{"fenlow-options"};
   fs::path home_ = tmp_ / "home";
-  std::optional<std::string> oldXdg_;
+  std::optional<ScopedEnv> configHome_;
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
 };

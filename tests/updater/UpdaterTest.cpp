@@ -25,6 +25,7 @@
 #include "platform/ProgramLock.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "updater/ClassConfigShukei.h"
 #include "updater/FormMain.h"
@@ -51,8 +52,7 @@ class Updater : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQApplication();
-    oldConfig_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (dir_ / "config").string());
     fs::create_directories(package_);
     fs::create_directories(install_);
     Write(install_ / "fenlow", "old program");
@@ -61,13 +61,7 @@ class Updater : public ::testing::Test {
     Write(install_ / "db/master.mdb", "old master");
     Record(TfrmMain::kProductName, install_.string() + "/");
   }
-  void TearDown() override {
-    if (oldConfig_.empty()) {
-      unsetenv("XDG_CONFIG_HOME");
-    } else {
-      setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    }
-  }
+  void TearDown() override { configHome_.reset(); }
   void Record(const std::string& displayName, const std::string& location) {
     platform::IniFile record(updater::InstallRecordFile());
     record.WriteString(updater::ProductCode(), "DisplayName", displayName);
@@ -85,7 +79,7 @@ class Updater : public ::testing::Test {
   fs::path package_ = dir_ / "package";
   fs::path install_ = dir_ / "install";
   platform::ScopedScriptedDialogs dialogs_;
-  std::string oldConfig_;
+  std::optional<ScopedEnv> configHome_;
 };
 
 TEST_F(Updater, APackageOfOnlyAggregationFilesRefusesToStart) {
