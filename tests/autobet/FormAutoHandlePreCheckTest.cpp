@@ -21,6 +21,7 @@
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/JokenLineSupport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TestMainFrame.h"
@@ -32,15 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A ticked central condition for race 1 of every course, 100 yen.
-std::string RaceOneJoken() {
-  std::vector<std::string> all(kAutoHandleJokenItems);
-  for (const auto& [i, v] : std::vector<std::pair<int, std::string>>{{1, "1"},  {2, "0"},  {15, "1"},  {16, "1"},
-                                                                      {17, "1"}, {18, "1"}, {19, "1"},  {20, "1"},
-                                                                      {23, "1"}, {133, "100"}, {135, "1"}}) {
-    all[static_cast<std::size_t>(i)] = v;
-  }
-  return JoinCommaText(all);
-}
+std::string RaceOneJoken() { return TickedCentralJoken(1, 1); }
 
 struct PreCheckCall {
   platform::Date day;

@@ -39,6 +39,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/QtGrid.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/JokenLineSupport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RowText.h"
@@ -47,17 +48,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Line(std::initializer_list<std::pair<int, std::string>> items) {
-  std::vector<std::string> all(kAutoHandleJokenItems);
-  for (const auto& [index, text] : items) all[static_cast<std::size_t>(index)] = text;
-  return JoinCommaText(all);
-}
-
 // A ticked central condition with its race numbers, so that each row can be told apart.
-std::string Numbered(int n) {
-  return Line({{1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, std::to_string(n)},
-               {20, std::to_string(n)}, {23, "1"}, {133, "100"}, {135, "1"}});
-}
+std::string Numbered(int n) { return TickedCentralJoken(n, n); }
 
 class AutoHandleForm : public race_test::RaceDbFixture {
  protected:
@@ -208,8 +200,8 @@ TEST_F(AutoHandleForm, EditorChecks) {
 }
 
 TEST_F(AutoHandleForm, ShowingAConditionAndTheUnknownRaceTypeCode) {
-  WriteList({Line({{1, "0"}, {2, "0"}, {7, "250"}, {8, "消えた種別"}, {15, "1"}, {23, "4"}, {45, "2.5"},
-                   {133, "300"}, {135, "0"}, {260, "2"}, {261, "00000001"}})});
+  WriteList({JokenLine({{1, "0"}, {2, "0"}, {7, "250"}, {8, "消えた種別"}, {15, "1"}, {23, "4"}, {45, "2.5"},
+                        {133, "300"}, {135, "0"}, {260, "2"}, {261, "00000001"}})});
   Open();
   ASSERT_EQ(form_->JokenRowCount(), 1);
   EXPECT_EQ(Cell(20, 1), "未設定");
@@ -548,8 +540,8 @@ TEST_F(AutoHandleForm, ALocalConditionTriesTheRakutenAccountBeforeAsking) {
   AddRace("42", 1, 2);
   for (int h = 1; h <= 2; ++h) AddRunner("42", 1, h);
   // Area 1 (local racing), race 1.
-  WriteList({Line({{1, "1"}, {2, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {23, "1"},
-                   {133, "100"}, {135, "1"}})});
+  WriteList({JokenLine({{1, "1"}, {2, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {23, "1"},
+                        {133, "100"}, {135, "1"}})});
   Open();
   bool started = false;
   AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return started = true; };

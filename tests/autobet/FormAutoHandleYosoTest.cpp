@@ -28,6 +28,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/UserKeyStore.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/JokenLineSupport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtApp.h"
@@ -38,14 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A ticked central condition for race 1 .. 12.
-std::string TickedLine() {
-  std::vector<std::string> all(kAutoHandleJokenItems);
-  for (const auto& [index, text] : std::vector<std::pair<int, std::string>>{
-           {1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "12"}, {23, "1"},
-           {133, "100"}, {135, "1"}})
-    all[static_cast<std::size_t>(index)] = text;
-  return JoinCommaText(all);
-}
+std::string TickedLine() { return TickedCentralJoken(1, 12); }
 
 class AutoHandleYosoForm : public race_test::RaceDbFixture {
  protected:

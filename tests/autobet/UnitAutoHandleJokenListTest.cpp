@@ -11,22 +11,16 @@
 
 #include "autobet/ClassAutoHandleJoken.h"
 #include "core/ClassConfig.h"
+#include "tests/autobet/JokenLineSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// A condition line with the given items set and every other item empty.
-std::string Line(std::initializer_list<std::pair<int, const char*>> items) {
-  std::vector<std::string> all(kAutoHandleJokenItems);
-  for (const auto& [index, text] : items) all[static_cast<std::size_t>(index)] = text;
-  return JoinCommaText(all);
-}
-
 TEST(JokenListRowTest, TextsOfTheColumns) {
   TAutoHandleJoken joken;
   // Four goings ticked, central, no account.
-  const std::string line = Line({{1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {23, "1"},
-                                 {133, "100"}, {135, "0"}});
+  const std::string line = JokenLine({{1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {23, "1"},
+                                      {133, "100"}, {135, "0"}});
   JokenListRow row = LoadJokenRow(joken, line);
   EXPECT_EQ(row[1], "1");
   EXPECT_EQ(row[2], "中央");
@@ -35,7 +29,7 @@ TEST(JokenListRowTest, TextsOfTheColumns) {
   EXPECT_EQ(row[kJokenListLineCol], line);
 
   // Only 良 and 重; a local area shows the Rakuten account whatever its number.
-  row = LoadJokenRow(joken, Line({{2, "1"}, {15, "1"}, {17, "1"}, {23, "2"}, {133, "100"}, {135, "3"}}));
+  row = LoadJokenRow(joken, JokenLine({{2, "1"}, {15, "1"}, {17, "1"}, {23, "2"}, {133, "100"}, {135, "3"}}));
   EXPECT_EQ(row[1], "0");
   EXPECT_EQ(row[7], "良,重");
   EXPECT_EQ(row[20], "楽天銀行");
@@ -87,10 +81,10 @@ TEST(JokenListColumnsTest, HiddenWhileEveryRowShowsAStar) {
 
 TEST(JokenListCoursesTest, CodesOfTickedRowsOnceInOrder) {
   TAutoHandleJoken joken;
-  JokenListRow a = LoadJokenRow(joken, Line({{1, "1"}, {3, "0506"}}));
-  JokenListRow b = LoadJokenRow(joken, Line({{1, "1"}, {3, "06057"}}));
-  JokenListRow off = LoadJokenRow(joken, Line({{1, "0"}, {3, "09"}}));
-  JokenListRow odd = LoadJokenRow(joken, Line({{1, "1"}, {3, "x'08"}}));
+  JokenListRow a = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "0506"}}));
+  JokenListRow b = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "06057"}}));
+  JokenListRow off = LoadJokenRow(joken, JokenLine({{1, "0"}, {3, "09"}}));
+  JokenListRow odd = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "x'08"}}));
   const std::vector<std::string> codes = GetCourseCodes(joken, {a, off, b, odd});
   EXPECT_EQ(codes, (std::vector<std::string>{"05", "06", "x'", "08"}));
   std::vector<std::pair<std::string, std::string>> params;
