@@ -21,6 +21,19 @@
 #include "tests/autobet/ScriptedBettingService.h"
 #include "tests/support/TempDir.h"
 
+// The accounts the tests' betting services know, chosen as the user's: the IPAT account of set
+// `ipatSet` and the Rakuten account.
+inline void SelectTestAccounts(TConfig& config, int ipatSet) {
+  config.SelectedInetID = "AB12CD34";
+  config.SelectedKanyushaNo = "12345678";
+  config.SelectedAnshoNo = "9876";
+  config.SelectedParsNo = "5555";
+  config.SelectedIpatSetNo = ipatSet;
+  config.SelectedRakutenID = "raku";
+  config.SelectedRakutenPass = "secret-pass";
+  config.SelectedRakutenPin = "4321";
+}
+
 class VoteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,14 +43,7 @@ class VoteTest : public ::testing::Test {
     Config = config_.get();
     log_ = std::make_unique<TErrorLog>(tmp_.path());
     ErrorLog = log_.get();
-    Config->SelectedInetID = "AB12CD34";
-    Config->SelectedKanyushaNo = "12345678";
-    Config->SelectedAnshoNo = "9876";
-    Config->SelectedParsNo = "5555";
-    Config->SelectedIpatSetNo = 2;
-    Config->SelectedRakutenID = "raku";
-    Config->SelectedRakutenPass = "secret-pass";
-    Config->SelectedRakutenPin = "4321";
+    SelectTestAccounts(*Config, 2);
     platform::SetBettingService(&service_);
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "import/FormNVLink.h"
 #include "platform/PracticeBetting.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/VoteTestSupport.h"
 #include "tests/import/LinkImportTestSupport.h"
 #include "tests/support/ImportStored.h"
 #include "tests/support/LocalServer.h"
@@ -80,14 +81,7 @@ TEST(AutoHandleWholeDay, ThreeConditionsFromMorningToTheLastRace) {
                                 "Limit=10000000\r\n");
   platform::PracticeBetting practice(betting, {fs::path(Config->DatabaseDir + Config->RaceDbFile)}, home / "key");
   platform::SetBettingService(&practice);
-  Config->SelectedInetID = "AB12CD34";
-  Config->SelectedKanyushaNo = "12345678";
-  Config->SelectedAnshoNo = "9876";
-  Config->SelectedParsNo = "5555";
-  Config->SelectedIpatSetNo = 1;
-  Config->SelectedRakutenID = "raku";
-  Config->SelectedRakutenPass = "secret-pass";
-  Config->SelectedRakutenPin = "4321";
+  SelectTestAccounts(*Config, 1);
   Config->JVLinkInstalled = Config->UmaConnInstalled = true;
 
   // The mail goes to a local SMTP server.
