@@ -36,7 +36,7 @@ constexpr std::int64_t kRakutenLimit = 500'000;
 
 // n different single 馬連 lines of 1 to 5 units: Tokyo R11 (central) or Urawa R3 (local), then
 // the empty end of the list.
-std::vector<std::string> Lines(bool ipat, int n) {
+inline std::vector<std::string> Lines(bool ipat, int n) {
   std::vector<std::string> lines;
   const int horses = ipat ? 15 : 14;
   for (int a = 1; a <= horses && static_cast<int>(lines.size()) < n; ++a) {
@@ -53,19 +53,19 @@ std::vector<std::string> Lines(bool ipat, int n) {
 
 // A bet as both the ledger and the raw vote log show it: the three 18-character places in the
 // central order, then the units.
-std::string BetKey(const std::string& line) {
+inline std::string BetKey(const std::string& line) {
   if (line.size() == kIpatLineLength) return line.substr(11, 54) + "/" + line.substr(65, 5);
   // Single-combination local lines keep their place order.
   return line.substr(11, 18) + line.substr(35, 18) + line.substr(59, 18) + "/" + line.substr(83, 5);
 }
 
-std::multiset<std::string> BetKeys(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+inline std::multiset<std::string> BetKeys(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
   std::multiset<std::string> keys;
   for (std::size_t i = from; i < to; ++i) keys.insert(BetKey(lines[i]));
   return keys;
 }
 
-std::int64_t Amount(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+inline std::int64_t Amount(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
   std::int64_t sum = 0;
   for (std::size_t i = from; i < to; ++i) {
     sum += 100 * (lines[i].size() == kIpatLineLength ? IpatLineKuchisu(lines[i]) : RakutenLineKuchisu(lines[i]));
@@ -177,6 +177,6 @@ class VoteE2E : public VoteTest {
   TTohyoKaime t_;
 };
 
-const char* Name(bool ipat) { return ipat ? "IPAT" : "Rakuten"; }
+inline const char* Name(bool ipat) { return ipat ? "IPAT" : "Rakuten"; }
 
 }  // namespace

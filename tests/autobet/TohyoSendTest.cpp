@@ -143,7 +143,9 @@ TEST_F(TohyoSend, ALostReplyIsBoughtOnce) {
     const std::int64_t bought = service_.Bought;
     EXPECT_EQ(t_->TohyoKekka[static_cast<std::size_t>(r.lostBlock)].KonyuKingaku,
               bought - Amount(lines, 0, static_cast<std::size_t>(50 * r.lostBlock)));
-    if (r.accepted[0] == '\0') EXPECT_EQ(bought, Amount(lines, 0, static_cast<std::size_t>(r.lines)));
+    if (r.accepted[0] == '\0') {
+      EXPECT_EQ(bought, Amount(lines, 0, static_cast<std::size_t>(r.lines)));
+    }
     std::int64_t logged = 0;
     for (const auto& f : VoteLogs()) logged += static_cast<std::int64_t>(Records(f).size());
     EXPECT_EQ(logged, r.records);

@@ -80,8 +80,9 @@ TEST(FrameUmaJoken, RowsOfARunnerPage) {
       EXPECT_EQ(static_cast<QLineEdit*>(box)->maxLength(), r.width) << r.box;
       // The upper box of a pair takes the same characters.
       const std::string name = r.box;
-      if (auto* upper = qobject_cast<QLineEdit*>(uma_joken::Find(&page, name.substr(0, name.size() - 1) + "2")))
+      if (auto* upper = qobject_cast<QLineEdit*>(uma_joken::Find(&page, name.substr(0, name.size() - 1) + "2"))) {
         EXPECT_EQ(upper->maxLength(), r.width) << r.box;
+      }
     }
   }
   // The names exist on places 2 and 3, hidden.

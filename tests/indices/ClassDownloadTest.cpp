@@ -77,7 +77,7 @@ TEST_F(IndicesFixture, RowCheckRefusesWithTheTextOfTheFirstFailingCheck) {
   }
   lines.clear();
   // A value that does not read as a number counts -1 and passes.
-  for (const std::string row : {good, kId + ",999.99,,2,,1..2", kId + ",-5,x,+2,0,3,"}) {
+  for (const std::string& row : {good, kId + ",999.99,,2,,1..2", kId + ",-5,x,+2,0,3,"}) {
     const bool ok = row.find('x') == std::string::npos;
     EXPECT_EQ(download->CheckGaibuSisuRow(SplitCommaText(row)), ok) << row;
   }

@@ -41,7 +41,7 @@ TEST(AccessDatabase, ReadsTheRowsOfATableAsTexts) {
 
 TEST(AccessDatabase, AFileThatIsNoJetDatabaseDoesNotOpen) {
   TempDir dir;
-  for (const std::string bytes : {std::string("not a database"), std::string(8192, '\x01'), std::string()}) {
+  for (const std::string& bytes : {std::string("not a database"), std::string(8192, '\x01'), std::string()}) {
     std::ofstream(dir / "x.mdb", std::ios::binary) << bytes;
     platform::AccessDatabase db;
     EXPECT_FALSE(db.Open(dir / "x.mdb"));

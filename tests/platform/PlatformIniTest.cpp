@@ -95,7 +95,9 @@ TEST_F(PlatformIniTest, DemoClockStartOnlyAsATimeOfDay) {
     ASSERT_TRUE(ini.Load());
     int hour = -1, minute = -1;
     EXPECT_EQ(ini.DemoClockStart(hour, minute), c.set) << c.text;
-    if (c.set) EXPECT_EQ(std::pair(hour, minute), std::pair(c.hour, c.minute)) << c.text;
+    if (c.set) {
+      EXPECT_EQ(std::pair(hour, minute), std::pair(c.hour, c.minute)) << c.text;
+    }
   }
   PlatformIni none(home_ / "missing");
   int hour = 0, minute = 0;

@@ -30,7 +30,9 @@ using sim_test::SimWindow;
 TEST_F(SimWindow, EveryKeyHasOneControl) {
   for (const auto& d : window_->Controls()) {
     ASSERT_NE(d.Widget, nullptr) << d.Name;
-    if (d.Kind != TfrmBakenSimulation::Kind::Radio) EXPECT_EQ(window_->Control(d.Name), d.Widget) << d.Name;
+    if (d.Kind != TfrmBakenSimulation::Kind::Radio) {
+      EXPECT_EQ(window_->Control(d.Name), d.Widget) << d.Name;
+    }
   }
   EXPECT_EQ(window_->Controls().size(), TSimulationJoken::SettingKeys().size() - 2);
 }

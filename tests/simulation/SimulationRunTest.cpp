@@ -403,7 +403,9 @@ TEST_F(SimRunGenerated, SkippedLoadsKeepResult) {
       EXPECT_EQ(run.LoadNeeds().UmaInfo, statistics || c.umaInfo) << c.name;
       EXPECT_EQ(run.LoadNeeds().Mining, statistics || c.mining) << c.name;
       EXPECT_EQ(run.LoadNeeds().OtherSisu, statistics) << c.name;
-      if (statistics) EXPECT_GT(collected, 0) << c.name;
+      if (statistics) {
+        EXPECT_GT(collected, 0) << c.name;
+      }
       EXPECT_GT(run.RunFigures().Races, 0) << c.name;
       results[statistics ? 1 : 0] = Result(grid, run.Totals());
     }

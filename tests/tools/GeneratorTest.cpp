@@ -630,7 +630,9 @@ TEST(Generator, ARacingDayIsServedByTheClock) {
     if (ra.compare(0, 2, "RA") != 0) continue;
     const std::string key = ra.substr(11, 8) + ra.substr(19, 2) + ra.substr(25, 2);
     const int post = std::stoi(ra.substr(873, 4));
-    if (key == moved) EXPECT_EQ(ra.substr(873, 4), newStart);
+    if (key == moved) {
+      EXPECT_EQ(ra.substr(873, 4), newStart);
+    }
     const int h = post / 100, mi = post % 100;
     const auto before = results(mi == 0 ? h - 1 : h, mi == 0 ? 59 : mi - 1);
     const auto at = results(h, mi);
@@ -643,7 +645,9 @@ TEST(Generator, ARacingDayIsServedByTheClock) {
     const auto early = LiveAt(oddsFile, morning / 60, morning % 60);
     EXPECT_EQ(CountKind(early, "O1", '1'), 1) << key;
     EXPECT_EQ(CountKind(early, "O1", '3'), 0) << key;
-    if (key != moved) EXPECT_EQ(CountKind(LiveAt(oddsFile, h, mi), "O1", '3'), 1) << key;
+    if (key != moved) {
+      EXPECT_EQ(CountKind(LiveAt(oddsFile, h, mi), "O1", '3'), 1) << key;
+    }
   }
 }
 
