@@ -12,18 +12,7 @@
 #include "platform/DialogService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtDialogButtons.h"
-
-namespace {
-
-bool EndsWithSeparator(const QString& path) { return path.endsWith('/') || path.endsWith('\\'); }
-
-// The root folder keeps its separator: without it the path would name nothing.
-QString WithoutOneTrailingSeparator(const QString& path) {
-  if (path.size() > 1 && EndsWithSeparator(path)) return path.left(path.size() - 1);
-  return path;
-}
-
-}  // namespace
+#include "platform/QtFolderPath.h"
 
 TfrmGetDirectory::TfrmGetDirectory(QWidget* parent, std::filesystem::path programFolder)
     : QDialog(parent),
@@ -71,9 +60,9 @@ int TfrmGetDirectory::Execute(const QString& caption, const QString& initialPath
   if (!initialPath.isEmpty()) {
     edtFullPath->setText(initialPath);
   } else if (!subFolder.isEmpty()) {
-    edtFullPath->setText(EndsWithSeparator(program) ? program + subFolder : program + "/" + subFolder);
+    edtFullPath->setText(platform::EndsWithSeparator(program) ? program + subFolder : program + "/" + subFolder);
   } else {
-    edtFullPath->setText(WithoutOneTrailingSeparator(program));
+    edtFullPath->setText(platform::WithoutTrailingSeparator(program));
   }
   // Open the tree at the shown folder without selecting it, so that the box keeps its text.
   const QModelIndex shown = folders_->index(edtFullPath->text());
@@ -84,16 +73,10 @@ int TfrmGetDirectory::Execute(const QString& caption, const QString& initialPath
   return exec();
 }
 
-QString TfrmGetDirectory::GetPath() const { return WithoutOneTrailingSeparator(edtFullPath->text()); }
+QString TfrmGetDirectory::GetPath() const { return platform::WithoutTrailingSeparator(edtFullPath->text()); }
 
 QString TfrmGetDirectory::JoinPath(const QString& folder, const QString& subFolder) {
-  const QString trimmed = folder.trimmed();
-  const QString sub = subFolder.trimmed();
-  QString base = trimmed;
-  if (EndsWithSeparator(base)) base.chop(1);
-  // The root folder alone stays the root folder.
-  if (sub.isEmpty()) return base.isEmpty() ? trimmed : base;
-  return base + "/" + sub;
+  return platform::JoinFolderPath(folder, subFolder);
 }
 
 int TfrmGetDirectory::ConfirmFolder(const QString& path) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/DialogService.h"
+#include "platform/QtFolderPath.h"
 
 namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -93,10 +94,7 @@ void TfrmGetDirectory::dirList1Change() {
 }
 
 QString TfrmGetDirectory::JoinPath(const QString& folder, const QString& subFolder) {
-  QString f = folder.trimmed();
-  const QString sub = subFolder.trimmed();
-  if (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
-  return sub.isEmpty() ? f : f + QLatin1Char('/') + sub;
+  return platform::JoinFolderPath(folder, subFolder);
 }
 
 void TfrmGetDirectory::btnOKClick() {
@@ -108,8 +106,4 @@ void TfrmGetDirectory::btnOKClick() {
   edtFullPath->setFocus();
 }
 
-QString TfrmGetDirectory::GetPath() const {
-  QString path = edtFullPath->text();
-  if (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
-  return path;
-}
+QString TfrmGetDirectory::GetPath() const { return platform::WithoutTrailingSeparator(edtFullPath->text()); }
