@@ -95,14 +95,8 @@ void TAutoHandleConfig::ReadMailAccount() {
     platform::UserKeyStore store(userFolder_);
     if (!store.OpenKey(false)) return;
     const std::string account = store.ReadString(kMailAccountName);
-    const std::string stored = store.ReadString(kMailPassName);
-    platform::DataProtection protection(userFolder_);
-    const auto pass = protection.ReadProtectedOrPlain(stored);
+    const auto pass = platform::DataProtection(userFolder_).ReadSecret(store, kMailPassName);
     if (!pass) return;  // protected for another user, or damaged
-    // A password that an earlier installation kept in clear must not stay so on disk.
-    if (!stored.empty() && !platform::DataProtection::IsProtected(stored)) {
-      store.WriteString(kMailPassName, protection.Protect(*pass));
-    }
     MailAccount = account;
     MailPass = *pass;
   } catch (const std::exception&) {

@@ -87,14 +87,8 @@ YosoFtpAccount TYosoUpload::ReadAccount() const {
   try {
     platform::UserKeyStore store(userFolder_);
     if (!store.OpenKey(false)) return account;
-    const std::string stored = store.ReadString(kPassName);
-    platform::DataProtection protection(userFolder_);
-    const auto pass = protection.ReadProtectedOrPlain(stored);
+    const auto pass = platform::DataProtection(userFolder_).ReadSecret(store, kPassName);
     if (!pass) return account;  // protected for another user, or damaged
-    // A password kept in clear must not stay so on disk.
-    if (!stored.empty() && !platform::DataProtection::IsProtected(stored)) {
-      store.WriteString(kPassName, protection.Protect(*pass));
-    }
     account.Host = store.ReadString(kHostName);
     account.User = store.ReadString(kUserName);
     account.Password = *pass;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Base64.h"
+#include "platform/UserKeyStore.h"
 
 namespace platform {
 namespace {
@@ -148,6 +149,14 @@ bool DataProtection::IsProtected(std::string_view value) { return value.substr(0
 std::optional<std::string> DataProtection::ReadProtectedOrPlain(std::string_view value) {
   if (IsProtected(value)) return Unprotect(value);
   return std::string(value);
+}
+
+std::optional<std::string> DataProtection::ReadSecret(UserKeyStore& store, std::string_view name) {
+  const std::string stored = store.ReadString(name);
+  auto plain = ReadProtectedOrPlain(stored);
+  // A secret kept in clear must not stay so on disk.
+  if (plain && !stored.empty() && !IsProtected(stored)) store.WriteString(name, Protect(*plain));
+  return plain;
 }
 
 }  // namespace platform

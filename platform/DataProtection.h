@@ -18,6 +18,8 @@ namespace platform {
 
 // The key file cannot be made or read, or is damaged. The texts never hold a protected value
 // or its plain text.
+class UserKeyStore;
+
 class DataProtectionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -51,6 +53,9 @@ class DataProtection {
   // A protected value unprotected; any other value is a plain one from an earlier
   // installation and comes back unchanged.
   std::optional<std::string> ReadProtectedOrPlain(std::string_view value);
+  // The secret kept under `name` in the open key store, unprotected; one an earlier installation
+  // kept in clear is stored protected at once. Nothing when it does not open for this user.
+  std::optional<std::string> ReadSecret(UserKeyStore& store, std::string_view name);
 
  private:
   // Loads the key, making it first when `create` is set; false when there is none.
