@@ -34,6 +34,7 @@
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/ClassAutoHandleJoken.h"
+#include "autobet/ClassAutoHandleRaces.h"
 #include "autobet/FormAutoHandleLinks.h"
 #include "autobet/FormAutoHandleOption.h"
 #include "autobet/FormFukusuJoSentaku.h"
@@ -178,11 +179,7 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
 
   // Files and the run's folder.
   listFile_ = platform::ProgramFolder() / kJokenListFileName;
-  const platform::Date today = platform::Clock::Today();
-  char day[16];
-  std::snprintf(day, sizeof day, "%04d/%02u/%02u", static_cast<int>(today.year()), static_cast<unsigned>(today.month()),
-                static_cast<unsigned>(today.day()));
-  logFolder_ = platform::ProgramFolder() / "Auto" / std::string(day, 4) / std::string(day + 5, 2) / std::string(day + 8, 2);
+  logFolder_ = AutoRunFolder(platform::Clock::Today());
   std::error_code ec;
   fs::create_directories(logFolder_, ec);
 

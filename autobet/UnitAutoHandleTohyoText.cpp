@@ -10,15 +10,8 @@
 #include "core/UnitGeneralCodes.h"
 #include "race/UnitRaceQuery.h"
 
-std::string PadSjis(std::string_view utf8, std::size_t bytes) {
-  std::string out(utf8);
-  const std::size_t width = SjisWidth(utf8);
-  if (width < bytes) out.append(bytes - width, ' ');
-  return out;
-}
-
 std::string MakeAmountLine(std::string_view label, std::int64_t yen) {
-  return PadSjis(label, 8) + " (" + std::to_string(yen) + ")円";
+  return PadSjisBytes(label, 8) + " (" + std::to_string(yen) + ")円";
 }
 
 std::string MakeKaimeAmountLine(std::uint8_t type, std::uint8_t uma1, std::uint8_t uma2, std::uint8_t uma3,
@@ -139,9 +132,7 @@ std::string KaimeText(const std::vector<std::string>& lines, Read read) {
 
 std::string GetNARErrorCaption(std::int32_t code) {
   if (code == 0) return {};
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%05lld", std::llabs(static_cast<long long>(code)));
-  const std::string d(digits);
+  const std::string d = BetErrorCodeText(code);
   const int step = std::atoi(d.substr(0, 2).c_str()), reason = std::atoi(d.substr(2, 3).c_str());
   std::string stepText = "不明(" + d.substr(0, 2) + ")";
   for (const CaptionRow& r : kNarSteps) {

@@ -32,5 +32,3 @@ std::string MakeTohyoResultText(std::int32_t lastCode, std::int64_t raceVoted, s
 std::string MakeKaimeTextJRA(const std::vector<std::string>& lines);
 std::string MakeKaimeTextNAR(const std::vector<std::string>& lines);
 
-// The text padded with blanks on the right to `bytes` Shift-JIS bytes (a longer text is kept).
-std::string PadSjis(std::string_view utf8, std::size_t bytes);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "autobet/ClassTohyoKaime.h"
+#include "autobet/UnitAutoHandleFetch.h"
 #include "autobet/UnitAutoHandleMail.h"
 #include "autobet/UnitAutoHandleTohyoText.h"
 #include "autobet/UnitIpatUtility.h"
@@ -132,14 +133,8 @@ void TAutoHandleRun::Report(const Task& t, const std::string& text) {
 }
 
 int TAutoHandleRun::FetchWithRetries(const std::string& what, const std::function<int()>& fetch) {
-  int code = 0;
-  for (int attempt = 0; attempt <= TsushinRetryCount; ++attempt) {
-    if (attempt > 0) log_.AddLog(what + "のリトライ " + std::to_string(attempt) + "回目", true, false);
-    code = fetch();
-    if (code == 0) return 0;
-    WaitWithMessages(RetryWaitTime * 1000);
-  }
-  return code;
+  return ::FetchWithRetries({TsushinRetryCount, RetryWaitTime}, what + "のリトライ ", fetch,
+                            [this](const std::string& line) { log_.AddLog(line, true, false); });
 }
 
 int TAutoHandleRun::RunRaceTask(Task& t) {

@@ -46,7 +46,7 @@ std::string Stats(const std::string& name, const _KettoSeiseki& s) {
 
 std::string EntryLine(const TRace& race, int table, int h) {
   const _MemberInfo& m = race.Member[static_cast<std::size_t>(h)];
-  std::string line = Format("%2d", static_cast<int>(m.Wakuban)) + " " + Format("%02d", h) + " " + PadSjis(m.Bamei, 18) +
+  std::string line = Format("%2d", static_cast<int>(m.Wakuban)) + " " + Format("%02d", h) + " " + PadSjisBytes(m.Bamei, 18) +
                      " " + SexCodeToName(static_cast<std::uint8_t>(m.SeibetsuCode)) + Format("%2d", static_cast<int>(m.Barei));
   if (table == 0) {
     const _SeisekiCell* prev = m.Kako.empty() ? nullptr : &m.Kako.front();
