@@ -1,6 +1,7 @@
 // The operator menu's command and its links to the automatic-betting window and the
 // outside-index window, which stand above it.
 #include <QCheckBox>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <stdexcept>
@@ -25,15 +26,8 @@ void HoldTimer(TfrmAutoHandle* window) {
 // The timed output sets the batch flag for its calls: nothing it starts waits for a person.
 template <class Step>
 void Unattended(TfrmAutoHandle* window, Step step) {
-  const bool batch = window->SkipConfirmation;
-  window->SkipConfirmation = true;
-  try {
-    step();
-  } catch (...) {
-    window->SkipConfirmation = batch;
-    throw;
-  }
-  window->SkipConfirmation = batch;
+  const QScopedValueRollback<bool> batch(window->SkipConfirmation, true);
+  step();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -94,19 +93,10 @@ std::uint64_t YearKey(std::int64_t days, const char* course, std::int64_t raceNo
 
 // The day of a stored date exactly as a bound date is written ("yyyy-mm-dd"); nullopt else.
 std::optional<std::int64_t> StoredDay(const char* text, int size) {
-  if (size != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int digits[8];
-  int k = 0;
-  for (int i = 0; i < 10; ++i) {
-    if (i == 4 || i == 7) continue;
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    digits[k++] = text[i] - '0';
-  }
-  const platform::Date date{std::chrono::year{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]},
-                            std::chrono::month{static_cast<unsigned>(digits[4] * 10 + digits[5])},
-                            std::chrono::day{static_cast<unsigned>(digits[6] * 10 + digits[7])}};
-  if (!date.ok()) return std::nullopt;
-  return std::chrono::sys_days(date).time_since_epoch().count();
+  if (size != 10) return std::nullopt;
+  const std::optional<platform::Date> date = platform::ParseDbDate({text, static_cast<std::size_t>(size)});
+  if (!date) return std::nullopt;
+  return std::chrono::sys_days(*date).time_since_epoch().count();
 }
 
 const std::string& SelectSql(int lastType) {
@@ -148,28 +138,9 @@ std::optional<std::array<int, 3>> SplitKumiban(std::uint8_t b, const std::string
   return numbers;
 }
 
-// The columns of a seek are read straight from SQLite where the value is already what the
-// statement's getters would give (a whole number, a text, NULL): a seek reads up to 140 of them
-// for every race of a run. Any other value takes the getters' own conversion and its errors.
-std::int32_t ColumnInt32(const platform::DbStatement& statement, int column) {
-  sqlite3_stmt* handle = statement.Handle();
-  switch (sqlite3_column_type(handle, column)) {
-    case SQLITE_INTEGER: {
-      const sqlite3_int64 value = sqlite3_column_int64(handle, column);
-      if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-        return static_cast<std::int32_t>(value);
-      }
-      break;
-    }
-    case SQLITE_NULL:
-      return 0;
-    default:
-      break;
-  }
-  return statement.GetInt32(column);
-}
-
-// Into `out`, reusing its buffer.
+// A text column of a seek into `out`, reusing its buffer: read straight from SQLite where the
+// value is already what the statement's getter would give (a text, NULL); a seek reads up to 140
+// columns for every race of a run. Any other value takes the getter's own conversion and errors.
 void ColumnText(const platform::DbStatement& statement, int column, std::string& out) {
   sqlite3_stmt* handle = statement.Handle();
   switch (sqlite3_column_type(handle, column)) {
@@ -255,23 +226,23 @@ int THaito::SeekHaraimodoshi(const std::string& keibajoCode, std::uint8_t raceNo
     // does not read are empty.
     for (int b = lastType_ + 1; b <= writtenType_; ++b) row_[static_cast<std::size_t>(b)] = {};
     writtenType_ = lastType_;
-    const std::int32_t shusso = ColumnInt32(statement_, 0);
+    const std::int32_t shusso = statement_.GetInt32(0);
     int column = 1;
     for (int b = 1; b <= lastType_; ++b) {
       for (int n = 0; n < kHaitoPlaces[b]; ++n) {
         Place& place = row_[static_cast<std::size_t>(b)][static_cast<std::size_t>(n)];
         ColumnText(statement_, column++, place.Kumiban);
-        place.Yen = ColumnInt32(statement_, column++);
+        place.Yen = statement_.GetInt32(column++);
       }
     }
     Henkan henkan;
     if (lastType_ == 8) {
-      const std::int32_t toroku = ColumnInt32(statement_, column++);
+      const std::int32_t toroku = statement_.GetInt32(column++);
       henkan.TorokuTosu = static_cast<std::uint8_t>(toroku >= 0 && toroku <= 255 ? toroku : 0);
-      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = ColumnInt32(statement_, column++) == 1;
-      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = ColumnInt32(statement_, column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = ColumnInt32(statement_, column++) == 1;
-      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = ColumnInt32(statement_, column++) == 1;
+      for (std::size_t b = 1; b <= 8; ++b) henkan.Flag[b] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= kHenkanUmaban; ++n) henkan.Umaban[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Wakuban[n] = statement_.GetInt32(column++) == 1;
+      for (std::size_t n = 1; n <= 8; ++n) henkan.Dowaku[n] = statement_.GetInt32(column++) == 1;
     }
     statement_.Reset();
     henkan_ = henkan;
@@ -375,14 +346,14 @@ void THaito::ReadYear(int year, YearBlock& block) {
     keys.push_back(YearKey(*day, course, raceNo));
     YearRace& race = races.emplace_back();
     try {
-      race.ShussoTosu = ColumnInt32(yearStatement_, 3);
+      race.ShussoTosu = yearStatement_.GetInt32(3);
       int column = 4;
       for (YearPlace& place : race.Places) {
         ColumnText(yearStatement_, column++, text);
         if (text.size() > place.Kumiban.size()) throw std::length_error("long combination");
         std::copy(text.begin(), text.end(), place.Kumiban.begin());
         place.Size = static_cast<std::uint8_t>(text.size());
-        place.Yen = ColumnInt32(yearStatement_, column++);
+        place.Yen = yearStatement_.GetInt32(column++);
       }
       race.Kept = true;
     } catch (const std::exception&) {
