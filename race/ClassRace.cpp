@@ -236,8 +236,21 @@ TRace::RunData* TRace::KeptForDay() const {
   if (runData_ != nullptr && runData_->day != KaisaiDate) {
     runData_->day = KaisaiDate;
     runData_->dayFiles.clear();
-    runData_->dayFileLines.clear();
-    runData_->miningLines.clear();
+    runData_->dayLines.clear();
   }
   return runData_.get();
+}
+
+const std::vector<std::string>* TRace::DayLines(const std::string& file,
+                                                const std::function<bool(std::vector<std::string>&)>& read) {
+  RunData* kept = KeptForDay();
+  if (kept == nullptr) return read(SisuLines) ? &SisuLines : nullptr;
+  if (const auto it = kept->dayLines.find(file); it != kept->dayLines.end()) {
+    return it->second ? &*it->second : nullptr;
+  }
+  if (!read(SisuLines)) {
+    kept->dayLines.emplace(file, std::nullopt);
+    return nullptr;
+  }
+  return &*kept->dayLines.emplace(file, SisuLines).first->second;
 }

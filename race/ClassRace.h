@@ -31,6 +31,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -556,8 +557,8 @@ class TRace {
     KeptHorses horses[2];  // central, local
     platform::Date day{};                                         // of the files below
     std::unordered_map<std::string, std::string> dayFiles;        // index folder -> its file ("" none)
-    std::unordered_map<std::string, std::vector<std::string>> dayFileLines;  // file -> raw lines
-    std::unordered_map<std::string, std::optional<std::vector<std::string>>> miningLines;  // file -> lines
+    // Index and mining day files -> their lines (none: the file is missing).
+    std::unordered_map<std::string, std::optional<std::vector<std::string>>> dayLines;
   };
   int LoadHanshokuInfo();
   // Runs per runner; below 1 means 5.
@@ -602,5 +603,9 @@ class TRace {
 
   // The day's part of the kept data, emptied when the day changes; nullptr when nothing is kept.
   RunData* KeptForDay() const;
+  // The lines of a day file: the kept ones of a run that keeps its data, else SisuLines as `read`
+  // fills it (false: the file is missing, nullptr comes back). Kept by file name for the day.
+  const std::vector<std::string>* DayLines(const std::string& file,
+                                           const std::function<bool(std::vector<std::string>&)>& read);
   std::unique_ptr<RunData> runData_;
 };

@@ -190,20 +190,15 @@ int TRace::ReadSisuDayFile(const std::string& file, char layout, bool lastLineWi
   line = nullptr;
   if (file.empty()) return kRaceNotFound;
   // The lines are read over the previous file's: their buffers are reused rather than freed
-  // and taken again at every race and index kind.
-  // A run that keeps its data walks the day's kept lines in place.
-  RunData* kept = KeptForDay();
-  const std::vector<std::string>* lines = &SisuLines;
-  if (auto it = kept != nullptr ? kept->dayFileLines.find(file) : decltype(kept->dayFileLines)::iterator();
-      kept != nullptr && it != kept->dayFileLines.end()) {
-    lines = &it->second;
-  } else {
-    if (!ReadDayFileLines(file, SisuLines)) {
-      SisuLines.clear();
+  // and taken again at every race and index kind. A run that keeps its data walks the day's kept
+  // lines in place.
+  const std::vector<std::string>* lines = DayLines(file, [&file](std::vector<std::string>& into) {
+    if (!ReadDayFileLines(file, into)) {
+      into.clear();
       throw std::runtime_error("指数ファイルを読み込めません: " + file);
     }
-    if (kept != nullptr) lines = &kept->dayFileLines.emplace(file, SisuLines).first->second;
-  }
+    return true;
+  });
   // Window messages are let through once per file rather than per line: a walk over a few
   // hundred lines takes microseconds. The summary index (the last line wins) lets none through.
   if (!lastLineWins) platform::ProcessMessages();

@@ -81,21 +81,13 @@ int TRace::LoadMining(bool time) {
         std::filesystem::path(Config->DatabaseDir) / "JRA" / (time ? "DM" : "TM") / yyyy / (mmdd + ".DAT");
     // A run that keeps its data walks the day's kept lines in place (SisuLines is filled only
     // when a file of the day is first read).
-    RunData* kept = KeptForDay();
-    const std::vector<std::string>* lines = &SisuLines;
-    if (auto it = kept != nullptr ? kept->miningLines.find(path.native()) : decltype(kept->miningLines)::iterator();
-        kept != nullptr && it != kept->miningLines.end()) {
-      if (!it->second) return kRaceNotFound;
-      lines = &*it->second;
-    } else {
+    const std::vector<std::string>* lines = DayLines(path.native(), [&](std::vector<std::string>& into) {
       std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) {
-        if (kept != nullptr) kept->miningLines.emplace(path.native(), std::nullopt);
-        return kRaceNotFound;
-      }
-      ReadMiningLines(path, time ? 0 : 1, SisuLines);
-      if (kept != nullptr) lines = &*kept->miningLines.emplace(path.native(), SisuLines).first->second;
-    }
+      if (!std::filesystem::exists(path, ec)) return false;
+      ReadMiningLines(path, time ? 0 : 1, into);
+      return true;
+    });
+    if (lines == nullptr) return kRaceNotFound;
     if (time) DmLoaded = 0;
     else TmLoaded = 0;
     const int course = DecimalTextOr0(KeibajoCode);
