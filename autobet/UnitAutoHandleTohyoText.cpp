@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "autobet/UnitIpatUtility.h"
-#include "autobet/UnitShushiKanri.h"
+#include "voting/UnitIpatUtility.h"
+#include "voting/UnitShushiKanri.h"
 #include "core/UnitGeneralCodes.h"
 #include "race/UnitRaceQuery.h"
 

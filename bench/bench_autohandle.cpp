@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "autohandle/ClassAutoHandleKaime.h"
-#include "autohandle/ClassAutoHandleSelect.h"
+#include "autobet/ClassAutoHandleKaime.h"
+#include "autobet/ClassAutoHandleSelect.h"
 #include "bench/RawKaime.h"
 
 namespace {

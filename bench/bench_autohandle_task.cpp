@@ -34,7 +34,7 @@
 
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassAutoHandleRaces.h"
-#include "autohandle/ClassAutoHandleRun.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "bench/BenchCentralSet.h"
 #include "bench/RawKaime.h"
 #include "platform/PracticeBetting.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "autobet/UnitIpatUtility.h"
-#include "autobet/UnitShushiKanri.h"
+#include "voting/UnitIpatUtility.h"
+#include "voting/UnitShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/DatabaseSchema.h"
 #include "platform/AtomicFile.h"

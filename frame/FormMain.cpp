@@ -1,4 +1,4 @@
-#include "autobet/UnitIpatUtility.h"
+#include "voting/UnitIpatUtility.h"
 #include "frame/FormMain.h"
 
 #include <QAction>

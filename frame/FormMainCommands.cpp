@@ -17,11 +17,11 @@
 #include <variant>
 #include <string>
 
-#include "autobet/UnitIpatUtility.h"
-#include "autobet/FormIpatNinshoCode.h"
+#include "voting/UnitIpatUtility.h"
+#include "voting/FormIpatNinshoCode.h"
 #include "autobet/FormAutoHandle.h"
 #include "autobet/FormAutoHandleLinks.h"
-#include "autobet/FormShushiKanri.h"
+#include "voting/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/FormAbout.h"
@@ -36,7 +36,7 @@
 #include "import/FormJVLink.h"
 #include "indices/FormBaoExport.h"
 #include "autobet/ClassAutoHandleConfig.h"
-#include "autohandle/ClassAutoHandleRun.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "indices/FormGaibuKanri.h"
 #include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"

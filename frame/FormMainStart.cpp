@@ -18,9 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include "autobet/ClassTohyoKaime.h"
-#include "autobet/FormIpatNinshoCode.h"
-#include "autobet/UnitIpatUtility.h"
+#include "voting/ClassTohyoKaime.h"
+#include "voting/FormIpatNinshoCode.h"
+#include "voting/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigMakeSisu.h"
 #include "core/ClassConfigShukei.h"

@@ -46,7 +46,7 @@
 #include "platform/PlatformIni.h"
 #include "race/ClassRace.h"
 #include "race/ClassSisu.h"
-#include "autobet/ClassTohyoKaime.h"
+#include "voting/ClassTohyoKaime.h"
 #include "racecard/UnitDenmaShukei.h"
 
 TfrmDenma* frmDenma = nullptr;

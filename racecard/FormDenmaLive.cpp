@@ -7,8 +7,8 @@
 #include <charconv>
 #include <exception>
 
-#include "autobet/ClassTohyoKaime.h"
-#include "autobet/UnitIpatUtility.h"
+#include "voting/ClassTohyoKaime.h"
+#include "voting/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "import/FormJVLink.h"

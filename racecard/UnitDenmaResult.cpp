@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "autobet/UnitIpatUtility.h"
+#include "voting/UnitIpatUtility.h"
 #include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"

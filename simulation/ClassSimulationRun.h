@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "autobet/ClassTohyoKaime.h"
+#include "voting/ClassTohyoKaime.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseValue.h"
 #include "platform/Grid.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "autobet/UnitIpatUtility.h"
+#include "voting/UnitIpatUtility.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -33,7 +33,7 @@
 
 #include "autobet/FormAutoHandle.h"
 #include "autobet/FormAutoHandleLinks.h"
-#include "autobet/FormShushiKanri.h"
+#include "voting/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -52,7 +52,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
 #include "simulation/ClassSimulationJoken.h"
-#include "tests/autobet/ScriptedBettingService.h"
+#include "tests/voting/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

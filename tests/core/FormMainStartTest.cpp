@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "autobet/UnitIpatUtility.h"
+#include "voting/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
@@ -49,7 +49,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/support/LocalServer.h"
-#include "tests/autobet/ScriptedBettingService.h"
+#include "tests/voting/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

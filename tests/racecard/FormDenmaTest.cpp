@@ -35,7 +35,7 @@
 #include "platform/BettingService.h"
 #include "platform/CodePage.h"
 #include "platform/PracticeBetting.h"
-#include "autobet/FormShushiKanri.h"
+#include "voting/FormShushiKanri.h"
 #include "platform/QtGrid.h"
 #include "racecard/FormDenma.h"
 #include "tests/race/RaceLoadTestSupport.h"

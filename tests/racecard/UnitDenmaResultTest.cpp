@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "autobet/UnitIpatUtility.h"
+#include "voting/UnitIpatUtility.h"
 #include "race/ClassRace.h"
 #include "racecard/UnitDenmaResult.h"
 

@@ -1,0 +1,218 @@
+// The betting history window on a real installation: raw vote logs distributed when it opens,
+// the searches by date and by race conditions, the grids and the stored widths.
+
+#include "voting/FormShushiKanri.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ClassConfig.h"
+#include "platform/AtomicFile.h"
+#include "platform/QtGrid.h"
+#include "tests/race/RaceLoadTestSupport.h"
+#include "tests/support/QtApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Flags(int first, int second = 0) {
+  std::string f(54, '0');
+  f[static_cast<std::size_t>(first - 1)] = '1';
+  if (second > 0) f[static_cast<std::size_t>(18 + second - 1)] = '1';
+  return f;
+}
+
+// A raw record for 2024-06-01: marker, course, race, bet type, first and second horse, units.
+std::string Raw(const char* marker, const char* course, const char* race, int bet, int h1, int h2, const char* units,
+                const char* time = "09:30") {
+  return JoinCommaText({marker, "20240601", "0000", time, "00", "20240601", course, race, std::to_string(bet), "0",
+                        Flags(h1, h2), "0", units, "AB1*****", "1"});
+}
+
+class ShushiKanriForm : public race_test::RaceDbFixture {
+ protected:
+  void SetUp() override {
+    EnsureQApplication();
+    race_test::RaceDbFixture::SetUp();  // 2024-06-01 10:00
+    AddRace("05", 1, 12, {{"距離", 1200}});
+    AddRace("05", 2, 12, {{"距離", 2000}});
+    AddRace("44", 3, 12, {{"距離", 1600}, {"トラックコード", 24}});
+    // 東京 1R: 単勝 3 pays 450, 馬連 3-7 pays 1,800. 東京 2R and 大井 3R: no payouts yet.
+    Payout("05", 1, {{"単勝払戻馬番1", "03"}, {"単勝払戻払戻金1", "450"}, {"馬連払戻組番1", "0307"},
+                     {"馬連払戻払戻金1", "1800"}});
+    const fs::path folder = tmp_.path() / "TohyoLog";
+    fs::create_directories(folder);
+    std::string bytes;
+    for (const std::string& r : {Raw("OVBETLOG001", "05", "01", 1, 3, 0, "00002"),
+                                 Raw("OVBETLOG001", "05", "01", 4, 3, 7, "00001", "09:31"),
+                                 Raw("OVBETLOG001", "05", "01", 1, 5, 0, "00001", "09:32"),
+                                 Raw("OVBETLOG001", "05", "02", 4, 1, 2, "00003")}) {
+      bytes += r + "\r\n";
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "ipat240601093000.log", bytes));
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "nar240601093500.log",
+                                              Raw("XRAKULOG001", "44", "03", 1, 1, 0, "00001") + "\r\n"));
+  }
+  void TearDown() override {
+    form_.reset();
+    race_test::RaceDbFixture::TearDown();
+  }
+  void Payout(const char* course, int race, const std::vector<std::pair<std::string, std::string>>& columns) {
+    std::string names = "\"開催年月日\", \"競馬場コード\", \"レース番号\", \"登録頭数\"", marks = "?, ?, ?, ?";
+    for (const auto& c : columns) names += ", \"" + c.first + "\"", marks += ", ?";
+    platform::DbStatement s = dm_->conRace.Prepare("INSERT INTO \"払戻\" (" + names + ") VALUES (" + marks + ")");
+    s.Bind(1, "2024-06-01").Bind(2, course).Bind(3, race).Bind(4, 12);
+    int i = 5;
+    for (const auto& c : columns) s.Bind(i++, c.second);
+    s.Run();
+  }
+  TfrmShushiKanri& Open() {
+    form_ = std::make_unique<TfrmShushiKanri>();
+    form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    return *form_;
+  }
+  static std::vector<std::string> Row(platform::QtGrid* grid, int row, int from, int to) {
+    std::vector<std::string> cells;
+    for (int c = from; c <= to; ++c) cells.push_back(grid->store().Cells(c, row));
+    return cells;
+  }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& b : dialogs_.service().boxes()) texts.push_back(b.text);
+    return texts;
+  }
+
+  std::unique_ptr<TfrmShushiKanri> form_;
+};
+
+}  // namespace
+
+TEST_F(ShushiKanriForm, SearchByDateShowsRacesLinesAndTotals) {
+  TfrmShushiKanri& f = Open();
+  // Opening moved the raw logs into the day files.
+  EXPECT_TRUE(fs::exists(tmp_.path() / "TohyoLog/2024/06/skjra20240601.txt"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "TohyoLog/2024/06/sknar20240601.txt"));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "TohyoLog/ipat240601093000.log"));
+  EXPECT_EQ(f.edtYY1->text(), "2024");
+  EXPECT_FALSE(f.grpShosaiJoken->isVisibleTo(&f));
+
+  f.btnKensaku->click();
+  ASSERT_EQ(f.grdRace->store().RowCount(), 4);
+  EXPECT_EQ(Row(f.grdRace, 1, 1, 10), (std::vector<std::string>{"2024/06/01", "東京", "1", "3", "3", "400", "有",
+                                                                  "2,700", "0", "2,300"}));
+  EXPECT_EQ(Row(f.grdRace, 2, 1, 10),
+            (std::vector<std::string>{"2024/06/01", "東京", "2", "1", "1", "300", "", "0", "0", "-300"}));
+  EXPECT_EQ(Row(f.grdRace, 3, 2, 3), (std::vector<std::string>{"大井", "3"}));
+  // The first race's lines, sorted by bet type and then by the bitmaps descending: horse 3
+  // before horse 5, then the 馬連.
+  ASSERT_EQ(f.grdDetail->store().RowCount(), 4);
+  EXPECT_EQ(Row(f.grdDetail, 1, 2, 12), (std::vector<std::string>{"09:30", "東京", "1", "単勝  3", "1", "200", "200",
+                                                                   "○", "900", "0", "700"}));
+  EXPECT_EQ(Row(f.grdDetail, 2, 5, 12),
+            (std::vector<std::string>{"単勝  5", "1", "100", "100", "×", "0", "0", "-100"}));
+  EXPECT_EQ(Row(f.grdDetail, 3, 5, 10), (std::vector<std::string>{"馬連  3-7", "1", "100", "100", "○", "1,800"}));
+  EXPECT_TRUE(f.grdDetail->isColumnHidden(1) || f.grdDetail->columnWidth(1) == 0);
+  // Totals: three races, two of them unjudged; money of the judged one only.
+  EXPECT_EQ(Row(f.grdGokei, 1, 0, 7),
+            (std::vector<std::string>{"3", "400", "0", "400", "2,700", "2,300", "33.3%", "675.0%"}));
+
+  // Another race's lines.
+  f.grdRaceClickCell(2);
+  ASSERT_EQ(f.grdDetail->store().RowCount(), 2);
+  EXPECT_EQ(f.grdDetail->store().Cells(5, 1), "馬連  1-2");
+  EXPECT_EQ(f.grdDetail->store().Cells(9, 1), "");  // not judged yet
+  EXPECT_TRUE(Boxes().empty());
+
+  // A year alone, and "*" for any month: the whole year.
+  f.edtMM1->setText("*");
+  f.edtDD1->setText("");
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 4);
+  f.edtMM1->setText("");
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 4);
+
+  // A month without files.
+  f.edtMM1->setText("5");
+  f.edtDD1->setText("");
+  f.btnKensaku->click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"該当する投票履歴データがありません"});
+  EXPECT_EQ(f.grdRace->store().RowCount(), 1);
+}
+
+TEST_F(ShushiKanriForm, SearchByRaceConditionsAndBetType) {
+  TfrmShushiKanri& f = Open();
+  f.radHohoShosai->setChecked(true);
+  EXPECT_TRUE(f.grpShosaiJoken->isVisibleTo(&f));
+  EXPECT_EQ(f.pnlKensaku->height(), 233);
+
+  // 馬連 only: 東京 1R and 2R.
+  f.radKakeshiki[4]->setChecked(true);
+  f.btnKensaku->click();
+  ASSERT_EQ(f.grdRace->store().RowCount(), 3);
+  EXPECT_EQ(Row(f.grdRace, 1, 3, 4), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(Row(f.grdRace, 2, 3, 4), (std::vector<std::string>{"2", "1"}));
+
+  // Local races only, every bet type.
+  f.radKakeshiki[0]->setChecked(true);
+  f.cboTohyoArea->setCurrentIndex(2);
+  f.btnKensaku->click();
+  ASSERT_EQ(f.grdRace->store().RowCount(), 2);
+  EXPECT_EQ(f.grdRace->store().Cells(2, 1), "大井");
+
+  // A distance range: only 2000 m.
+  f.cboTohyoArea->setCurrentIndex(0);
+  f.chkKyoriRange->setChecked(true);
+  f.edtKyori1->setText("1800");
+  f.edtKyori2->setText("");
+  f.btnKensaku->click();
+  ASSERT_EQ(f.grdRace->store().RowCount(), 2);
+  EXPECT_EQ(f.grdRace->store().Cells(3, 1), "2");
+
+  // A box that holds no number, and conditions no race meets.
+  f.edtKyori1->setText("1x");
+  f.btnKensaku->click();
+  f.edtKyori1->setText("3000");
+  f.btnKensaku->click();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"距離を正しく指定して下さい", "条件に一致するレースがありません"}));
+
+  // Turf races of a going: 良 keeps both 東京 races, 稍重 none.
+  f.chkKyoriRange->setChecked(false);
+  f.edtKyori1->setText("");
+  EXPECT_FALSE(f.cboBaba->isEnabled());
+  f.cboTrack->setCurrentIndex(1);
+  ASSERT_TRUE(f.cboBaba->isEnabled());
+  f.cboBaba->setCurrentIndex(1);
+  f.btnKensaku->click();
+  EXPECT_EQ(f.grdRace->store().RowCount(), 3);
+  f.cboBaba->setCurrentIndex(2);
+  f.btnKensaku->click();
+  EXPECT_EQ(Boxes().back(), "該当する投票履歴データがありません");
+}
+
+TEST_F(ShushiKanriForm, ClosingStoresSizesAndWidths) {
+  Config->ColShushiKanriDetailKaime = 150;
+  Config->ShushiKanriRaceHeight = 120;
+  TfrmShushiKanri& f = Open();
+  f.show();
+  EXPECT_EQ(f.grdDetail->columnWidth(5), f.grdDetail->ViewWidth(150));
+  f.grdDetail->setColumnWidth(5, f.grdDetail->ViewWidth(210));
+  f.resize(900, 640);
+  f.close();
+  EXPECT_EQ(Config->ColShushiKanriDetailKaime, 210);
+  EXPECT_EQ(Config->FormShushiKanriWidth, 900);
+  EXPECT_EQ(Config->FormShushiKanriHeight, 640);
+  EXPECT_FALSE(Config->ChildFormMaximize);
+}
