@@ -9,6 +9,7 @@
 
 #include "voting/ClassTohyoKaime.h"
 #include "voting/UnitIpatUtility.h"
+#include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/ClassAutoHandleKaime.h"
 #include "autobet/ClassAutoHandleSelect.h"
 #include "core/ClassErrorLog.h"
@@ -73,6 +74,27 @@ std::optional<platform::DateTime> TAutoHandleRun::GetHitCheckStartTime(std::uint
     return std::nullopt;
   }
   return PostTime(hour, minute) + minutes(TekichuHanteiStart);
+}
+
+void TAutoHandleRun::TakeSettings(const TAutoHandleConfig& config) {
+  ShoriTimeNN = config.ShoriTimeNN;
+  ShoriTimeSS = config.ShoriTimeSS;
+  TekichuHanteiStart = config.TekichuHanteiStart;
+  TekichuHanteiSpan = config.TekichuHanteiSpan;
+  KishuHenkoJogai = config.KishuHenkoJogai;
+  HaibunTekichuRitsuKubun = config.HaibunTekichuRitsuKubun;
+  TohyoRetryCount = config.TohyoRetryCount;
+  RetryWaitTime = config.RetryWaitTime;
+  CourseHenkoCancel = config.CourseHenkoCancel;
+  GetJustBeforeSisu = config.GetJustBeforeSisu;
+  NagashiMatome = config.NagashiMatome;
+  TsushinRetryCount = config.TsushinRetryCount;
+  MailEnabled = config.MailEnabled;
+  MailNaiyoKubun = config.MailNaiyoKubun;
+  MailTekichuHantei = config.MailTekichuHantei;
+  MailAllSeisekiInfo = config.MailAllSeisekiInfo;
+  MailSeisekiInfoPay = config.MailSeisekiInfoPay;
+  MailSeisekiInfoChakujun = config.MailSeisekiInfoChakujun;
 }
 
 void TAutoHandleRun::Start() {

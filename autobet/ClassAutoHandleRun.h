@@ -4,8 +4,8 @@
 // condition, the vote lines per account, the vote) and the end. Everything reads the time from
 // the clock, so a test moves the clock instead of waiting.
 //
-// The window builds the race list (LoadDayRaces, MatchJokenRaces) into Races, sets the
-// settings and the hooks, calls Start once and RunCycle on its ten-second timer.
+// The window owns its run: it builds the race list (LoadDayRaces, MatchJokenRaces) into Races,
+// takes the settings and sets the hooks, calls Start once and RunCycle on its ten-second timer.
 
 #include <cstdint>
 #include <exception>
@@ -23,6 +23,7 @@
 #include "autobet/ClassAutoHandleYoso.h"
 #include "platform/Clock.h"
 
+class TAutoHandleConfig;
 class TRace;
 class THaito;
 namespace platform {
@@ -65,6 +66,8 @@ class TAutoHandleRun {
   bool OperatorMode = false;
   bool OutputYoso = false;
   bool OutputBlogData = false;
+  // The settings above as the automatic-betting settings hold them now.
+  void TakeSettings(const TAutoHandleConfig& config);
 
   // The race list with its conditions, and the ticked conditions by row.
   TAutoHandleRaces Races;
@@ -74,9 +77,6 @@ class TAutoHandleRun {
   // Loads the race of the entry (race, entries, past runs, live race and runner changes) into
   // `race`: 0, or the step that failed (as LoadAutoHandleRace). Unset: LoadAutoHandleRace.
   std::function<int(const _RaceKanriWork& entry, TRace& race)> LoadRace;
-  // Makes the IPAT account `patNo` (1..5), or with 0 the Rakuten account, the selected one:
-  // false when it is not set up, and the bets of that account are not voted.
-  std::function<bool(int patNo)> SelectAccount;
   // Refreshes the run day's live data of central (true) or local racing, before a race is
   // loaded and before a hit judgement: 0, or a failure. Unset: nothing to refresh.
   std::function<int(bool central)> RefreshSokuho;

@@ -471,12 +471,16 @@ void TAutoHandleRun::VoteAccount(Task& t, int account, const std::vector<std::st
     if (Config != nullptr && !Config->IpatAccounts[account].Name.empty()) accountName = Config->IpatAccounts[account].Name;
   }
   log_.AddLog("使用投票口座 = " + accountName + "  買い目の数 = " + std::to_string(lines.size()), true, false);
-  if (SelectAccount && !SelectAccount(ipat ? account : 0)) {
+  // A central race is bought with the condition's own IPAT account, whichever account is
+  // marked in use; an account without its codes buys nothing rather than another account.
+  if (ipat && !HasIpatCodes(IpatCodesOfSet(account))) {
     log_.AddLog(accountName + "：口座が設定されていないため投票しません", true, false);
+    Report(t, accountName + "の認証コードが設定されていないため投票しません");
     return;
   }
   TTohyoKaime vote;
   vote.Unattended = true;
+  if (ipat) vote.IpatSetNo = account;
   char marker[32];
   std::snprintf(marker, sizeof marker, "_%06d_%03d", static_cast<int>(StartTime), static_cast<int>(TohyoSeqNo));
   vote.LogMarker = marker;

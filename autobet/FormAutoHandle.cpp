@@ -31,11 +31,12 @@
 #include <cstdlib>
 #include <system_error>
 #include <type_traits>
+#include <variant>
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassAutoHandleRaces.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "autobet/FormAutoHandleOption.h"
 #include "autobet/FormFukusuJoSentaku.h"
 #include "core/ClassConfig.h"
@@ -55,16 +56,16 @@
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtGrid.h"
+#include "indices/FormGaibuKanri.h"
 #include "race/ClassRaceSearch.h"
+#include "simulation/ClassSimulationJoken.h"
+#include "simulation/FormSelectBRJRA.h"
+#include "simulation/FormSelectCaller.h"
+#include "simulation/FormSelectHorse.h"
 
 namespace fs = std::filesystem;
 
 TfrmAutoHandle* frmAutoHandle = nullptr;
-
-AutoHandleLinks& AutoHandleHooks() {
-  static AutoHandleLinks links;
-  return links;
-}
 
 namespace {
 
@@ -639,7 +640,8 @@ void TfrmAutoHandle::cboTohyoAreaChange() {
     if (Config != nullptr) {
       for (int n = 1; n <= 5; ++n) {
         const std::string& name = Config->IpatAccounts[n].Name;
-        if (!name.empty()) cboPatNo->addItem(Q(name));
+        // Only named accounts are offered, so an item's place is not its account: it carries it.
+        if (!name.empty()) cboPatNo->addItem(Q(name), n);
       }
     }
   } else {
@@ -807,7 +809,7 @@ int TfrmAutoHandle::ReadJokenEditor() {
     j.PatNo = 1;
     return 0;
   }
-  j.PatNo = static_cast<std::uint8_t>(cboPatNo->currentIndex() + 1);
+  j.PatNo = static_cast<std::uint8_t>(cboPatNo->currentIndex() >= 0 ? cboPatNo->currentData().toInt() : 0);
   if (j.CheckPatNo() != 0) return Refuse(cboPatNo);
   return 0;
 }
@@ -887,7 +889,7 @@ void TfrmAutoHandle::ShowJoken(const std::string& line) {
   edtHaibunKingaku->setText(Q(j.HaibunKingaku));
   if (j.ByeByeTorigami >= 0 && j.ByeByeTorigami < 3) rgrByeByeTorigami[static_cast<std::size_t>(j.ByeByeTorigami)]->setChecked(true);
   edtJogenKingaku->setText(Q(j.JogenKingaku));
-  SetIndex(cboPatNo, j.PatNo - 1);
+  SetIndex(cboPatNo, cboPatNo->findData(static_cast<int>(j.PatNo)));
 }
 
 // ---- Simulation conditions ----------------------------------------------------------------------
@@ -902,7 +904,8 @@ std::string TfrmAutoHandle::ShowSelectBRPattern(int pattern) {
 
 int TfrmAutoHandle::GetDefaultPatIndex() const {
   if (cboTohyoArea->currentIndex() != 0) return 1;
-  return Config != nullptr && Config->SelectedIpatSetNo > 0 ? Config->SelectedIpatSetNo - 1 : 0;
+  const int found = Config != nullptr ? cboPatNo->findData(Config->SelectedIpatSetNo) : -1;
+  return found >= 0 ? found : 0;
 }
 
 void TfrmAutoHandle::ShowSimulationJoken(const std::map<std::string, std::string>& sim) {
@@ -987,10 +990,26 @@ void TfrmAutoHandle::ShowSimulationJoken(const std::map<std::string, std::string
 }
 
 int TfrmAutoHandle::LoadSimulationJokenFile(const fs::path& file) {
-  if (!AutoHandleHooks().LoadSimulationJoken) return -999;
+  TSimulationJoken loaded;
+  const int result = loaded.LoadFromFile(file);
+  if (result != kSimJokenOk) return result;
+  // Every key of the file's section as text, flags "1" or "0", as the editor reads them.
   std::map<std::string, std::string> sim;
-  const int result = AutoHandleHooks().LoadSimulationJoken(file, sim);
-  if (result != 0) return result;
+  for (const SettingKey<_SimJokenRec>& key : TSimulationJoken::SettingKeys()) {
+    std::visit(
+        [&](auto field) {
+          const auto& value = loaded.Joken.*field;
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            sim[key.key] = value;
+          } else if constexpr (std::is_same_v<T, bool>) {
+            sim[key.key] = value ? "1" : "0";
+          } else if constexpr (std::is_integral_v<T>) {
+            sim[key.key] = std::to_string(value);
+          }
+        },
+        key.field);
+  }
   ShowSimulationJoken(sim);
   return 0;
 }
@@ -1088,6 +1107,14 @@ void TfrmAutoHandle::SetListColumnWidths() {
 void TfrmAutoHandle::SelectListRow(int row) {
   grdList->SelectRow(row);
   grdListSelectionChanged(row);
+}
+
+void TfrmAutoHandle::RefreshAccounts() {
+  if (JokenRowCount() == 0) {
+    cboTohyoAreaChange();
+    return;
+  }
+  grdListSelectionChanged(grdList->Row() >= 1 ? grdList->Row() : currentRow_);
 }
 
 void TfrmAutoHandle::grdListSelectionChanged(int top) {
@@ -1245,15 +1272,20 @@ void TfrmAutoHandle::btnFukusuJoSentakuClick() {
   frmFukusuJoSentaku->exec();
 }
 
+// The simulation's selection dialogs answer this window as "AUTO", into its hidden labels.
 void TfrmAutoHandle::btnUma1SelectBRClick() {
-  if (!AutoHandleHooks().SelectBreeder) return;
   bool ok = false;
   const int pattern = lblUma1SelectBRPatternIndex->text().toInt(&ok);
-  AutoHandleHooks().SelectBreeder(this, ok ? pattern : 0, S(lblUma1SelectBRRecord->text()));
+  SetSelectCaller("AUTO", this);
+  auto* dialog = findChild<TfrmSelectBRJRA*>();
+  if (dialog == nullptr) dialog = new TfrmSelectBRJRA(this);
+  frmSelectBRJRA = dialog;
+  dialog->SetSelectInfo(ok ? pattern : 0, S(lblUma1SelectBRRecord->text()), "AUTO");
+  dialog->DispBRInfo();
+  ShowSelectDialog(*dialog);
 }
 
 void TfrmAutoHandle::SelectHorse(const char* kind) {
-  if (!AutoHandleHooks().SelectHorse) return;
   QPushButton* f = Control<QPushButton>("btnUma1SelectF");
   QPushButton* mf = Control<QPushButton>("btnUma1SelectMF");
   f->setEnabled(false);
@@ -1267,7 +1299,13 @@ void TfrmAutoHandle::SelectHorse(const char* kind) {
     }
   } enable{f, mf};
   const std::string area = S(cboTohyoArea->currentText());
-  AutoHandleHooks().SelectHorse(this, area.empty() || area == "中央" ? 1 : 0, kind);
+  SetSelectCaller("AUTO", this);
+  auto* dialog = findChild<TfrmSelectHorse*>();
+  if (dialog == nullptr) dialog = new TfrmSelectHorse(this);
+  frmSelectHorse = dialog;
+  dialog->SetSelectMode(static_cast<std::uint8_t>(area.empty() || area == "中央" ? 1 : 0), kind, "AUTO");
+  dialog->PrepareHorseList();
+  ShowSelectDialog(*dialog);
 }
 
 void TfrmAutoHandle::btnUma1SelectFClick() { SelectHorse("F"); }
@@ -1386,12 +1424,6 @@ std::string TfrmAutoHandle::GetChakujunText(const std::string& keibajoCode, int 
 }
 
 int TfrmAutoHandle::GetChokuzenSisu(const std::string& keibajoCode) {
-  const AutoHandleLinks& links = AutoHandleHooks();
-  if (!links.SetSingleJob || !links.DownloadMVN || !links.GetDownloadResult) {
-    AddLog("直前指数の取得ができません（外部指数の画面がありません）");
-    SaveScreenLog();
-    return -999;
-  }
   int code = 0;
   try {
     code = std::stoi(keibajoCode);
@@ -1402,14 +1434,16 @@ int TfrmAutoHandle::GetChokuzenSisu(const std::string& keibajoCode) {
   struct Restore {
     TfrmAutoHandle* form;
     ~Restore() {
-      if (AutoHandleHooks().ClearSingleJob) AutoHandleHooks().ClearSingleJob();
+      if (frmGaibuKanri != nullptr) frmGaibuKanri->SetSingleJob("", false);
       form->show();
       form->raise();
     }
   } restore{this};
-  links.SetSingleJob("MVN" + area, true);
-  links.DownloadMVN();
-  const int result = links.GetDownloadResult();
+  // The last-minute index goes through the outside-index window, made when none is open.
+  TfrmGaibuKanri* gaibu = frmGaibuKanri != nullptr ? frmGaibuKanri : ShowFrmGaibuKanri();
+  gaibu->SetSingleJob("MVN" + area, true);
+  gaibu->DownloadMVN();
+  const int result = gaibu->GetDownloadResult();
   if (result == 0) {
     AddLog("直前指数の取得成功");
   } else if (result == -9004) {

@@ -1,8 +1,8 @@
 #pragma once
 // The automatic-betting window 「自動投票」 (`TfrmAutoHandle`): the racing day, the editor of one
 // condition, the condition list with its file, the stop limits and the screen log of a run, and
-// the command buttons. It owns the current condition while it is open. The run itself (開始 and
-// the pre-check) belongs to the run's own code.
+// the command buttons. It owns the current condition while it is open, and the run it starts
+// (開始) for as long as it lives: raising or reopening the window never touches a running run.
 
 #include <QWidget>
 
@@ -15,6 +15,7 @@ class QTimer;
 #include <string>
 #include <vector>
 
+#include "autobet/ClassAutoHandleLog.h"
 #include "autobet/ClassYosoXml.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "autobet/UnitAutoHandleMail.h"
@@ -31,8 +32,8 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
-struct AutoHandleRunStart;
 class TAutoHandleConfig;
+class TAutoHandleRun;
 class TAutoHandleJoken;
 class TfraChushutsuJoken;
 namespace platform {
@@ -70,6 +71,9 @@ class TfrmAutoHandle : public QWidget {
   // 0 and the editor filled; the reader's code (nothing changed) otherwise.
   int LoadSimulationJokenFile(const std::filesystem::path& file);
   int GetDefaultPatIndex() const;
+  // The IPAT accounts' names changed: the account choice is built again from the settings, with
+  // the selected row's condition shown again (the editor as it is when the list is empty).
+  void RefreshAccounts();
   // The words of a breeder choice (0 all, 1 only the ticked, 2 all but the ticked).
   static std::string ShowSelectBRPattern(int pattern);
 
@@ -135,7 +139,7 @@ class TfrmAutoHandle : public QWidget {
   TYosoXml& Yoso() { return yoso_; }
   // The run's hooks to the writer: a race's element with its bets and time line (a file of its
   // own in a real run), then its close and, in a real run, the file.
-  void LinkYoso(AutoHandleRunStart& start);
+  void LinkYoso(TAutoHandleRun& run);
   void YosoRaceElement(TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real);
   void YosoRaceEnd(TRace& race, bool real, const std::string& indexNote);
   // ---- Pre-check and the operator's batch ----
@@ -314,9 +318,17 @@ class TfrmAutoHandle : public QWidget {
   bool inWakeUp_ = false;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
-  // The ticked conditions and the day's races matched against them into `start` (its RunDay
+  // The ticked conditions and the day's races matched against them into `run` (its RunDay
   // set); false after the message of the step that failed.
-  bool BuildRunRaces(AutoHandleRunStart& start, int runMode);
+  bool BuildRunRaces(TAutoHandleRun& run, int runMode);
+  // A run of `day` with the settings of the day and the window's fetches, writers and mail;
+  // its screen-log lines come to the window after each step (DrainRunLog).
+  std::unique_ptr<TAutoHandleRun> MakeRun(platform::Date day, bool testMode);
+  // The run's lines into the screen log; `save`: and the screen-log file after them.
+  void DrainRunLog(bool save);
+  TAutoHandleLog runLog_;
+  // The real-time run of 開始, kept until the next start or the window's end.
+  std::unique_ptr<TAutoHandleRun> run_;
   bool closed_ = false;
   bool listUnreadable_ = false;
   int logLines_ = 0;

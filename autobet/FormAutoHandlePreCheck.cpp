@@ -15,7 +15,7 @@
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "autobet/FormDateInput.h"
 #include "autobet/UnitAutoHandleFetch.h"
 #include "core/ClassErrorLog.h"
@@ -124,7 +124,7 @@ void TfrmAutoHandle::RefuseRun(const std::string& text, const std::string& capti
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(windowTitle().toStdString(), text);
 }
 
-bool TfrmAutoHandle::BuildRunRaces(AutoHandleRunStart& start, int runMode) {
+bool TfrmAutoHandle::BuildRunRaces(TAutoHandleRun& start, int runMode) {
   start.Races.Report = [this](const std::string& text, const std::string& caption, bool error) {
     RefuseRun(text, caption, error);
   };
@@ -221,9 +221,9 @@ void TfrmAutoHandle::btnSimulationClick() {
     RunFolder = AutoRunFolder(platform::Clock::Today());
   }
 
-  AutoHandleRunStart start;
-  start.RunDay = RunDay;
-  if (!BuildRunRaces(start, TAutoHandleRaces::kRunPreCheck)) return end();
+  // A run of its own: a real run held meanwhile by the operator's schedule keeps its state.
+  const std::unique_ptr<TAutoHandleRun> run = MakeRun(RunDay, false);
+  if (!BuildRunRaces(*run, TAutoHandleRaces::kRunPreCheck)) return end();
   if (chkOutputBlogData->isChecked()) {
     static const char* const kShukei[] = {"コースごとに集計した結果", "ふつうに集計した結果", "ざっくり集計した結果"};
     const int hoho = cboShukeiHoho->currentIndex();
@@ -235,19 +235,20 @@ void TfrmAutoHandle::btnSimulationClick() {
   BeginYosoXml();
   yosoBegun = YosoOutputOn();
   yosoIndexNote_.clear();
-  LinkYoso(start);
-  start.OutputBlogData = chkOutputBlogData->isChecked();
-  start.BlogLines = &BlogLines;
-  start.GALines = &GALines;
+  run->OutputBlogData = chkOutputBlogData->isChecked();
+  run->BlogPickList = std::move(BlogLines);
+  run->BlogKeitoList = std::move(GALines);
   TohyoTotal = 0;
-  start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
   const bool yosoToday = chkOutputYoso->isChecked() && RunDay == platform::Clock::Today();
-  const auto cancelled = [this] {
+  TohyoTotal = run->PreCheckRaces(yosoToday, [this] {
+    DrainRunLog(false);
     platform::ProcessMessages();
     return cancel_;
-  };
-  const AutoHandleLinks& links = AutoHandleHooks();
-  if (links.PreCheckRun) TohyoTotal = links.PreCheckRun(std::move(start), yosoToday, cancelled);
+  });
+  DrainRunLog(false);
+  // The window writes what the races added, also after a cancel.
+  BlogLines = std::move(run->BlogPickList);
+  GALines = std::move(run->BlogKeitoList);
   if (cancel_) {
     AddLog("キャンセルされました", 1);
     platform::ShowInformation("投票内容の事前確認がキャンセルされました");

@@ -1,5 +1,5 @@
-// The start of a real-time run, its timer and its end, in the automatic-betting window. The run
-// itself stands above the window and is reached through AutoHandleHooks().
+// The start of a real-time run, its timer and its end, in the automatic-betting window, which
+// owns the run from its start to the next start or the window's end.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,13 +15,16 @@
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/UnitMainFrame.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/DialogService.h"
 #include "platform/Grid.h"
+#include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtGrid.h"
 
@@ -75,10 +78,8 @@ void TfrmAutoHandle::btnStartClick() {
     RefuseRun("対象となる抽出条件が一つもありません");
     return notStarted();
   }
-  AutoHandleRunStart start;
-  start.RunDay = runDay;
-  start.TestMode = chkTestMode->isChecked();
-  if (!BuildRunRaces(start, TAutoHandleRaces::kRunReal)) return notStarted();
+  std::unique_ptr<TAutoHandleRun> run = MakeRun(runDay, chkTestMode->isChecked());
+  if (!BuildRunRaces(*run, TAutoHandleRaces::kRunReal)) return notStarted();
   // A local-racing condition: the account is tried once now, not first at the race.
   if (NeedRakutenLogin()) {
     const std::int32_t login = rakuten::RakutenLogin();
@@ -97,8 +98,8 @@ void TfrmAutoHandle::btnStartClick() {
   if (!SkipConfirmation) {
     const std::string text =
         dayWarning + "自動投票を開始します。よろしいですか？" + "\r\n\r\n" + "対象開催日：" +
-        DateText(runDay, "%04d/%02u/%02u") + "\r\n" + "投票候補レース数： " + std::to_string(start.Races.JokenRaceCount) +
-        "\r\n" + "投票候補のべレース数： " + std::to_string(start.Races.JokenMatchCount) + "\r\n" +
+        DateText(runDay, "%04d/%02u/%02u") + "\r\n" + "投票候補レース数： " + std::to_string(run->Races.JokenRaceCount) +
+        "\r\n" + "投票候補のべレース数： " + std::to_string(run->Races.JokenMatchCount) + "\r\n" +
         "※レース数はレース抽出条件による数" + "\r\n\r\n\r\n" +
         "自動投票機能は、「投票内容の事前確認」や「投票せずにリアルタイムで動作確認する」などの機能で、" + "\r\n" +
         "設定した条件が意図した動きになるかよくご確認の上、お使いください。" + "\r\n" +
@@ -107,34 +108,26 @@ void TfrmAutoHandle::btnStartClick() {
         "または使用不能から生ずるいかなる損害に関しても、一切責任を負いません。";
     if (!platform::AskYesNo(text)) return notStarted();
   }
-  start.StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
+  const auto startTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);
   // The run's screen-log file in the run folder: the run day and the start time name it.
   ScreenLogFile = folder / ("AutoLog" + DateText(runDay, "%04d%02u%02u").substr(2) + "_" +
-                            std::to_string(start.StartTime) + ".log");
+                            std::to_string(startTime) + ".log");
   SetRunControlsEnabled(false);
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(0);
   lblRunning->show();
   try {
-    start.KonyuKingakuJogen = LimitOf(edtKonyuKingakuJogen);
-    start.ShushiPlus = LimitOf(edtShushiPlus);
-    start.ShushiMinus = -LimitOf(edtShushiMinus);
-    start.AddLog = [this](const std::string& text, bool withTime, bool indent) { AddLog(text, 0, withTime, indent); };
-    mail_.RunDay = start.RunDay;
-    mail_.TestMode = start.TestMode;
+    run->KonyuKingakuJogen = LimitOf(edtKonyuKingakuJogen);
+    run->ShushiPlus = LimitOf(edtShushiPlus);
+    run->ShushiMinus = -LimitOf(edtShushiMinus);
+    mail_.RunDay = runDay;
+    mail_.TestMode = run->TestMode;
     mail_.PreCheckRun = false;
-    start.SendMail = [this](int kind, const std::string& part, const std::string& body) {
-      mail_.SendMail(kind, part, body);
-      SaveScreenLog();
-    };
-    ChangeHassoJikoku(start.Races.Races);
-    LinkYoso(start);
-    start.OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
-    start.SaveScreenLog = [this] { SaveScreenLog(); };
-    start.GetChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };
-    const AutoHandleLinks& links = AutoHandleHooks();
-    if (!links.StartRun || !links.RunCycle || !links.StartRun(std::move(start))) {
-      throw std::runtime_error("自動投票を実行できません");
-    }
+    ChangeHassoJikoku(run->Races.Races);
+    run->OutputBlogData = chkOutputBlogData != nullptr && chkOutputBlogData->isChecked();
+    run_ = std::move(run);
+    run_->Start();
+    run_->StartTime = startTime;
+    DrainRunLog(true);
     if (timAuto == nullptr) {
       timAuto = new QTimer(this);
       timAuto->setObjectName(QStringLiteral("timAuto"));
@@ -156,8 +149,13 @@ void TfrmAutoHandle::timAutoTimer() {
   // operator's schedule must not start another one meanwhile.
   const QScopedValueRollback<bool> wakeUp(inWakeUp_, true);
   platform::ProcessMessages();
-  const AutoHandleLinks& links = AutoHandleHooks();
-  const bool ended = !links.RunCycle || links.RunCycle(cancel_);
+  bool ended = true;
+  if (run_ != nullptr) {
+    run_->Cancel = cancel_;
+    run_->RunCycle();
+    DrainRunLog(true);
+    ended = run_->Finished;
+  }
   if (ended) {
     EndRun();
     return;
@@ -179,4 +177,42 @@ void TfrmAutoHandle::EndRun() {
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(1);
   SetRunControlsEnabled(true);
   if (AutoHandleConfig != nullptr && AutoHandleConfig->Shutdown && !cancel_) ShutdownPC();
+}
+
+std::unique_ptr<TAutoHandleRun> TfrmAutoHandle::MakeRun(platform::Date day, bool testMode) {
+  runLog_.Clear();
+  auto run = std::make_unique<TAutoHandleRun>(runLog_);
+  run->RunDay = day;
+  run->TestMode = testMode;
+  if (AutoHandleConfig != nullptr) run->TakeSettings(*AutoHandleConfig);
+  LinkYoso(*run);
+  const platform::PlatformIni ini = platform::PlatformIni::Current();
+  run->BlogKeitoUrl = ini.BlogKeitoPageUrl();
+  run->BlogHorseSiteUrl = ini.HorseDatabaseUrl();
+  // The live data, odds and mining forecasts of the run day through the data links' windows.
+  const auto link = [](bool central) -> TfrmLinkImport* {
+    if (central) return EnsureFrmJVLink();
+    return EnsureFrmNVLink();
+  };
+  run->RefreshSokuho = [link, day](bool central) { return link(central)->RequestSokuhoInfo(day); };
+  run->RefreshOdds = [link, day](bool central, const std::string& course, int raceNo) {
+    return link(central)->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day);
+  };
+  run->RefreshMining = [day](const std::string& dataSpec, const std::string& course, int raceNo) {
+    return EnsureFrmJVLink()->GetSokuhoMining(dataSpec, course, static_cast<std::uint8_t>(raceNo), day);
+  };
+  run->FetchChokuzenSisu = [this](const std::string& keibajoCode) { return GetChokuzenSisu(keibajoCode); };
+  // The mail's steps go to the screen log in between the run's own lines.
+  run->SendMail = [this](int kind, const std::string& part, const std::string& body) {
+    DrainRunLog(false);
+    mail_.SendMail(kind, part, body);
+    SaveScreenLog();
+  };
+  return run;
+}
+
+void TfrmAutoHandle::DrainRunLog(bool save) {
+  for (const _AutoHandleLogLine& l : runLog_.Lines) AddLog(l.Text, 0, l.Time, l.Indent);
+  if (save && !runLog_.Lines.empty()) SaveScreenLog();
+  runLog_.Clear();
 }

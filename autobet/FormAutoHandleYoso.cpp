@@ -11,7 +11,8 @@
 #include "autobet/ClassAutoHandleRaces.h"
 #include "autobet/ClassYosoUpload.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/ClassAutoHandleRun.h"
+#include "statistics/FormAdminMenu.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitMainFrame.h"
 #include "platform/Clock.h"
@@ -56,23 +57,24 @@ void TfrmAutoHandle::WriteYosoXml(bool preCheck, platform::Date runDay, const st
   } else {
     AddLog(TYosoXml::kTooShortText);
     AddLog(indexNote);
-    if (const auto& adminLog = AutoHandleHooks().AddAdminMenuLog) {
+    // The operator menu's log, while that window is open.
+    if (frmAdminMenu != nullptr) {
       char day[40];
       std::snprintf(day, sizeof day, "%04d年%02u月%02u日", static_cast<int>(runDay.year()),
                     static_cast<unsigned>(runDay.month()), static_cast<unsigned>(runDay.day()));
-      adminLog(std::string(day) + "の予想ファイルが正しく作成されませんでした。");
-      adminLog(indexNote);
+      frmAdminMenu->AddLog(std::string(day) + "の予想ファイルが正しく作成されませんでした。");
+      frmAdminMenu->AddLog(indexNote);
     }
   }
   if (!result.CopySaved) AddLog(TYosoXml::kTooShortText);
 }
 
-void TfrmAutoHandle::LinkYoso(AutoHandleRunStart& start) {
+void TfrmAutoHandle::LinkYoso(TAutoHandleRun& start) {
   start.OperatorMode = MainFrame() != nullptr && MainFrame()->IsOperatorMode();
   start.OutputYoso = chkOutputYoso != nullptr && chkOutputYoso->isChecked();
   yosoRaceOpen_ = false;
   yosoRunDay_ = start.RunDay;
-  start.AddYosoRace = [this](TRace& race, const std::vector<YosoKaime>& kaime, const YosoUmaFlags& firstLeg, bool real) {
+  start.AddYosoRace = [this](TRace& race, const std::vector<YosoKaime>& kaime, const TUmaSelect& firstLeg, bool real) {
     YosoRaceElement(race, kaime, firstLeg, real);
   };
   start.EndYosoRace = [this](TRace& race, bool real, const std::string& indexNote) { YosoRaceEnd(race, real, indexNote); };

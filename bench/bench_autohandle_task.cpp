@@ -100,6 +100,8 @@ void BM_AutoHandleRaceTask(benchmark::State& state) {
   Config->SelectedAnshoNo = "9876";
   Config->SelectedParsNo = "5555";
   Config->SelectedIpatSetNo = 1;
+  // The conditions' account 1 buys with its own set's codes.
+  Config->IpatAccounts[1] = _IpatAccount{"", "AB12CD34", "12345678", "9876", "5555"};
   const std::vector<AutoHandleTickedJoken> ticked = TickedConditions();
   const fs::path raceDb = fs::path(Config->DatabaseDir + Config->RaceDbFile);
 

@@ -70,10 +70,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   BuildActions();
   BuildMenu();
   BuildToolBar();
+  LinkLowerWindows();
 }
 
 TfrmMain::~TfrmMain() {
   if (createRan_) FreeSharedObjects();
+  UnlinkLowerWindows();
   if (frmMain == this) frmMain = nullptr;
   if (MainFrame() == this) SetMainFrame(nullptr);
 }

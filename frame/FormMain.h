@@ -198,6 +198,9 @@ class TfrmMain : public QMainWindow, public TMainFrame {
   // The same, for the operator's schedule: the window made without a person to answer it.
   void OpenAutoHandle(bool unattended);
   void actAdminMenuExecute();
+  // The links of the lower windows that drive windows above them, set once for the frame's life.
+  void LinkLowerWindows();
+  void UnlinkLowerWindows();
   // The betting history window, made when none is open.
   void actShushiKanriShowExecute();
   void actJvImportExecute();

@@ -1,5 +1,7 @@
-// The operator menu's command and its links to the automatic-betting window and the
-// outside-index window, which stand above it.
+// The operator menu's command, and the links by which two windows of lower folders drive windows
+// above them: the operator menu drives the automatic-betting window and the outside-index window,
+// and the IPAT code dialog refreshes the automatic-betting window's account choice. The frame
+// sets them once when it is made and takes them back when it goes.
 #include <QCheckBox>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralForms.h"
@@ -16,6 +17,7 @@
 #include "indices/FormGaibuKanri.h"
 #include "statistics/FormAdminMenu.h"
 #include "statistics/FormAdminMenuLinks.h"
+#include "voting/FormIpatNinshoCode.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ void Unattended(TfrmAutoHandle* window, Step step) {
 
 void TfrmMain::actAdminMenuExecute() {
   LogStart("「管理者メニュー」起動");
+  ShowFrmAdminMenu();
+}
+
+void TfrmMain::LinkLowerWindows() {
+  TfrmIpatNinshoCode::SetAutoHandleRefresh([] {
+    if (frmAutoHandle != nullptr) frmAutoHandle->RefreshAccounts();
+  });
   AdminMenuLinks& links = AdminMenuHooks();
   // The automatic-betting window as its command opens it, with its own links; nobody watches it.
   const auto take = [this] {
@@ -86,9 +95,9 @@ void TfrmMain::actAdminMenuExecute() {
     window->btnImportClick();
     window->btnCloseClick();
   };
-  // The prediction writer's failure lines reach the menu's log while the menu is open.
-  AutoHandleHooks().AddAdminMenuLog = [](const std::string& line) {
-    if (frmAdminMenu != nullptr) frmAdminMenu->AddLog(line);
-  };
-  ShowFrmAdminMenu();
+}
+
+void TfrmMain::UnlinkLowerWindows() {
+  TfrmIpatNinshoCode::SetAutoHandleRefresh(nullptr);
+  AdminMenuHooks() = AdminMenuLinks{};
 }

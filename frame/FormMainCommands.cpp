@@ -11,16 +11,12 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <type_traits>
-#include <variant>
 #include <string>
 
 #include "voting/UnitIpatUtility.h"
 #include "voting/FormIpatNinshoCode.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
 #include "voting/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -35,8 +31,6 @@
 #include "core/UnitLogPurge.h"
 #include "import/FormJVLink.h"
 #include "indices/FormBaoExport.h"
-#include "autobet/ClassAutoHandleConfig.h"
-#include "autobet/ClassAutoHandleRun.h"
 #include "indices/FormGaibuKanri.h"
 #include "indices/FormSisuExport.h"
 #include "import/FormNVLink.h"
@@ -52,127 +46,11 @@
 #include "racecard/FormSetColorList.h"
 #include "statistics/FormShukeiAll.h"
 #include "statistics/FormTrend.h"
-#include "simulation/ClassSimulationJoken.h"
 #include "simulation/FormBakenSimulation.h"
-#include "simulation/FormSelectBRJRA.h"
-#include "simulation/FormSelectCaller.h"
-#include "simulation/FormSelectHorse.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The window's run: the plain run with the settings of the day, its screen-log lines handed to
-// the window after each step.
-void LinkAutoHandleRun(AutoHandleLinks& links) {
-  struct State {
-    TAutoHandleLog log;
-    std::unique_ptr<TAutoHandleRun> run;
-    std::function<void(const std::string&, bool, bool)> addLog;
-    std::function<void()> saveLog;
-    void Drain() {
-      for (const _AutoHandleLogLine& l : log.Lines) {
-        if (addLog) addLog(l.Text, l.Time, l.Indent);
-      }
-      if (!log.Lines.empty() && saveLog) saveLog();
-      log.Clear();
-    }
-  };
-  auto state = std::make_shared<State>();
-  // A run of the window's start with the settings of the day; its screen-log lines go to the
-  // window after each step.
-  const auto makeRun = [state](AutoHandleRunStart& start) {
-    auto made = std::make_unique<TAutoHandleRun>(state->log);
-    TAutoHandleRun& run = *made;
-    state->addLog = std::move(start.AddLog);
-    state->saveLog = std::move(start.SaveScreenLog);
-    run.RunDay = start.RunDay;
-    run.TestMode = start.TestMode;
-    if (AutoHandleConfig != nullptr) {
-      run.ShoriTimeNN = AutoHandleConfig->ShoriTimeNN;
-      run.ShoriTimeSS = AutoHandleConfig->ShoriTimeSS;
-      run.TekichuHanteiStart = AutoHandleConfig->TekichuHanteiStart;
-      run.TekichuHanteiSpan = AutoHandleConfig->TekichuHanteiSpan;
-      run.KishuHenkoJogai = AutoHandleConfig->KishuHenkoJogai;
-      run.HaibunTekichuRitsuKubun = AutoHandleConfig->HaibunTekichuRitsuKubun;
-      run.TohyoRetryCount = AutoHandleConfig->TohyoRetryCount;
-      run.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
-      run.CourseHenkoCancel = AutoHandleConfig->CourseHenkoCancel;
-      run.GetJustBeforeSisu = AutoHandleConfig->GetJustBeforeSisu;
-      run.NagashiMatome = AutoHandleConfig->NagashiMatome;
-      run.TsushinRetryCount = AutoHandleConfig->TsushinRetryCount;
-      run.MailEnabled = AutoHandleConfig->MailEnabled;
-      run.MailNaiyoKubun = AutoHandleConfig->MailNaiyoKubun;
-      run.MailTekichuHantei = AutoHandleConfig->MailTekichuHantei;
-      run.MailAllSeisekiInfo = AutoHandleConfig->MailAllSeisekiInfo;
-      run.MailSeisekiInfoPay = AutoHandleConfig->MailSeisekiInfoPay;
-      run.MailSeisekiInfoChakujun = AutoHandleConfig->MailSeisekiInfoChakujun;
-    }
-    run.OperatorMode = start.OperatorMode;
-    run.OutputYoso = start.OutputYoso;
-    run.OutputBlogData = start.OutputBlogData;
-    run.AddYosoRace = std::move(start.AddYosoRace);
-    run.EndYosoRace = std::move(start.EndYosoRace);
-    const platform::PlatformIni ini = platform::PlatformIni::Current();
-    run.BlogKeitoUrl = ini.BlogKeitoPageUrl();
-    run.BlogHorseSiteUrl = ini.HorseDatabaseUrl();
-    // The live data, odds and mining forecasts of the run day through the data links' windows.
-    const platform::Date day = start.RunDay;
-    const auto link = [](bool central) -> TfrmLinkImport* {
-      if (central) return EnsureFrmJVLink();
-      return EnsureFrmNVLink();
-    };
-    run.RefreshSokuho = [link, day](bool central) { return link(central)->RequestSokuhoInfo(day); };
-    run.RefreshOdds = [link, day](bool central, const std::string& course, int raceNo) {
-      return link(central)->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day);
-    };
-    run.RefreshMining = [day](const std::string& dataSpec, const std::string& course, int raceNo) {
-      return EnsureFrmJVLink()->GetSokuhoMining(dataSpec, course, static_cast<std::uint8_t>(raceNo), day);
-    };
-    run.FetchChokuzenSisu = std::move(start.GetChokuzenSisu);
-    run.KonyuKingakuJogen = start.KonyuKingakuJogen;
-    run.ShushiPlus = start.ShushiPlus;
-    run.ShushiMinus = start.ShushiMinus;
-    run.Races = std::move(start.Races);
-    run.Ticked = std::move(start.Ticked);
-    return made;
-  };
-  links.StartRun = [state, makeRun](AutoHandleRunStart start) {
-    state->run = makeRun(start);
-    TAutoHandleRun& run = *state->run;
-    // The mail's steps go to the window's log in between the run's own lines.
-    run.SendMail = [state, send = std::move(start.SendMail)](int kind, const std::string& part, const std::string& body) {
-      state->Drain();
-      if (send) send(kind, part, body);
-    };
-    run.Start();
-    run.StartTime = start.StartTime;
-    state->Drain();
-    return true;
-  };
-  links.PreCheckRun = [state, makeRun](AutoHandleRunStart start, bool yosoToday, const std::function<bool()>& cancelled) {
-    // A run of its own: a real run held meanwhile keeps its state.
-    const std::unique_ptr<TAutoHandleRun> run = makeRun(start);
-    if (start.BlogLines != nullptr) run->BlogPickList = std::move(*start.BlogLines);
-    if (start.GALines != nullptr) run->BlogKeitoList = std::move(*start.GALines);
-    const std::int64_t total = run->PreCheckRaces(yosoToday, [&] {
-      state->Drain();
-      return cancelled && cancelled();
-    });
-    state->Drain();
-    // The window writes what the races added, also after a cancel.
-    if (start.BlogLines != nullptr) *start.BlogLines = std::move(run->BlogPickList);
-    if (start.GALines != nullptr) *start.GALines = std::move(run->BlogKeitoList);
-    return total;
-  };
-  links.RunCycle = [state](bool cancel) {
-    if (!state->run) return true;
-    state->run->Cancel = cancel;
-    state->run->RunCycle();
-    state->Drain();
-    return state->run->Finished;
-  };
-}
 
 // A modal dialog made for one showing and freed afterwards, also when showing it fails.
 template <class Dialog>
@@ -204,8 +82,6 @@ void TfrmMain::actBakenSimulationShowExecute() {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) FrameMdiArea()->setActiveSubWindow(sub);
 }
 
-// The simulation's selection dialogs answer the automatic-betting window as "AUTO"; the
-// last-minute index goes through the outside-index window, made when none is open.
 void TfrmMain::actAutoHandleShowExecute() { OpenAutoHandle(false); }
 
 void TfrmMain::OpenAutoHandle(bool unattended) {
@@ -214,54 +90,6 @@ void TfrmMain::OpenAutoHandle(bool unattended) {
     return;
   }
   LogStart("「自動投票」起動");
-  AutoHandleLinks& links = AutoHandleHooks();
-  const auto gaibuKanri = [] { return frmGaibuKanri != nullptr ? frmGaibuKanri : ShowFrmGaibuKanri(); };
-  links.SetSingleJob = [gaibuKanri](const std::string& job, bool on) { gaibuKanri()->SetSingleJob(job, on); };
-  links.DownloadMVN = [gaibuKanri] { gaibuKanri()->DownloadMVN(); };
-  links.GetDownloadResult = [gaibuKanri] { return gaibuKanri()->GetDownloadResult(); };
-  links.ClearSingleJob = [] {
-    if (frmGaibuKanri != nullptr) frmGaibuKanri->SetSingleJob("", false);
-  };
-  links.SelectBreeder = [](QWidget* window, int pattern, const std::string& codes) {
-    SetSelectCaller("AUTO", window);
-    auto* dialog = window->findChild<TfrmSelectBRJRA*>();
-    if (dialog == nullptr) dialog = new TfrmSelectBRJRA(window);
-    frmSelectBRJRA = dialog;
-    dialog->SetSelectInfo(pattern, codes, "AUTO");
-    dialog->DispBRInfo();
-    ShowSelectDialog(*dialog);
-  };
-  links.SelectHorse = [](QWidget* window, int central, const std::string& kind) {
-    SetSelectCaller("AUTO", window);
-    auto* dialog = window->findChild<TfrmSelectHorse*>();
-    if (dialog == nullptr) dialog = new TfrmSelectHorse(window);
-    frmSelectHorse = dialog;
-    dialog->SetSelectMode(static_cast<std::uint8_t>(central), kind, "AUTO");
-    dialog->PrepareHorseList();
-    ShowSelectDialog(*dialog);
-  };
-  links.LoadSimulationJoken = [](const fs::path& file, std::map<std::string, std::string>& keys) {
-    TSimulationJoken sim;
-    const int result = sim.LoadFromFile(file);
-    if (result != kSimJokenOk) return result;
-    for (const SettingKey<_SimJokenRec>& key : TSimulationJoken::SettingKeys()) {
-      std::visit(
-          [&](auto field) {
-            const auto& value = sim.Joken.*field;
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-              keys[key.key] = value;
-            } else if constexpr (std::is_same_v<T, bool>) {
-              keys[key.key] = value ? "1" : "0";
-            } else if constexpr (std::is_integral_v<T>) {
-              keys[key.key] = std::to_string(value);
-            }
-          },
-          key.field);
-    }
-    return 0;
-  };
-  LinkAutoHandleRun(links);
   ShowFrmAutoHandle(unattended);
 }
 

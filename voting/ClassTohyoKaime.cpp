@@ -157,16 +157,20 @@ void RefuseEmptyVote(_TohyoKekkaWork& result, const std::string& process) {
   platform::ShowWarning("有効な買い目がありません");
 }
 
-// The day's bought amount of the selected account as the service answers it; nullopt when the
-// balance call fails.
-std::optional<std::int64_t> IpatBoughtToday(platform::BetBalance& out) {
+// The day's bought amount of the account of `codes` as the service answers it; nullopt when
+// the balance call fails.
+std::optional<std::int64_t> IpatBoughtToday(const platform::IpatCodes& codes, platform::BetBalance& out) {
   platform::BettingService* service = platform::CurrentBettingService();
   if (service == nullptr || Config == nullptr) return std::nullopt;
-  const platform::IpatCodes codes{Config->SelectedInetID, Config->SelectedKanyushaNo, Config->SelectedAnshoNo,
-                                  Config->SelectedParsNo};
   if (service->IPATDLLGetZandaka(codes, out) != 0) return std::nullopt;
   return out.KonyuKingaku;
 }
+
+// The account set number an IPAT vote records: the set it names, or the one marked in use.
+std::int32_t IpatSetNoOf(int ipatSetNo) { return ipatSetNo != 0 ? ipatSetNo : Config->SelectedIpatSetNo; }
+
+// The raw vote log's account: the first three characters of the INET-ID.
+std::string MaskedIpat(const platform::IpatCodes& codes) { return codes.InetId.substr(0, 3) + "*****"; }
 
 // While the vote's login is held: the balance call of the service itself, which keeps it.
 std::optional<std::int64_t> RakutenBoughtToday(platform::BetBalance& out) {
@@ -472,16 +476,21 @@ std::optional<platform::Date> RaceDateOfKey(const std::string& key) {
   return date;
 }
 
-// The day's bought amount of the block's account as the service answers it now.
+// The day's bought amount of the block's account as the service answers it now. An IPAT
+// block is asked with the codes of its own set, marked in use or not, so that a vote of any
+// account is settled whichever account is marked now.
 std::optional<std::int64_t> BoughtTodayFor(const TohyoJournalBlock& b) {
   if (Config == nullptr) return std::nullopt;
-  if (TTohyoJournal::AccountTagOf(b.Ipat ? Config->SelectedInetID : Config->SelectedRakutenID) != b.AccountTag) {
-    return std::nullopt;  // another account's balance tells nothing of this block
-  }
   if (b.Ipat) {
-    if (Config->SelectedIpatSetNo != b.SetNo) return std::nullopt;
+    if (b.SetNo < 0 || b.SetNo > Config->IpatAccounts.Count()) return std::nullopt;
+    const platform::IpatCodes codes = IpatCodesOfSet(b.SetNo);
+    // The set's codes changed since: that balance tells nothing of this block.
+    if (TTohyoJournal::AccountTagOf(codes.InetId) != b.AccountTag) return std::nullopt;
     platform::BetBalance balance;
-    return IpatBoughtToday(balance);
+    return IpatBoughtToday(codes, balance);
+  }
+  if (TTohyoJournal::AccountTagOf(Config->SelectedRakutenID) != b.AccountTag) {
+    return std::nullopt;  // another account's balance tells nothing of this block
   }
   std::int32_t gendogaku = 0, konyu = 0, harai = 0, kensu = 0;
   const std::int32_t code = rakuten::RakutenGetZandaka(gendogaku, konyu, harai, kensu);
@@ -651,9 +660,15 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
   }
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
+  // A vote of a named set (a condition's own account) buys for that account: what another
+  // account bought or possibly bought is another purchase. The race card asks about the bets of
+  // every account.
+  const bool ownAccountOnly = ipat && IpatSetNo != 0;
+  const std::string ownTag = ownAccountOnly ? TTohyoJournal::AccountTagOf(IpatCodesOfSet(IpatSetNo).InetId) : std::string();
   std::set<std::string> bought, possibly;
   for (const TohyoJournalBlock& b : journal.Blocks()) {
     if (b.RaceKey != raceKey || b.Ipat != ipat) continue;
+    if (ownAccountOnly && b.AccountTag != ownTag) continue;
     for (std::size_t k = 0; k < b.Lines.size(); ++k) {
       const std::string bet = TTohyoJournal::BetOf(b.Lines[k]);
       if (b.State == TohyoBlockState::Unknown || b.State == TohyoBlockState::Open) possibly.insert(bet);
@@ -723,7 +738,16 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
   const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
-  const auto boughtToday = ipat ? IpatBoughtToday : RakutenBoughtToday;
+  // One account for the whole vote: its codes buy, its balance settles, the journal names it.
+  const platform::IpatCodes codes = ipat ? IpatCodesOfSet(IpatSetNo) : platform::IpatCodes{};
+  const std::int32_t setNo = ipat ? IpatSetNoOf(IpatSetNo) : 1;
+  // The day's balance the program keeps is the marked account's: another account's purchases
+  // are not booked into it.
+  const bool booked = !ipat || IpatSetNo == 0 || IpatSetNo == Config->SelectedIpatSetNo;
+  const std::function<std::optional<std::int64_t>(platform::BetBalance&)> boughtToday =
+      ipat ? std::function<std::optional<std::int64_t>(platform::BetBalance&)>(
+                 [&codes](platform::BetBalance& out) { return IpatBoughtToday(codes, out); })
+           : RakutenBoughtToday;
   platform::BetBalance balance;
   std::optional<std::int64_t> bought;
   std::string day;  // the service's day `bought` is counted on
@@ -739,7 +763,11 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     const std::vector<std::string> block = TohyoBlockLines(used, b);
     _TohyoKekkaWork& r = TohyoKekka[b];
     if (ipat) {
-      Config->UseSelectedIpatCode();
+      if (IpatSetNo != 0) {
+        Config->UseIpatCodeSet(IpatSetNo);
+      } else {
+        Config->UseSelectedIpatCode();
+      }
     } else {
       if (Config->IsNARLoginChanged()) {
         Config->RakutenLoginDone = false;
@@ -761,10 +789,10 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     TohyoJournalBlock entry;
     entry.Ipat = ipat;
     entry.RaceKey = raceKey;
-    entry.SetNo = ipat ? Config->SelectedIpatSetNo : 1;
+    entry.SetNo = setNo;
     entry.Marker = LogMarker;
-    entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? Config->SelectedInetID : Config->SelectedRakutenID);
-    entry.Masked = ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
+    entry.AccountTag = TTohyoJournal::AccountTagOf(ipat ? codes.InetId : Config->SelectedRakutenID);
+    entry.Masked = ipat ? MaskedIpat(codes) : std::string("********");
     entry.Day = day;
     entry.BoughtBefore = bought;
     entry.Lines = block;
@@ -777,9 +805,8 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       break;
     }
     if (ipat) {
-      r.Code = IpatTohyo(Config->SelectedInetID, Config->SelectedKanyushaNo, Config->SelectedAnshoNo,
-                         Config->SelectedParsNo, Joined(block), 0, r.KonyuKingaku, r.KonyuKanouKensu, r.Yobi,
-                         r.Gendogaku, r.Message);
+      r.Code = IpatTohyo(codes.InetId, codes.KanyushaNo, codes.Pin, codes.Pars, Joined(block), booked ? 0 : 1,
+                         r.KonyuKingaku, r.KonyuKanouKensu, r.Yobi, r.Gendogaku, r.Message);
     } else {
       r.Code = rakuten::RakutenTohyo(Joined(block), r.KonyuKingaku, r.KonyuKanouKensu, r.Gendogaku, r.Message);
     }
@@ -791,7 +818,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     if (r.KonyuKingaku == 0 && r.Code != 0 && !callRefused) {
       // A Rakuten balance is asked while the vote's login is still held.
       lost = SettleLostReply(r, block, l, bought, day, boughtToday, balance);
-      if (ConfirmedFromBalance(lost)) {
+      if (ConfirmedFromBalance(lost) && booked) {
         if (ipat) BookIpatKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
         else rakuten::BookRakutenKonyu(r.KonyuKingaku, r.Gendogaku, r.KonyuKanouKensu);
       }
@@ -868,8 +895,8 @@ void TTohyoKaime::WriteVoteLog(Channel channel, std::uint8_t blockNo, const std:
   b.Lines = TohyoBlockLines(lines, blockNo);
   b.Message = TohyoKekka[blockNo].Message;
   b.Stamp = StampNow();
-  b.Masked = b.Ipat ? Config->SelectedInetID.substr(0, 3) + "*****" : std::string("********");
-  b.SetNo = b.Ipat ? Config->SelectedIpatSetNo : 1;
+  b.Masked = b.Ipat ? MaskedIpat(IpatCodesOfSet(IpatSetNo)) : std::string("********");
+  b.SetNo = b.Ipat ? IpatSetNoOf(IpatSetNo) : 1;
   b.Marker = LogMarker;
   WriteBlockLog(b, raceDate);
 }

@@ -71,11 +71,11 @@ class TTohyoKaime {
   std::int32_t MergeKaimeNAR(const std::string& line);
 
   // The race card's votes: the lines up to the first empty one, in blocks of 50, with the
-  // selected account. A block that bought nothing ends the vote; the results stay in
-  // TohyoKekka, one element per block, and what the vote bought, what was refused and why,
-  // what was not sent and what is uncertain in TohyoOutcome. Before anything is sent, a broken
-  // off vote of the race is settled, and bets bought or possibly bought before are sent again
-  // only when the user says yes.
+  // selected account (for IPAT, the set IpatSetNo names when it names one). A block that
+  // bought nothing ends the vote; the results stay in TohyoKekka, one element per block, and
+  // what the vote bought, what was refused and why, what was not sent and what is uncertain in
+  // TohyoOutcome. Before anything is sent, a broken off vote of the race is settled, and bets
+  // bought or possibly bought before are sent again only when the user says yes.
   void ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   void ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   // Append the accepted lines of block `blockNo` to a raw vote log.
@@ -95,6 +95,11 @@ class TTohyoKaime {
   // bought for the race before are never sent again, and what a settled broken-off vote says
   // goes to the front of TohyoOutcome.
   bool Unattended = false;
+  // The IPAT account set (1..5) an IPAT vote buys with, its codes taken from that set whether
+  // it is marked in use or not (an automatic-betting condition names its own account); 0 the
+  // set marked in use (the race card). A vote of a named set leaves out what that set's account
+  // bought or possibly bought for the race before; another account's purchases are its own.
+  int IpatSetNo = 0;
   // Appended to the marker of the raw vote log's records: an automatic run's start time and
   // vote sequence number ("_hhnnss_nnn"), by which the run finds its own bets again.
   std::string LogMarker;

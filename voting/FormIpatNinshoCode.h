@@ -28,8 +28,8 @@ class TfrmIpatNinshoCode : public QDialog {
   // Lets an open automatic-betting window follow the new account choice.
   void RefreshAutoHandle();
 
-  // What RefreshAutoHandle runs while a window named "frmAutoHandle" is open; the automatic
-  // betting window sets it.
+  // What RefreshAutoHandle runs while a window named "frmAutoHandle" is open. The automatic
+  // betting window stands above this dialog, so the main frame sets it once when it is made.
   static void SetAutoHandleRefresh(std::function<void()> refresh);
 
   // Row n (1..5) is element n - 1.

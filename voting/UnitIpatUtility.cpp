@@ -217,6 +217,19 @@ std::string IpatErrorCaption(std::int32_t code) {
   return service == nullptr ? std::string() : service->IPATDLLGetErrorCaption(code);
 }
 
+platform::IpatCodes IpatCodesOfSet(int setNo) {
+  if (Config == nullptr) return {};
+  if (setNo == 0) {
+    return {Config->SelectedInetID, Config->SelectedKanyushaNo, Config->SelectedAnshoNo, Config->SelectedParsNo};
+  }
+  const _IpatAccount& a = Config->IpatAccounts[setNo];  // throws for a number outside 1..5
+  return {a.InetID, a.KanyushaNo, a.AnshoNo, a.ParsNo};
+}
+
+bool HasIpatCodes(const platform::IpatCodes& codes) {
+  return !codes.InetId.empty() && !codes.KanyushaNo.empty() && !codes.Pin.empty() && !codes.Pars.empty();
+}
+
 void SetIpatCodeDialog(std::function<bool()> showModal) { CodeDialog() = std::move(showModal); }
 
 bool EnsureIpatCodes() {

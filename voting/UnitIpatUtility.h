@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/BettingService.h"
 #include "platform/Clock.h"
 
 // ---- Lengths and positions of the vote lines (0-based offsets) --------------------------------
@@ -91,6 +92,13 @@ std::int32_t IpatGetZandaka(std::int32_t& gendogaku, std::int32_t& konyuKingaku,
 std::int32_t IpatSokuPatNyukin();
 // The service's caption of an error code.
 std::string IpatErrorCaption(std::int32_t code);
+
+// The codes of IPAT account set `setNo`: 0 the set marked in use (the race card's), 1..5 the
+// set of that number, marked or not (an automatic-betting condition's). Another number throws
+// std::out_of_range; without settings all codes are empty.
+platform::IpatCodes IpatCodesOfSet(int setNo);
+// All four codes are there: the service can be asked with them.
+bool HasIpatCodes(const platform::IpatCodes& codes);
 
 // The account-code dialog, shown modally by the balance and deposit calls; answers true when it
 // was closed with OK. The window layer sets it at start; without one the calls answer

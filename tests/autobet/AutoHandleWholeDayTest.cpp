@@ -19,6 +19,7 @@
 #include "import/FormNVLink.h"
 #include "platform/PracticeBetting.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/JokenLineSupport.h"
 #include "tests/voting/VoteTestSupport.h"
 #include "tests/import/LinkImportTestSupport.h"
 #include "tests/support/ImportStored.h"
@@ -129,12 +130,7 @@ TEST(AutoHandleWholeDay, ThreeConditionsFromMorningToTheLastRace) {
     return LoadAutoHandleRace(kDay, entry, race);
   };
   TAutoHandleJoken j;
-  j.HaibunKingaku = "100";
-  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-  j.PatNo = 1;
-  j.Uma1Sex1 = j.Uma1Sex2 = j.Uma1Sex3 = j.Uma2Sex1 = j.Uma2Sex2 = j.Uma2Sex3 = true;
-  j.Uma3Sex1 = j.Uma3Sex2 = j.Uma3Sex3 = true;
-  j.TohyoArea = 0;
+  SetAnyRunnerJoken(j);
   j.Kakeshiki = 1;  // 単勝 of the favourite
   j.Uma1TanshoNinki1 = "1";
   j.Uma1TanshoNinki2 = "1";

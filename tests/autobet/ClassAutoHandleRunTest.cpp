@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "autobet/ClassAutoHandleConfig.h"
@@ -45,6 +46,7 @@ class AutoHandleRunTest : public VoteE2E {
  protected:
   void SetUp() override {
     VoteE2E::SetUp();
+    SelectTestAccounts(*Config, 1);  // the account the conditions name, marked in use
     Config->AutoZandakaKanri = true;
     Config->IpatLatestKanriDate = RacingDayOf(platform::Clock::Now());
     Config->NARLatestKanriDate = platform::Clock::Today();
@@ -849,6 +851,119 @@ TEST_F(AutoHandleRunTest, AShiftedPostTimeStaysThroughACycle) {
   run->RunCycle();
   EXPECT_TRUE(urawa.Shori);
   EXPECT_EQ(urawa.HassoJi * 100 + urawa.HassoFun, 1700);
+}
+
+}  // namespace
+
+namespace {
+
+// A condition buys with the IPAT account it names, marked in use or not, and the ledger, the raw
+// vote log and the vote mail name that account; the balance the program keeps for the marked
+// account is not charged with it. An account whose codes are not all set buys nothing, and the
+// screen log and the error mail say so.
+TEST_F(AutoHandleRunTest, AConditionBuysWithTheAccountItNames) {
+  const _IpatAccount noPars{"サブ口座", kSecondIpat.InetID, kSecondIpat.KanyushaNo, kSecondIpat.AnshoNo, ""};
+  struct Row {
+    const char* name;
+    int marked;  // the set marked in use; 0 none
+    std::optional<_IpatAccount> second;  // account 2 as the code dialog holds it; nullopt: as the service knows it
+    bool buys;
+  };
+  const Row rows[] = {{"beside the marked account", 1, std::nullopt, true},
+                      {"no account marked", 0, std::nullopt, true},
+                      {"no codes", 1, _IpatAccount{}, false},
+                      {"a code missing", 0, noPars, false}};
+  AddSecondIpatAccount(2);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
+    log_.Clear();
+    SelectTestAccounts(*Config, 1);
+    if (r.marked == 0) {
+      Config->SelectedIpatSetNo = 0;
+      Config->SelectedInetID = Config->SelectedKanyushaNo = Config->SelectedAnshoNo = Config->SelectedParsNo = "";
+    }
+    Config->IpatAccounts[2] = r.second.value_or(kSecondIpat);
+    Config->IpatLatestKonyuKingaku = 0;
+    auto run = NewRun();
+    run->Races.Races.pop_back();
+    TAutoHandleJoken j;
+    j.LoadFromLine(run->Ticked[0].Line);
+    j.PatNo = 2;
+    run->Ticked[0].Line = j.SaveToLine();
+    run->MailEnabled = true;
+    std::vector<std::string> mails;
+    run->SendMail = [&](int kind, const std::string&, const std::string& body) {
+      if (kind == 2) mails.push_back(body);
+    };
+    At(15, 37, 10);
+    run->Start();
+    run->RunCycle();
+    const _RaceKanriWork& race = run->Races.Races[0];
+    ASSERT_EQ(mails.size(), 1U);
+    if (r.buys) {
+      ASSERT_EQ(Ledger().size(), kQuinellas);
+      for (const auto& f : Ledger()) EXPECT_EQ(f.at(2), "2");
+      ASSERT_EQ(LogRecords().size(), kQuinellas);
+      for (const auto& f : LogRecords()) {
+        EXPECT_EQ(f.at(13), "EF5*****");
+        EXPECT_EQ(f.at(14), "2");
+      }
+      EXPECT_EQ(race.KonyuKingaku, 5500);
+      EXPECT_EQ(race.IpatKonyuKingaku[2], 5500);
+      EXPECT_EQ(Config->IpatLatestKonyuKingaku, 0);
+      EXPECT_TRUE(Logged("使用投票口座 = サブ口座  買い目の数 = 55"));
+      EXPECT_NE(mails[0].find("投票口座 サブ口座\r\n"), std::string::npos) << mails[0];
+    } else {
+      EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+      EXPECT_TRUE(VoteLogs().empty());
+      EXPECT_EQ(race.KonyuKingaku, 0);
+      const std::string name = r.second->Name.empty() ? "IPAT2" : r.second->Name;
+      EXPECT_TRUE(Logged(name + "：口座が設定されていないため投票しません"));
+      EXPECT_NE(mails[0].find("投票が中止されました\r\n事由：" + name + "の認証コードが設定されていないため投票しません"),
+                std::string::npos)
+          << mails[0];
+    }
+  }
+  EXPECT_TRUE(dialogs_->boxes().empty());
+}
+
+// Two conditions of one race naming two accounts that pick the same bets: each account buys
+// them, once, however often the race is voted again.
+TEST_F(AutoHandleRunTest, TwoAccountsBuyTheSameBetsOnceEach) {
+  AddSecondIpatAccount(2);
+  const auto newRun = [this] {
+    auto run = NewRun();
+    run->Races.Races.pop_back();
+    TAutoHandleJoken j;
+    j.LoadFromLine(run->Ticked[0].Line);
+    j.PatNo = 2;
+    run->Ticked.push_back({3, j.SaveToLine()});
+    _RaceKanriWork& r = run->Races.Races[0];
+    r.JokenCount = 2;
+    r.Joken[2].JokenRow = 3;
+    return run;
+  };
+  for (int second : {10, 30}) {
+    At(15, 37, second);
+    auto run = newRun();
+    run->Start();
+    run->RunCycle();
+    EXPECT_TRUE(run->Races.Races[0].Shori);
+  }
+  std::map<std::string, std::multiset<std::string>> byAccount;
+  for (const auto& f : Ledger()) byAccount[f.at(2)].insert(f.at(6) + "/" + f.at(8));
+  ASSERT_EQ(byAccount.size(), 2U);
+  EXPECT_EQ(byAccount["1"].size(), kQuinellas);
+  EXPECT_EQ(byAccount["1"], byAccount["2"]);
+  EXPECT_EQ(std::set<std::string>(byAccount["2"].begin(), byAccount["2"].end()).size(), kQuinellas);
+  std::multiset<std::string> logSets;
+  for (const auto& f : LogRecords()) logSets.insert(f.at(14));
+  EXPECT_EQ(logSets.count("1"), kQuinellas);
+  EXPECT_EQ(logSets.count("2"), kQuinellas);
+  EXPECT_EQ(LogKeys(), LedgerKeys());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pre-check of the automatic-betting window and the operator's batch, headless: the date
-// dialog answered by the test, the run behind the window's hooks.
+// dialog answered by the test, the window's own run over races of the race table with their odds
+// day files.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,31 +18,32 @@
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
 #include "autobet/FormDateInput.h"
 #include "autobet/UnitAutoHandleJokenList.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/autobet/AutoHandleOddsSupport.h"
 #include "tests/autobet/JokenLineSupport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TestMainFrame.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A ticked central condition for race 1 of every course, 100 yen.
-std::string RaceOneJoken() { return TickedCentralJoken(1, 1); }
+// A ticked central win-bet condition for races 1 .. `last` of every course, 100 yen a bet.
+std::string RaceJoken(int last = 1) { return TickedCentralJoken(1, last); }
 
-struct PreCheckCall {
-  platform::Date day;
-  bool yosoToday;
-  bool blog;
-  int races;
-};
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class AutoHandlePreCheck : public race_test::RaceDbFixture {
  protected:
@@ -48,27 +51,24 @@ class AutoHandlePreCheck : public race_test::RaceDbFixture {
     EnsureQApplication();
     race_test::RaceDbFixture::SetUp();
     platform::SetProgramFolder(tmp_.path());
-    AutoHandleHooks().PreCheckRun = [this](AutoHandleRunStart s, bool yosoToday, const std::function<bool()>&) {
-      calls_.push_back({s.RunDay, yosoToday, form_->chkOutputBlogData->isChecked(), s.Races.JokenRaceCount});
-      return std::int64_t{1200};
-    };
-    AutoHandleHooks().StartRun = [this](AutoHandleRunStart s) {
-      started_.push_back(s.RunDay);
-      return true;
-    };
-    AutoHandleHooks().RunCycle = [](bool) { return true; };
+    Config->JVLinkInstalled = true;
   }
   void TearDown() override {
+    if (HasFailure() && form_ != nullptr) std::printf("%s\n", Log().c_str());
     form_.reset();
-    AutoHandleHooks() = AutoHandleLinks{};
+    // The run's live fetches open the data-link windows; they belong to this test's folder.
+    delete frmJVLink;
+    delete frmNVLink;
     race_test::RaceDbFixture::TearDown();
     platform::SetProgramFolder({});
   }
-  void RaceOn(platform::Date day, const std::string& course, const char* post) {
-    AddRace(course, 1, 2, {{"開催年月日", day}, {"発走時刻", post}});
-    for (int h = 1; h <= 2; ++h) AddRunner(course, 1, h, {{"開催年月日", day}});
+  // Race `number` of the day at the course, two runners with their odds on sale.
+  void RaceOn(platform::Date day, const std::string& course, const char* post, int number = 1) {
+    AddRace(course, number, 2, {{"開催年月日", day}, {"発走時刻", post}});
+    for (int h = 1; h <= 2; ++h) AddRunner(course, number, h, {{"開催年月日", day}});
+    ASSERT_TRUE(WriteCentralOdds(day, course, number, 2));
   }
-  void WriteJoken(const fs::path& file) { ASSERT_TRUE(WriteJokenLines(file, {RaceOneJoken()})); }
+  void WriteJoken(const fs::path& file, int last = 1) { ASSERT_TRUE(WriteJokenLines(file, {RaceJoken(last)})); }
   // Answers the next date dialog with the date (or cancels it with an empty text).
   void AnswerDate(const std::string& yyyymmdd) {
     QTimer::singleShot(0, [yyyymmdd] {
@@ -80,32 +80,38 @@ class AutoHandlePreCheck : public race_test::RaceDbFixture {
     });
   }
   std::string Log() const { return form_->memLog->toPlainText().toStdString(); }
+  static std::string FileText(const fs::path& file) {
+    std::string bytes;
+    platform::ReadWholeFile(file, bytes);
+    return platform::SjisToUtf8(bytes);
+  }
 
   platform::ScopedScriptedDialogs dialogs_;
   std::unique_ptr<TfrmAutoHandle> form_;
-  std::vector<PreCheckCall> calls_;
-  std::vector<platform::Date> started_;
 };
 
 const platform::Date kJune1{std::chrono::year{2024}, std::chrono::month{6}, std::chrono::day{1}};
 const platform::Date kJune2{std::chrono::year{2024}, std::chrono::month{6}, std::chrono::day{2}};
 
 TEST_F(AutoHandlePreCheck, TheDayFromTheDialogRunsEveryMatchingRaceWithoutAVote) {
-  RaceOn(kJune1, "05", "1540");
+  // Race 1 posts within half an hour: without 予想出力 no prediction deadline leaves it out.
+  RaceOn(kJune1, "05", "1020");
+  RaceOn(kJune1, "05", "1540", 2);  // no condition for race 2
+  RaceOn(kJune2, "05", "1540");     // another day
   WriteJoken(tmp_.path() / "AutoHandleJoken.dat");
   form_ = std::make_unique<TfrmAutoHandle>();
   AnswerDate("20240601");
   form_->btnPreCheck->click();
-  ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].day, kJune1);
-  EXPECT_EQ(calls_[0].races, 1);
-  EXPECT_FALSE(calls_[0].yosoToday);
-  EXPECT_TRUE(started_.empty());
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "の投票処理"), 1u);
+  EXPECT_NE(log.find("東京01Rの投票処理"), std::string::npos);
+  // Both runners pass the condition: two win bets of 100 yen, composed but never voted.
+  EXPECT_NE(log.find("投票金額合計 = 200円"), std::string::npos);
+  EXPECT_EQ(log.find("使用投票口座"), std::string::npos);
   EXPECT_TRUE(dialogs_->boxes().empty());
-  EXPECT_NE(Log().find("投票金額合計 = 1200円"), std::string::npos);
-  EXPECT_NE(Log().find("現時点の情報で投票内容の事前確認をします。"), std::string::npos);
+  EXPECT_NE(log.find("現時点の情報で投票内容の事前確認をします。"), std::string::npos);
   EXPECT_EQ(AutoHandleConfig->SimYMD, "20240601");
-  EXPECT_TRUE(fs::is_directory(tmp_.path() / "Auto" / "2024" / "06" / "01"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "Auto" / "2024" / "06" / "01" / "Auto240601_東京01R_1.txt"));
   EXPECT_TRUE(form_->btnPreCheck->isEnabled());
   EXPECT_TRUE(form_->btnClose->isEnabled());
 }
@@ -116,48 +122,63 @@ TEST_F(AutoHandlePreCheck, CancelledDialogAndADayWithoutRacesEndWithTheWindowUsa
   form_ = std::make_unique<TfrmAutoHandle>();
   AnswerDate("");
   form_->btnPreCheck->click();
-  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(Log().find("の投票処理"), std::string::npos);
   EXPECT_TRUE(dialogs_->boxes().empty());
   EXPECT_EQ(Log().find("投票金額合計"), std::string::npos);
   EXPECT_TRUE(form_->btnPreCheck->isEnabled());
 
   AnswerDate("20240603");
   form_->btnPreCheck->click();
-  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(Log().find("の投票処理"), std::string::npos);
   ASSERT_EQ(dialogs_->boxes().size(), 1u);
   EXPECT_EQ(dialogs_->boxes()[0].text, "指定された日付のレースデータが存在しません");
   EXPECT_TRUE(form_->btnPreCheck->isEnabled());
 }
 
+// The batch of the operator mode: the blog pre-check writes Blog.txt for the batch day, the
+// prediction pre-check follows without ブログ出力 and, on the race day itself, leaves out the
+// races past their prediction deadline; the day's run starts only before 17:00.
 TEST_F(AutoHandlePreCheck, BatchBeforeFiveUsesTodayAndStartsTheRunFromFiveTomorrowWithoutIt) {
   RaceOn(kJune1, "05", "1740");
+  RaceOn(kJune1, "05", "1700", 2);  // its prediction deadline 16:30
   RaceOn(kJune2, "06", "1540");
+  RaceOn(kJune2, "06", "1700", 2);
   const fs::path folder = tmp_.path() / "AutoHandle";
   fs::create_directories(folder);
-  WriteJoken(folder / "ブログ.dat");
-  WriteJoken(folder / "ミラデールの買い目（当日逐次）.dat");
+  WriteJoken(folder / "ブログ.dat", 2);
+  WriteJoken(folder / "ミラデールの買い目（当日逐次）.dat", 2);
+  TestMainFrame frame;
+  frame.operatorMode = true;
   struct Case {
     int hour, minute;
-    platform::Date day;
+    const char* heading;  // of Blog.txt
+    const char* course;
+    std::size_t secondRaceTasks;
     bool run;
-  } cases[] = {{16, 59, kJune1, true}, {17, 0, kJune2, false}};
+  } cases[] = {{16, 59, "2024年06月01日（土）の血統情報", "東京", 1, true},
+               {17, 0, "2024年06月02日（日）の血統情報", "中山", 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hour);
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, c.hour, c.minute));
-    calls_.clear();
-    started_.clear();
+    fs::remove(tmp_.path() / "Blog.txt");
     form_ = std::make_unique<TfrmAutoHandle>();
     form_->btnIkkatsu->click();
-    ASSERT_EQ(calls_.size(), 2u);
-    EXPECT_EQ(calls_[0].day, c.day);
-    EXPECT_TRUE(calls_[0].blog);
-    EXPECT_EQ(calls_[1].day, c.day);
-    EXPECT_FALSE(calls_[1].blog);
-    EXPECT_EQ(calls_[1].yosoToday, c.run);  // prediction output on the race day itself
-    EXPECT_EQ(started_.size(), c.run ? 1u : 0u);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "投票内容の事前確認開始"), 2u);
+    EXPECT_EQ(Count(log, "投票金額合計"), 2u);
+    EXPECT_EQ(Count(log, std::string(c.course) + "01Rの投票処理"), 2u);
+    EXPECT_EQ(Count(log, std::string(c.course) + "02Rの投票処理"), c.secondRaceTasks);
+    // Only the first pre-check collected blog picks: the day's race headings once each.
+    const std::string blog = FileText(tmp_.path() / "Blog.txt");
+    EXPECT_TRUE(blog.starts_with(std::string(c.heading) + "\r\n")) << blog;
+    EXPECT_EQ(Count(blog, "【" + std::string(c.course) + "01R"), 1u);
+    EXPECT_EQ(Count(blog, "【" + std::string(c.course) + "02R"), 1u);
+    EXPECT_EQ(Count(log, "自動投票開始"), c.run ? 1u : 0u);
+    EXPECT_EQ(form_->IsRunFinished(), !c.run);
+    EXPECT_EQ(form_->timAuto != nullptr && form_->timAuto->isActive(), c.run);
     EXPECT_TRUE(dialogs_->boxes().empty());  // no date dialog, no start confirmation
     EXPECT_FALSE(form_->SkipConfirmation);
-    form_->timAutoTimer();
+    form_.reset();
   }
 }
 
@@ -170,13 +191,12 @@ TEST_F(AutoHandlePreCheck, OperatorBlogLinesAreSavedInShiftJis) {
   form_->chkOutputBlogData->setChecked(true);
   AnswerDate("20240601");
   form_->btnPreCheck->click();
-  ASSERT_EQ(calls_.size(), 1u);
   std::string bytes;
   ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "Blog.txt", bytes));
-  EXPECT_EQ(platform::SjisToUtf8(bytes),
-            "2024年06月01日（土）の血統情報\r\n\r\n約２年間のコースごとに集計した結果\r\n"
-            "ある程度の強さと実績と旨みを兼ね備えた父を持つ馬\r\n\r\n");
-  EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));  // no GA lines
+  EXPECT_TRUE(platform::SjisToUtf8(bytes).starts_with(
+      "2024年06月01日（土）の血統情報\r\n\r\n約２年間のコースごとに集計した結果\r\n"
+      "ある程度の強さと実績と旨みを兼ね備えた父を持つ馬\r\n\r\n"));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));  // no runner of the sire line
 }
 
 // The races' picks follow the heading in Blog.txt, the Godolphin notice goes to GA<day>.txt, and
@@ -184,45 +204,41 @@ TEST_F(AutoHandlePreCheck, OperatorBlogLinesAreSavedInShiftJis) {
 TEST_F(AutoHandlePreCheck, TheRacesBlogListsReachTheirFiles) {
   RaceOn(kJune1, "05", "1540");
   WriteJoken(tmp_.path() / "AutoHandleJoken.dat");
+  // Runner 1 descends from the sire line the notice is about.
+  platform::DbStatement um =
+      dm_->conHorse.Prepare("INSERT INTO \"UM\" (\"血統登録番号\", \"馬名父\", \"系統名\") VALUES (?, ?, ?)");
+  um.Bind(1, 2020100001).Bind(2, std::string("テストサイアー")).Bind(3, std::string("インリアリティ"));
+  um.Run();
+  ASSERT_TRUE(platform::WriteFileAtomically(tmp_.path() / "platform.ini",
+                                            "[Net]\nPartnerBaseUrl=http://127.0.0.1:9/\n"));
   TestMainFrame frame;
   frame.operatorMode = true;
-  bool blogAsked = false;
-  std::vector<std::string> heading;
-  AutoHandleHooks().PreCheckRun = [&](AutoHandleRunStart s, bool, const std::function<bool()>&) {
-    blogAsked = s.OutputBlogData;
-    EXPECT_TRUE(s.BlogLines != nullptr && s.GALines != nullptr);
-    if (s.BlogLines == nullptr || s.GALines == nullptr) return std::int64_t{0};
-    heading = *s.BlogLines;
-    EXPECT_TRUE(s.GALines->empty());
-    s.BlogLines->insert(s.BlogLines->end(), {"", "【東京01R　芝1600m 未勝利】", "01番：ウマ①"});
-    s.GALines->insert(s.GALines->end(), {"がんばれ！ゴドルフィンアラビアン！", "・東京01Ｒ芝1600ｍ　 1番"});
-    return std::int64_t{100};
-  };
   form_ = std::make_unique<TfrmAutoHandle>();
   form_->chkOutputBlogData->setChecked(true);
   AnswerDate("20240601");
   form_->btnPreCheck->click();
-  EXPECT_TRUE(blogAsked);
-  ASSERT_EQ(heading.size(), 5u);
-  std::string bytes;
-  ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "Blog.txt", bytes));
-  EXPECT_NE(platform::SjisToUtf8(bytes).find("\r\n\r\n【東京01R　芝1600m 未勝利】\r\n01番：ウマ①\r\n"),
-            std::string::npos);
-  ASSERT_TRUE(platform::ReadWholeFile(tmp_.path() / "GA20240601.txt", bytes));
-  EXPECT_EQ(platform::SjisToUtf8(bytes), "がんばれ！ゴドルフィンアラビアン！\r\n・東京01Ｒ芝1600ｍ　 1番\r\n");
+  const std::string blog = FileText(tmp_.path() / "Blog.txt");
+  EXPECT_NE(blog.find("\r\n\r\n【東京01R　"), std::string::npos) << blog;
+  EXPECT_NE(blog.find("01番：テストホース1\r\n父　：テストサイアー\r\n"), std::string::npos) << blog;
+  EXPECT_NE(blog.find("02番：テストホース2\r\n"), std::string::npos) << blog;
+  const std::string ga = FileText(tmp_.path() / "GA20240601.txt");
+  EXPECT_EQ(ga,
+            "がんばれ！ゴドルフィンアラビアン！06月01日（土）に末裔が出走します！\r\n"
+            "「三大始祖」ゴドルフィンアラビアンの日本国内のシェア、\r\n"
+            "非常に数少ない現役馬の情報や成績はコチラをご覧ください。\r\n"
+            "http://127.0.0.1:9/keito/godolphin/\r\n\r\n"
+            "◆◆◆◆◆　出走情報　◆◆◆◆◆\r\n"
+            "・東京01Ｒ芝左1600ｍ　 1番\r\n"
+            "　テストホース1が出走！\r\n"
+            "http://127.0.0.1:9/db/horse/2020100001/\r\n");
   EXPECT_TRUE(form_->BlogLines.empty());
   EXPECT_TRUE(form_->GALines.empty());
 
-  // The next pre-check writes only what its own races add.
-  fs::remove(tmp_.path() / "GA20240601.txt");
-  AutoHandleHooks().PreCheckRun = [&](AutoHandleRunStart s, bool, const std::function<bool()>&) {
-    EXPECT_EQ(*s.BlogLines, heading);
-    EXPECT_TRUE(s.GALines->empty());
-    return std::int64_t{0};
-  };
+  // The next pre-check writes only what its own races add, not the first one's lines again.
   AnswerDate("20240601");
   form_->btnPreCheck->click();
-  EXPECT_FALSE(fs::exists(tmp_.path() / "GA20240601.txt"));
+  EXPECT_EQ(Count(FileText(tmp_.path() / "Blog.txt"), "【東京01R"), 1u);
+  EXPECT_EQ(FileText(tmp_.path() / "GA20240601.txt"), ga);
 }
 
 TEST_F(AutoHandlePreCheck, TheBatchLogsItsRefusalsInsteadOfWaitingOnABox) {
@@ -233,7 +249,7 @@ TEST_F(AutoHandlePreCheck, TheBatchLogsItsRefusalsInsteadOfWaitingOnABox) {
   platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 17, 0));
   form_ = std::make_unique<TfrmAutoHandle>();
   form_->btnIkkatsu->click();  // tomorrow has no race
-  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(Log().find("の投票処理"), std::string::npos);
   EXPECT_TRUE(dialogs_->boxes().empty());
   EXPECT_NE(Log().find("指定された日付のレースデータが存在しません"), std::string::npos);
   EXPECT_TRUE(form_->btnPreCheck->isEnabled());

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,17 +28,20 @@
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/ClassAutoHandleJoken.h"
-#include "autobet/FormAutoHandleLinks.h"
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
 #include "core/ClassErrorLog.h"
+#include "indices/ClassDownload.h"
+#include "indices/FormGaibuKanri.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QtGrid.h"
 #include "platform/ScriptedDialogService.h"
+#include "simulation/ClassSimulationJoken.h"
 #include "tests/autobet/JokenLineSupport.h"
+#include "tests/indices/PartnerServer.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RowText.h"
@@ -62,7 +64,6 @@ class AutoHandleForm : public race_test::RaceDbFixture {
   }
   void TearDown() override {
     form_.reset();
-    AutoHandleHooks() = AutoHandleLinks{};
     race_test::RaceDbFixture::TearDown();
     platform::SetProgramFolder({});
   }
@@ -338,19 +339,21 @@ TEST_F(AutoHandleForm, ConditionFileReplacesTheList) {
 TEST_F(AutoHandleForm, SimulationImportFillsTheEditor) {
   Open();
   form_->edtJogenKingaku->setText("5000");
-  std::map<std::string, std::string> keys = {
-      {"SimJokenJRAFlagIndex", "0"},  {"SimJokenJomeiIndex", "-1"},       {"SimJokenJokenName", "５００万円以下　"},
-      {"SimJokenKakeshikiIndex", "3"}, {"SimJokenUma2TanshoNinki1", "2"},  {"SimJokenUma3Sex2", "0"},
-      {"SimJokenBabaJotai1", "1"},    {"SimJokenKingakuHaibunIndex", "1"}, {"SimJokenHaibunKingaku", "1000"},
-      {"SimJokenByebyeTorigamiIndex", "2"}};
-  fs::path asked;
-  AutoHandleHooks().LoadSimulationJoken = [&](const fs::path& file, std::map<std::string, std::string>& out) {
-    asked = file;
-    out = keys;
-    return 0;
-  };
+  TSimulationJoken sim;
+  _SimJokenRec& k = sim.Joken;
+  k.SimJokenJRAFlagIndex = 0;
+  k.SimJokenJomeiIndex = -1;
+  k.SimJokenJokenName = "５００万円以下　";
+  k.SimJokenKakeshikiIndex = 3;
+  k.SimJokenUma2TanshoNinki1 = "2";
+  k.SimJokenUma3Sex2 = false;
+  k.SimJokenBabaJotai1 = true;
+  k.SimJokenKingakuHaibunIndex = 1;
+  k.SimJokenHaibunKingaku = "1000";
+  k.SimJokenByebyeTorigamiIndex = 2;
+  fs::create_directories(tmp_.path() / "SimJoken");
+  ASSERT_EQ(sim.SaveToFile(tmp_.path() / "SimJoken" / "a.sim"), kSimJokenOk);
   ASSERT_EQ(form_->LoadSimulationJokenFile(tmp_.path() / "SimJoken" / "a.sim"), 0);
-  EXPECT_EQ(asked, tmp_.path() / "SimJoken" / "a.sim");
   EXPECT_EQ(form_->cboJoken->currentText(), QStringLiteral("１勝クラス"));
   EXPECT_EQ(form_->edtJogenKingaku->text(), QString());
   EXPECT_EQ(form_->cboKakeshiki->currentText(), QStringLiteral("馬連"));
@@ -363,8 +366,7 @@ TEST_F(AutoHandleForm, SimulationImportFillsTheEditor) {
   EXPECT_EQ(form_->JokenRowCount(), 0);
   // A file the reader refuses changes nothing.
   form_->edtJogenKingaku->setText("5000");
-  AutoHandleHooks().LoadSimulationJoken = [](const fs::path&, std::map<std::string, std::string>&) { return -902; };
-  EXPECT_EQ(form_->LoadSimulationJokenFile(tmp_.path() / "none.sim"), -902);
+  EXPECT_EQ(form_->LoadSimulationJokenFile(tmp_.path() / "none.sim"), kSimJokenNoFile);
   EXPECT_EQ(form_->edtJogenKingaku->text(), QStringLiteral("5000"));
 }
 
@@ -386,20 +388,33 @@ TEST_F(AutoHandleForm, OperatorBoxesAndLowerPanelClamp) {
   EXPECT_EQ(Config->FormAutoHandlePnlShuryoJokenHeight, 360);
 }
 
-TEST_F(AutoHandleForm, LastMinuteIndexWithoutTheOutsideIndexWindow) {
+// The last-minute index of a local race: the outside-index window is made for it, fetches the
+// local job alone from the partner service, and loses the single-job mark again afterwards.
+TEST_F(AutoHandleForm, LastMinuteIndexThroughTheOutsideIndexWindow) {
+  const fs::path replies = tmp_.path() / "replies";
+  fs::create_directories(replies);
+  PartnerServer server(replies);
+  ASSERT_NE(server.Port(), 0);
+  {
+    std::ofstream ini(tmp_.path() / "platform.ini", std::ios::binary);
+    ini << PartnerPlatformIni("http", server.Port());
+  }
+  std::ofstream(replies / "real-morv-200.txt", std::ios::binary) << "RETURN=4";
+  Config->MiradelID = "member";
+  Config->MiradelPass = "secret";
   Open();
-  EXPECT_EQ(form_->GetChokuzenSisu("05"), -999);
-  EXPECT_NE(form_->memLog->toPlainText().indexOf(QStringLiteral("直前指数の取得ができません")), -1);
-  std::string job;
-  AutoHandleHooks().SetSingleJob = [&](const std::string& j, bool) { job = j; };
-  AutoHandleHooks().DownloadMVN = [] {};
-  AutoHandleHooks().GetDownloadResult = [] { return -9004; };
-  bool cleared = false;
-  AutoHandleHooks().ClearSingleJob = [&] { cleared = true; };
+  ASSERT_EQ(frmGaibuKanri, nullptr);
   EXPECT_EQ(form_->GetChokuzenSisu("44"), -9004);
-  EXPECT_EQ(job, "MVNNAR");
-  EXPECT_TRUE(cleared);
+  ASSERT_NE(frmGaibuKanri, nullptr);
+  ASSERT_NE(Download, nullptr);
+  EXPECT_FALSE(Download->SingleJob);
+  std::ifstream requests(replies / "requests.txt");
+  std::string request;
+  std::getline(requests, request);
+  EXPECT_EQ(request, "/members/kolvane/praven/download.cgi?I=member&p=secret&sh=morv&bc=200");
+  EXPECT_FALSE(std::getline(requests, request));
   EXPECT_NE(form_->memLog->toPlainText().indexOf(QStringLiteral("対象データが準備できていません")), -1);
+  delete frmGaibuKanri;
 }
 
 }  // namespace
@@ -461,19 +476,19 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   WriteList({Numbered(1)});
   Open();
   ASSERT_TRUE(form_->StartAllowed());
-  AutoHandleRunStart started;
-  int cycles = 0;
+  // A wake-up lets messages through: what runs then finds the wake-up in progress and the timer
+  // off, so wake-ups never overlap.
+  int inside = 0;
   bool overlapped = false;
-  AutoHandleHooks().StartRun = [&](AutoHandleRunStart s) {
-    started = std::move(s);
-    return true;
-  };
-  // The run ends at the wake-up that finds the cancel flag.
-  AutoHandleHooks().RunCycle = [&](bool cancel) {
-    ++cycles;
-    overlapped = overlapped || form_->timAuto->isActive();
-    return cancel;
-  };
+  bool watching = false;
+  dialogs_->SetOnProcessMessages([&] {
+    if (!watching) return;
+    watching = false;
+    ++inside;
+    overlapped = overlapped || !form_->InWakeUp() || form_->timAuto->isActive();
+  });
+  const auto watchNextWakeUp = [&] { watching = true; };
+  const auto log = [this] { return form_->memLog->toPlainText().toStdString(); };
   // No: nothing starts and nothing is locked.
   dialogs_->QueueAnswer(platform::MsgResult::No);
   form_->btnStart->click();
@@ -484,6 +499,7 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   EXPECT_TRUE(form_->timAuto == nullptr || !form_->timAuto->isActive());
   EXPECT_TRUE(form_->btnStart->isEnabled());
   EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_EQ(log().find("自動投票開始"), std::string::npos);
 
   dialogs_->QueueAnswer(platform::MsgResult::Yes);
   form_->btnStart->click();
@@ -492,34 +508,41 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   EXPECT_EQ(form_->timAuto->interval(), 10'000);
   EXPECT_FALSE(form_->btnStart->isEnabled());
   EXPECT_FALSE(form_->btnClose->isEnabled());
-  EXPECT_EQ(started.Races.JokenRaceCount, 1);
-  ASSERT_EQ(started.Ticked.size(), 1U);
-  EXPECT_EQ(started.StartTime, 100000);
-  // The run's screen-log file: run folder, run day and start time.
+  EXPECT_FALSE(form_->IsRunFinished());
+  // The run's screen-log file: run folder, run day and start time; the run's first lines are in
+  // it at once.
   EXPECT_EQ(form_->ScreenLogFile, platform::ProgramFolder() / "Auto/2024/06/01/AutoLog240601_100000.log");
-  ASSERT_TRUE(started.SaveScreenLog);
-  started.SaveScreenLog();
-  EXPECT_TRUE(std::filesystem::exists(form_->ScreenLogFile));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(form_->ScreenLogFile, bytes));
+  EXPECT_NE(platform::SjisToUtf8(bytes).find("自動投票開始"), std::string::npos);
+  // The race posts at 15:40: the wake-ups of 10:00 wait for it.
+  watchNextWakeUp();
   form_->timAutoTimer();
+  watchNextWakeUp();
   form_->timAutoTimer();
-  EXPECT_EQ(cycles, 2);
+  EXPECT_EQ(inside, 2);
+  EXPECT_FALSE(overlapped);
+  dialogs_->SetOnProcessMessages({});
   EXPECT_TRUE(form_->timAuto->isActive());
+  EXPECT_FALSE(form_->IsRunFinished());
   // The operator's batch holds the timer; when the batch fails, the run is let go again.
   form_->timAuto->stop();
   form_->ResumeHeldRun();
   EXPECT_TRUE(form_->timAuto->isActive());
   form_->btnCancel->click();
   form_->timAutoTimer();
-  EXPECT_EQ(cycles, 3);
-  EXPECT_FALSE(overlapped);
+  EXPECT_NE(log().find("キャンセルされました"), std::string::npos);
+  EXPECT_NE(log().find("自動投票終了"), std::string::npos);
   EXPECT_TRUE(form_->IsRunFinished());
   EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_TRUE(form_->btnStart->isEnabled());
+  EXPECT_TRUE(form_->btnClose->isEnabled());
   // A late timer event after the end does nothing, nor does letting an ended run go.
+  const std::string ended = log();
   form_->timAutoTimer();
   form_->ResumeHeldRun();
   EXPECT_FALSE(form_->timAuto->isActive());
-  EXPECT_EQ(cycles, 3);
+  EXPECT_EQ(log(), ended);
 }
 
 TEST_F(AutoHandleForm, StartChecksStopTheStartBeforeAnyQuestion) {
@@ -543,49 +566,40 @@ TEST_F(AutoHandleForm, ALocalConditionTriesTheRakutenAccountBeforeAsking) {
   WriteList({JokenLine({{1, "1"}, {2, "1"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, "1"}, {20, "1"}, {23, "1"},
                         {133, "100"}, {135, "1"}})});
   Open();
-  bool started = false;
-  AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return started = true; };
-  AutoHandleHooks().RunCycle = [](bool) { return true; };
   form_->btnStart->click();  // no betting service: the login cannot succeed
   ASSERT_EQ(dialogs_->boxes().size(), 1U);
   EXPECT_EQ(dialogs_->boxes()[0].text,
             "楽天競馬ログインに失敗しました。エラーコード：" + std::to_string(rakuten::kNoService));
-  EXPECT_FALSE(started);
+  EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_TRUE(form_->timAuto == nullptr || !form_->timAuto->isActive());
   EXPECT_TRUE(form_->btnStart->isEnabled());
 }
 
 // A held run let go while a wake-up is still in progress (the operator's failing batch nested in
-// a wake-up that waits with messages for a vote retry) does not start a second wake-up: the one
-// in progress starts the timer again when it ends.
+// a wake-up that lets messages through) does not start a second wake-up: the one in progress
+// starts the timer again when it ends.
 TEST_F(AutoHandleForm, ALetGoRunNeverOverlapsTheWakeUpInProgress) {
   AddRace("05", 1, 2);
   for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
   WriteList({Numbered(1)});
   Open();
   ASSERT_TRUE(form_->StartAllowed());
-  AutoHandleHooks().StartRun = [&](AutoHandleRunStart) { return true; };
-  int depth = 0, maxDepth = 0, cycles = 0;
-  AutoHandleHooks().RunCycle = [&](bool) {
-    ++cycles;
-    ++depth;
-    maxDepth = std::max(maxDepth, depth);
-    if (cycles == 1) {
-      EXPECT_TRUE(form_->InWakeUp());
-      form_->timAuto->stop();
-      form_->ResumeHeldRun();
-      form_->timAuto->setInterval(1);
-      QElapsedTimer t;
-      t.start();
-      while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    --depth;
-    return cycles >= 3;
-  };
   dialogs_->QueueAnswer(platform::MsgResult::Yes);
   form_->btnStart->click();
   ASSERT_NE(form_->timAuto, nullptr);
+  bool inWakeUp = false, restartedInside = true, once = true;
+  dialogs_->SetOnProcessMessages([&] {
+    if (!once) return;
+    once = false;
+    inWakeUp = form_->InWakeUp();
+    form_->timAuto->stop();
+    form_->ResumeHeldRun();
+    restartedInside = form_->timAuto->isActive();
+  });
   form_->timAutoTimer();
-  EXPECT_EQ(maxDepth, 1);
+  dialogs_->SetOnProcessMessages({});
+  EXPECT_TRUE(inWakeUp);
+  EXPECT_FALSE(restartedInside);
   EXPECT_FALSE(form_->InWakeUp());
   EXPECT_TRUE(form_->timAuto->isActive());
 }

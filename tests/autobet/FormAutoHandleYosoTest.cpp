@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,16 +19,19 @@
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassYosoUpload.h"
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "autobet/ClassAutoHandleRun.h"
 #include "autobet/FormAutoHandleOption.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "core/ClassConfig.h"
-#include "race/ClassRace.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 #include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserKeyStore.h"
 #include "platform/ScriptedDialogService.h"
+#include "statistics/FormAdminMenu.h"
+#include "tests/autobet/AutoHandleOddsSupport.h"
 #include "tests/autobet/JokenLineSupport.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/LocalServer.h"
@@ -52,9 +56,11 @@ class AutoHandleYosoForm : public race_test::RaceDbFixture {
     Config->SelectedIpatSetNo = 1;
   }
   void TearDown() override {
+    if (HasFailure() && form_ != nullptr) std::printf("%s\n", Log().c_str());
     form_.reset();
     frame_.reset();
-    AutoHandleHooks() = AutoHandleLinks{};
+    delete frmJVLink;
+    delete frmNVLink;
     race_test::RaceDbFixture::TearDown();
     platform::SetProgramFolder({});
   }
@@ -72,7 +78,8 @@ class AutoHandleYosoForm : public race_test::RaceDbFixture {
 };
 
 // 開始 in the operator mode with 予想出力 moves the evening races to 17:00, 17:01 before the run
-// gets them; outside the operator mode they keep their times.
+// gets them; outside the operator mode they keep their times. At 17:01:30 the run's wake-up
+// finds every moved race past its post, while the unmoved ones still wait for their vote.
 TEST_F(AutoHandleYosoForm, StartShiftsLatePostTimesOnlyInOperatorMode) {
   const std::vector<std::string> times{"1659", "1730", "1800"};
   for (int r = 1; r <= 3; ++r) {
@@ -82,27 +89,26 @@ TEST_F(AutoHandleYosoForm, StartShiftsLatePostTimesOnlyInOperatorMode) {
   ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {TickedLine()}));
   for (const bool operatorMode : {true, false}) {
     SCOPED_TRACE(operatorMode);
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 10, 0));
     Open(operatorMode);
-    AutoHandleRunStart started;
-    AutoHandleHooks().StartRun = [&](AutoHandleRunStart s) {
-      started = std::move(s);
-      return true;
-    };
-    AutoHandleHooks().RunCycle = [](bool) { return true; };
     dialogs_->QueueAnswer(platform::MsgResult::Yes);
     form_->btnStart->click();
-    std::vector<int> posts;
-    for (const _RaceKanriWork& r : started.Races.Races) posts.push_back(r.HassoJi * 100 + r.HassoFun);
+    ASSERT_FALSE(form_->IsRunFinished());
     if (operatorMode) {
-      EXPECT_EQ(posts, (std::vector<int>{1659, 1700, 1701}));
       EXPECT_NE(Log().find("10:00:00 \n10:00:00 発走時刻の変更処理\n10:00:00 東京02Ｒの発走時刻が17:30から17:00に変わりました。\n"
                            "10:00:00 東京03Ｒの発走時刻が18:00から17:01に変わりました。"),
                 std::string::npos);
     } else {
-      EXPECT_EQ(posts, (std::vector<int>{1659, 1730, 1800}));
       EXPECT_EQ(Log().find("発走時刻の変更処理"), std::string::npos);
     }
+    platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 17, 1, 30));
     form_->timAutoTimer();
+    const std::string log = Log();
+    EXPECT_NE(log.find("※東京1Rは発走時刻を過ぎているため投票しません"), std::string::npos);
+    EXPECT_EQ(log.find("※東京2Rは発走時刻を過ぎているため投票しません") != std::string::npos, operatorMode);
+    EXPECT_EQ(log.find("※東京3Rは発走時刻を過ぎているため投票しません") != std::string::npos, operatorMode);
+    EXPECT_EQ(log.find("の投票処理"), std::string::npos);
+    EXPECT_EQ(form_->IsRunFinished(), operatorMode);  // nothing left of the day
     form_.reset();
   }
 }
@@ -110,24 +116,25 @@ TEST_F(AutoHandleYosoForm, StartShiftsLatePostTimesOnlyInOperatorMode) {
 // Outside the operator mode nothing is collected or written; a list too short is told in the
 // screen log and in the operator menu's log, and only its dated copy is written.
 TEST_F(AutoHandleYosoForm, WritingNeedsTheOperatorModeAndReportsAShortList) {
+  TfrmAdminMenu admin;  // the operator menu is open all along
   Open(false);
   form_->BeginYosoXml();
   form_->AddYosoLine("<x>");
   EXPECT_TRUE(form_->Yoso().YosoLines.empty());
   form_->WriteYosoXml(false, platform::Clock::Today(), "外部指数なし");
   EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso"));
+  EXPECT_TRUE(admin.memLog->toPlainText().isEmpty());
   form_.reset();
 
   Open(true);
-  std::vector<std::string> adminLog;
-  AutoHandleHooks().AddAdminMenuLog = [&adminLog](const std::string& line) { adminLog.push_back(line); };
   form_->BeginYosoXml();
   form_->AddYosoLine("<x>");
   form_->WriteYosoXml(false, platform::Clock::Today(), "外部指数なし");
   EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
   EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "2024" / "06" / "01" / "FLW+20240601+001.xml"));
   EXPECT_NE(Log().find("10:00:00 予想ファイルが正しく作成されなかったようです。\n10:00:00 外部指数なし"), std::string::npos);
-  EXPECT_EQ(adminLog, (std::vector<std::string>{"2024年06月01日の予想ファイルが正しく作成されませんでした。", "外部指数なし"}));
+  EXPECT_EQ(admin.memLog->toPlainText().toStdString(),
+            "10時00分 2024年06月01日の予想ファイルが正しく作成されませんでした。\n10時00分 外部指数なし");
 }
 
 // The upload button: a connection that cannot be made gives the connection box and then the
@@ -205,23 +212,6 @@ TEST_F(AutoHandleYosoForm, AutomaticUploadOfAScheduledRunShowsNoBox) {
   EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
 }
 
-// A race of four entries on the fixture's day whose sires ran 30 times each, and its three
-// 馬連 prediction bets.
-std::unique_ptr<TRace> YosoTestRace(int raceNo) {
-  auto race = std::make_unique<TRace>(0, 0);
-  race->KaisaiDate = platform::Clock::Today();
-  race->KeibajoCode = "05";
-  race->RaceNo = static_cast<std::uint8_t>(raceNo);
-  race->TorokuTosu = 4;
-  for (std::size_t h = 1; h <= 4; ++h) {
-    race->Member[h].ChichiName = "サイアー";
-    race->Member[h].ChichiSeiseki.Runs = 30;
-    race->Member[h].ChichiSeiseki.FukushoRitsu = 10.0 * static_cast<double>(h);
-  }
-  return race;
-}
-const std::vector<YosoKaime> kYosoBets{{4, 1, 2, 0, 1, 0}, {4, 1, 3, 0, 1, 0}, {4, 2, 3, 0, 1, 0}};
-
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string euc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -237,50 +227,56 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // In a real run each race with bets is a file of its own, closed and written at the end of its
 // task with the time of writing; a race without bets writes nothing.
 TEST_F(AutoHandleYosoForm, RealRunWritesAFilePerRaceWithBets) {
+  Config->JVLinkInstalled = true;
+  AddRace("05", 11, 2, {{"発走時刻", "1540"}});
+  AddRace("05", 12, 2, {{"発走時刻", "1600"}});
+  for (int h = 1; h <= 2; ++h) {
+    AddRunner("05", 11, h);
+    AddRunner("05", 12, h);
+  }
+  ASSERT_TRUE(WriteCentralOdds(platform::Clock::Today(), "05", 11, 2));  // race 12 has no odds: no bets
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {TickedLine()}));
   Open(true);
-  AutoHandleRunStart start;
-  start.RunDay = platform::Clock::Today();
-  form_->LinkYoso(start);
-  ASSERT_TRUE(start.OperatorMode && start.OutputYoso && start.AddYosoRace && start.EndYosoRace);
-  YosoUmaFlags legs{};
-  legs.fill(true);
-  const auto race = YosoTestRace(11);
-  start.AddYosoRace(*race, kYosoBets, legs, true);
-  start.EndYosoRace(*race, true, "");
-  const auto quiet = YosoTestRace(12);
-  start.EndYosoRace(*quiet, true, "");
+  form_->chkTestMode->setChecked(true);  // composed, never voted
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  form_->btnStart->click();
+  ASSERT_FALSE(form_->IsRunFinished());
+  // Each race's task at its vote time: post less two minutes less the processing minute.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 15, 37, 10));
+  form_->timAutoTimer();
+  ASSERT_NE(Log().find("東京11Rの処理終了"), std::string::npos);
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 15, 57, 10));
+  form_->timAutoTimer();
+  ASSERT_NE(Log().find("東京12Rの処理終了"), std::string::npos);
+  EXPECT_NE(Log().find("抽出された買い目がゼロ件のため、条件（1）をキャンセル"), std::string::npos);
 
   const std::string text = FileText(tmp_.path() / "Yoso" / "FLW+20240601+001.xml");
   EXPECT_TRUE(text.starts_with("<?xml version='1.0' encoding=\"EUC-JP\" ?>\r\n<miradelkaime>\r\n<raceid202406010511>\r\n"));
-  EXPECT_NE(text.find("<kaime>\r\n<set01>s4+h0+1+2</set01>\r\n<kingaku01>3300</kingaku01>\r\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("</kaime>\r\n<jikoku>06011000</jikoku>\r\n</raceid202406010511>\r\n</miradelkaime>\r\n"));
+  // The two win bets share the fixed 10,000 yen of a race with one bet type.
+  EXPECT_NE(text.find("<kaime>\r\n<set01>s1+h0+1</set01>\r\n<kingaku01>5000</kingaku01>\r\n"
+                      "<set02>s1+h0+2</set02>\r\n<kingaku02>5000</kingaku02>\r\n</kaime>\r\n"),
+            std::string::npos);
+  // Written at the end of the race's task, within the minute of its vote time.
+  EXPECT_TRUE(text.ends_with("</kaime>\r\n<jikoku>06011537</jikoku>\r\n</raceid202406010511>\r\n</miradelkaime>\r\n"));
   EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+002.xml"));
   EXPECT_TRUE(form_->YosoWritten);
 }
 
 // The pre-check gathers every race of its day in one file, written at its end, with the time
-// bands of publication; the operator menu learns that a file was written.
+// bands of publication. A sire name EUC-JP cannot carry fails its race, which leaves nothing of
+// that race in the file.
 TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
-  AddRace("05", 1, 2);
-  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  Config->JVLinkInstalled = true;
+  for (int r = 1; r <= 4; ++r) {
+    AddRace("05", r, 2);
+    for (int h = 1; h <= 2; ++h) AddRunner("05", r, h, {{"血統登録番号", 2020100000 + 100 * r + h}});
+    ASSERT_TRUE(WriteCentralOdds(platform::Clock::Today(), "05", r, 2));
+  }
+  platform::DbStatement um = dm_->conHorse.Prepare("INSERT INTO \"UM\" (\"血統登録番号\", \"馬名父\") VALUES (?, ?)");
+  um.Bind(1, 2020100401).Bind(2, std::string("サイアー😀"));
+  um.Run();
   ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {TickedLine()}));
   Open(true);
-  AutoHandleHooks().PreCheckRun = [](AutoHandleRunStart s, bool, const std::function<bool()>&) {
-    EXPECT_TRUE(s.OperatorMode && s.OutputYoso);
-    YosoUmaFlags legs{};
-    legs.fill(true);
-    for (int r = 1; r <= 3; ++r) {
-      const auto race = YosoTestRace(r);
-      s.AddYosoRace(*race, kYosoBets, legs, false);
-      s.EndYosoRace(*race, false, "");
-    }
-    // A sire name EUC-JP cannot carry fails its race, which leaves nothing in the file.
-    const auto broken = YosoTestRace(4);
-    broken->Member[1].ChichiName = "サイアー😀";
-    EXPECT_ANY_THROW(s.AddYosoRace(*broken, kYosoBets, legs, false));
-    s.EndYosoRace(*broken, false, "");
-    return std::int64_t{900};
-  };
   form_->SkipConfirmation = true;
   form_->RunDay = platform::Clock::Today();
   form_->YosoWritten = false;
@@ -298,6 +294,8 @@ TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
   EXPECT_EQ(Count(text, "<jikoku>060108"), 3U);
   EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+002.xml"));
   EXPECT_TRUE(form_->YosoWritten);
+  EXPECT_NE(Log().find("東京04Rの投票処理"), std::string::npos);
+  EXPECT_NE(Log().find("投票タスク内で例外エラーが発生"), std::string::npos);
 }
 
 // Outside the operator mode the options have no upload tab.

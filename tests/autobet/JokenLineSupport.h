@@ -20,3 +20,14 @@ inline std::string TickedCentralJoken(int first, int last) {
   return JokenLine({{1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, std::to_string(first)},
                     {20, std::to_string(last)}, {23, "1"}, {133, "100"}, {135, "1"}});
 }
+
+// Makes `j` a central condition of any going and any runner, 100 yen a bet from IPAT account 1:
+// the bet type and the runners' bounds that a test sets beside it choose the bets.
+inline void SetAnyRunnerJoken(TAutoHandleJoken& j) {
+  j.HaibunKingaku = "100";
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.PatNo = 1;
+  j.Uma1Sex1 = j.Uma1Sex2 = j.Uma1Sex3 = j.Uma2Sex1 = j.Uma2Sex2 = j.Uma2Sex3 = true;
+  j.Uma3Sex1 = j.Uma3Sex2 = j.Uma3Sex3 = true;
+  j.TohyoArea = 0;
+}

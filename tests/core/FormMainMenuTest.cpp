@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,7 +33,7 @@
 #include <vector>
 
 #include "autobet/FormAutoHandle.h"
-#include "autobet/FormAutoHandleLinks.h"
+#include "voting/FormIpatNinshoCode.h"
 #include "voting/FormShushiKanri.h"
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -331,16 +332,39 @@ TEST_F(FormMainCommands, AutomaticBettingReachesTheOutsideIndexWindow) {
   frm->actAutoHandleShow->trigger();
   ASSERT_NE(frmAutoHandle, nullptr);
   ASSERT_EQ(frmGaibuKanri, nullptr);
-  const AutoHandleLinks& links = AutoHandleHooks();
-  ASSERT_TRUE(links.SetSingleJob && links.DownloadMVN && links.GetDownloadResult && links.ClearSingleJob);
-  links.SetSingleJob("MVNJRA", true);
+  const int result = frmAutoHandle->GetChokuzenSisu("01");
   ASSERT_NE(frmGaibuKanri, nullptr);
   ASSERT_NE(Download, nullptr);
-  EXPECT_TRUE(Download->SingleJob);
-  EXPECT_EQ(links.GetDownloadResult(), Download->LastResult);
-  links.ClearSingleJob();
   EXPECT_FALSE(Download->SingleJob);
+  EXPECT_EQ(result, Download->LastResult);
   delete frmGaibuKanri->parentWidget();
+  delete frmAutoHandle->parentWidget();
+}
+
+// A name given to an account in the code dialog is offered at once by the open automatic-betting
+// window's account box, through the link the frame set when it was made.
+TEST_F(FormMainCommands, TheCodeDialogRefreshesTheOpenAutomaticBettingWindow) {
+  frm->actAutoHandleShow->trigger();
+  ASSERT_NE(frmAutoHandle, nullptr);
+  ASSERT_EQ(frmAutoHandle->JokenRowCount(), 0);
+  EXPECT_EQ(frmAutoHandle->cboPatNo->findText(QStringLiteral("サブ口座")), -1);
+  {
+    TfrmIpatNinshoCode dialog(frm.get());
+    dialog.radUse[0]->setChecked(true);
+    const char* codes[2][4] = {{"AB12CD34", "12345678", "9876", "5555"}, {"EF56GH78", "87654321", "1234", "6666"}};
+    for (int row = 0; row < 2; ++row) {
+      dialog.edtName[row]->setText(row == 0 ? QStringLiteral("メイン") : QStringLiteral("サブ口座"));
+      dialog.edtInetID[row]->setText(QString::fromLatin1(codes[row][0]));
+      dialog.edtKanyushaNo[row]->setText(QString::fromLatin1(codes[row][1]));
+      dialog.edtAnshoNo[row]->setText(QString::fromLatin1(codes[row][2]));
+      dialog.edtParsNo[row]->setText(QString::fromLatin1(codes[row][3]));
+    }
+    dialog.btnOKClick();
+  }
+  // Only named accounts are offered; each item keeps the account it stands for.
+  const int item = frmAutoHandle->cboPatNo->findText(QStringLiteral("サブ口座"));
+  ASSERT_GE(item, 0);
+  EXPECT_EQ(frmAutoHandle->cboPatNo->itemData(item).toInt(), 2);
   delete frmAutoHandle->parentWidget();
 }
 

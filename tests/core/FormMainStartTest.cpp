@@ -29,7 +29,6 @@
 #include "core/DataModuleKV.h"
 #include "core/FormAlarmDialog.h"
 #include "frame/FormMain.h"
-#include "autobet/FormAutoHandleLinks.h"
 #include "statistics/FormAdminMenu.h"
 #include "statistics/FormAdminMenuLinks.h"
 #include "autobet/ClassAutoHandleJoken.h"
@@ -545,12 +544,6 @@ TEST_F(FormMainStart, OperatorModeFromPlatformIniShowsTheOperatorMenu) {
   frm.actAdminMenu->trigger();
   ASSERT_NE(frmAdminMenu, nullptr);
   EXPECT_TRUE(IsFormOpen("frmAdminMenu"));
-  // The prediction writer's failure lines reach the open menu's log.
-  ASSERT_TRUE(AutoHandleHooks().AddAdminMenuLog);
-  AutoHandleHooks().AddAdminMenuLog("2024年12月22日の予想ファイルが正しく作成されませんでした。");
-  EXPECT_TRUE(frmAdminMenu->memLog->toPlainText().endsWith(
-      QStringLiteral("2024年12月22日の予想ファイルが正しく作成されませんでした。")));
-
   // The timed output drives the automatic-betting window without a question or a date dialog.
   std::vector<std::string> line(kAutoHandleJokenItems);
   line[1] = "1";

@@ -21,6 +21,38 @@
 #include "tools/GeneratorOdds.h"
 #include "tools/GeneratorRecords.h"
 
+// Merges one odds record (O1 .. O6) into its day file through the import's writer: 0, or the
+// writer's failure (-1 for another kind).
+inline int ReflectOddsText(TDayText& days, const std::string& record, platform::Date made) {
+  const std::string kind = record.substr(0, 2);
+  if (kind == "O1") return days.ReflectO1Text(record, made);
+  if (kind == "O2") return days.ReflectO2Text(record, made);
+  if (kind == "O3") return days.ReflectO3Text(record, made);
+  if (kind == "O4") return days.ReflectO4Text(record, made);
+  if (kind == "O5") return days.ReflectO5Text(record, made);
+  if (kind == "O6") return days.ReflectO6Text(record, made);
+  return -1;
+}
+
+// A generated race of `runners` horses on `day`, course `course`, race `number`: horse h is the
+// h-th favourite at odds 1.5 + h.
+inline gen::Race GenRaceOf(gen::Date day, const std::string& course, int number, int runners) {
+  gen::Race race;
+  race.date = day;
+  race.course = course;
+  race.number = number;
+  for (int h = 1; h <= runners; ++h) {
+    gen::Runner r;
+    r.number = h;
+    r.bracket = runners <= 8 ? h : (h + 1) / 2 > 8 ? 8 : (h + 1) / 2;
+    r.strength = 1.0 + (h * 7 % runners);
+    r.odds10 = 15 + 10 * h;
+    r.popularity = h;
+    race.runners.push_back(r);
+  }
+  return race;
+}
+
 class RaceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,15 +95,7 @@ class RaceFixture : public ::testing::Test {
     days.ClearDayText();
     const platform::Date made{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}};
     for (const std::string& r : records) {
-      const std::string kind = r.substr(0, 2);
-      int result = -1;
-      if (kind == "O1") result = days.ReflectO1Text(r, made);
-      if (kind == "O2") result = days.ReflectO2Text(r, made);
-      if (kind == "O3") result = days.ReflectO3Text(r, made);
-      if (kind == "O4") result = days.ReflectO4Text(r, made);
-      if (kind == "O5") result = days.ReflectO5Text(r, made);
-      if (kind == "O6") result = days.ReflectO6Text(r, made);
-      ASSERT_EQ(result, 0) << kind;
+      ASSERT_EQ(ReflectOddsText(days, r, made), 0) << r.substr(0, 2);
     }
     days.SaveDayText();
   }
@@ -79,20 +103,8 @@ class RaceFixture : public ::testing::Test {
   // A generated race of `runners` horses on 2024-06-01, course `course`, race `number`, with
   // its odds.
   static gen::Race MakeGenRace(const std::string& course, int number, int runners) {
-    gen::Race race;
-    race.date = gen::Date{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}};
-    race.course = course;
-    race.number = number;
-    for (int h = 1; h <= runners; ++h) {
-      gen::Runner r;
-      r.number = h;
-      r.bracket = runners <= 8 ? h : (h + 1) / 2 > 8 ? 8 : (h + 1) / 2;
-      r.strength = 1.0 + (h * 7 % runners);
-      r.odds10 = 15 + 10 * h;
-      r.popularity = h;
-      race.runners.push_back(r);
-    }
-    return race;
+    return GenRaceOf(gen::Date{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}}, course, number,
+                     runners);
   }
   static std::string Record(const std::string& kind, const gen::Race& race, const gen::RaceOdds& odds,
                             bool onSale = true) {

@@ -124,6 +124,18 @@ class VoteE2E : public VoteTest {
     std::ofstream(file, std::ios::binary) << text;
   }
   void Faults(const std::string& lines) { WriteFile(Betting() / "faults.ini", "[Faults]\r\n" + lines); }
+  // A second IPAT account of the service (its ledger's account 2), held as account set `set`
+  // beside the one marked in use.
+  static inline const _IpatAccount kSecondIpat{"サブ口座", "EF56GH78", "87654321", "1357", "2468"};
+  void AddSecondIpatAccount(int set) {
+    std::string accounts;
+    platform::ReadWholeFile(Betting() / "accounts.ini", accounts);
+    if (!accounts.empty() && accounts.back() != '\n') accounts += "\r\n";
+    WriteFile(Betting() / "accounts.ini", accounts + "[IPAT2]\r\nInetId=" + kSecondIpat.InetID + "\r\nKanyushaNo=" +
+                                              kSecondIpat.KanyushaNo + "\r\nPin=" + kSecondIpat.AnshoNo + "\r\nPars=" +
+                                              kSecondIpat.ParsNo + "\r\nLimit=" + std::to_string(kIpatLimit) + "\r\n");
+    Config->IpatAccounts[set] = kSecondIpat;
+  }
 
   std::filesystem::path Betting() const { return tmp_.path() / "Betting"; }
   std::filesystem::path RaceDb() const { return tmp_.path() / "race.mdb"; }

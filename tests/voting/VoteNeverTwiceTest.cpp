@@ -259,3 +259,49 @@ TEST_F(VoteNeverTwice, NothingIsSentThatTheJournalCannotHold) {
   EXPECT_TRUE(Has(t_.TohyoOutcome, "投票を中止しました。送信しなかった買い目：3点")) << t_.TohyoOutcome;
   EXPECT_NE(ProgramLog().find("投票記録を書き込めないため投票を中止しました"), std::string::npos);
 }
+
+// A vote with a named account set that is not the one marked in use (an automatic-betting
+// condition's account), killed after the service took its block: the block is settled from that
+// set's own balance while another set is marked. The race card then asks about every account's
+// bets of the race; a vote of the marked set's own account buys them for that account once.
+TEST_F(VoteNeverTwice, ABlockOfAnUnmarkedSetIsSettledFromItsOwnBalance) {
+  SelectTestAccounts(*Config, 1);
+  AddSecondIpatAccount(2);
+  const auto lines = Lines(true, 3);
+  t_.IpatSetNo = 2;
+  t_.Unattended = true;
+  t_.StopAt = [](const std::string& point) {
+    if (point == "sent") throw Killed{};
+  };
+  EXPECT_THROW(Vote(true, lines), Killed);
+  Restart();
+  const std::string settled = SettleTohyoJournal();
+  EXPECT_TRUE(Has(settled, "購入した買い目：3点")) << settled;
+  ExpectOnceAndLogged(BetKeys(lines, 0, 3));
+  for (const auto& f : Ledger()) EXPECT_EQ(f.at(2), "2");
+  for (const auto& f : LogRecords()) {
+    EXPECT_EQ(f.at(13), "EF5*****");
+    EXPECT_EQ(f.at(14), "2");
+  }
+
+  // The race card with set 1 marked: asked, and the default sends nothing.
+  dialogs_->ClearBoxes();
+  Vote(true, lines);
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_TRUE(Has(dialogs_->boxes()[0].text, "すでに購入した買い目が3点"));
+  EXPECT_EQ(Ledger().size(), 3u);
+
+  // Set 1 named: its account buys the three bets, once, whatever is voted again.
+  for (int vote = 0; vote < 2; ++vote) {
+    Restart();
+    t_.IpatSetNo = 1;
+    t_.Unattended = true;
+    Vote(true, lines);
+  }
+  std::multiset<std::string> accounts, logSets;
+  for (const auto& f : Ledger()) accounts.insert(f.at(2));
+  for (const auto& f : LogRecords()) logSets.insert(f.at(14));
+  EXPECT_EQ(accounts, (std::multiset<std::string>{"1", "1", "1", "2", "2", "2"}));
+  EXPECT_EQ(logSets, accounts);
+  EXPECT_EQ(LogKeys(), LedgerKeys());
+}

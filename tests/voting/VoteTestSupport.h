@@ -21,9 +21,12 @@
 #include "tests/voting/ScriptedBettingService.h"
 #include "tests/support/TempDir.h"
 
-// The accounts the tests' betting services know, chosen as the user's: the IPAT account of set
-// `ipatSet` and the Rakuten account.
+// The accounts the tests' betting services know, chosen as the user's: the IPAT account as set
+// `ipatSet`, the only set with codes and the one marked in use (as the key store gives them),
+// and the Rakuten account.
 inline void SelectTestAccounts(TConfig& config, int ipatSet) {
+  for (int n = 1; n <= config.IpatAccounts.Count(); ++n) config.IpatAccounts[n] = _IpatAccount{};
+  config.IpatAccounts[ipatSet] = _IpatAccount{"", "AB12CD34", "12345678", "9876", "5555"};
   config.SelectedInetID = "AB12CD34";
   config.SelectedKanyushaNo = "12345678";
   config.SelectedAnshoNo = "9876";
