@@ -245,6 +245,8 @@ class TfrmAutoHandle : public QWidget {
   }
 
  public slots:
+  // A failure line of the data links' live fetches, which the import windows add by this name.
+  void AddLinkLog(const QString& text) { AddLog(text.toStdString()); }
   void RefreshJokenList();
   void btnNewClick();
   void btnUpdateClick();

@@ -54,8 +54,8 @@ QWidget* FindAutoHandleForm() {
 void AddAutoHandleLog(const std::string& text) {
   QWidget* form = FindAutoHandleForm();
   if (form == nullptr) return;
-  QMetaObject::invokeMethod(form, "AddLog", Qt::DirectConnection, Q_ARG(QString, QString::fromStdString(text)),
-                            Q_ARG(int, 0), Q_ARG(bool, true), Q_ARG(bool, false));
+  // The window stands above this folder, so it is reached by its slot's name.
+  QMetaObject::invokeMethod(form, "AddLinkLog", Qt::DirectConnection, Q_ARG(QString, QString::fromStdString(text)));
 }
 
 void TfrmLinkImport::ReportSokuhoFailure(const std::string& line, int code) {

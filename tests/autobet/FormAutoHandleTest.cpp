@@ -33,6 +33,7 @@
 #include "core/ClassErrorLog.h"
 #include "indices/ClassDownload.h"
 #include "indices/FormGaibuKanri.h"
+#include "import/FormLinkImport.h"
 #include "import/UnitNVLinkRakuten.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -543,6 +544,13 @@ TEST_F(AutoHandleForm, StartAsksThenWakesEveryTenSecondsWithoutOverlap) {
   form_->ResumeHeldRun();
   EXPECT_FALSE(form_->timAuto->isActive());
   EXPECT_EQ(log(), ended);
+}
+
+// A live fetch's failure reported by the import window reaches the open window's screen log.
+TEST_F(AutoHandleForm, DataLinkFailuresReachTheScreenLog) {
+  Open();
+  AddAutoHandleLog("中央競馬　速報データ取得エラー：-1");
+  EXPECT_NE(form_->memLog->toPlainText().indexOf(QStringLiteral("中央競馬　速報データ取得エラー：-1")), -1);
 }
 
 TEST_F(AutoHandleForm, StartChecksStopTheStartBeforeAnyQuestion) {
