@@ -43,13 +43,10 @@ class FakeAutoHandle : public QWidget {
  public:
   FakeAutoHandle() { setObjectName(QStringLiteral("frmAutoHandle")); }
 
-  Q_INVOKABLE void AddLog(const QString& text, int blankLines, bool withTime, bool indent) {
-    lines.push_back(text.toStdString());
-    calledAsScreenLog = calledAsScreenLog && blankLines == 0 && withTime && !indent;
-  }
+  // The slot of the automatic-betting window by which the import windows add a line.
+  Q_INVOKABLE void AddLinkLog(const QString& text) { lines.push_back(text.toStdString()); }
 
   std::vector<std::string> lines;
-  bool calledAsScreenLog = true;
 };
 
 constexpr platform::Date kToday{std::chrono::year{2024}, std::chrono::month{12}, std::chrono::day{22}};
@@ -205,7 +202,6 @@ TEST_F(LinkSokuho, ReadErrorRollsBackTheDayAndReachesTheAutoHandleLog) {
     EXPECT_EQ(Count("レース詳細"), racesBefore) << "the live transaction is rolled back";
     EXPECT_EQ(FolderFiles(SokuhoFolder()), folderBefore);
     EXPECT_EQ(autoHandle.lines, std::vector<std::string>{c.line});
-    EXPECT_TRUE(autoHandle.calledAsScreenLog);
     const std::string memo = Memo(c.side);
     EXPECT_NE(memo.find(" エラー-403"), std::string::npos) << memo;
     EXPECT_NE(memo.find("> 読込処理中にエラー"), std::string::npos) << memo;
