@@ -59,18 +59,23 @@ int main(int argc, char* argv[]) {
     platform::InstallDialogService(nullptr);
     return 1;
   }
-  // The lock tells the updater that the program runs on this folder, for the whole run; while an
-  // update replaces the folder's files the program waits here for it to end.
-  platform::ProgramLock running;
-  running.HoldShared(platform::ProgramFolder());
-  RemoveInterruptedWrites(platform::ProgramFolder());
-  // The demo can be watched from a racing day's morning: its platform.ini starts the clock there.
+  // Qt has taken its own options out of argv; the rest, less --home, are the program's.
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  const std::string firstParameter = arguments.empty() ? std::string() : arguments.front();
+  // The demo can be watched from a racing day's morning: its platform.ini starts the clock there
+  // (before the lock, so that a refused start logs on the day the running program does).
   if (int hour = 0, minute = 0; platform::PlatformIni::Current().DemoClockStart(hour, minute)) {
     platform::Clock::StartAt(platform::StartOf(platform::Clock::Today()) + std::chrono::hours(hour) +
                              std::chrono::minutes(minute));
   }
-  // Qt has taken its own options out of argv; the rest, less --home, are the program's.
-  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  // One program per folder, for the whole run: a second start on the folder, or a start while an
+  // update replaces its files, is refused here, before it changes anything in the folder.
+  platform::ProgramLock running;
+  if (!HoldProgramFolder(running, platform::ProgramFolder(), firstParameter)) {
+    platform::InstallDialogService(nullptr);
+    return 1;
+  }
+  RemoveInterruptedWrites(platform::ProgramFolder());
 
   // The unattended exports of the command line run in their windows.
   AutoSisuExportRunner = RunAutoSisuExport;
@@ -83,7 +88,7 @@ int main(int argc, char* argv[]) {
     TdmdKV dataModule;
     dmdKV = &dataModule;
     {
-      TStartedProgram program = StartProgram(arguments.empty() ? std::string() : arguments.front());
+      TStartedProgram program = StartProgram(firstParameter);
       // A start-up that ended the program leaves the window unshown.
       if (program.started && !program.terminated) {
         program.window->show();

@@ -5,13 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
 int OpenLockFile(const std::filesystem::path& folder) {
-  return ::open((folder / kProgramLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const std::filesystem::path file = folder / kProgramLockFile;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A lock file another user made is locked through a descriptor for reading just as well.
+  if (fd < 0 && errno == EACCES) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+// One try, never waiting: false with errno EWOULDBLOCK when another holder is in the way.
+bool TryLock(int fd, int operation) {
+  int rc;
+  do {
+    rc = ::flock(fd, operation | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
 }
 
 }  // namespace
@@ -23,27 +37,45 @@ void ProgramLock::Release() {
   fd_ = -1;
 }
 
-bool ProgramLock::HoldShared(const std::filesystem::path& folder) {
+ProgramLockResult ProgramLock::HoldForProgram(const std::filesystem::path& folder, std::string* why) {
   Release();
+  const auto unavailable = [why](int error) {
+    if (why != nullptr) *why = std::strerror(error);
+    return ProgramLockResult::Unavailable;
+  };
   const int fd = OpenLockFile(folder);
-  if (fd < 0) return false;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_SH);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    ::close(fd);
-    return false;
+  if (fd < 0) return unavailable(errno);
+  if (TryLock(fd, LOCK_EX)) {
+    fd_ = fd;
+    return ProgramLockResult::Held;
   }
-  fd_ = fd;
-  return true;
+  if (errno != EWOULDBLOCK) {
+    const int error = errno;
+    ::close(fd);
+    return unavailable(error);
+  }
+  // A program holds the folder exclusively, an update shared.
+  ProgramLockResult result = ProgramLockResult::Running;
+  if (TryLock(fd, LOCK_SH)) {
+    // Shared with an update, or the holder ended between the two tries: then it is ours.
+    if (TryLock(fd, LOCK_EX)) {
+      fd_ = fd;
+      return ProgramLockResult::Held;
+    }
+    result = ProgramLockResult::Updating;
+  }
+  ::close(fd);
+  return result;
 }
 
-bool ProgramLock::TryHoldExclusive(const std::filesystem::path& folder) {
+bool ProgramLock::HoldForUpdate(const std::filesystem::path& folder) {
   Release();
   const int fd = OpenLockFile(folder);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Exclusive first: nobody holds the folder. Then shared, for a refused start to see an update;
+  // a program that takes the folder between the two (flock changes a lock by dropping it first)
+  // makes this one fail.
+  if (!TryLock(fd, LOCK_EX) || !TryLock(fd, LOCK_SH)) {
     ::close(fd);
     return false;
   }
@@ -55,7 +87,7 @@ bool IsProgramRunning(const std::filesystem::path& folder) {
   // Without a lock file no program has run on the folder since it was made.
   const int fd = ::open((folder / kProgramLockFile).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  const bool held = !TryLock(fd, LOCK_EX) && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
 }

@@ -266,7 +266,7 @@ bool TfrmMain::CopyCheckedItems(const fs::path& installDir, const std::vector<st
   }
   // No program may start on the installation while its files are replaced.
   platform::ProgramLock lock;
-  if (!lock.TryHoldExclusive(installDir) && platform::IsProgramRunning(installDir)) {
+  if (!lock.HoldForUpdate(installDir) && platform::IsProgramRunning(installDir)) {
     platform::ShowWarning("「フェンロウ」が起動中です。\r\nアップデートは「FENLOW.exe」を終了させてから行って下さい。");
     btnUpdate->setEnabled(true);
     return false;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/IniFile.h"
-#include "platform/ProgramLock.h"
 #include "platform/ScriptedDialogService.h"
+#include "tests/platform/LockHolderProcess.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -125,8 +125,9 @@ TEST_F(Updater, MasterDatabaseIsAlwaysCopiedAndTheReplacedFilesKept) {
 TEST_F(Updater, WithTheProgramRunningBothWarningsComeAndNothingIsCopied) {
   Write(package_ / "fenlow", "new program");
   Write(package_ / "db/master.mdb", "new master");
-  platform::ProgramLock running;
-  ASSERT_TRUE(running.HoldShared(install_));
+  // The program runs on the installation, in a process of its own.
+  LockHolderProcess running(install_);
+  ASSERT_EQ(running.answer(), "Held");
   TfrmMain frm(package_);
   ASSERT_EQ(Texts(), std::vector<std::string>{"フェンロウ アップデータ・エラー\r\n\r\n「フェンロウ」が起動中です。\r\n"
                                               "アップデートは「フェンロウ」を終了させてからお願いいたします。"});
@@ -142,6 +143,9 @@ TEST_F(Updater, WithTheProgramRunningBothWarningsComeAndNothingIsCopied) {
   frm.btnUpdate->click();
   EXPECT_EQ(Texts().back(), "更新処理が完了しました");
   EXPECT_EQ(Read(install_ / "fenlow"), "new program");
+  // The finished update has let the folder go: the program starts on it again.
+  LockHolderProcess next(install_);
+  EXPECT_EQ(next.answer(), "Held");
 }
 
 TEST_F(Updater, PeriodsOfTheCentralAggregationSets) {
