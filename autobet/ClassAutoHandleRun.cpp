@@ -100,7 +100,7 @@ void TAutoHandleRun::TakeSettings(const TAutoHandleConfig& config) {
 void TAutoHandleRun::Start() {
   const platform::DateTime now = platform::Clock::Now();
   Finished = Cancel = false;
-  KonyuTotal = TohyoTotal = HaraimodoshiTotal = 0;
+  KonyuTotal = TohyoTotal = HaraimodoshiTotal = UncertainTotal = 0;
   TohyoSeqNo = 0;
   KaimeReport.KaimeKensu = KaimeReport.TotalKingaku = 0;
   LastHitPass = now;
@@ -175,21 +175,31 @@ bool TAutoHandleRun::CheckStopConditions() {
     if (r.JokenCount > 0 && !(r.Shori && r.TekichuHantei)) open = true;
   }
   const std::int64_t balance = HaraimodoshiTotal - KonyuTotal;
+  // A purchase that cannot be confirmed may have been made: the limits that keep the user from
+  // spending more count it; the plus limit, which ends a winning day, does not.
+  const std::int64_t spent = KonyuTotal + UncertainTotal;
   const char* line = nullptr;
-  if (KonyuKingakuJogen != 0 && KonyuTotal >= KonyuKingakuJogen) {
+  bool uncertainCounted = false;
+  if (KonyuKingakuJogen != 0 && spent >= KonyuKingakuJogen) {
     line = "購入金額が設定額に達しました";
+    uncertainCounted = KonyuTotal < KonyuKingakuJogen;
   } else if (ShushiPlus != 0 && balance >= ShushiPlus) {
     line = "収支（プラス）が設定額に達しました";
-  } else if (ShushiMinus != 0 && balance <= ShushiMinus) {
+  } else if (ShushiMinus != 0 && HaraimodoshiTotal - spent <= ShushiMinus) {
     line = "収支（マイナス）が設定額に達しました";
+    uncertainCounted = balance > ShushiMinus;
   } else if (!open) {
     line = "全レースの処理を完了";
   }
   if (line == nullptr) return false;
   log_.AddLog(line, true, false);
+  const std::string note =
+      uncertainCounted ? "（購入されたか確認できない " + std::to_string(UncertainTotal) + "円を購入金額に含めています）" : std::string();
+  if (!note.empty()) log_.AddLog(note, false, true);
   if (SendMail) {
     const bool allDone = std::string(line) == "全レースの処理を完了";
-    SendMail(1, "", HhNn(platform::Clock::Now()) + "\r\n自動投票終了" + (allDone ? "" : "\r\n" + std::string(line)));
+    SendMail(1, "", HhNn(platform::Clock::Now()) + "\r\n自動投票終了" + (allDone ? "" : "\r\n" + std::string(line)) +
+                        (note.empty() ? "" : "\r\n" + note));
   }
   return true;
 }

@@ -111,6 +111,9 @@ class TAutoHandleRun {
   TAutoHandleReport KaimeReport;
   std::int64_t KonyuTotal = 0;         // bought in the run
   std::int64_t TohyoTotal = 0;         // accepted by the services in the run
+  // What the run's votes left possibly bought (a lost reply the balance could not confirm):
+  // counted toward the purchase and minus limits, never toward the plus limit or the mails.
+  std::int64_t UncertainTotal = 0;
   std::int64_t HaraimodoshiTotal = 0;  // payouts of the run's bets
   bool Finished = false;
   bool Cancel = false;
@@ -143,6 +146,7 @@ class TAutoHandleRun {
   // -999 an exception. The race is left unprocessed only when its post time moved meanwhile.
   int ExecRaceTask(std::size_t index, int runMode);
   // The stop tests in order purchase, plus, minus, all done: true with its log line and mail.
+  // The purchase and minus tests count what is possibly bought as bought.
   bool CheckStopConditions();
   void EndRun();
   // Judges the hits of race `index` from this run's lines of the day's vote history and the

@@ -135,7 +135,13 @@ int TAutoHandleRun::JudgeHits(std::size_t index) {
     const std::filesystem::path file =
         folder / day.substr(0, 4) / day.substr(4, 2) / ((central ? "skjra" : "sknar") + day + ".txt");
     std::string bytes;
-    if (DistributeTohyoLog(folder.string()) != 0 || !std::filesystem::exists(file) ||
+    // A raw log that cannot be removed is told once, on the run's screen as well; its records
+    // are in the history and the logs after it still go on.
+    TTohyoLogDistribution distribution;
+    distribution.Unremovable = [this](const std::string&, const std::string& message) {
+      log_.AddLog(message, true, true);
+    };
+    if (distribution.Run(folder.string()) != 0 || !std::filesystem::exists(file) ||
         !platform::ReadWholeFile(file, bytes) || bytes.empty()) {
       log_.AddLog("投票ログ読込失敗", true, true);
       return -902;

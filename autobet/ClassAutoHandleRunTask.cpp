@@ -484,40 +484,44 @@ void TAutoHandleRun::VoteAccount(Task& t, int account, const std::vector<std::st
   char marker[32];
   std::snprintf(marker, sizeof marker, "_%06d_%03d", static_cast<int>(StartTime), static_cast<int>(TohyoSeqNo));
   vote.LogMarker = marker;
+  // A block that bought nothing is sent again after a wait, then the vote goes on with the next
+  // block; nothing is sent from the race's post on.
+  vote.GoOnAfterRefusal = true;
+  vote.BlockRetryCount = TohyoRetryCount;
+  vote.BlockRetryWaitSeconds = RetryWaitTime;
+  vote.SendUntil = PostTime(r.HassoJi, r.HassoFun);
+  vote.OnRefused = [&](std::size_t, std::int32_t code, bool again, bool login) {
+    if (login) {
+      log_.AddLog("楽天ログイン時エラー", true, false);
+      log_.AddLog("エラーコード：" + std::to_string(code), true, false);
+    } else {
+      log_.AddLog(ipat ? "IPAT投票時エラー" : "楽天投票時エラー", true, false);
+    }
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteErrorQuiet(code, login ? "自動投票 - 楽天ログイン" : ipat ? "自動投票 - IPAT投票" : "自動投票 - 楽天投票", "", "");
+    }
+    if (again) log_.AddLog(accountName + "：投票リトライ", true, false);
+  };
   std::vector<std::string> padded = lines;
   padded.resize(TTohyoKaime::kBlockLines *
                     static_cast<std::size_t>(ipat ? TTohyoKaime::kIpatBlocks : TTohyoKaime::kRakutenBlocks),
                 std::string());
+  if (ipat) {
+    vote.ExecIpatTohyo(padded, RunDay);
+  } else {
+    vote.ExecRakutenTohyo(padded, RunDay);
+  }
   std::int64_t bought = 0;
   std::int32_t lastCode = 0;
-  // A retry sends the same lines: the vote itself leaves out every bet bought or possibly
-  // bought before, so only what was refused or never sent goes out again.
-  for (int attempt = 0;; ++attempt) {
-    if (ipat) {
-      vote.ExecIpatTohyo(padded, RunDay);
-    } else {
-      vote.ExecRakutenTohyo(padded, RunDay);
+  for (const _TohyoKekkaWork& k : vote.TohyoKekka) {
+    bought += k.KonyuKingaku;
+    if (k.Code != 0) lastCode = k.Code;
+    if (k.KonyuKingaku > 0) {
+      auto& zandaka = ipat ? r.IpatZandaka : r.NarZandaka;
+      auto& kensu = ipat ? r.IpatKonyuKanouKensu : r.NarKonyuKanouKensu;
+      zandaka[static_cast<std::size_t>(account)] = k.Gendogaku;
+      kensu[static_cast<std::size_t>(account)] = k.KonyuKanouKensu;
     }
-    lastCode = 0;
-    for (const _TohyoKekkaWork& k : vote.TohyoKekka) {
-      bought += k.KonyuKingaku;
-      if (k.Code != 0) lastCode = k.Code;
-      if (k.KonyuKingaku > 0) {
-        auto& zandaka = ipat ? r.IpatZandaka : r.NarZandaka;
-        auto& kensu = ipat ? r.IpatKonyuKanouKensu : r.NarKonyuKanouKensu;
-        zandaka[static_cast<std::size_t>(account)] = k.Gendogaku;
-        kensu[static_cast<std::size_t>(account)] = k.KonyuKanouKensu;
-      } else if (k.Code != 0) {
-        log_.AddLog(ipat ? "IPAT投票時エラー" : "楽天投票時エラー", true, false);
-        if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(k.Code, ipat ? "自動投票 - IPAT投票" : "自動投票 - 楽天投票", "", "");
-      }
-    }
-    if (vote.TohyoOutcomeAllBought || attempt >= TohyoRetryCount ||
-        platform::Clock::Now() >= PostTime(r.HassoJi, r.HassoFun)) {
-      break;
-    }
-    WaitWithMessages(RetryWaitTime * 1000);
-    log_.AddLog(accountName + "：投票リトライ", true, false);
   }
   auto& perAccount = ipat ? r.IpatKonyuKingaku : r.NarKonyuKingaku;
   perAccount[static_cast<std::size_t>(account)] += static_cast<std::int32_t>(bought);
@@ -528,6 +532,19 @@ void TAutoHandleRun::VoteAccount(Task& t, int account, const std::vector<std::st
     if (end == std::string::npos) end = outcome.size();
     if (end > start) log_.AddLog(outcome.substr(start, end - start), false, true);
     start = end + 2;
+  }
+  // Bets that may have been bought are never sent again unattended: the user checks them.
+  if (vote.TohyoLeftOutUncertain > 0) {
+    Report(t, accountName + "：購入済みの可能性がある買い目" + std::to_string(vote.TohyoLeftOutUncertain) +
+                  "点は、二重購入を避けるため投票しません（投票履歴と残高照会で確認してください）");
+  }
+  // What may have been bought counts toward the purchase and minus limits: a limit is never
+  // passed on an unconfirmed purchase.
+  if (vote.TohyoUncertainYen > 0) {
+    UncertainTotal += vote.TohyoUncertainYen;
+    log_.AddLog("購入されたか確認できない金額 = " + std::to_string(vote.TohyoUncertainYen) +
+                    "円（終了条件の購入金額に含めます）",
+                true, false);
   }
   // The tally: the race's and the run's accepted amounts, the result and the mail's part.
   t.Voted += bought;

@@ -1,8 +1,11 @@
 #include "voting/ClassTohyoJournal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -43,6 +46,31 @@ bool Ended(TohyoBlockState s) {
   return s == TohyoBlockState::Logged || s == TohyoBlockState::Refused || s == TohyoBlockState::Unknown;
 }
 
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsLowerHex(std::string_view s, std::size_t n) {
+  return s.size() == n &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsRaceDay(std::string_view ymd) {
+  platform::Date d{};
+  return ymd.size() == 8 && AllDigits(ymd) && YmdToDate(ymd, d);
+}
+
+// The check of a record: FNV-1a of its bytes, which tells any one changed byte for certain.
+std::string Check(std::string_view record) {
+  std::uint32_t h = 2166136261u;
+  for (const unsigned char c : record) h = (h ^ c) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", h);
+  return buf;
+}
+
+std::string Checked(const std::string& record) { return record + "#" + Check(record); }
+
 std::string OpenRecord(const TohyoJournalBlock& b) {
   std::string lines;
   for (const std::string& line : b.Lines) lines += (lines.empty() ? "" : " ") + line;
@@ -51,24 +79,62 @@ std::string OpenRecord(const TohyoJournalBlock& b) {
          (b.Marker.empty() ? "" : "," + b.Marker);
 }
 
-std::string EndRecords(const TohyoJournalBlock& b) {
+// The records of a block's steps after its O record, each on its line.
+std::vector<std::string> EndRecords(const TohyoJournalBlock& b) {
   const std::string seq = std::to_string(b.Seq);
   switch (b.State) {
     case TohyoBlockState::Open:
       return {};
     case TohyoBlockState::Bought:
     case TohyoBlockState::Logged: {
-      std::string r = "A," + seq + "," + b.Message + "," + std::to_string(b.Amount) + "," + std::to_string(b.Code) + "," +
-                      b.Stamp + "\r\n";
-      if (b.State == TohyoBlockState::Logged) r += "L," + seq + "\r\n";
+      std::vector<std::string> r{"A," + seq + "," + b.Message + "," + std::to_string(b.Amount) + "," +
+                                 std::to_string(b.Code) + "," + b.Stamp};
+      if (b.State == TohyoBlockState::Logged) r.push_back("L," + seq);
       return r;
     }
     case TohyoBlockState::Refused:
-      return "R," + seq + "," + std::to_string(b.Code) + "\r\n";
+      return {"R," + seq + "," + std::to_string(b.Code)};
     case TohyoBlockState::Unknown:
-      return "U," + seq + "," + std::to_string(b.Code) + "," + std::to_string(b.Amount) + "\r\n";
+      return {"U," + seq + "," + std::to_string(b.Code) + "," + std::to_string(b.Amount)};
   }
   return {};
+}
+
+std::string MarkRecord(const TohyoJournalRace& race) { return "D," + race.first + "," + std::string(1, race.second); }
+
+// The races a line that did not read may have been about: every race key it holds (twelve
+// digits of a date, a course and a race) and the race of every vote line in it (month, day,
+// course and race after its leading "0", in this year or the next, within a month from
+// today). Only races from today on count: nothing of an earlier race can be bought now.
+std::vector<TohyoJournalRace> RacesIn(const std::string& line, platform::Date today) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] < '0' || line[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+    runs.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  const std::string first = Digits8(today);
+  const std::string soon = Digits8(platform::Date{std::chrono::sys_days{today} + std::chrono::days{31}});
+  const int year = static_cast<int>(today.year());
+  std::vector<TohyoJournalRace> races;
+  const auto add = [&](const std::string& key, bool nearOnly) {
+    const std::string day = key.substr(0, 8);
+    if (!IsRaceDay(day) || day < first || (nearOnly && day > soon)) return;
+    const TohyoJournalRace race{key, '*'};
+    if (std::find(races.begin(), races.end(), race) == races.end()) races.push_back(race);
+  };
+  for (const std::string& run : runs) {
+    if (run.size() == 12) add(run, false);
+    if (run.size() >= 9 && run[0] == '0') {
+      for (const int y : {year, year + 1}) add(std::to_string(y) + run.substr(1, 8), true);
+    }
+  }
+  return races;
 }
 
 }  // namespace
@@ -76,75 +142,185 @@ std::string EndRecords(const TohyoJournalBlock& b) {
 TTohyoJournal::TTohyoJournal(std::filesystem::path programFolder)
     : path_(std::move(programFolder) / "TohyoJournal.txt") {}
 
+void TTohyoJournal::Unreadable(const std::string& line) {
+  ++damage_.UnreadableLines;
+  std::vector<TohyoJournalRace> races = RacesIn(line, platform::Clock::Today());
+  // A step of a block the journal holds: the block's race (the block itself stays in its state
+  // before the step, which is never taken for less than it may be).
+  const std::vector<std::string> f = Split(line.substr(0, line.find('#')), ',');
+  if (const std::optional<std::int64_t> seq = f.size() >= 2 ? Number(f[1]) : std::nullopt) {
+    if (const TohyoJournalBlock* b = Find(*seq)) races.emplace_back(b->RaceKey, b->Ipat ? 'I' : 'R');
+    // A new block never takes the number of one whose lines are still in the file.
+    lastSeq_ = std::max(lastSeq_, *seq);
+  }
+  for (const TohyoJournalRace& race : races) {
+    if (std::find(damage_.Races.begin(), damage_.Races.end(), race) == damage_.Races.end()) damage_.Races.push_back(race);
+  }
+}
+
+// One record without its check; false when it is not one of the journal's steps in its exact
+// form, or the step of a block the journal does not hold.
+bool TTohyoJournal::Read(const std::string& record) {
+  const std::vector<std::string> f = Split(record, ',');
+  if (f[0] == "D") {
+    const bool key = f.size() == 3 && AllDigits(f[1]) && (f[1].size() == 8 || f[1].size() == 12) && IsRaceDay(f[1].substr(0, 8));
+    if (!key || (f[2] != "I" && f[2] != "R" && f[2] != "*")) return false;
+    marks_.emplace_back(f[1], f[2][0]);
+    return true;
+  }
+  const std::optional<std::int64_t> seq = f.size() >= 2 ? Number(f[1]) : std::nullopt;
+  if (!seq || *seq <= 0) return false;
+  if (f[0] == "O") {
+    if (f.size() != 10 && f.size() != 11) return false;
+    if ((f[2] != "I" && f[2] != "R") || f[3].size() != 12 || !AllDigits(f[3]) || !Number(f[4]) || !IsRaceDay(f[6]) ||
+        (f[7] != "-" && !Number(f[7])) || !IsLowerHex(f[9], 8) || Find(*seq) != nullptr) {
+      return false;
+    }
+    TohyoJournalBlock b;
+    b.Seq = *seq;
+    b.Ipat = f[2] == "I";
+    b.RaceKey = f[3];
+    b.SetNo = static_cast<std::int32_t>(*Number(f[4]));
+    b.Masked = f[5];
+    b.Day = f[6];
+    b.BoughtBefore = Number(f[7]);
+    b.Lines = Split(f[8], ' ');
+    const std::size_t length = b.Ipat ? kIpatLineLength : kRakutenLineLength;
+    for (const std::string& line : b.Lines) {
+      if (line.size() != length || !AllDigits(line)) return false;
+    }
+    b.AccountTag = f[9];
+    if (f.size() == 11) {
+      const std::string& m = f[10];
+      if (m.size() != 11 || m[0] != '_' || m[7] != '_' || !AllDigits(m.substr(1, 6)) || !AllDigits(m.substr(8))) return false;
+      b.Marker = m;
+    }
+    lastSeq_ = std::max(lastSeq_, b.Seq);
+    blocks_.push_back(std::move(b));
+    return true;
+  }
+  TohyoJournalBlock* b = Mutable(*seq);
+  if (b == nullptr) return false;
+  if (f[0] == "A" && f.size() == 6) {
+    const std::optional<std::int64_t> amount = Number(f[3]), code = Number(f[4]);
+    const bool answer = std::all_of(f[2].begin(), f[2].end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (!answer || f[2].size() > b->Lines.size() || !amount || !code || f[5].size() != 14 || !AllDigits(f[5])) {
+      return false;
+    }
+    b->State = TohyoBlockState::Bought;
+    b->Message = f[2];
+    b->Amount = *amount;
+    b->Code = static_cast<std::int32_t>(*code);
+    b->Stamp = f[5];
+    return true;
+  }
+  if (f[0] == "L" && f.size() == 2 && b->State == TohyoBlockState::Bought) {
+    b->State = TohyoBlockState::Logged;
+    return true;
+  }
+  if (f[0] == "R" && f.size() == 3 && Number(f[2])) {
+    b->State = TohyoBlockState::Refused;
+    b->Code = static_cast<std::int32_t>(*Number(f[2]));
+    return true;
+  }
+  if (f[0] == "U" && f.size() == 4 && Number(f[2]) && Number(f[3])) {
+    b->State = TohyoBlockState::Unknown;
+    b->Code = static_cast<std::int32_t>(*Number(f[2]));
+    b->Amount = *Number(f[3]);
+    return true;
+  }
+  return false;
+}
+
 void TTohyoJournal::Load() {
   blocks_.clear();
+  marks_.clear();
+  damage_ = {};
   lastSeq_ = 0;
   std::string bytes;
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec) || !platform::ReadWholeFile(path_, bytes)) return;
-  std::size_t unread = 0;
-  for (std::string line : Split(bytes, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::vector<std::string> f = Split(line, ',');
-    const std::optional<std::int64_t> seq = f.size() >= 2 ? Number(f[1]) : std::nullopt;
-    if (!seq) {
-      ++unread;
-      continue;
+  if (!std::filesystem::exists(path_, ec)) return;
+  if (!platform::ReadWholeFile(path_, bytes)) {
+    // A folder in its place holds nothing; a file that cannot be read may hold anything.
+    if (std::filesystem::is_regular_file(path_, ec)) {
+      damage_.UnreadableFile = true;
+      Unreadable({});
     }
-    if (f[0] == "O" && (f.size() == 10 || f.size() == 11)) {
-      TohyoJournalBlock b;
-      b.Seq = *seq;
-      b.Ipat = f[2] == "I";
-      b.RaceKey = f[3];
-      b.SetNo = static_cast<std::int32_t>(Number(f[4]).value_or(1));
-      b.Masked = f[5];
-      b.Day = f[6];
-      b.BoughtBefore = Number(f[7]);
-      b.Lines = Split(f[8], ' ');
-      b.AccountTag = f[9];
-      if (f.size() == 11) b.Marker = f[10];
-      lastSeq_ = std::max(lastSeq_, b.Seq);
-      blocks_.push_back(std::move(b));
-      continue;
-    }
-    TohyoJournalBlock* b = Mutable(*seq);
-    if (b == nullptr) {
-      ++unread;
-    } else if (f[0] == "A" && f.size() == 6) {
-      b->State = TohyoBlockState::Bought;
-      b->Message = f[2];
-      b->Amount = Number(f[3]).value_or(0);
-      b->Code = static_cast<std::int32_t>(Number(f[4]).value_or(0));
-      b->Stamp = f[5];
-    } else if (f[0] == "L") {
-      b->State = TohyoBlockState::Logged;
-    } else if (f[0] == "R" && f.size() == 3) {
-      b->State = TohyoBlockState::Refused;
-      b->Code = static_cast<std::int32_t>(Number(f[2]).value_or(0));
-    } else if (f[0] == "U" && f.size() == 4) {
-      b->State = TohyoBlockState::Unknown;
-      b->Code = static_cast<std::int32_t>(Number(f[2]).value_or(0));
-      b->Amount = Number(f[3]).value_or(0);
-    } else {
-      ++unread;
+  } else {
+    for (std::string line : Split(bytes, '\n')) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      const std::size_t hash = line.rfind('#');
+      const bool checked = hash != std::string::npos && IsLowerHex(std::string_view(line).substr(hash + 1), 8);
+      if (checked ? (Check(std::string_view(line).substr(0, hash)) != line.substr(hash + 1) || !Read(line.substr(0, hash)))
+                  : (line.find('#') != std::string::npos || !Read(line))) {
+        Unreadable(line);
+      }
     }
   }
-  // A torn last line (a crash or a full disk while it was written) is no step that was made.
-  if (unread > 0 && ErrorLog != nullptr) {
-    ErrorLog->AddLine("投票記録 " + path_.filename().string() + " の読めない行 " + std::to_string(unread) + " 行を無視しました");
+  if (damage_.UnreadableLines == 0) return;
+  if (ErrorLog != nullptr) {
+    ErrorLog->AddLine("投票記録 " + path_.filename().string() + " の読めない行 " + std::to_string(damage_.UnreadableLines) + " 行");
   }
-  // Races of past days can no longer be voted: their ended blocks are kept no longer.
+  // No line tells which races it was about: every race that can still be bought.
+  if (damage_.Races.empty()) {
+    const platform::Date today = platform::Clock::Today();
+    const platform::Date tomorrow{std::chrono::sys_days{today} + std::chrono::days{1}};
+    damage_.Races = {{Digits8(today), '*'}, {Digits8(tomorrow), '*'}};
+  }
+}
+
+bool TTohyoJournal::Damaged(const std::string& raceKey, bool ipat) const {
+  const auto hits = [&](const TohyoJournalRace& r) {
+    return (r.first == raceKey || r.first == raceKey.substr(0, 8)) && (r.second == '*' || r.second == (ipat ? 'I' : 'R'));
+  };
+  return std::any_of(marks_.begin(), marks_.end(), hits) || std::any_of(damage_.Races.begin(), damage_.Races.end(), hits);
+}
+
+bool TTohyoJournal::NeedsRewrite() const {
+  if (damage_.UnreadableFile) return false;
+  if (damage_.UnreadableLines > 0) return true;
   const std::string today = Digits8(platform::Clock::Today());
-  const auto past = [&](const TohyoJournalBlock& b) { return Ended(b.State) && b.RaceKey.substr(0, 8) < today; };
-  const auto dropped = std::erase_if(blocks_, past);
-  if (dropped == 0 && unread == 0) return;
-  std::string text;
-  for (const TohyoJournalBlock& b : blocks_) text += OpenRecord(b) + "\r\n" + EndRecords(b);
-  std::string error;
-  if (!platform::WriteFileAtomically(path_, text, &error) && ErrorLog != nullptr) {
-    ErrorLog->WriteErrorQuiet(-999, "投票記録の整理", path_.string(), error);
+  return std::any_of(blocks_.begin(), blocks_.end(),
+                     [&](const TohyoJournalBlock& b) { return Ended(b.State) && b.RaceKey.substr(0, 8) < today; }) ||
+         std::any_of(marks_.begin(), marks_.end(), [&](const TohyoJournalRace& r) { return r.first.substr(0, 8) < today; });
+}
+
+bool TTohyoJournal::Rewrite() {
+  if (damage_.UnreadableFile) return false;
+  // Races of past days can no longer be voted: their ended blocks and their marks are kept no
+  // longer.
+  const std::string today = Digits8(platform::Clock::Today());
+  std::vector<TohyoJournalRace> marks;
+  for (const TohyoJournalRace& r : marks_) {
+    if (r.first.substr(0, 8) >= today && std::find(marks.begin(), marks.end(), r) == marks.end()) marks.push_back(r);
   }
+  for (const TohyoJournalRace& r : damage_.Races) {
+    if (std::find(marks.begin(), marks.end(), r) == marks.end()) marks.push_back(r);
+  }
+  std::vector<TohyoJournalBlock> blocks = blocks_;
+  std::erase_if(blocks, [&](const TohyoJournalBlock& b) { return Ended(b.State) && b.RaceKey.substr(0, 8) < today; });
+  std::string text;
+  for (const TohyoJournalRace& r : marks) text += Checked(MarkRecord(r)) + "\r\n";
+  for (const TohyoJournalBlock& b : blocks) {
+    text += Checked(OpenRecord(b)) + "\r\n";
+    for (const std::string& r : EndRecords(b)) text += Checked(r) + "\r\n";
+  }
+  std::string error;
+  if (!platform::WriteFileAtomically(path_, text, &error)) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "投票記録の整理", path_.string(), error);
+    return false;
+  }
+  marks_ = std::move(marks);
+  blocks_ = std::move(blocks);
+  return true;
+}
+
+bool TTohyoJournal::MarkDamaged(const std::string& raceKeyOrDay, char channel) {
+  const TohyoJournalRace race{raceKeyOrDay, channel};
+  if (!Append(MarkRecord(race))) return false;
+  marks_.push_back(race);
+  return true;
 }
 
 const TohyoJournalBlock* TTohyoJournal::Find(std::int64_t seq) const {
@@ -159,12 +335,19 @@ TohyoJournalBlock* TTohyoJournal::Mutable(std::int64_t seq) { return const_cast<
 bool TTohyoJournal::Append(const std::string& record) {
   // A line torn by a crash before this one must not swallow the new step.
   std::string bytes;
-  std::ifstream in(path_, std::ios::binary | std::ios::ate);
-  if (in && in.tellg() > 0) {
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(path_, ec);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(path_, ec) : 0;
+  if (regular && !ec && size > 0) {
+    std::ifstream in(path_, std::ios::binary);
     in.seekg(-1, std::ios::end);
     if (in.get() != '\n') bytes = "\r\n";
   }
-  return platform::AppendFileDurably(path_, bytes + record + "\r\n");
+  if (platform::AppendFileDurably(path_, bytes + Checked(record) + "\r\n")) return true;
+  // What a full disk let through of the step is cut off again: a torn line would read as
+  // damage at the next load.
+  if (regular && !ec) platform::TruncateFileDurably(path_, size);
+  return false;
 }
 
 bool TTohyoJournal::Open(TohyoJournalBlock& block) {
@@ -186,7 +369,7 @@ bool TTohyoJournal::Answer(std::int64_t seq, const std::string& message, std::in
   next.Amount = amount;
   next.Code = code;
   next.Stamp = stamp;
-  if (!Append(EndRecords(next).substr(0, EndRecords(next).size() - 2))) return false;
+  if (!Append(EndRecords(next).front())) return false;
   *b = std::move(next);
   return true;
 }
@@ -227,13 +410,6 @@ std::string TTohyoJournal::AccountTagOf(const std::string& id) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08x", h);
   return buf;
-}
-
-std::string TTohyoJournal::BetOf(const std::string& line) {
-  std::string bet = line;
-  const std::size_t units = line.size() == kIpatLineLength ? 65 : line.size() == kRakutenLineLength ? 83 : 0;
-  if (units > 0) bet.replace(units, 5, "*****");
-  return bet;
 }
 
 std::string TTohyoJournal::RaceKeyOf(const std::string& line, platform::Date raceDate) {

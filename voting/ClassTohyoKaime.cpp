@@ -8,14 +8,18 @@
 // the block's amount, the block counts as bought and is logged; grown by less, the vote stops
 // and the block stays "possibly bought"; not grown, the block was refused. A block the program
 // never saw the end of (a crash, a full disk) is settled the same way before anything more goes
-// to its race. Nothing is ever resent blind: a bet bought or possibly bought before is sent
-// again only on the user's yes.
+// to its race. Nothing is ever resent blind: a bet the account bought or possibly bought before
+// is sent again only on the user's yes. What was bought is what the journal, the raw vote logs
+// and the vote history say together, so that a journal deleted, cut or damaged never makes a
+// bought bet look new.
 
 #include "voting/ClassTohyoKaime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -209,24 +213,6 @@ LostReply SettleLostReply(_TohyoKekkaWork& r, const std::vector<std::string>& bl
 // A purchase confirmed from the balance after a lost reply counts for the day's bookkeeping.
 bool ConfirmedFromBalance(LostReply lost) { return lost == LostReply::Bought || lost == LostReply::PartlyBought; }
 
-// What a block's answer leaves: the vote ends on a block that bought nothing, or only part of
-// its lines (which part is unknown); otherwise it goes on and the caller logs the block.
-bool BlockGoesOn(const _TohyoKekkaWork& r, LostReply lost, std::optional<std::int64_t>& bought,
-                 const std::string& process, const std::string& channelName) {
-  if (r.KonyuKingaku == 0) {
-    WriteErrorQuiet(r.Code, process,
-                    lost == LostReply::Unknown ? "応答がなく購入結果を確認できません。残高照会で確認してください" : "");
-    return false;
-  }
-  if (bought) *bought += r.KonyuKingaku;
-  if (lost == LostReply::PartlyBought) {
-    WriteErrorQuiet(r.Code, process, "応答がなく一部の買い目だけが購入されました。購入された買い目は不明です");
-    return false;
-  }
-  if (lost == LostReply::Bought) LogLine(channelName + "投票 応答なし 残高で購入を確認 " + std::to_string(r.KonyuKingaku) + "円");
-  return true;
-}
-
 struct VotePlan {
   Layout layout;
   std::int32_t blocks;
@@ -410,60 +396,77 @@ std::string StampNow() {
   return buf;
 }
 
+// One record of a raw vote log: the bet of vote line `line`, voted at `stamp` (yyyymmddhhnnss).
+std::vector<std::string> RecordFields(bool ipat, const std::string& line, platform::Date raceDate, const std::string& stamp,
+                                      const std::string& masked, const std::string& setNo, const std::string& marker) {
+  const Layout& l = ipat ? kIpat : kRakuten;
+  const auto [type, method, flags] = CentralOf(line, l, ipat);
+  return {(ipat ? "OVBETLOG001" : "XRAKULOG001") + marker, stamp.substr(0, 8), "0000",
+          stamp.substr(8, 2) + ":" + stamp.substr(10, 2), "00", DateText(raceDate), line.substr(5, 2), line.substr(7, 2),
+          type, method, flags, std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo};
+}
+
 // The records of the accepted lines of one block in a raw vote log, written at `stamp`
 // (yyyymmddhhnnss).
 std::string VoteLogRecords(bool ipat, const std::vector<std::string>& block, const std::string& message,
                            platform::Date raceDate, const std::string& stamp, const std::string& masked,
                            const std::string& setNo, const std::string& marker) {
   const Layout& l = ipat ? kIpat : kRakuten;
-  const std::string hhnn = stamp.substr(8, 2) + ":" + stamp.substr(10, 2);
   std::string records;
   const std::size_t n = std::min(message.size(), block.size());
   for (std::size_t k = 0; k < n; ++k) {
-    const std::string& line = block[k];
-    if (message[k] != '0' || line.size() != l.length) continue;
-    const auto [type, method, flags] = CentralOf(line, l, ipat);
-    records += JoinCommaText({(ipat ? "OVBETLOG001" : "XRAKULOG001") + marker, stamp.substr(0, 8), "0000", hhnn, "00",
-                              DateText(raceDate), line.substr(5, 2), line.substr(7, 2), type, method, flags,
-                              std::string(1, line[l.multiPos]), line.substr(l.unitsPos, 5), masked, setNo});
-    records += "\r\n";
+    if (message[k] != '0' || block[k].size() != l.length) continue;
+    records += JoinCommaText(RecordFields(ipat, block[k], raceDate, stamp, masked, setNo, marker)) + "\r\n";
   }
   return records;
 }
 
-// Puts the records into the raw vote log of `stamp`. When `recovering` (the block's answer is
-// from an earlier run) and the records end the file already, the log was written just before a
-// crash and is not written twice. Throws on failure.
-void EnsureVoteLog(bool ipat, const std::string& records, const std::string& stamp, bool recovering) {
+// Puts the records into the raw vote log of `stamp`. Throws on failure.
+void EnsureVoteLog(bool ipat, const std::string& records, const std::string& stamp) {
   if (records.empty() || Config == nullptr) return;
   const fs::path folder = fs::path(Config->ProgramDir) / "TohyoLog";
   fs::create_directories(folder);
   const fs::path file = folder / ((ipat ? "ipat" : "nar") + stamp.substr(2) + ".log");
   std::string bytes;
   if (fs::exists(file) && !platform::ReadWholeFile(file, bytes)) throw std::runtime_error("cannot read " + file.string());
-  // Written by an atomic rename, the block's records are the file's end or not in it at all.
-  if (recovering && bytes.size() >= records.size() &&
-      bytes.compare(bytes.size() - records.size(), records.size(), records) == 0) {
-    return;
-  }
   if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
   std::string error;
   if (!platform::WriteFileAtomically(file, bytes + records, &error)) throw std::runtime_error(error);
 }
 
-// `recovering`: the block's answer was recorded by an earlier run, which may have written its
-// log as well.
-bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, bool recovering = false) {
-  try {
-    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo), b.Marker),
-                  b.Stamp, recovering);
-    return true;
-  } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) {
-      ErrorLog->WriteError(-999, b.Ipat ? "zivoravuz - 中央投票ログ出力" : "zivoravuz - 地方投票ログ出力", e.what(), "");
-    }
-    return false;
-  }
+// ---- What was bought, by the journal, the raw vote logs and the vote history together --------
+
+fs::path TohyoLogFolder() { return fs::path(Config->ProgramDir) / "TohyoLog"; }
+
+// A bought bet as a raw vote log or a day file of the vote history records it.
+struct BoughtRecord {
+  bool ipat = true;
+  std::string raceKey;  // yyyymmdd + course + race number, two digits
+  // The bet whatever its stake: channel, race, bet type, method, places, マルチ (central coding).
+  std::string bet;
+  std::string masked;  // the account as the record shows it
+  // All that stays of the record wherever it is: every field but the date and time of the vote,
+  // which a block settled later gets anew.
+  std::string identity;
+};
+
+BoughtRecord RecordOf(const std::vector<std::string>& f) {
+  BoughtRecord r;
+  r.ipat = f[0].compare(0, 8, "OVBETLOG") == 0;
+  r.raceKey = f[5] + f[6] + f[7];
+  r.bet = (r.ipat ? "I" : "R") + r.raceKey + "," + f[8] + "," + f[9] + "," + f[10] + "," + f[11];
+  r.masked = f[13];
+  r.identity = f[0];
+  for (std::size_t i = 5; i < 15; ++i) r.identity += "," + f[i];
+  return r;
+}
+
+// The bet of a vote line of race `raceKey`, as BoughtRecord::bet.
+std::string BetKeyOfLine(const std::string& line, const std::string& raceKey, bool ipat) {
+  const Layout& l = ipat ? kIpat : kRakuten;
+  if (line.size() != l.length) return line;
+  const auto [type, method, flags] = CentralOf(line, l, ipat);
+  return (ipat ? "I" : "R") + raceKey + "," + type + "," + method + "," + flags + "," + std::string(1, line[l.multiPos]);
 }
 
 std::optional<platform::Date> RaceDateOfKey(const std::string& key) {
@@ -474,6 +477,107 @@ std::optional<platform::Date> RaceDateOfKey(const std::string& key) {
   const platform::Date date{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
   if (!date.ok()) return std::nullopt;
   return date;
+}
+
+// The records a bought block's raw vote log holds.
+std::vector<BoughtRecord> ExpectedOf(const TohyoJournalBlock& b) {
+  std::vector<BoughtRecord> out;
+  if (b.State != TohyoBlockState::Bought && b.State != TohyoBlockState::Logged) return out;
+  const std::optional<platform::Date> raceDate = RaceDateOfKey(b.RaceKey);
+  if (!raceDate) return out;
+  const Layout& l = b.Ipat ? kIpat : kRakuten;
+  for (std::size_t k = 0; k < b.Lines.size() && k < b.Message.size(); ++k) {
+    if (b.Message[k] != '0' || b.Lines[k].size() != l.length) continue;
+    out.push_back(RecordOf(RecordFields(b.Ipat, b.Lines[k], *raceDate, std::string(14, '0'), b.Masked, std::to_string(b.SetNo), b.Marker)));
+  }
+  return out;
+}
+
+std::vector<BoughtRecord> RecordsOf(const TohyoLogRecords& read, const std::string& raceKey) {
+  std::vector<BoughtRecord> out;
+  for (const auto& f : read.Records) {
+    BoughtRecord r = RecordOf(f);
+    if (raceKey.empty() || r.raceKey == raceKey) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// The records of the files that no bought block of the journal accounts for: bets whose only
+// memory left is a raw vote log or the vote history.
+std::vector<BoughtRecord> Unattributed(const TTohyoJournal& journal, const std::vector<BoughtRecord>& found) {
+  std::multiset<std::string> expected;
+  for (const TohyoJournalBlock& b : journal.Blocks()) {
+    for (const BoughtRecord& r : ExpectedOf(b)) expected.insert(r.identity);
+  }
+  std::vector<BoughtRecord> out;
+  for (const BoughtRecord& r : found) {
+    const auto it = expected.find(r.identity);
+    if (it != expected.end()) {
+      expected.erase(it);
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// A record that names its account: the first three characters of an INET-ID. A Rakuten record
+// names none.
+bool TellsAccount(const std::string& masked) {
+  return masked.size() == 8 && masked.compare(3, 5, "*****") == 0 && masked.substr(0, 3).find('*') == std::string::npos;
+}
+
+// Whether the raw vote log of a bought block was written before: its records are in a raw vote
+// log or, distributed, in the vote history, beyond those of the blocks whose log the journal
+// knows written. Nothing when the files cannot all be read.
+std::optional<bool> LogWritten(const TTohyoJournal& journal, const TohyoJournalBlock& b, platform::Date raceDate) {
+  if (Config == nullptr) return std::nullopt;
+  const std::string day = DateText(raceDate);
+  const TohyoLogRecords read = ReadTohyoLogRecords(TohyoLogFolder(), day, day);
+  if (!read.Complete) return std::nullopt;
+  std::multiset<std::string> found;
+  for (const BoughtRecord& r : RecordsOf(read, b.RaceKey)) found.insert(r.identity);
+  for (const TohyoJournalBlock& o : journal.Blocks()) {
+    if (o.Seq == b.Seq || o.State != TohyoBlockState::Logged) continue;
+    for (const BoughtRecord& r : ExpectedOf(o)) {
+      const auto it = found.find(r.identity);
+      if (it != found.end()) found.erase(it);
+    }
+  }
+  std::size_t need = 0, have = 0;
+  for (const BoughtRecord& r : ExpectedOf(b)) {
+    ++need;
+    const auto it = found.find(r.identity);
+    if (it == found.end()) continue;
+    found.erase(it);
+    ++have;
+  }
+  // A block's records are written in one piece; a part of them found is never written twice.
+  if (have > 0 && have < need) {
+    WriteErrorQuiet(-900, "zivoravuz - 投票ログの確認", "投票ログに一部の買い目しかありません : " + b.RaceKey);
+  }
+  return have > 0;
+}
+
+// Writes the block's raw vote log. With `journal` (settling a block an earlier run answered),
+// only when its records are not in a raw vote log or the vote history already, wherever the
+// distribution has put them; false when that cannot be told.
+bool WriteBlockLog(const TohyoJournalBlock& b, platform::Date raceDate, const TTohyoJournal* journal = nullptr) {
+  try {
+    if (journal != nullptr) {
+      const std::optional<bool> written = LogWritten(*journal, b, raceDate);
+      if (!written) return false;
+      if (*written) return true;
+    }
+    EnsureVoteLog(b.Ipat, VoteLogRecords(b.Ipat, b.Lines, b.Message, raceDate, b.Stamp, b.Masked, std::to_string(b.SetNo), b.Marker),
+                  b.Stamp);
+    return true;
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteError(-999, b.Ipat ? "zivoravuz - 中央投票ログ出力" : "zivoravuz - 地方投票ログ出力", e.what(), "");
+    }
+    return false;
+  }
 }
 
 // The day's bought amount of the block's account as the service answers it now. An IPAT
@@ -586,13 +690,70 @@ struct Tally {
   }
 };
 
+// A race as the user reads it: "2024/05/26 東京 11R"; a race day alone: "2024/05/26 の全レース".
+std::string RaceText(const std::string& key) {
+  const std::optional<platform::Date> date = RaceDateOfKey(key);
+  if (!date) return key;
+  if (key.size() < 12) return FormatShortDate(*date) + " の全レース";
+  const std::string course = CourseCodeToName(key.substr(8, 2));
+  return FormatShortDate(*date) + " " + (course.empty() ? key.substr(8, 2) : course) + " " +
+         std::to_string(std::atoi(key.substr(10, 2).c_str())) + "R";
+}
+
+// Checks the journal against itself and against what the raw vote logs and the vote history
+// say was bought (of one race, or of every race from today on): lines that do not read are
+// dropped after their races are marked, and a race with bought records that no block of the
+// journal accounts for (the journal deleted or cut) is marked as well. Answers what the user is
+// to be told, once: the damage, what was read again, the races now possibly bought.
+std::string CheckJournal(TTohyoJournal& journal, const std::string& raceKey) {
+  const TohyoJournalDamage damage = journal.Damage();
+  const bool damaged = damage.UnreadableLines > 0;
+  if (journal.NeedsRewrite()) journal.Rewrite();
+  std::vector<TohyoJournalRace> lost;
+  std::int64_t rebuilt = 0;
+  // A distribution left open is finished first: in its middle a record may stand in a raw vote
+  // log and a day file at once. One that cannot be finished leaves the count to the next check.
+  if (SettleTohyoLogJournal(TohyoLogFolder().string())) {
+    const std::string from = raceKey.empty() ? DateText(platform::Clock::Today()) : raceKey.substr(0, 8);
+    const TohyoLogRecords read = ReadTohyoLogRecords(TohyoLogFolder(), from, raceKey.empty() ? "99991231" : from);
+    for (const BoughtRecord& r : Unattributed(journal, RecordsOf(read, raceKey))) {
+      const bool marked = journal.Damaged(r.raceKey, r.ipat);
+      const TohyoJournalRace race{r.raceKey, r.ipat ? 'I' : 'R'};
+      if (!marked && std::find(lost.begin(), lost.end(), race) == lost.end()) lost.push_back(race);
+      if (!marked || damaged) ++rebuilt;
+    }
+    for (const TohyoJournalRace& race : lost) journal.MarkDamaged(race.first, race.second);
+  }
+  if (!damaged && lost.empty()) return {};
+  std::string t = "投票記録（TohyoJournal.txt）";
+  if (damage.UnreadableFile) {
+    t += "を読み込めません。";
+  } else if (damaged) {
+    t += "が壊れていました（読めない行：" + std::to_string(damage.UnreadableLines) + "行）。";
+  } else {
+    t += "にない購入済みの買い目が、投票ログと投票履歴にありました（投票記録が削除されたか、途中で切れています）。";
+  }
+  if (rebuilt > 0) {
+    t += "\r\n投票ログと投票履歴から購入済みの買い目" + std::to_string(rebuilt) + "点を読み直しました。これらは購入済みとして扱います。";
+  }
+  std::vector<TohyoJournalRace> races = damage.Races;
+  for (const TohyoJournalRace& race : lost) {
+    if (std::find(races.begin(), races.end(), race) == races.end()) races.push_back(race);
+  }
+  if (!races.empty()) {
+    t += "\r\n次のレースの買い目は購入済みの可能性があります。もう一度投票するときは確認します（自動投票では投票しません）：";
+    for (const TohyoJournalRace& race : races) t += "\r\n　" + RaceText(race.first);
+  }
+  return t;
+}
+
 }  // namespace
 
 std::string SettleTohyoJournal(const std::string& raceKey) {
   if (Config == nullptr) return {};
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
-  std::string text;
+  std::string text = CheckJournal(journal, raceKey);
   std::vector<std::int64_t> pending;
   for (const TohyoJournalBlock& b : journal.Blocks()) {
     // A possibly bought block is asked again while the balance can still tell (the same day,
@@ -608,11 +769,8 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
     const TohyoJournalBlock& b = *journal.Find(seq);
     const std::optional<platform::Date> raceDate = RaceDateOfKey(b.RaceKey);
     if (!raceDate) continue;
-    const std::string course = CourseCodeToName(b.RaceKey.substr(8, 2));
-    const std::string race = FormatShortDate(*raceDate) + " " + (course.empty() ? b.RaceKey.substr(8, 2) : course) + " " +
-                             std::to_string(std::atoi(b.RaceKey.substr(10, 2).c_str())) + "R";
+    const std::string race = RaceText(b.RaceKey);
     Tally tally;
-    const bool recovering = b.State == TohyoBlockState::Bought;
     if (b.State == TohyoBlockState::Open || b.State == TohyoBlockState::Unknown) {
       std::string message;
       std::int64_t amount = 0;
@@ -634,8 +792,10 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
           break;
       }
     }
+    // The block's raw vote log may have been written, and even distributed into the vote
+    // history, before the journal could say so: it is looked for there before it is written.
     const TohyoJournalBlock& now = *journal.Find(seq);
-    if (now.State == TohyoBlockState::Bought && WriteBlockLog(now, *raceDate, recovering)) journal.Logged(seq);
+    if (now.State == TohyoBlockState::Bought && WriteBlockLog(now, *raceDate, &journal)) journal.Logged(seq);
     tally.AddBlock(*journal.Find(seq));
     if (now.State == TohyoBlockState::Refused) {
       text += (text.empty() ? "" : "\r\n\r\n") + race + "　中断した投票（" + std::to_string(now.Lines.size()) +
@@ -647,9 +807,16 @@ std::string SettleTohyoJournal(const std::string& raceKey) {
   return text;
 }
 
-std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate,
-                                                  std::int64_t& leftOut) {
-  leftOut = 0;
+bool EndsAccountVote(std::int32_t code, bool ipat) {
+  if (code == 0) return false;
+  if (!ipat) return code != platform::practice::Code(platform::practice::kStepVoteResult, platform::practice::kNoReply) && IsLoginKeptCode(code);
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%.7lld", std::llabs(static_cast<long long>(code)));
+  return std::strlen(digits) >= 5 && digits[4] == '8';
+}
+
+std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate) {
+  TohyoLeftOutBought = TohyoLeftOutUncertain = 0;
   if (used.empty() || Config == nullptr) return used;
   const std::string raceKey = TTohyoJournal::RaceKeyOf(used.front(), raceDate);
   // Nothing more goes to a race whose last vote broke off before the user knows its outcome.
@@ -660,17 +827,16 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
   }
   TTohyoJournal journal(Config->ProgramDir);
   journal.Load();
-  // A vote of a named set (a condition's own account) buys for that account: what another
-  // account bought or possibly bought is another purchase. The race card asks about the bets of
-  // every account.
-  const bool ownAccountOnly = ipat && IpatSetNo != 0;
-  const std::string ownTag = ownAccountOnly ? TTohyoJournal::AccountTagOf(IpatCodesOfSet(IpatSetNo).InetId) : std::string();
+  // What this account bought: the same bet bought by another account is another purchase, for
+  // the race card as for the automatic run.
+  const platform::IpatCodes codes = ipat ? IpatCodesOfSet(IpatSetNo) : platform::IpatCodes{};
+  const std::string tag = TTohyoJournal::AccountTagOf(ipat ? codes.InetId : Config->SelectedRakutenID);
+  const std::string masked = ipat ? MaskedIpat(codes) : std::string();
   std::set<std::string> bought, possibly;
   for (const TohyoJournalBlock& b : journal.Blocks()) {
-    if (b.RaceKey != raceKey || b.Ipat != ipat) continue;
-    if (ownAccountOnly && b.AccountTag != ownTag) continue;
+    if (b.RaceKey != raceKey || b.Ipat != ipat || b.AccountTag != tag) continue;
     for (std::size_t k = 0; k < b.Lines.size(); ++k) {
-      const std::string bet = TTohyoJournal::BetOf(b.Lines[k]);
+      const std::string bet = BetKeyOfLine(b.Lines[k], raceKey, ipat);
       if (b.State == TohyoBlockState::Unknown || b.State == TohyoBlockState::Open) possibly.insert(bet);
       if ((b.State == TohyoBlockState::Bought || b.State == TohyoBlockState::Logged) && k < b.Message.size() &&
           b.Message[k] == '0') {
@@ -678,13 +844,32 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
       }
     }
   }
-  std::size_t nBought = 0, nPossibly = 0;
-  for (const std::string& line : used) {
-    const std::string bet = TTohyoJournal::BetOf(line);
-    if (bought.count(bet)) ++nBought;
-    else if (possibly.count(bet)) ++nPossibly;
+  // A bet the raw vote logs or the vote history hold and no block of the journal accounts for
+  // is bought all the same: by the account its record names, or, naming none, by any account of
+  // its channel.
+  const std::string day = raceKey.substr(0, 8);
+  const TohyoLogRecords read = ReadTohyoLogRecords(TohyoLogFolder(), day, day);
+  for (const BoughtRecord& r : Unattributed(journal, RecordsOf(read, raceKey))) {
+    if (r.ipat != ipat) continue;
+    if (!ipat || !TellsAccount(r.masked) || r.masked == masked) bought.insert(r.bet);
   }
-  bool sendBought = nBought == 0, sendPossibly = nPossibly == 0;
+  // Lines of the journal that were lost or do not read, or logs that cannot be read: whatever
+  // is not known bought may be.
+  const bool damaged = journal.Damaged(raceKey, ipat) || !read.Complete;
+  enum class Known { New, Bought, Possibly, Damaged };
+  std::vector<Known> known;
+  std::size_t nBought = 0, nPossibly = 0, nDamaged = 0;
+  for (const std::string& line : used) {
+    const std::string bet = BetKeyOfLine(line, raceKey, ipat);
+    known.push_back(bought.count(bet)     ? Known::Bought
+                    : possibly.count(bet) ? Known::Possibly
+                    : damaged             ? Known::Damaged
+                                          : Known::New);
+    nBought += known.back() == Known::Bought;
+    nPossibly += known.back() == Known::Possibly;
+    nDamaged += known.back() == Known::Damaged;
+  }
+  bool sendBought = nBought == 0, sendPossibly = nPossibly == 0, sendDamaged = nDamaged == 0;
   if (nBought > 0 && !Unattended) {
     sendBought = platform::AskYesNo("このレースで本日すでに購入した買い目が" + std::to_string(nBought) +
                                         "点あります。\r\nこれらの買い目をもう一度購入しますか？\r\n\r\n"
@@ -698,18 +883,28 @@ std::vector<std::string> TTohyoKaime::LinesToSend(bool ipat, const std::vector<s
                                           "「いいえ」を選ぶと、これらの買い目を除いて投票します。",
                                       {}, platform::MsgIcon::Warning, platform::MsgResult::No);
   }
-  std::vector<std::string> send;
-  for (const std::string& line : used) {
-    const std::string bet = TTohyoJournal::BetOf(line);
-    if ((bought.count(bet) && !sendBought) || (!bought.count(bet) && possibly.count(bet) && !sendPossibly)) {
-      ++leftOut;
-      continue;
-    }
-    send.push_back(line);
+  if (nDamaged > 0 && !Unattended) {
+    sendDamaged = platform::AskYesNo("投票記録（TohyoJournal.txt）が壊れていたため、購入済みか確認できない買い目が" +
+                                         std::to_string(nDamaged) +
+                                         "点あります。すでに購入されている可能性があります。\r\n"
+                                         "これらの買い目も投票しますか？（二重に購入されるおそれがあります）\r\n\r\n"
+                                         "「いいえ」を選ぶと、これらの買い目を除いて投票します。",
+                                     {}, platform::MsgIcon::Warning, platform::MsgResult::No);
   }
-  if (leftOut > 0) {
+  std::vector<std::string> send;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const Known k = known[i];
+    if (k == Known::Bought && !sendBought) {
+      ++TohyoLeftOutBought;
+    } else if ((k == Known::Possibly && !sendPossibly) || (k == Known::Damaged && !sendDamaged)) {
+      ++TohyoLeftOutUncertain;
+    } else {
+      send.push_back(used[i]);
+    }
+  }
+  if (TohyoLeftOutBought + TohyoLeftOutUncertain > 0) {
     LogLine(std::string(ipat ? kChannelIpat : kChannelRakuten) + "投票 購入済みまたは購入未確認の" +
-            std::to_string(leftOut) + "点を除いて投票");
+            std::to_string(TohyoLeftOutBought + TohyoLeftOutUncertain) + "点を除いて投票");
   }
   return send;
 }
@@ -722,6 +917,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
   SetResultCount(blocks);
   TohyoOutcome.clear();
   TohyoOutcomeAllBought = false;
+  TohyoLeftOutBought = TohyoLeftOutUncertain = TohyoUncertainYen = 0;
   settledText_.clear();
   if (Config == nullptr) return;
   std::vector<std::string> used = UsedLines(lines, blocks, process);
@@ -730,7 +926,8 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
     return;
   }
   Tally tally;
-  used = LinesToSend(ipat, used, raceDate, tally.leftOut);
+  used = LinesToSend(ipat, used, raceDate);
+  tally.leftOut = TohyoLeftOutBought + TohyoLeftOutUncertain;
   if (used.empty()) {
     TohyoOutcome = settledText_ + "送信する買い目がありません。\r\n\r\n" + tally.Text();
     return;
@@ -750,6 +947,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
            : RakutenBoughtToday;
   platform::BetBalance balance;
   std::optional<std::int64_t> bought;
+  bool askedBefore = false;
   std::string day;  // the service's day `bought` is counted on
   const std::size_t nBlocks = (used.size() + kBlockLines - 1) / kBlockLines;
   std::size_t b = 0;
@@ -759,9 +957,14 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       tally.unsentLines += static_cast<std::int64_t>(TohyoBlockLines(used, rest).size());
     }
   };
-  for (; b < nBlocks; ++b) {
-    const std::vector<std::string> block = TohyoBlockLines(used, b);
-    _TohyoKekkaWork& r = TohyoKekka[b];
+  // One call for one block: bought (in whole or in part, known), refused for certain, or the
+  // vote stops (the journal cannot hold it, or what was bought is uncertain).
+  enum class Sent { Bought, Refused, Stop };
+  std::vector<std::string> block;
+  TohyoJournalBlock last;  // the block as the journal holds it after the call
+  bool loginFailed = false;
+  const auto send = [&](_TohyoKekkaWork& r) -> Sent {
+    loginFailed = false;
     if (ipat) {
       if (IpatSetNo != 0) {
         Config->UseIpatCodeSet(IpatSetNo);
@@ -777,14 +980,19 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       if (login != 0) {
         WriteErrorQuiet(login, "zivoravuz - 楽天ログイン");
         r.Code = login;
-        tally.unsentLines += static_cast<std::int64_t>(block.size());
-        stop();
-        break;
+        loginFailed = true;
+        last = TohyoJournalBlock{};
+        last.Ipat = false;
+        last.Lines = block;
+        last.State = TohyoBlockState::Refused;
+        last.Code = login;
+        return Sent::Refused;
       }
     }
-    if (b == 0) {
+    if (!askedBefore) {
       day = TTohyoJournal::ServiceDay(ipat, platform::Clock::Now());
       bought = boughtToday(balance);
+      askedBefore = true;
     }
     TohyoJournalBlock entry;
     entry.Ipat = ipat;
@@ -801,8 +1009,7 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       r.Code = kNoValidKaime;
       WriteErrorQuiet(r.Code, process, "投票記録を書き込めないため投票を中止しました : " + journal.Path().string());
       tally.unsentLines += static_cast<std::int64_t>(block.size());
-      stop();
-      break;
+      return Sent::Stop;
     }
     if (ipat) {
       r.Code = IpatTohyo(codes.InetId, codes.KanyushaNo, codes.Pin, codes.Pars, Joined(block), booked ? 0 : 1,
@@ -834,6 +1041,14 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
         Config->LoginRakutenPin = Config->SelectedRakutenPin;
       }
     }
+    // What the lines cost when the block may have bought them all.
+    const auto cost = [&] {
+      const std::optional<BlockCost> c = CostOf(block, l);
+      if (c) return c->amount;
+      std::int64_t yen = 0;
+      for (const std::string& line : block) yen += 100LL * (ipat ? IpatLineKuchisu(line) : RakutenLineKuchisu(line));
+      return yen;
+    };
     bool recorded = true;
     if (r.KonyuKingaku == 0) {
       recorded = lost == LostReply::Unknown ? journal.Unknown(entry.Seq, r.Code, 0) : journal.Refused(entry.Seq, r.Code);
@@ -849,20 +1064,89 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
         }
       }
     }
-    const TohyoJournalBlock& now = *journal.Find(entry.Seq);
+    last = *journal.Find(entry.Seq);
     if (!recorded) {
       // The block stays open in the journal: the next vote of the race settles it first.
       WriteErrorQuiet(-999, process, "投票記録を書き込めないため投票を中止しました : " + journal.Path().string());
-      TohyoJournalBlock unknown = now;
-      unknown.State = TohyoBlockState::Unknown;
-      tally.AddBlock(unknown);
-      stop();
-      break;
+      if (r.KonyuKingaku == 0 && lost == LostReply::Unknown) TohyoUncertainYen += cost();
+      last.State = TohyoBlockState::Unknown;
+      tally.AddBlock(last);
+      return Sent::Stop;
     }
-    tally.AddBlock(now);
-    if (!BlockGoesOn(r, lost, bought, process, ipat ? kChannelIpat : kChannelRakuten)) {
-      stop();
-      break;
+    if (r.KonyuKingaku == 0) {
+      if (lost == LostReply::Unknown) {
+        WriteErrorQuiet(r.Code, process, "応答がなく購入結果を確認できません。残高照会で確認してください");
+        TohyoUncertainYen += cost();
+        tally.AddBlock(last);
+        return Sent::Stop;
+      }
+      WriteErrorQuiet(r.Code, process);
+      return Sent::Refused;
+    }
+    tally.AddBlock(last);
+    if (bought) *bought += r.KonyuKingaku;
+    // Only part of the lines bought, which part unknown: nothing more goes until the user knows.
+    if (lost == LostReply::PartlyBought) {
+      WriteErrorQuiet(r.Code, process, "応答がなく一部の買い目だけが購入されました。購入された買い目は不明です");
+      return Sent::Stop;
+    }
+    if (lost == LostReply::Bought) {
+      LogLine(std::string(ipat ? kChannelIpat : kChannelRakuten) + "投票 応答なし 残高で購入を確認 " +
+              std::to_string(r.KonyuKingaku) + "円");
+    }
+    return Sent::Bought;
+  };
+  bool stopped = false;
+  for (; b < nBlocks && !stopped; ++b) {
+    block = TohyoBlockLines(used, b);
+    _TohyoKekkaWork& r = TohyoKekka[b];
+    for (int attempt = 0;; ++attempt) {
+      // A race is bought only before its sales end: nothing more is sent once they have.
+      if (GoOnAfterRefusal && SendUntil && platform::Clock::Now() >= *SendUntil) {
+        if (attempt > 0) {
+          tally.AddBlock(last);
+        } else {
+          tally.unsentLines += static_cast<std::int64_t>(block.size());
+        }
+        stop();
+        stopped = true;
+        break;
+      }
+      r = _TohyoKekkaWork{};
+      const Sent sent = send(r);
+      if (sent == Sent::Bought) break;
+      if (sent == Sent::Stop) {
+        stop();
+        stopped = true;
+        break;
+      }
+      // Nothing bought, for certain. The race card's vote ends here; the automatic run tries
+      // the block again and then goes on with the next one, unless the reason says the account
+      // can buy no more.
+      if (!GoOnAfterRefusal) {
+        if (loginFailed) {
+          tally.unsentLines += static_cast<std::int64_t>(block.size());
+        } else {
+          tally.AddBlock(last);
+        }
+        stop();
+        stopped = true;
+        break;
+      }
+      const bool ends = EndsAccountVote(r.Code, ipat);
+      const bool again = !ends && attempt < BlockRetryCount;
+      if (OnRefused) OnRefused(b, r.Code, again, loginFailed);
+      if (ends) {
+        tally.AddBlock(last);
+        stop();
+        stopped = true;
+        break;
+      }
+      if (BlockRetryWaitSeconds > 0) WaitWithMessages(BlockRetryWaitSeconds * 1000);
+      if (!again) {
+        tally.AddBlock(last);
+        break;
+      }
     }
   }
   TohyoOutcome = settledText_ + tally.Text();

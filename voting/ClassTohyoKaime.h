@@ -72,10 +72,12 @@ class TTohyoKaime {
 
   // The race card's votes: the lines up to the first empty one, in blocks of 50, with the
   // selected account (for IPAT, the set IpatSetNo names when it names one). A block that
-  // bought nothing ends the vote; the results stay in TohyoKekka, one element per block, and
-  // what the vote bought, what was refused and why, what was not sent and what is uncertain in
-  // TohyoOutcome. Before anything is sent, a broken off vote of the race is settled, and bets
-  // bought or possibly bought before are sent again only when the user says yes.
+  // bought nothing ends the vote (unless GoOnAfterRefusal); the results stay in TohyoKekka, one
+  // element per block (the last attempt of each), and what the vote bought, what was refused
+  // and why, what was not sent and what is uncertain in TohyoOutcome. Before anything is sent,
+  // a broken off vote of the race is settled, and bets that account bought or possibly bought
+  // before (by the journal, the raw vote logs and the vote history together) are sent again
+  // only when the user says yes.
   void ExecIpatTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   void ExecRakutenTohyo(const std::vector<std::string>& lines, platform::Date raceDate);
   // Append the accepted lines of block `blockNo` to a raw vote log.
@@ -86,6 +88,25 @@ class TTohyoKaime {
   std::string TohyoOutcome;
   // The last vote bought every line it was given: nothing refused, left unsent or uncertain.
   bool TohyoOutcomeAllBought = false;
+  // Of the last vote: lines left out because the account bought them before, lines left out
+  // because they may have been bought (a reply never confirmed, a damaged vote journal), and
+  // what the lines cost whose own block this vote left possibly bought.
+  std::int64_t TohyoLeftOutBought = 0;
+  std::int64_t TohyoLeftOutUncertain = 0;
+  std::int64_t TohyoUncertainYen = 0;
+
+  // The automatic run's way with a block that bought nothing for certain: sent again up to
+  // BlockRetryCount times, with a wait of BlockRetryWaitSeconds after every such answer, then
+  // the vote goes on with the next block; an answer whose reason says the account can buy no
+  // more (EndsAccountVote) ends the vote at once, and nothing is sent once SendUntil has come.
+  // Off (the race card): the first block that bought nothing ends the vote.
+  bool GoOnAfterRefusal = false;
+  int BlockRetryCount = 0;
+  int BlockRetryWaitSeconds = 0;
+  std::optional<platform::DateTime> SendUntil;
+  // Told of every such answer before the wait: the block (from 0), the code, whether the block
+  // goes again, and whether it was the Rakuten login that failed.
+  std::function<void(std::size_t block, std::int32_t code, bool again, bool login)> OnRefused;
   // Called at the named points of every block: "sent" (the service answered, nothing of the
   // answer is recorded yet), "answered" (the answer is in the vote journal, its raw vote log
   // not written yet) and "logged" (the raw vote log is written, the journal does not say so
@@ -109,19 +130,25 @@ class TTohyoKaime {
   std::string settledText_;  // an unattended vote's settled broken-off vote, with its line end
   std::int32_t Merge(const std::string& line, Channel channel);
   void Vote(bool ipat, const std::vector<std::string>& lines, platform::Date raceDate);
-  // The lines of the vote less the bets bought (or possibly bought) for the race before, unless
-  // the user wants them again; `leftOut` counts those left out.
-  std::vector<std::string> LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate,
-                                       std::int64_t& leftOut);
+  // The lines of the vote less the bets the vote's account bought (or possibly bought) for the
+  // race before, unless the user wants them again; TohyoLeftOut* count those left out.
+  std::vector<std::string> LinesToSend(bool ipat, const std::vector<std::string>& used, platform::Date raceDate);
   void WriteVoteLog(Channel channel, std::uint8_t blockNo, const std::vector<std::string>& lines,
                     platform::Date raceDate);
 };
 
 // Settles the blocks of the vote journal whose end the program never saw (of one race, or of
 // every race when `raceKey` is empty): from the balance, bought (and logged), not bought, or
-// possibly bought; a bought block whose raw vote log is missing gets it. Answers what the user
-// is to be told, empty when there was nothing to settle.
+// possibly bought; a bought block whose raw vote log is in neither the raw vote logs nor the
+// vote history gets it, once. First the journal is checked: lines that do not read, and bought
+// lines of the raw vote logs and the vote history that it lacks (a deleted or cut journal),
+// mark their races as possibly bought. Answers what the user is to be told (the damage once,
+// and what was rebuilt), empty when there was nothing to settle.
 std::string SettleTohyoJournal(const std::string& raceKey = {});
+
+// A refusal whose reason ends an account's automatic vote: IPAT, the fifth of seven digits is
+// 8; Rakuten, the third of five is 8, except -17898 (no answer), which is tried again.
+bool EndsAccountVote(std::int32_t code, bool ipat);
 
 // The lines of block `blockNo` (50 per block), ending at the first empty line of `lines`.
 std::vector<std::string> TohyoBlockLines(const std::vector<std::string>& lines, std::size_t blockNo);

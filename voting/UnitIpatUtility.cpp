@@ -3,6 +3,7 @@
 
 #include "voting/UnitIpatUtility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
+#include "platform/AtomicFile.h"
 #include "platform/BettingService.h"
 #include "platform/DialogService.h"
 
@@ -237,4 +239,74 @@ bool EnsureIpatCodes() {
   if (!Config->SelectedInetID.empty()) return true;
   const std::function<bool()>& dialog = CodeDialog();
   return dialog && dialog();
+}
+
+namespace {
+
+// The bought records of one file whose race date lies in the range; false when it cannot be
+// read.
+// The first `skip` bytes are records that went over to the day files already.
+bool ReadRecordsOf(const std::filesystem::path& file, std::uintmax_t skip, const std::string& fromDay,
+                   const std::string& toDay, std::vector<std::vector<std::string>>& out) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(file, bytes)) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "投票関連処理 - 投票ログ読込", file.string(), "");
+    return false;
+  }
+  for (const std::string& line : SplitTohyoLogLines(std::string_view(bytes).substr(std::min<std::uintmax_t>(skip, bytes.size())))) {
+    std::vector<std::string> f = SplitCommaText(line);
+    if (f.size() < 15 || f[0].compare(0, 12, "OVBETWIN5LOG") == 0) continue;
+    if (f[0].compare(0, 8, "OVBETLOG") != 0 && f[0].compare(0, 8, "XRAKULOG") != 0) continue;
+    if (f[5].size() == 7) f[5] = f[5].substr(0, 4) + "0" + f[5].substr(4);
+    if (f[5] < fromDay || f[5] > toDay) continue;
+    f.resize(15);
+    out.push_back(std::move(f));
+  }
+  return true;
+}
+
+bool IsDigitName(const std::string& s, std::size_t n) {
+  return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+TohyoLogRecords ReadTohyoLogRecords(const std::filesystem::path& folder, const std::string& fromDay,
+                                    const std::string& toDay) {
+  namespace fs = std::filesystem;
+  TohyoLogRecords read;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return read;
+  const auto readFile = [&](const fs::path& file, std::uintmax_t skip) {
+    read.Complete = ReadRecordsOf(file, skip, fromDay, toDay, read.Records) && read.Complete;
+  };
+  try {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(ec) && (name.compare(0, 4, "ipat") == 0 || name.compare(0, 3, "nar") == 0)) {
+        // A raw log kept after its records went over is read for what it holds beyond them.
+        readFile(entry.path(), TohyoLogDistributedBytes(folder.string(), name));
+        continue;
+      }
+      // The day files: <yyyy>/<mm>/sk{jra,nar}<yyyymmdd>.txt of the race days asked for.
+      if (!entry.is_directory(ec) || !IsDigitName(name, 4) || name < fromDay.substr(0, 4) || name > toDay.substr(0, 4)) {
+        continue;
+      }
+      for (const auto& month : fs::directory_iterator(entry.path())) {
+        const std::string mm = month.path().filename().string();
+        if (!month.is_directory(ec) || !IsDigitName(mm, 2)) continue;
+        for (const auto& day : fs::directory_iterator(month.path())) {
+          const std::string file = day.path().filename().string();
+          const bool dayFile = (file.compare(0, 5, "skjra") == 0 || file.compare(0, 5, "sknar") == 0) && file.size() == 17 &&
+                               IsDigitName(file.substr(5, 8), 8) && file.compare(13, 4, ".txt") == 0;
+          if (!dayFile || file.substr(5, 8) < fromDay || file.substr(5, 8) > toDay) continue;
+          readFile(day.path(), 0);
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "投票関連処理 - 投票ログ読込", folder.string(), e.what());
+    read.Complete = false;
+  }
+  return read;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,18 @@ bool EnsureIpatCodes();
 
 // ---- Vote-history files ---------------------------------------------------------------------------
 
+// What the raw vote logs and the vote-history day files say was bought: their IPAT and Rakuten
+// records (the first 15 fields, a race date with a one-digit month repaired), wherever the
+// distribution has got to.
+struct TohyoLogRecords {
+  std::vector<std::vector<std::string>> Records;
+  bool Complete = true;  // false: a file of them could not be read (logged), so some may lack
+};
+// The records of the raw vote logs of `folder` (the program folder's TohyoLog) and of its day
+// files whose race date lies from `fromDay` to `toDay` (yyyymmdd, both included).
+TohyoLogRecords ReadTohyoLogRecords(const std::filesystem::path& folder, const std::string& fromDay,
+                                    const std::string& toDay);
+
 // The lines of a text file: CR LF, LF and a lone CR end a line; no line for the end of the file.
 std::vector<std::string> SplitTohyoLogLines(std::string_view bytes);
 
@@ -120,14 +133,33 @@ std::vector<std::string> SplitTohyoLogLines(std::string_view bytes);
 // "refused_<raw log's name>" beside it, and is logged. 0, or -999 after a failure (logged; the
 // raw log in progress and those after it stay for the next call).
 //
-// No record is appended twice: before appending a raw log's records the day files' sizes are
-// written durably to "distribute.journal" in `folder`; a later call that finds the journal
-// completes the appends it lacks (cutting off a part-written one) and then removes the raw log.
+// No record is appended twice and none is lost: before a raw log's records are appended, the
+// bytes for each day file and the file's size before are written durably to
+// "distribute.journal" in `folder`. A later call that finds the journal completes the appends
+// it lacks (cutting off a part-written one) and then removes the raw log; a call that fails
+// takes its appends back out, so that the raw log goes over whole later. A raw log that cannot
+// be removed once its records are in the day files is reported once (an error entry), listed
+// with its size in "distribute.kept" so that it never goes over again, and the raw logs after
+// it still go on.
 std::int32_t DistributeTohyoLog(const std::string& folder);
 
 // The distribution with a step that runs after a raw log's records are appended and before it
-// is removed (tests end the process there).
+// is removed (tests end the process there), and a report of a raw log that cannot be removed.
 struct TTohyoLogDistribution {
   std::function<void(const std::string& source)> AfterAppend;
+  // Called once for a raw log whose records are in the day files but that cannot be removed,
+  // with the text of its error entry.
+  std::function<void(const std::string& source, const std::string& message)> Unremovable;
   std::int32_t Run(const std::string& folder) const;
 };
+
+// How many bytes at the start of the raw vote log `rawLogName` of `folder` already went over to
+// the day files: those of a raw log that could not be removed after its records were
+// distributed (listed in "distribute.kept"); 0 for any other. A reader that counts the records
+// of the raw logs and the day files together skips them, or it counts them twice.
+std::uintmax_t TohyoLogDistributedBytes(const std::string& folder, const std::string& rawLogName);
+
+// Finishes or takes back a distribution left open in `folder` (by a kill or a failure), by a
+// distribution. True when none is open afterwards: only then may a day file be rewritten whole,
+// since an open distribution finds its appends by the day files' sizes.
+bool SettleTohyoLogJournal(const std::string& folder);

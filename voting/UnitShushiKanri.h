@@ -172,6 +172,11 @@ class TShushiKanriWork {
   // replace them only after one flush of the disk for all of them, so that a crash leaves each
   // day file old or new and a long read does not wait for the disk once per file. Also run when
   // the work is destroyed.
+  //
+  // A day file is never rewritten while a distribution of the raw vote logs is open (it finds
+  // its appends by the files' sizes): the first read of a search finishes or takes back an open
+  // one, and a search that cannot leaves every file as it is (its lines are judged again at a
+  // later read). A day file that grew after it was read is not replaced either.
   void FinishRewrites();
   ~TShushiKanriWork();
   // The line records of the work list, sorted by race key: every line with a ticket ("日付"),
@@ -200,7 +205,14 @@ class TShushiKanriWork {
   std::vector<_RaceBetInfo> races_;
   TShushiKanriTotals totals_;
   int rewritten_ = 0;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pending_;  // written, day file
+  // Whether the distribution was settled for this search, and whether day files may be rewritten.
+  bool settled_ = false;
+  bool rewritable_ = false;
+  struct Rewrite {
+    std::filesystem::path written, file;
+    std::uintmax_t size = 0;  // of the day file as it was read
+  };
+  std::vector<Rewrite> pending_;
 };
 
 // ---- Grid texts ------------------------------------------------------------------------------------

@@ -80,6 +80,7 @@ void TShushiKanriWork::Clear() {
   races_.clear();
   totals_ = {};
   rewritten_ = 0;
+  settled_ = false;
 }
 
 fs::path TShushiKanriWork::DayFile(const std::string& day, int kind) const {
@@ -89,6 +90,12 @@ fs::path TShushiKanriWork::DayFile(const std::string& day, int kind) const {
 void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
   try {
     if (day.size() != 8) throw std::invalid_argument("'" + day + "' is not a valid date");
+    if (!settled_) {
+      // Before anything is read: a day file read with the appends of an open distribution in it
+      // and written back would keep them when the distribution is taken back.
+      rewritable_ = SettleTohyoLogJournal(folder_.string());
+      settled_ = true;
+    }
     const fs::path file = DayFile(day, kind);
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
@@ -104,12 +111,12 @@ void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
         changed = true;
       }
     }
-    if (changed) {
+    if (changed && rewritable_) {
       fs::path written = file;
       written += ".judged";
       std::string error;
       if (!platform::WriteLinesAtomically(written, lines, "\r\n", false, &error)) throw std::runtime_error(error);
-      pending_.emplace_back(written, file);
+      pending_.push_back({written, file, bytes.size()});
     }
     for (const std::string& line : lines) {
       std::string work = WorkLine(line);
@@ -149,17 +156,27 @@ TShushiKanriWork::~TShushiKanriWork() { FinishRewrites(); }
 
 void TShushiKanriWork::FinishRewrites() {
   if (pending_.empty()) return;
-  std::vector<std::pair<fs::path, fs::path>> pending;
+  std::vector<Rewrite> pending;
   pending.swap(pending_);
   std::error_code ec;
   std::string error;
+  // A distribution left open since the files were read keeps them as they are (nothing
+  // replaced: the lines are judged again at the next read).
+  if (!SettleTohyoLogJournal(folder_.string())) {
+    for (const Rewrite& p : pending) fs::remove(p.written, ec);
+    return;
+  }
   if (!platform::SyncFileSystemOf(folder_, &error)) {
-    // Nothing replaced: the lines are judged again at the next read.
-    for (const auto& p : pending) fs::remove(p.first, ec);
+    for (const Rewrite& p : pending) fs::remove(p.written, ec);
     LogError("投票履歴 - 投票履歴データ読込", error);
     return;
   }
-  for (const auto& [written, file] : pending) {
+  for (const auto& [written, file, size] : pending) {
+    // Lines appended after the read would be lost by the replacement.
+    if (fs::file_size(file, ec) != size || ec) {
+      fs::remove(written, ec);
+      continue;
+    }
     fs::rename(written, file, ec);
     if (ec) {
       LogError("投票履歴 - 投票履歴データ読込", file.string() + ": " + ec.message());

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Row 1's quinellas of the eleven favourites at Tokyo R11.
+constexpr std::size_t kQuinellas = 55;
+
 // The runner count of the races the tests load: Tokyo R11 and Urawa R3 of the practice database.
 int Runners(const std::string& course) { return course == "05" ? 15 : 14; }
 
@@ -90,6 +93,14 @@ class AutoHandleRunTest : public VoteE2E {
     }
     return run;
   }
+  // A run of the Tokyo race alone, woken once at its vote time: its quinellas are bought.
+  void BuyTokyoAlone() {
+    auto run = NewRun();
+    run->Races.Races.pop_back();
+    run->Start();
+    run->RunCycle();
+    ASSERT_EQ(Ledger().size(), kQuinellas);
+  }
   static void At(int hour, int minute, int second) {
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 5, 26, hour, minute, second));
   }
@@ -117,7 +128,6 @@ class AutoHandleRunTest : public VoteE2E {
   TAutoHandleLog log_;
 };
 
-constexpr std::size_t kQuinellas = 55;
 
 TEST_F(AutoHandleRunTest, OneDueRacePerWakeUpFromItsVoteTime) {
   auto run = NewRun();
@@ -322,8 +332,10 @@ TEST_F(AutoHandleRunTest, MergedLineLooksUpEachCombinationInPayoutOrder) {
   }
 }
 
+// The first block refused for a reason that ends the account's vote (the limit): the second
+// is never sent, nothing is bought, and the race needs no judgement.
 TEST_F(AutoHandleRunTest, ARaceThatBoughtNothingIsNeverJudged) {
-  Faults("RefuseBlock=1\r\nRefuseCode=-15999\r\n");
+  Faults("RefuseBlock=1\r\nRefuseCode=-15803\r\n");
   auto run = NewRun();
   run->Races.Races.pop_back();
   At(15, 37, 10);
@@ -462,6 +474,134 @@ TEST_F(AutoHandleRunTest, ARetrySendsOnlyWhatWasNotBought) {
   EXPECT_EQ(run->Races.Races[0].KonyuKingaku, 5500);
   EXPECT_TRUE(Logged("IPAT1：投票リトライ"));
   EXPECT_EQ(platform::Clock::Now(), platform::MakeDateTime(2024, 5, 26, 15, 37, 13));  // one wait
+}
+
+// A block that bought nothing is sent again after the wait as often as the settings say, and
+// the vote goes on with the next block; a reason that says the account can buy no more ends the
+// account's vote at once, without a wait.
+TEST_F(AutoHandleRunTest, ARefusedBlockIsTriedAgainAndTheVoteGoesOn) {
+  struct Row {
+    const char* name;
+    std::int32_t code;
+    std::uint8_t retries;
+    std::size_t bought;
+    int waited;  // seconds
+  };
+  const Row rows[] = {{"refused, not tried again: the second block is bought", -15999, 0, 5, 3},
+                      {"refused, then bought when tried again", -15999, 1, kQuinellas, 3},
+                      {"the account's limit", -15803, 2, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
+    log_.Clear();
+    Faults("RefuseBlock=1\r\nRefuseCode=" + std::to_string(r.code) + "\r\n");
+    auto run = NewRun();
+    run->Races.Races.pop_back();
+    run->TohyoRetryCount = r.retries;
+    run->RetryWaitTime = 3;
+    At(15, 37, 10);
+    run->Start();
+    run->RunCycle();
+    EXPECT_EQ(Ledger().size(), r.bought);
+    EXPECT_EQ(run->Races.Races[0].KonyuKingaku, static_cast<std::int32_t>(100 * r.bought));
+    EXPECT_EQ(platform::Clock::Now(), platform::MakeDateTime(2024, 5, 26, 15, 37, 10 + r.waited));
+    EXPECT_TRUE(Logged("IPAT投票時エラー"));
+    EXPECT_EQ(Logged("IPAT1：投票リトライ"), r.retries > 0 && r.code != -15803);
+    EXPECT_EQ(LogKeys(), LedgerKeys());
+  }
+}
+
+// A race whose every bet the account bought already: nothing is sent, so nothing is tried again
+// and nothing is waited for, however long the settings' waits are.
+TEST_F(AutoHandleRunTest, NothingLeftToSendNeitherRetriesNorWaits) {
+  At(15, 37, 10);
+  BuyTokyoAlone();
+  log_.Clear();
+  At(15, 37, 30);
+  auto again = NewRun();
+  again->Races.Races.pop_back();
+  again->TohyoRetryCount = 5;
+  again->RetryWaitTime = 60;
+  again->Start();
+  again->RunCycle();
+  EXPECT_EQ(platform::Clock::Now(), platform::MakeDateTime(2024, 5, 26, 15, 37, 30));
+  EXPECT_FALSE(Logged("投票リトライ"));
+  EXPECT_TRUE(Logged("購入済み（または購入未確認）のため送信しなかった買い目：55点"));
+  EXPECT_EQ(Ledger().size(), kQuinellas);
+}
+
+// A block whose reply was lost while the balance could not be read may have bought its 5,000
+// yen: the purchase limit and the minus limit count it, say so, and the next race is not bought.
+TEST_F(AutoHandleRunTest, AnUncertainBlockCountsTowardTheLimits) {
+  struct Row {
+    bool purchase;  // the purchase limit, else the minus limit
+    const char* line;
+  };
+  for (const Row& r : {Row{true, "購入金額が設定額に達しました"}, Row{false, "収支（マイナス）が設定額に達しました"}}) {
+    SCOPED_TRACE(r.line);
+    std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
+    std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
+    log_.Clear();
+    // The balance before the first block fails, the first block's reply is lost.
+    Faults("BalanceCode=-22999\r\nLoseReply=1\r\n");
+    auto run = NewRun();
+    (r.purchase ? run->KonyuKingakuJogen : run->ShushiMinus) = r.purchase ? 5'000 : -5'000;
+    std::vector<std::string> mails;
+    run->SendMail = [&](int kind, const std::string&, const std::string& body) {
+      if (kind == 1) mails.push_back(body);
+    };
+    At(15, 37, 10);
+    run->Start();
+    run->RunCycle();
+    EXPECT_EQ(Ledger().size(), 50U);  // the service took the block
+    EXPECT_EQ(run->KonyuTotal, 0);
+    EXPECT_EQ(run->UncertainTotal, 5'000);
+    EXPECT_TRUE(Logged("購入されたか確認できない金額 = 5000円（終了条件の購入金額に含めます）"));
+    EXPECT_TRUE(run->Finished);
+    EXPECT_TRUE(Logged(r.line));
+    EXPECT_TRUE(Logged("（購入されたか確認できない 5000円を購入金額に含めています）"));
+    ASSERT_EQ(mails.size(), 1U);
+    EXPECT_NE(mails[0].find("5000円を購入金額に含めています"), std::string::npos) << mails[0];
+    EXPECT_FALSE(run->Races.Races[1].Shori);  // Urawa is not bought
+    At(15, 37, 20);
+    run->RunCycle();
+    EXPECT_EQ(Ledger().size(), 50U);
+  }
+}
+
+// The vote journal deleted after a race was bought: the raw vote logs still say what was bought,
+// and the bets the lost journal might have held wait for the user; the screen log and the error
+// mail say so.
+TEST_F(AutoHandleRunTest, ADeletedJournalLeavesTheRaceToTheUser) {
+  At(15, 37, 10);
+  BuyTokyoAlone();
+  std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
+  log_.Clear();
+  // The run started again with one favourite more: eleven new quinellas.
+  At(15, 37, 30);
+  auto again = NewRun();
+  again->Races.Races.pop_back();
+  TAutoHandleJoken j;
+  j.LoadFromLine(again->Ticked[0].Line);
+  j.Uma1TanshoNinki2 = j.Uma2TanshoNinki2 = "12";
+  again->Ticked[0].Line = j.SaveToLine();
+  again->MailEnabled = true;
+  std::vector<std::string> mails;
+  again->SendMail = [&](int kind, const std::string&, const std::string& body) {
+    if (kind == 2) mails.push_back(body);
+  };
+  again->Start();
+  again->RunCycle();
+  EXPECT_EQ(Ledger().size(), kQuinellas);
+  EXPECT_TRUE(Logged("投票ログと投票履歴から購入済みの買い目55点を読み直しました"));
+  EXPECT_TRUE(Logged("購入済みの可能性がある買い目11点は、二重購入を避けるため投票しません"));
+  bool mailed = false;
+  for (const auto& m : mails) mailed = mailed || m.find("購入済みの可能性がある買い目11点") != std::string::npos;
+  EXPECT_TRUE(mailed);
+  EXPECT_TRUE(dialogs_->boxes().empty());
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ inline std::int64_t Amount(const std::vector<std::string>& lines, std::size_t fr
 
 class VoteE2E : public VoteTest {
  protected:
+  // A new start of the program: the window's vote table is new, a Rakuten login is gone.
+  void Restart() {
+    t_ = TTohyoKaime{};
+    rakuten::RakutenLogout();
+    Config->RakutenLoginDone = false;
+  }
   void SetUp() override {
     VoteTest::SetUp();  // 2024-05-26 14:30:15
     platform::Database db;

@@ -4,7 +4,10 @@
 #include "voting/UnitShushiKanri.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -12,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "voting/UnitIpatUtility.h"
 #include "core/ClassConfig.h"
 #include "core/DatabaseSchema.h"
 #include "platform/AtomicFile.h"
 #include "platform/Database.h"
 #include "tests/support/TempDir.h"
+#include "tests/voting/DistributionTestSupport.h"
 
 namespace {
 
@@ -325,3 +330,87 @@ TEST_F(WorkTest, FullyRefundedRaceIsNotARaceThatBought) {
   ASSERT_EQ(again.MakeDetailByRace({"202405260511"}, 4), 0);
   EXPECT_TRUE(again.Details().empty());
 }
+
+// ---- The history and the distribution of the raw vote logs ------------------------------------
+
+// How the distribution of a raw log fails before the history is searched.
+enum class DistributeFault { KilledAfterAppend, MonthFolderInTheWay };
+
+class DistributeThenSearch : public WorkTest, public ::testing::WithParamInterface<DistributeFault> {
+ protected:
+  void Raw(const std::string& name, const std::vector<std::string>& records) {
+    std::string bytes;
+    for (const auto& r : records) bytes += r + "\r\n";
+    ASSERT_TRUE(platform::WriteFileAtomically(Folder() / name, bytes));
+  }
+  // The raw records of a day file (each line's first 15 fields), in order.
+  std::vector<std::string> Records(const char* relative) const {
+    std::string bytes;
+    platform::ReadWholeFile(Folder() / relative, bytes);
+    std::vector<std::string> records;
+    for (const std::string& line : SplitTohyoLogLines(bytes)) {
+      auto f = SplitCommaText(line);
+      f.resize(std::min<std::size_t>(f.size(), 15));
+      records.push_back(JoinCommaText(f));
+    }
+    return records;
+  }
+  void Search() {
+    TShushiKanriWork work(Folder(), db_);
+    work.LoadPeriod(platform::Date{std::chrono::year{2024}, std::chrono::May, std::chrono::day{1}},
+                    platform::Date{std::chrono::year{2024}, std::chrono::June, std::chrono::day{30}});
+  }
+};
+
+// A distribution that failed part-way, then a search that judges and rewrites the day file, then
+// later votes: every record reaches the history once.
+TEST_P(DistributeThenSearch, LaterVotesReachTheHistoryOnce) {
+  Payout({{"単勝払戻馬番1", "03"}, {"単勝払戻払戻金1", "400"}});
+  const std::string earlier = Record(1, "0", Flag({3}) + Flag({}) + Flag({}), 1, 0, "05", "01");
+  const std::string a1 = Record(1, "0", Flag({3}) + Flag({}) + Flag({}), 2);
+  const std::string a2 = Record(1, "0", Flag({4}) + Flag({}) + Flag({}), 1, 0, "05", "11", "OVBETLOG001", "20240601");
+  const std::string b1 = Record(1, "0", Flag({5}) + Flag({}) + Flag({}), 3);
+  const std::string c1 = Record(1, "0", Flag({6}) + Flag({}) + Flag({}), 4);
+  DayFile("skjra20240526.txt", {earlier});
+  Raw("ipat240526100000.log", {a1, a2});
+  const std::filesystem::path june = Folder() / "2024" / "06";
+  if (GetParam() == DistributeFault::KilledAfterAppend) {
+    KillDistributionAfterAppend(Folder());
+    ASSERT_TRUE(std::filesystem::exists(Folder() / "distribute.journal"));
+  } else {
+    // a1 is in its day file when the second file's month folder cannot be made.
+    ASSERT_TRUE(platform::WriteFileAtomically(june, "not a folder"));
+    ASSERT_EQ(DistributeTohyoLog(Folder().string()), -999);
+  }
+
+  Search();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(Folder() / "2024/05/skjra20240526.txt", bytes));
+  for (const std::string& line : SplitTohyoLogLines(bytes)) EXPECT_EQ(SplitCommaText(line).size(), 24u) << line;
+
+  if (GetParam() == DistributeFault::MonthFolderInTheWay) std::filesystem::remove(june);
+  Raw("ipat240526110000.log", {b1});
+  ASSERT_EQ(DistributeTohyoLog(Folder().string()), 0);
+  EXPECT_EQ(Records("2024/05/skjra20240526.txt"), (std::vector<std::string>{earlier, a1, b1}));
+  EXPECT_EQ(Records("2024/06/skjra20240601.txt"), std::vector<std::string>{a2});
+
+  // A vote distributed while a search has read the day file but not yet put its rewrite in
+  // place: the rewrite waits for a later read, and the vote's line stays.
+  TShushiKanriWork work(Folder(), db_);
+  work.LoadTohyoLog("20240526", 0);  // b1 is judged now
+  Raw("ipat240526120000.log", {c1});
+  ASSERT_EQ(DistributeTohyoLog(Folder().string()), 0);
+  work.FinishRewrites();
+  EXPECT_EQ(work.RewrittenFiles(), 0);
+  Search();
+  EXPECT_EQ(Records("2024/05/skjra20240526.txt"), (std::vector<std::string>{earlier, a1, b1, c1}));
+  EXPECT_EQ(Records("2024/06/skjra20240601.txt"), std::vector<std::string>{a2});
+  for (const auto& e : std::filesystem::directory_iterator(Folder())) EXPECT_TRUE(e.is_directory()) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DistributeThenSearch,
+                         ::testing::Values(DistributeFault::KilledAfterAppend, DistributeFault::MonthFolderInTheWay),
+                         [](const auto& info) {
+                           return info.param == DistributeFault::KilledAfterAppend ? "KilledAfterAppend"
+                                                                                   : "MonthFolderInTheWay";
+                         });

@@ -184,6 +184,7 @@ TEST_F(VoteE2E, RakutenLoginAnswers) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.faults);
     std::filesystem::remove(Betting() / "ledger.csv");
+    for (const auto& f : VoteLogs()) std::filesystem::remove(f);
     std::filesystem::remove(tmp_.path() / "TohyoJournal.txt");
     rakuten::RakutenLogout();
     Config->RakutenLoginDone = false;

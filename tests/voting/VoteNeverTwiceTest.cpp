@@ -20,12 +20,6 @@ bool Once(const std::multiset<std::string>& keys) {
 
 class VoteNeverTwice : public VoteE2E {
  protected:
-  // A new start of the program: the window's vote table is new, a Rakuten login is gone.
-  void Restart() {
-    t_ = TTohyoKaime{};
-    rakuten::RakutenLogout();
-    Config->RakutenLoginDone = false;
-  }
   // A machine where nothing was voted yet.
   void Fresh() {
     std::filesystem::remove(Betting() / "ledger.csv");
@@ -237,9 +231,10 @@ TEST_F(VoteNeverTwice, AnotherAccountsPurchasesNeverSettleABlock) {
   Config->SelectedRakutenPass = "pass2";
   const std::string settled = SettleTohyoJournal();
   EXPECT_TRUE(Has(settled, "購入されたか確認できない買い目：3点")) << settled;
-  // The user buys the same bets with the other account on purpose (yes to the question).
-  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  // The other account buys the same bets: its own purchase, without a question.
+  dialogs_->ClearBoxes();
   Vote(false, lines);
+  EXPECT_TRUE(dialogs_->boxes().empty());
   EXPECT_TRUE(Has(t_.TohyoOutcome, "購入した買い目：3点"));
   // With the first account again, its own balance settles the block as bought; the other
   // account's purchase of the same amount is not taken for it.
@@ -262,8 +257,8 @@ TEST_F(VoteNeverTwice, NothingIsSentThatTheJournalCannotHold) {
 
 // A vote with a named account set that is not the one marked in use (an automatic-betting
 // condition's account), killed after the service took its block: the block is settled from that
-// set's own balance while another set is marked. The race card then asks about every account's
-// bets of the race; a vote of the marked set's own account buys them for that account once.
+// set's own balance while another set is marked. The race card, with the marked set, buys the
+// same bets for its own account without a question; votes of that set again buy nothing more.
 TEST_F(VoteNeverTwice, ABlockOfAnUnmarkedSetIsSettledFromItsOwnBalance) {
   SelectTestAccounts(*Config, 1);
   AddSecondIpatAccount(2);
@@ -284,14 +279,13 @@ TEST_F(VoteNeverTwice, ABlockOfAnUnmarkedSetIsSettledFromItsOwnBalance) {
     EXPECT_EQ(f.at(14), "2");
   }
 
-  // The race card with set 1 marked: asked, and the default sends nothing.
+  // The race card with set 1 marked: another account's purchase, no question.
   dialogs_->ClearBoxes();
   Vote(true, lines);
-  ASSERT_EQ(dialogs_->boxes().size(), 1u);
-  EXPECT_TRUE(Has(dialogs_->boxes()[0].text, "すでに購入した買い目が3点"));
-  EXPECT_EQ(Ledger().size(), 3u);
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(Ledger().size(), 6u);
 
-  // Set 1 named: its account buys the three bets, once, whatever is voted again.
+  // Set 1 named: its account has the three bets already, whatever is voted again.
   for (int vote = 0; vote < 2; ++vote) {
     Restart();
     t_.IpatSetNo = 1;
