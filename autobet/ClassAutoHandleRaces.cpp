@@ -63,6 +63,35 @@ void TAutoHandleRaces::Tell(const std::string& text, const std::string& caption,
   }
 }
 
+std::vector<std::string> TAutoHandleRaces::GetCourseCodes(const std::vector<AutoHandleTickedJoken>& ticked,
+                                                         TAutoHandleJoken& current) {
+  std::vector<std::string> pieces;
+  bool everyCourse = false;
+  for (const AutoHandleTickedJoken& joken : ticked) {
+    current.LoadFromLine(joken.Line);
+    const std::string& list = current.FukusuJo;
+    if (list.size() < 2) everyCourse = true;
+    for (std::size_t i = 0; i + 2 <= list.size(); i += 2) pieces.push_back(list.substr(i, 2));
+  }
+  if (everyCourse) return {};
+  return TAutoHandleJoken::DistinctCourseCodes(pieces);
+}
+
+std::string TAutoHandleRaces::GetCourseInClause(const std::vector<std::string>& codes,
+                                                std::vector<std::pair<std::string, std::string>>& params) {
+  params.clear();
+  // Course codes come from condition files: only two-digit codes, and only as parameters.
+  const std::vector<std::string> distinct = TAutoHandleJoken::DistinctCourseCodes(codes);
+  if (distinct.empty()) return {};
+  std::string clause = " AND 競馬場コード IN (";
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    const std::string name = ":Course" + std::to_string(i + 1);
+    clause += (i > 0 ? ", " : "") + name;
+    params.emplace_back(name, distinct[i]);
+  }
+  return clause + ")";
+}
+
 int TAutoHandleRaces::LoadDayRaces(platform::Database& db, platform::Date runDay, int runMode,
                                    const std::vector<std::string>& courseCodes, bool mailAllSeiseki) {
   try {
@@ -70,17 +99,12 @@ int TAutoHandleRaces::LoadDayRaces(platform::Database& db, platform::Date runDay
     std::string sql =
         "SELECT データ区分, 競馬場コード, レース番号, 発走時刻, トラックコード, 距離, コース区分 FROM レース詳細 "
         "WHERE 開催年月日 = :開催年月日";
-    // Course codes come from condition files: only two-digit codes, and only as parameters.
-    const std::vector<std::string> codes = TAutoHandleJoken::DistinctCourseCodes(courseCodes);
-    if (!codes.empty()) {
-      sql += " AND 競馬場コード IN (";
-      for (std::size_t i = 0; i < codes.size(); ++i) sql += (i ? ", :Course" : ":Course") + std::to_string(i + 1);
-      sql += ")";
-    }
+    std::vector<std::pair<std::string, std::string>> params;
+    sql += GetCourseInClause(courseCodes, params);
     sql += " ORDER BY 発走時刻, 競馬場コード";
     platform::DbStatement st = db.Prepare(sql);
     st.Bind(":開催年月日", ShortDate(runDay));
-    for (std::size_t i = 0; i < codes.size(); ++i) st.Bind(":Course" + std::to_string(i + 1), codes[i]);
+    for (const auto& [name, code] : params) st.Bind(name, code);
 
     // The cut-off: on or after the run's day the time of day now, before it midnight.
     const platform::DateTime now = platform::Clock::Now();

@@ -68,6 +68,20 @@ class TAutoHandleRaces {
   static constexpr int kRunReal = 1;
   static constexpr int kRunPreCheck = 2;
 
+  // The courses of the day's races for the ticked conditions, each code once in the order first
+  // met: every condition's course list read in pieces of two characters (an odd last character
+  // left out), only two-digit codes kept, as the condition's own race query keeps them (an
+  // empty or "0" list reads as the courses of the condition's area). A condition whose list
+  // still names no course selects races of every course: then the answer is none, so that no
+  // race of a ticked condition is left out of the day. `current` holds the last ticked
+  // condition afterwards.
+  static std::vector<std::string> GetCourseCodes(const std::vector<AutoHandleTickedJoken>& ticked,
+                                                 TAutoHandleJoken& current);
+  // " AND 競馬場コード IN (:Course1, :Course2)" for the two-digit codes among `codes` (each once),
+  // every code bound as (name, code) in `params` and never written into the text; empty for none.
+  static std::string GetCourseInClause(const std::vector<std::string>& codes,
+                                       std::vector<std::pair<std::string, std::string>>& params);
+
   // Builds the list of the day's races of the given courses (none: every course), ordered by
   // post time, then course. A real run drops the races whose post time has passed (today or a
   // past day: the time of day now; a later day keeps every race). 0; -902 no race (warning box

@@ -103,6 +103,7 @@ void TAutoHandleRun::Start() {
   KonyuTotal = TohyoTotal = HaraimodoshiTotal = UncertainTotal = 0;
   TohyoSeqNo = 0;
   KaimeReport.KaimeKensu = KaimeReport.TotalKingaku = 0;
+  toldKettoFiles_.clear();
   LastHitPass = now;
   const auto tod = duration_cast<seconds>(platform::TimeOfDay(now)).count();
   StartTime = static_cast<std::int32_t>(tod / 3600 * 10000 + tod / 60 % 60 * 100 + tod % 60);

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,8 +190,12 @@ class TAutoHandleRun {
   bool LoadRaceData(Task& t);
   int ApplyJoken(Task& t, std::size_t slot);
   void VoteRace(Task& t);
-  // A failure of the race: logged and, in a run that mails, mailed as an abandoned vote.
-  void Report(const Task& t, const std::string& text);
+  // A failure of the race: logged and, in a run that mails, mailed; by default as an abandoned
+  // vote (reason kind 2), with reason kind 3 as an error the race's voting goes on after.
+  void Report(const Task& t, const std::string& text, int reasonKind = 2);
+  // An aggregation file the task could not read: told the first time in the run only (screen
+  // log, a quiet error entry, the error mail of a run that mails).
+  void TellKettoFileFailure(const Task& t, const std::filesystem::path& file, const std::string& text, bool damSire);
   // An exception of the task: the quiet error entry and its log line.
   void ReportException(const Task& t, const std::exception& e);
   // The day's live data or the race's odds with the fetch's retries: 0 or the last failure.
@@ -206,6 +212,7 @@ class TAutoHandleRun {
 
   TAutoHandleLog& log_;
   std::vector<int> missingHistory_;  // by race: hit passes with payouts but no lines of the run
+  std::set<std::filesystem::path> toldKettoFiles_;  // unreadable aggregation files told in this run
 };
 
 // A central race: course code 01 .. 10; every other code is local racing.

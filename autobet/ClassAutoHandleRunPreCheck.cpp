@@ -10,6 +10,7 @@ platform::DateTime TAutoHandleRun::GetYosoShimekiri(std::uint16_t hour, std::uin
 
 std::int64_t TAutoHandleRun::PreCheckRaces(bool yosoToday, const std::function<bool()>& cancelled) {
   std::int64_t total = 0;
+  toldKettoFiles_.clear();
   for (std::size_t i = 0; i < Races.Races.size(); ++i) {
     if (cancelled && cancelled()) {
       Cancel = true;

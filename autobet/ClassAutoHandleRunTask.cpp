@@ -126,10 +126,27 @@ void TAutoHandleRun::ReportException(const Task& t, const std::exception& e) {
   log_.AddLog(std::string("投票タスク内で例外エラーが発生（") + e.what() + "）", true, false);
 }
 
-void TAutoHandleRun::Report(const Task& t, const std::string& text) {
+void TAutoHandleRun::Report(const Task& t, const std::string& text, int reasonKind) {
   log_.AddLog(text, true, false);
   if (t.Mode == TAutoHandleRaces::kRunPreCheck || !MailEnabled || !SendMail) return;
-  SendMail(2, t.Name, TAutoHandleMail::MakeErrorMailBody(2, 2, text, t.R.TrackCode, t.R.KeibajoCode, t.R.RaceNo));
+  SendMail(2, t.Name,
+           TAutoHandleMail::MakeErrorMailBody(2, reasonKind, text, t.R.TrackCode, t.R.KeibajoCode, t.R.RaceNo));
+}
+
+void TAutoHandleRun::TellKettoFileFailure(const Task& t, const std::filesystem::path& file, const std::string& text,
+                                          bool damSire) {
+  // Every condition of every race reads the file again: the user hears of it once, and each
+  // condition that needs it says so in its own cancel line.
+  if (!toldKettoFiles_.insert(file).second) return;
+  if (ErrorLog != nullptr) {
+    ErrorLog->WriteErrorQuiet(-900, "自動投票 - 集計ファイル読込", text,
+                              "競馬場 = " + CourseCodeToName(t.R.KeibajoCode) + "\r\nレース番号 = " +
+                                  std::to_string(t.R.RaceNo));
+  }
+  const std::string kind = damSire ? "母父" : "父";
+  Report(t,
+         text + kind + "の成績を条件にした抽出条件は、このファイルを読み込めるまで投票しません（他の抽出条件は続行します）",
+         3);
 }
 
 int TAutoHandleRun::FetchWithRetries(const std::string& what, const std::function<int()>& fetch) {
@@ -269,11 +286,16 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
     Report(t, "投票実行エラー（認証コードを設定し直した場合、\r\nアプリケーションを再起動させて下さい）");
     return kTaskAbandoned;
   }
+  // An aggregation file that cannot be read costs only the conditions that judge runners by it.
+  bool kettoFileMissing[2] = {false, false};  // sire, dam-sire
   if (LoadKetto) {
     LoadKetto(race, joken.ShukeiHoho);
   } else if (Config != nullptr) {
     TSimulationKetto ketto(*Config);
-    TAutoHandleSelect::LoadKettoSeiseki(ketto, race, joken.ShukeiHoho);
+    for (const auto& failure : TAutoHandleSelect::LoadKettoSeiseki(ketto, race, joken.ShukeiHoho)) {
+      TellKettoFileFailure(t, failure.File, failure.Text, failure.DamSire);
+      kettoFileMissing[failure.DamSire ? 1 : 0] = true;
+    }
   }
   // The race filters: each cancels only this condition.
   const std::string raceName = CourseCodeToName(r.KeibajoCode) + std::to_string(r.RaceNo) + "R";
@@ -326,6 +348,13 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
       Config->GetGaibuSisuName(s, name);
       log_.AddLog(std::string("外部指数") + kSlotDigits[s] + "の設定：" + name, true, false);
     }
+  }
+  const bool noF = kettoFileMissing[0] && TAutoHandleSelect::UsesKettoFile(joken, false);
+  const bool noMF = kettoFileMissing[1] && TAutoHandleSelect::UsesKettoFile(joken, true);
+  if (noF || noMF) {
+    const std::string kinds = noF && noMF ? "父・母父" : noF ? "父" : "母父";
+    log_.AddLog(kinds + "の集計ファイルを読み込めないため、この条件をキャンセル", true, false);
+    return 0;
   }
   // The runners, the bets and their report.
   t.Kaime.KishuHenkoJogai = KishuHenkoJogai;

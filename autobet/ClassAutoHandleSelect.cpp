@@ -128,7 +128,16 @@ bool TAutoHandleSelect::CheckZensoKyori(std::int32_t prevPlace, std::int32_t pre
   return IsZensoKyoriMatch(prevPlace, prevDistance, raceDistance, low, high, direction, rangeGiven);
 }
 
-void TAutoHandleSelect::LoadKettoSeiseki(TSimulationKetto& ketto, TRace& race, std::int32_t shukeiHoho) {
+bool TAutoHandleSelect::UsesKettoFile(const TAutoHandleJoken& joken, bool damSire) {
+  for (int leg = 1; leg <= 3; ++leg) {
+    if (UseSeiseki(joken, leg, damSire)) return true;
+  }
+  return false;
+}
+
+std::vector<TAutoHandleSelect::KettoFileFailure> TAutoHandleSelect::LoadKettoSeiseki(TSimulationKetto& ketto,
+                                                                                      TRace& race,
+                                                                                      std::int32_t shukeiHoho) {
   for (_MemberInfo& m : race.Member) {
     for (_KettoSeiseki* s : {&m.ChichiSeiseki, &m.HahaChichiSeiseki}) {
       s->Found = 0;
@@ -138,8 +147,21 @@ void TAutoHandleSelect::LoadKettoSeiseki(TSimulationKetto& ketto, TRace& race, s
   }
   race.KettoAvgRuns = 0;
   race.BoKettoAvgRuns = 0;
-  ketto.LoadKettoShukeiF(race.KeibajoCode, shukeiHoho);
-  ketto.LoadKettoShukeiMF(race.KeibajoCode, shukeiHoho);
+  std::vector<KettoFileFailure> failures;
+  // A file that cannot be read leaves its table empty, so its lookups below attach nothing.
+  const auto load = [&](bool damSire) {
+    try {
+      if (damSire) {
+        ketto.LoadKettoShukeiMF(race.KeibajoCode, shukeiHoho);
+      } else {
+        ketto.LoadKettoShukeiF(race.KeibajoCode, shukeiHoho);
+      }
+    } catch (const TShukeiFileError& e) {
+      failures.push_back({damSire, e.File(), e.what()});
+    }
+  };
+  load(false);
+  load(true);
   if (race.KeibajoCode == "83") {
     ketto.LookupKettoSeisekiBanF(race);
     ketto.LookupKettoSeisekiBanMF(race);
@@ -147,4 +169,5 @@ void TAutoHandleSelect::LoadKettoSeiseki(TSimulationKetto& ketto, TRace& race, s
     ketto.LookupKettoSeisekiF(race, shukeiHoho);
     ketto.LookupKettoSeisekiMF(race, shukeiHoho);
   }
+  return failures;
 }

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "autobet/ClassAutoHandleJoken.h"
 #include "autobet/ClassAutoHandleLog.h"
@@ -64,11 +66,24 @@ class TAutoHandleSelect {
   static bool CheckZensoKyori(std::int32_t prevPlace, std::int32_t prevDistance, std::int32_t raceDistance,
                               std::int32_t low, std::int32_t high, std::int32_t direction, bool rangeGiven);
 
+  // Whether the condition reads the sire (dam-sire) results in some leg of its bet type: then
+  // it cannot be judged without that aggregation file. A sire or dam-sire name is compared with
+  // the race's own pedigree and needs no file.
+  static bool UsesKettoFile(const TAutoHandleJoken& joken, bool damSire);
+
+  // An aggregation file that could not be read whole: its results are empty for the race.
+  struct KettoFileFailure {
+    bool DamSire = false;
+    std::filesystem::path File;
+    std::string Text;  // names the file and the line, for the user
+  };
   // Loads the sire and dam-sire rows of the race's area at the condition's aggregation method
   // and attaches them to the runners: by registration number, or for Ban'ei ("83") by name and
   // moisture. Every runner's earlier results and both averages are cleared first, so nothing of
-  // the previous condition stays. Throws what the reader throws for an unreadable file.
-  static void LoadKettoSeiseki(TSimulationKetto& ketto, TRace& race, std::int32_t shukeiHoho);
+  // the previous condition stays. Each file stands alone: one that cannot be read whole leaves
+  // only its own results empty and is answered; the other is attached all the same.
+  static std::vector<KettoFileFailure> LoadKettoSeiseki(TSimulationKetto& ketto, TRace& race,
+                                                        std::int32_t shukeiHoho);
 
   // The condition's runner boxes as the simulation's condition value.
   static _SimJokenRec ToSimJoken(const TAutoHandleJoken& joken);

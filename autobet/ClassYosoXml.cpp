@@ -9,6 +9,7 @@
 
 #include "autobet/ClassAutoHandleRaces.h"
 #include "core/ProcessFormats.h"
+#include "core/ClassErrorLog.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
@@ -55,6 +56,55 @@ fs::path CreateFolder(const fs::path& folder) {
   fs::create_directories(folder, ec);
   if (ec) throw std::runtime_error(folder.string() + ": " + ec.message());
   return folder;
+}
+
+// The bytes of the UTF-8 character at pos: 1 for a byte that starts none (a stray or cut byte).
+std::size_t Utf8Width(std::string_view utf8, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(utf8[pos]);
+  const std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (pos + width > utf8.size()) return 1;
+  for (std::size_t i = 1; i < width; ++i)
+    if ((static_cast<unsigned char>(utf8[pos + i]) & 0xC0) != 0x80) return 1;
+  return width;
+}
+
+std::string CodePointText(std::string_view character) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(character[i])); };
+  unsigned cp = b(0);
+  if (character.size() == 2) cp = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  if (character.size() == 3) cp = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  if (character.size() == 4) cp = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, character.size() == 1 && cp >= 0x80 ? "0x%02X" : "U+%04X", cp);
+  return buf;
+}
+
+// The line in EUC-JP as code page 932 has it. Everything the race data holds converts; what no
+// table holds (text that never came from the race data) becomes the geta mark 〓, each such
+// character named in `unheld`, so that the partner still gets the race.
+std::string ToYosoEuc(std::string_view utf8, std::string& unheld) {
+  constexpr auto kFrom = platform::Encoding::Utf8;
+  constexpr auto kTo = platform::Encoding::EucJpMs;
+  std::string out;
+  std::string part;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::string_view rest = utf8.substr(pos);
+    std::size_t bad = 0;
+    if (platform::TryConvert(rest, kFrom, kTo, part, &bad)) {
+      out += part;
+      break;
+    }
+    // EUC-JP keeps no state between characters: what stands before the bad one converts alone.
+    if (bad > 0 && platform::TryConvert(rest.substr(0, bad), kFrom, kTo, part)) out += part;
+    pos += bad;
+    const std::size_t width = Utf8Width(utf8, pos);
+    out += "\xA2\xAE";  // 〓
+    if (!unheld.empty()) unheld += " ";
+    unheld += CodePointText(utf8.substr(pos, width));
+    pos += width;
+  }
+  return out;
 }
 
 }  // namespace
@@ -149,7 +199,11 @@ void TYosoXml::BeginYosoXml() {
 }
 
 void TYosoXml::AddYosoLine(std::string_view utf8) {
-  YosoLines.push_back(platform::Convert(utf8, platform::Encoding::Utf8, platform::Encoding::EucJp));
+  std::string unheld;
+  YosoLines.push_back(ToYosoEuc(utf8, unheld));
+  if (!unheld.empty() && ErrorLog != nullptr)
+    ErrorLog->WriteErrorQuiet(-999, "予想ファイル - 文字コード変換", "EUC-JPにない文字を〓にしました：" + unheld,
+                              std::string(utf8));
 }
 
 void TYosoXml::AddYosoRace(TRace& race, const std::vector<YosoUma>& uma, const std::vector<YosoKaime>& kaime,

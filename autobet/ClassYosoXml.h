@@ -73,7 +73,9 @@ class TYosoXml {
 
   // File number 1, the lines emptied, the declaration and the root opening added.
   void BeginYosoXml();
-  // Appends one line in EUC-JP; throws platform::ConversionError for a character EUC-JP lacks.
+  // Appends one line in EUC-JP as code page 932 has it, so every character of the race data
+  // goes out (① and 髙 too). A character no EUC-JP table holds becomes 〓 and is told in a quiet
+  // error entry: it never costs the race its file, nor its vote.
   void AddYosoLine(std::string_view utf8);
   // The race element's opening, point price, marks, flag, level and commentary. `pointOption`
   // is the point-price option (1 in a real-time run, 0 in the pre-check).

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <map>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -110,6 +112,17 @@ std::vector<std::string> PlaceFlagFields(int place) {
 }
 
 constexpr auto MakeEdit = uma_joken::MakeBox;
+
+// The screen-log line of a run ended because its window closes.
+constexpr const char* kClosingRunLine = "画面を閉じるため、自動投票を終了します";
+
+// A stop limit as the settings keep it: the amount the box shows ("５，０００" is 5000), or the
+// text as typed when it shows none.
+std::string StopLimitSaveText(const QLineEdit* edit) {
+  const std::string text = S(edit->text());
+  const std::optional<std::int64_t> amount = ReadStopLimit(text);
+  return amount ? std::to_string(*amount) : text;
+}
 
 }  // namespace
 
@@ -220,10 +233,16 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
 }
 
 TfrmAutoHandle::~TfrmAutoHandle() {
-  // Destroyed without having been closed: keep the settings and the list all the same.
+  // Destroyed without having been closed: end a run as closing does, and keep the settings and
+  // the list all the same.
   if (!closed_) {
+    if (RunActive() && !inWakeUp_) {
+      AddLog(kClosingRunLine, 1);
+      EndRunForClose();
+    }
     if (AutoHandleConfig != nullptr)
-      AutoHandleConfig->SaveSettings(S(edtKonyuKingakuJogen->text()), S(edtShushiPlus->text()), S(edtShushiMinus->text()));
+      AutoHandleConfig->SaveSettings(StopLimitSaveText(edtKonyuKingakuJogen), StopLimitSaveText(edtShushiPlus),
+                                     StopLimitSaveText(edtShushiMinus));
     SaveJokenList();
   }
   if (ownedConfig_ != nullptr && AutoHandleConfig == ownedConfig_.get()) AutoHandleConfig = nullptr;
@@ -457,10 +476,13 @@ QWidget* TfrmAutoHandle::BuildListPanel() {
     joken_->Taisho = checked;
     grdList->store().SetCells(kJokenListLineCol, row, joken_->SaveToLine());
     CountTaishoJoken();
+    SaveJokenList();
   };
   grdList->OnSelectionChanged = [this](int, int top, int, int) { grdListSelectionChanged(top); };
   grdList->OnClickSort = [this](int) {
     if (JokenRowCount() > 0 && grdList->Row() >= 1) ShowJoken(grdList->store().Cells(kJokenListLineCol, grdList->Row()));
+    // The sorted order is the list's order from now on.
+    if (JokenRowCount() > 0) SaveJokenList();
   };
   v->addWidget(grdList, 1);
 
@@ -1036,37 +1058,43 @@ std::vector<JokenListRow> TfrmAutoHandle::JokenRows() const {
   return rows;
 }
 
-void TfrmAutoHandle::LoadJokenFromLine(const std::string& line, int row) {
-  const JokenListRow cells = LoadJokenRow(*joken_, line);
+void TfrmAutoHandle::SetJokenRow(const JokenListRow& cells, int row) {
   platform::Grid& g = grdList->store();
   if (row >= g.RowCount()) row = g.AddRow();
   for (int c = 2; c < kJokenListCols; ++c) g.SetCells(c, row, cells[static_cast<std::size_t>(c)]);
   if (!g.HasCheckBox(1, row)) g.AddCheckBox(1, row);
-  g.SetCheckBoxState(1, row, joken_->Taisho);
+  g.SetCheckBoxState(1, row, cells[1] == "1");
+}
+
+void TfrmAutoHandle::LoadJokenFromLine(const std::string& line, int row) { SetJokenRow(LoadJokenRow(*joken_, line), row); }
+
+void TfrmAutoHandle::ReportJokenFileError(const std::string& head, const fs::path& file, const JokenFileRead& read,
+                                          const std::string& tail, const std::string& process) {
+  const std::string where =
+      file.string() + (read.failedLine > 0 ? "（" + std::to_string(read.failedLine) + "行目）" : std::string());
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, read.reason, where);
+  const std::string text = head + "\r\n" + where + "\r\n" + read.reason + "\r\n" + tail;
+  if (SkipConfirmation) {
+    AddLog(text);  // the program log has the entry above
+  } else {
+    platform::ShowError(text);
+  }
 }
 
 void TfrmAutoHandle::LoadJokenList() {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  try {
-    if (!ReadJokenLines(listFile_, lines)) throw std::runtime_error("読み込めません");
-    if (lines.empty()) return;
-    grdList->store().ClearToHeader();
-    for (; i < lines.size(); ++i) LoadJokenFromLine(lines[i], static_cast<int>(i) + 1);
-  } catch (const std::exception& e) {
+  // Read with an instance of its own: a file refused halfway leaves nothing of it anywhere.
+  TAutoHandleJoken scratch;
+  const JokenFileRead read = ReadJokenFile(scratch, listFile_);
+  if (!read.Ok()) {
     // A list that cannot be read whole is never written back over the file.
     listUnreadable_ = true;
-    grdList->store().ClearToHeader();
-    const std::string where = listFile_.string() + (lines.empty() ? "" : "（" + std::to_string(i + 1) + "行目）");
-    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 条件リスト読込", e.what(), where);
-    const std::string text =
-        "条件リストファイルを読み込めませんでした。\r\n" + where + "\r\nこのファイルは変更されません。内容を確認してください。";
-    if (SkipConfirmation) {
-      AddLog(text);  // the program log has the entry above
-    } else {
-      platform::ShowError(text);
-    }
+    ReportJokenFileError("条件リストファイルを読み込めませんでした。", listFile_, read,
+                         "このファイルは変更されません。内容を確認してください。", "自動投票 - 条件リスト読込");
+    return;
   }
+  if (read.rows.empty()) return;
+  grdList->store().ClearToHeader();
+  for (std::size_t i = 0; i < read.rows.size(); ++i) SetJokenRow(read.rows[i], static_cast<int>(i) + 1);
 }
 
 bool TfrmAutoHandle::SaveJokenList() {
@@ -1077,7 +1105,12 @@ bool TfrmAutoHandle::SaveJokenList() {
   std::string error;
   if (WriteJokenLines(listFile_, lines, &error)) return true;
   if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 条件リスト保存", error, listFile_.string());
-  platform::ShowError("条件リストを保存できませんでした。\r\n" + listFile_.string());
+  const std::string text = "条件リストを保存できませんでした。\r\n" + listFile_.string();
+  if (SkipConfirmation) {
+    AddLog(text);
+  } else {
+    platform::ShowError(text);
+  }
   return false;
 }
 
@@ -1145,6 +1178,7 @@ void TfrmAutoHandle::btnNewClick() {
   CountTaishoJoken();
   SetListColumnWidths();
   currentRow_ = row;
+  SaveJokenList();
 }
 
 void TfrmAutoHandle::btnUpdateClick() {
@@ -1160,6 +1194,7 @@ void TfrmAutoHandle::btnUpdateClick() {
   LoadJokenFromLine(joken_->SaveToLine(), row);
   CountTaishoJoken();
   SetListColumnWidths();
+  SaveJokenList();
 }
 
 void TfrmAutoHandle::btnDeleteClick() {
@@ -1171,6 +1206,7 @@ void TfrmAutoHandle::btnDeleteClick() {
   }
   if (!platform::AskYesNo("選択されている条件を削除します。\r\nよろしいですか？")) return;
   grdList->store().RemoveRows(row, 1);
+  SaveJokenList();
   CountTaishoJoken();
   RefreshJokenList();
   if (JokenRowCount() == 0) {
@@ -1188,6 +1224,7 @@ void TfrmAutoHandle::MoveRow(int from, int to) {
   LoadJokenFromLine(lineFrom, to);
   currentRow_ = to;
   SelectListRow(to);
+  SaveJokenList();
 }
 
 void TfrmAutoHandle::btnDownClick() {
@@ -1200,21 +1237,31 @@ void TfrmAutoHandle::btnUpClick() {
   MoveRow(currentRow_, currentRow_ - 1);
 }
 
-void TfrmAutoHandle::LoadJokenFile(const fs::path& file) {
-  std::vector<std::string> lines;
-  if (!ReadJokenLines(file, lines)) throw std::runtime_error("条件ファイルを読み込めません: " + file.string());
-  if (lines.empty()) return;
+bool TfrmAutoHandle::LoadJokenFile(const fs::path& file) {
+  TAutoHandleJoken scratch;
+  const JokenFileRead read = ReadJokenFile(scratch, file);
+  if (!read.Ok()) {
+    ReportJokenFileError("条件ファイルを読み込めませんでした。", file, read, "条件リストは変更されていません。",
+                         "自動投票 - 条件ファイル読込");
+    return false;
+  }
+  if (read.rows.empty()) return true;
   grdList->store().ClearToHeader();
-  for (std::size_t i = 0; i < lines.size(); ++i) LoadJokenFromLine(lines[i], static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < read.rows.size(); ++i) SetJokenRow(read.rows[i], static_cast<int>(i) + 1);
   CountTaishoJoken();
   SetListColumnWidths();
   SelectListRow(1);
+  SaveJokenList();
+  return true;
 }
 
 void TfrmAutoHandle::LoadJokenFileByName(const std::string& fileName) {
   const fs::path file = platform::ProgramFolder() / "AutoHandle" / fs::path(fileName).filename();
   if (!fs::is_regular_file(file)) throw std::runtime_error("条件ファイルがありません: " + file.string());
-  LoadJokenFile(file);
+  // Nobody watches the schedule or the batch: the refusal goes to the logs, and the caller
+  // stops rather than go on with the conditions that were there before.
+  const QScopedValueRollback<bool> unattended(SkipConfirmation, true);
+  if (!LoadJokenFile(file)) throw std::runtime_error("条件ファイルを読み込めませんでした: " + file.string());
 }
 
 bool TfrmAutoHandle::SaveJokenFile(const fs::path& file) {
@@ -1345,7 +1392,12 @@ void TfrmAutoHandle::ShowStopLimits() {
 }
 
 std::string TfrmAutoHandle::GetCourseInClause(std::vector<std::pair<std::string, std::string>>& params) {
-  return ::GetCourseInClause(GetCourseCodes(*joken_, JokenRows()), params);
+  std::vector<AutoHandleTickedJoken> ticked;
+  const platform::Grid& g = grdList->store();
+  for (int r = 1; r < g.RowCount(); ++r) {
+    if (g.GetCheckBoxState(1, r)) ticked.push_back({r, g.Cells(kJokenListLineCol, r)});
+  }
+  return TAutoHandleRaces::GetCourseInClause(TAutoHandleRaces::GetCourseCodes(ticked, *joken_), params);
 }
 
 void TfrmAutoHandle::AppendLogLine(const QString& line) {
@@ -1460,7 +1512,8 @@ int TfrmAutoHandle::GetChokuzenSisu(const std::string& keibajoCode) {
 void TfrmAutoHandle::FormCloseSteps() {
   if (closed_) return;
   if (AutoHandleConfig != nullptr)
-    AutoHandleConfig->SaveSettings(S(edtKonyuKingakuJogen->text()), S(edtShushiPlus->text()), S(edtShushiMinus->text()));
+    AutoHandleConfig->SaveSettings(StopLimitSaveText(edtKonyuKingakuJogen), StopLimitSaveText(edtShushiPlus),
+                                   StopLimitSaveText(edtShushiMinus));
   SaveJokenList();
   closed_ = true;
   if (Config != nullptr) {
@@ -1491,6 +1544,20 @@ bool TfrmAutoHandle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmAutoHandle::closeEvent(QCloseEvent* event) {
+  // The title bar, the frame and the operator's schedule close the window also while a run is
+  // on (閉じる is locked then): the run ends first, as キャンセル ends it.
+  if (RunActive()) {
+    if (!closeAfterWakeUp_) AddLog(kClosingRunLine, 1);
+    if (inWakeUp_) {
+      // A wake-up that lets messages through is under way: it must not lose its window or its
+      // run halfway. It ends the run and closes the window when it returns.
+      cancel_ = true;
+      closeAfterWakeUp_ = true;
+      event->ignore();
+      return;
+    }
+    EndRunForClose();
+  }
   FormCloseSteps();
   event->accept();
 }

@@ -89,8 +89,14 @@ class TfrmAutoHandle : public QWidget {
   int TaishoCount() const { return taishoCount_; }
   int CurrentRow() const { return currentRow_; }
   void SetListColumnWidths();
-  // Replaces the list by the lines of a condition file (a file without lines keeps the list).
-  void LoadJokenFile(const std::filesystem::path& file);
+  // Replaces the list by the lines of a condition file, read whole first: a file without lines
+  // keeps the list; a file that cannot be read whole keeps it too and is told once (file, line
+  // and why; a box, or the screen and program logs while SkipConfirmation is set), and the
+  // answer is false.
+  bool LoadJokenFile(const std::filesystem::path& file);
+  // The same from the folder AutoHandle for the operator's schedule and batch, which nobody
+  // watches: a refusal goes to the logs, and a missing or refused file throws so that the caller
+  // does not go on with the list it had.
   void LoadJokenFileByName(const std::string& fileName);
   bool SaveJokenFile(const std::filesystem::path& file);
 
@@ -296,7 +302,16 @@ class TfrmAutoHandle : public QWidget {
   void grdListSelectionChanged(int top);
   void SelectListRow(int row);
   void MoveRow(int from, int to);
+  // The row's cells and check box from a row made of a condition line.
+  void SetJokenRow(const JokenListRow& cells, int row);
+  // A list or condition file that cannot be read whole: one box (one log line while
+  // SkipConfirmation is set) naming the file, the line and why, and a quiet error entry.
+  void ReportJokenFileError(const std::string& head, const std::filesystem::path& file, const JokenFileRead& read,
+                            const std::string& tail, const std::string& process);
   void FormCloseSteps();
+  // Closing while a run is on ends it as キャンセル does, without the shutdown a stop may ask.
+  bool RunActive() const { return !finished_; }
+  void EndRunForClose();
   void SelectHorse(const char* kind);
   void AppendLogLine(const QString& line);
 
@@ -318,6 +333,8 @@ class TfrmAutoHandle : public QWidget {
   bool cancel_ = false;
   bool finished_ = true;
   bool inWakeUp_ = false;
+  // The window was closed during a wake-up: the run ends and the window closes when it returns.
+  bool closeAfterWakeUp_ = false;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
   // The ticked conditions and the day's races matched against them into `run` (its RunDay

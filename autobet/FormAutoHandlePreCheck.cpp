@@ -136,7 +136,15 @@ bool TfrmAutoHandle::BuildRunRaces(TAutoHandleRun& start, int runMode) {
     RefuseRun("指定された日付のレースデータが存在しません");
     return false;
   }
-  std::vector<std::string> courses;  // every course: the conditions choose
+  // The day's races are those of the ticked conditions' courses: no result mail, no place in the
+  // list's 255 races and no refusal text for races no condition can select.
+  std::vector<std::string> courses;
+  try {
+    courses = TAutoHandleRaces::GetCourseCodes(start.Ticked, *joken_);
+  } catch (const std::exception& e) {
+    RefuseRun(e.what(), "自動投票 - 基本レース抽出例外", true);
+    return false;
+  }
   if (start.Races.LoadDayRaces(dmdKV->conRace, start.RunDay, runMode, courses,
                                AutoHandleConfig != nullptr && AutoHandleConfig->MailAllSeisekiInfo) != 0) {
     return false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/FormAutoHandle.h"
@@ -30,11 +31,11 @@
 
 namespace {
 
-std::int64_t LimitOf(const QLineEdit* edit) {
-  bool ok = false;
-  const qlonglong v = edit->text().trimmed().toLongLong(&ok);
-  return ok ? v : 0;
-}
+// The stop-limit boxes with the captions the user reads beside them.
+struct StopLimitBox {
+  QLineEdit* edit;
+  const char* caption;
+};
 
 std::string DateText(platform::Date d, const char* format) {
   char text[16];
@@ -78,6 +79,20 @@ void TfrmAutoHandle::btnStartClick() {
     RefuseRun("対象となる抽出条件が一つもありません");
     return notStarted();
   }
+  // A limit the user typed but that reads as no amount would let the run buy without it.
+  std::int64_t limits[3] = {};
+  const StopLimitBox boxes[3] = {
+      {edtKonyuKingakuJogen, "購入金額"}, {edtShushiPlus, "収支（プラス）"}, {edtShushiMinus, "収支（マイナス）"}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::optional<std::int64_t> amount = ReadStopLimit(boxes[k].edit->text().toStdString());
+    if (!amount) {
+      RefuseRun(std::string("終了条件の「") + boxes[k].caption + "」の金額が正しくありません。\r\n" +
+                "円単位の整数で入力するか、上限を設けないときは空欄にしてください。");
+      if (!SkipConfirmation) boxes[k].edit->setFocus();
+      return notStarted();
+    }
+    limits[k] = *amount;
+  }
   std::unique_ptr<TAutoHandleRun> run = MakeRun(runDay, chkTestMode->isChecked());
   if (!BuildRunRaces(*run, TAutoHandleRaces::kRunReal)) return notStarted();
   // A local-racing condition: the account is tried once now, not first at the race.
@@ -116,9 +131,9 @@ void TfrmAutoHandle::btnStartClick() {
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(0);
   lblRunning->show();
   try {
-    run->KonyuKingakuJogen = LimitOf(edtKonyuKingakuJogen);
-    run->ShushiPlus = LimitOf(edtShushiPlus);
-    run->ShushiMinus = -LimitOf(edtShushiMinus);
+    run->KonyuKingakuJogen = limits[0];
+    run->ShushiPlus = limits[1];
+    run->ShushiMinus = -limits[2];
     mail_.RunDay = runDay;
     mail_.TestMode = run->TestMode;
     mail_.PreCheckRun = false;
@@ -156,11 +171,30 @@ void TfrmAutoHandle::timAutoTimer() {
     DrainRunLog(true);
     ended = run_->Finished;
   }
+  if (closeAfterWakeUp_) {
+    // The window was closed while this wake-up let messages through.
+    closeAfterWakeUp_ = false;
+    if (!finished_) EndRunForClose();
+    btnCloseClick();
+    return;
+  }
   if (ended) {
     EndRun();
     return;
   }
   if (timAuto != nullptr) timAuto->start();
+}
+
+void TfrmAutoHandle::EndRunForClose() {
+  // As キャンセル: the run's own end lines, then the window's end; cancel_ keeps the shutdown
+  // that a stop may ask for from running.
+  cancel_ = true;
+  if (run_ != nullptr && !run_->Finished) {
+    run_->Cancel = true;
+    run_->RunCycle();
+    DrainRunLog(true);
+  }
+  EndRun();
 }
 
 void TfrmAutoHandle::ResumeHeldRun() {

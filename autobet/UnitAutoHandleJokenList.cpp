@@ -1,6 +1,7 @@
 #include "autobet/UnitAutoHandleJokenList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "autobet/ClassAutoHandleJoken.h"
+#include "core/ClassConfig.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
@@ -64,6 +66,91 @@ bool ReadJokenLines(const fs::path& file, std::vector<std::string>& lines) {
   return ReadSjisLines(file, lines);
 }
 
+JokenFileRead ReadJokenFile(TAutoHandleJoken& joken, const fs::path& file) {
+  JokenFileRead read;
+  std::error_code ec;
+  if (!fs::exists(file, ec) && !ec) return read;
+  std::vector<std::string> raw;
+  if (ec || !ReadRawLines(file, raw)) {
+    read.reason = "ファイルを開けないか、読み込めません";
+    return read;
+  }
+  read.rows.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const int lineNo = static_cast<int>(i) + 1;
+    std::string line;
+    std::size_t bad = 0;
+    if (!platform::TryConvert(raw[i], platform::Encoding::Cp932, platform::Encoding::Utf8, line, &bad)) {
+      read.failedLine = lineNo;
+      read.reason = "Shift-JIS として読めない文字があります（" + std::to_string(bad + 1) + "バイト目）";
+      break;
+    }
+    const std::size_t items = SplitCommaText(line).size();
+    if (items == 0) continue;
+    try {
+      read.rows.push_back(LoadJokenRow(joken, line));
+    } catch (const AutoHandleJokenLoadError& e) {
+      read.failedLine = lineNo;
+      read.reason = std::string_view(e.what()) == "range error"
+                        ? "範囲を超えた値の項目があります"
+                        : "項目の数（" + std::to_string(items) + "）が条件の形式に合いません";
+      break;
+    } catch (const std::exception&) {
+      read.failedLine = lineNo;
+      read.reason = "条件として読み込めません";
+      break;
+    }
+  }
+  if (!read.Ok()) read.rows.clear();
+  return read;
+}
+
+std::optional<std::int64_t> ReadStopLimit(std::string_view text) {
+  constexpr std::string_view kWideSpace = "\xE3\x80\x80";
+  constexpr std::string_view kWideComma = "\xEF\xBC\x8C";
+  // The digits and commas the box shows, full-width ones taken as their ASCII forms.
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t') {
+      shown += ' ';
+      ++i;
+    } else if (text.substr(i, 3) == kWideSpace) {
+      shown += ' ';
+      i += 3;
+    } else if (text.substr(i, 3) == kWideComma) {
+      shown += ',';
+      i += 3;
+    } else if (text.size() - i >= 3 && static_cast<unsigned char>(c) == 0xEF &&
+               static_cast<unsigned char>(text[i + 1]) == 0xBC && static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
+               static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+      shown += static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90));
+      i += 3;
+    } else {
+      shown += c;
+      ++i;
+    }
+  }
+  const std::size_t first = shown.find_first_not_of(' ');
+  if (first == std::string::npos) return 0;
+  shown = shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+  if (shown.front() == '+') shown.erase(0, 1);
+  if (shown.empty()) return std::nullopt;
+  // Commas only between groups of three digits: "50,00" is no amount anybody means.
+  const std::size_t comma = shown.find(',');
+  if (comma != std::string::npos && (comma == 0 || comma > 3 || (shown.size() - comma) % 4 != 0)) return std::nullopt;
+  std::string digits;
+  for (std::size_t j = 0; j < shown.size(); ++j) {
+    const bool commaPlace = comma != std::string::npos && j >= comma && (j - comma) % 4 == 0;
+    if (commaPlace ? shown[j] != ',' : (shown[j] < '0' || shown[j] > '9')) return std::nullopt;
+    if (!commaPlace) digits += shown[j];
+  }
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size() || value > 2'147'483'647) return std::nullopt;
+  return value;
+}
+
 bool WriteJokenLines(const fs::path& file, const std::vector<std::string>& lines, std::string* error) {
   if (lines.empty()) {
     std::error_code ec;
@@ -93,33 +180,6 @@ std::array<bool, 11> CheckHideColumns(const std::vector<JokenListRow>& rows) {
     }
   }
   return hide;
-}
-
-std::vector<std::string> GetCourseCodes(TAutoHandleJoken& joken, const std::vector<JokenListRow>& rows) {
-  std::vector<std::string> codes;
-  for (const JokenListRow& row : rows) {
-    if (row[1] != "1") continue;
-    joken.LoadFromLine(row[kJokenListLineCol]);
-    const std::string& list = joken.FukusuJo;
-    for (std::size_t i = 0; i + 2 <= list.size(); i += 2) {
-      std::string code = list.substr(i, 2);
-      if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(std::move(code));
-    }
-  }
-  return codes;
-}
-
-std::string GetCourseInClause(const std::vector<std::string>& codes,
-                              std::vector<std::pair<std::string, std::string>>& params) {
-  params.clear();
-  if (codes.empty()) return {};
-  std::string clause = " AND 競馬場コード IN (";
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    const std::string name = ":Kaisai" + std::to_string(i + 1);
-    clause += (i > 0 ? "," : "") + name;
-    params.emplace_back(name, codes[i]);
-  }
-  return clause + ") ";
 }
 
 bool NeedRakutenLogin(const std::vector<JokenListRow>& rows) {

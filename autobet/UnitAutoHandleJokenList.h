@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,24 @@ JokenListRow LoadJokenRow(TAutoHandleJoken& joken, std::string_view line);
 // The lines of a list or condition file; a missing file gives none. False when the file exists
 // but cannot be read (throws platform::ConversionError for bytes that are not Shift-JIS).
 bool ReadJokenLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+// A list or condition file read whole: every line converted and made into its row before
+// anything uses one, so that a file that fails anywhere replaces nothing.
+struct JokenFileRead {
+  std::vector<JokenListRow> rows;  // one per condition line, in file order
+  int failedLine = 0;              // the line (from 1) that failed; 0 when the file as a whole did
+  std::string reason;              // why, in words for the user; empty when every line was read
+  bool Ok() const { return reason.empty(); }
+};
+// Reads the file with `joken` (it holds the last line read afterwards). A missing file gives no
+// row; a line without any item (blank) is no condition and is passed over. Never throws.
+JokenFileRead ReadJokenFile(TAutoHandleJoken& joken, const std::filesystem::path& file);
+
+// The amount of a stop-limit box: empty (blanks only) is 0, no limit; otherwise a whole number
+// of yen from 0 to 2,147,483,647, full-width digits read as their digits and commas allowed
+// between groups of three ("5,000", "５，０００"). Nothing for any other text ("5000円", "-5000",
+// "1.5", "50,00"): a limit the user typed is never read as no limit.
+std::optional<std::int64_t> ReadStopLimit(std::string_view text);
+
 // Writes the lines whole (a temporary file renamed over the old one); no line deletes the file.
 // False, with the reason in `error`, when the file cannot be written or deleted, or a line does
 // not fit Shift-JIS.
@@ -55,15 +74,6 @@ bool WriteJokenLines(const std::filesystem::path& file, const std::vector<std::s
 // For each of kJokenListHideCols whether it is hidden: every row shows "*" there, and there is
 // at least one row.
 std::array<bool, 11> CheckHideColumns(const std::vector<JokenListRow>& rows);
-
-// The distinct course codes of the ticked rows' course lists, in the order first met (the
-// lists read in pieces of two characters; an odd last character is left out). `joken` holds
-// the last ticked row's condition afterwards.
-std::vector<std::string> GetCourseCodes(TAutoHandleJoken& joken, const std::vector<JokenListRow>& rows);
-// " AND 競馬場コード IN (:Kaisai1,:Kaisai2) " for the codes, each bound as (name, code) in
-// `params` and never written into the text; empty for none.
-std::string GetCourseInClause(const std::vector<std::string>& codes,
-                              std::vector<std::pair<std::string, std::string>>& params);
 
 // True when a ticked row votes outside central racing.
 bool NeedRakutenLogin(const std::vector<JokenListRow>& rows);

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kEncodings = 4;
+constexpr std::size_t kEncodings = 5;
 
 const char* IconvName(Encoding e) {
   switch (e) {
@@ -17,6 +17,7 @@ const char* IconvName(Encoding e) {
     case Encoding::Cp932: return "CP932";
     case Encoding::EucJp: return "EUC-JP";
     case Encoding::Iso2022Jp: return "ISO-2022-JP";
+    case Encoding::EucJpMs: return "EUC-JP-MS";
   }
   return "UTF-8";
 }
@@ -160,8 +161,8 @@ bool TryConvert(std::string_view text, Encoding from, Encoding to, std::string& 
     out.assign(text);
     return true;
   }
-  // Most record fields are digits and codes. CP932, EUC-JP and UTF-8 agree on every byte below
-  // 0x80 (CP932 0x5C and 0x7E are the backslash and the tilde), so those need no converter.
+  // Most record fields are digits and codes. CP932, both EUC-JP tables and UTF-8 agree on every
+  // byte below 0x80 (0x5C and 0x7E are the backslash and the tilde), so those need no converter.
   if (from != Encoding::Iso2022Jp && to != Encoding::Iso2022Jp && IsAscii(text)) {
     out.assign(text);
     return true;

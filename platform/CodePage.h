@@ -15,7 +15,11 @@
 
 namespace platform {
 
-enum class Encoding { Utf8, Cp932, EucJp, Iso2022Jp };
+// EucJp is strict EUC-JP (JIS X 0208 and 0212 only). EucJpMs is EUC-JP as code page 932 has it
+// (iconv's "EUC-JP-MS"): every character of code page 932 converts, NEC row 13 in row 13
+// (① is 0xAD 0xA1), the IBM extensions as JIS X 0212 codes (髙 is 0x8F 0xF4 0xFB) and the
+// user-defined characters in rows 85 to 94 of both planes; the partner's prediction files use it.
+enum class Encoding { Utf8, Cp932, EucJp, Iso2022Jp, EucJpMs };
 
 class ConversionError : public std::runtime_error {
  public:

@@ -42,8 +42,9 @@ class AutoRacesTest : public ::testing::Test {
     for (const auto& r : races_.Races) text += r.KeibajoCode + "-" + std::to_string(r.RaceNo) + " ";
     return text;
   }
-  static std::string Line(const std::string& courses) {
+  static std::string Line(const std::string& courses, int area = 0) {
     TAutoHandleJoken joken;
+    joken.TohyoArea = area;
     joken.FukusuJo = courses;
     return joken.SaveToLine();
   }
@@ -107,6 +108,48 @@ TEST_F(AutoRacesTest, MatchingStoresRowsAndJockeys) {
   EXPECT_EQ(races_.MatchJokenRaces(db_, day_, {{1, Line("05")}}, current, true), -900);
   ASSERT_FALSE(dialogs_->boxes().empty());
   EXPECT_EQ(dialogs_->boxes().back().text, "出馬表データ不整合");
+}
+
+// The day's races follow the ticked conditions' courses. An empty or "0" list stands for its
+// area's courses; a condition of no known area selects every course, and so keeps them all.
+TEST_F(AutoRacesTest, TheTickedConditionsChooseTheDaysCourses) {
+  struct Case {
+    std::vector<std::pair<std::string, int>> lists;  // course list, area
+    std::vector<std::string> codes;
+  } cases[] = {
+      {{{"0506", 0}, {"0605", 0}}, {"05", "06"}},
+      {{{"06", 0}, {"0506", 0}}, {"06", "05"}},
+      {{{"050", 0}}, {"05"}},  // an odd last character is left out
+      {{{"05') OR 1=1 --", 0}, {"AB", 0}, {"06", 0}}, {"05", "06"}},  // only two-digit codes
+      {{{"44", 2}, {"0", 2}}, {"44", "42", "43", "45"}},
+      {{{"05", 0}, {"", 4}}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<AutoHandleTickedJoken> ticked;
+    for (const auto& [list, area] : c.lists) ticked.push_back({static_cast<int>(ticked.size()) + 1, Line(list, area)});
+    TAutoHandleJoken current;
+    EXPECT_EQ(TAutoHandleRaces::GetCourseCodes(ticked, current), c.codes) << ::testing::PrintToString(c.lists);
+  }
+  TAutoHandleJoken current;
+  TAutoHandleRaces::GetCourseCodes({{1, Line("0506")}, {2, Line("06")}}, current);
+  EXPECT_EQ(current.FukusuJo, "06");  // the last ticked condition
+  std::vector<std::pair<std::string, std::string>> params{{"stale", "x"}};
+  EXPECT_EQ(TAutoHandleRaces::GetCourseInClause({"05", "06", "05", "x'"}, params),
+            " AND 競馬場コード IN (:Course1, :Course2)");
+  EXPECT_EQ(params, (std::vector<std::pair<std::string, std::string>>{{":Course1", "05"}, {":Course2", "06"}}));
+  EXPECT_EQ(TAutoHandleRaces::GetCourseInClause({}, params), "");
+  EXPECT_TRUE(params.empty());
+
+  // At 13:10 the races of course 06 are over while 05-11 is still to come: a run for course 06
+  // finds no race to wait for, instead of a list that holds only other courses' races.
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2026, 12, 19, 13, 10));
+  const auto courses = TAutoHandleRaces::GetCourseCodes({{1, Line("06")}}, current);
+  EXPECT_EQ(races_.LoadDayRaces(db_, day_, TAutoHandleRaces::kRunReal, courses, true), -902);
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "対象となるレースデータが存在しません");
+  EXPECT_EQ(races_.LoadDayRaces(db_, day_, TAutoHandleRaces::kRunPreCheck, courses, true), 0);
+  EXPECT_EQ(Races(), "06-1 06-9 ");  // the results mail goes out for these only
 }
 
 TEST_F(AutoRacesTest, AHundredConditionsARace) {

@@ -3,6 +3,7 @@
 // tests.
 #include "autobet/ClassAutoHandleRun.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 #include "autobet/ClassAutoHandleConfig.h"
 #include "autobet/UnitAutoHandleMail.h"
 #include "platform/Base64.h"
+#include "platform/CodePage.h"
 #include "race/ClassHaito.h"
 #include "race/ClassRace.h"
 #include "tests/voting/PracticeVoteTest.h"
@@ -811,6 +813,90 @@ TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
 }  // namespace
 
 namespace {
+
+// A sire aggregation file with a damaged line: each race's condition that judges runners by
+// the sires' results is cancelled, the other conditions buy, and the file is told once a run
+// (log line, error entry, error mail), not once a race.
+TEST_F(AutoHandleRunTest, ADamagedSireFileCostsOnlyItsConditionsAndIsToldOnceARun) {
+  std::string relative;
+  Config->GetShukeiKettoPath("05", "F", 0, relative);
+  const std::filesystem::path file = Config->ProgramDir + relative;
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(platform::WriteFileAtomically(file, "05,11,1600\r\n"));
+  std::vector<std::string> mails;
+  const auto newRun = [&](bool testMode) {
+    auto run = NewRun();
+    run->LoadKetto = nullptr;  // the program's own reader of the aggregation files
+    run->TestMode = testMode;
+    run->MailEnabled = true;
+    run->SendMail = [&](int kind, const std::string&, const std::string& body) {
+      mails.push_back(std::to_string(kind) + ":" + body);
+    };
+    // Row 3: row 1's quinellas for sires that won at least 1 % of their runs.
+    TAutoHandleJoken sire;
+    sire.LoadFromLine(run->Ticked[0].Line);
+    sire.Uma1Ritsu1F = "1";
+    run->Ticked.push_back({3, sire.SaveToLine()});
+    run->Races.Races.pop_back();
+    for (_RaceKanriWork& r : run->Races.Races) {
+      r.JokenCount = 2;
+      r.Joken[2].JokenRow = 3;
+    }
+    return run;
+  };
+  const auto count = [](const std::vector<std::string>& texts, const std::string& part) {
+    return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  const auto logged = [&] {
+    std::vector<std::string> texts;
+    for (const auto& l : log_.Lines) texts.push_back(l.Text);
+    return texts;
+  };
+  const std::string notice = "の1行目を読み込めません。父の成績を条件にした抽出条件は";
+
+  // A rehearsal of two races, Tokyo R11 and R12.
+  auto rehearsal = newRun(true);
+  rehearsal->Races.Races.push_back(rehearsal->Races.Races[0]);
+  rehearsal->Races.Races[1].RaceNo = 12;
+  rehearsal->Races.Races[1].HassoFun = 50;
+  At(15, 37, 10);
+  rehearsal->Start();
+  rehearsal->RunCycle();
+  At(15, 47, 10);
+  rehearsal->RunCycle();
+  for (const _RaceKanriWork& r : rehearsal->Races.Races) {
+    EXPECT_TRUE(r.Shori);
+    EXPECT_NE(r.Joken[1].MailNo, 0);
+    EXPECT_EQ(r.Joken[2].MailNo, 0);
+  }
+  EXPECT_EQ(count(logged(), "父の集計ファイルを読み込めないため、この条件をキャンセル"), 2);
+  EXPECT_EQ(count(logged(), notice), 1);
+  EXPECT_EQ(count(mails, notice), 1);
+  EXPECT_EQ(count(mails, "エラーが発生しました\r\n事由：集計ファイル「"), 1);
+  EXPECT_EQ(count(mails, "合計件数：55"), 2);  // each race's preview holds row 1's bets alone
+  EXPECT_TRUE(Ledger().empty() || Ledger().front().empty());
+
+  // A real run of Tokyo R11 buys row 1's 55 quinellas, nothing of row 3, and tells the file again.
+  mails.clear();
+  log_.Clear();
+  auto real = newRun(false);
+  At(15, 37, 10);
+  real->Start();
+  real->RunCycle();
+  EXPECT_EQ(Ledger().size(), kQuinellas);
+  EXPECT_EQ(real->Races.Races[0].KonyuKingaku, 5500);
+  EXPECT_EQ(real->Races.Races[0].Joken[2].Kingaku, 0);
+  EXPECT_EQ(count(mails, notice), 1);
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(VoteTest::log_->GetLogFileName(), bytes));
+  const std::string errors = platform::SjisToUtf8(bytes);
+  std::size_t entries = 0;
+  for (auto at = errors.find("自動投票 - 集計ファイル読込"); at != std::string::npos; at = errors.find("自動投票 - 集計ファイル読込", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u);  // one a run
+  EXPECT_TRUE(dialogs_->boxes().empty());
+}
 
 // The race filters of a condition, each ending only that condition with its line; and a
 // changed course, which ends the race.

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "autobet/ClassAutoHandleRaces.h"
+#include "core/ClassErrorLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "race/ClassRace.h"
 #include "tests/support/TempDir.h"
@@ -21,11 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The files are EUC-JP as code page 932 has it.
 std::string Euc(const std::string& utf8) {
-  return platform::Convert(utf8, platform::Encoding::Utf8, platform::Encoding::EucJp);
+  return platform::Convert(utf8, platform::Encoding::Utf8, platform::Encoding::EucJpMs);
 }
 std::string Utf8(const std::string& euc) {
-  return platform::Convert(euc, platform::Encoding::EucJp, platform::Encoding::Utf8);
+  return platform::Convert(euc, platform::Encoding::EucJpMs, platform::Encoding::Utf8);
 }
 
 std::vector<std::string> Utf8Lines(const TYosoXml& xml) {
@@ -202,6 +205,33 @@ TEST_F(YosoXmlTest, AmountsByBetTypesUsed) {
 }
 
 // The race card's bet lines carry their stakes; a total outside 1 .. 10,000 yen gives none.
+TEST_F(YosoXmlTest, StakeTotalFromOneToTenThousandYen) {
+  struct Row {
+    std::vector<std::int32_t> stakes;  // 馬連 1-2, 1-3, ... in yen
+    bool written;
+  };
+  const Row rows[] = {{{0}, false},          {{0, 0}, false},       {{1}, true},
+                      {{0, 1}, true},        {{10000}, true},       {{9900, 100}, true},
+                      {{10001}, false},      {{9901, 100}, false},  {{5000, 5000, 1}, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.stakes));
+    std::vector<YosoKaime> kaime;
+    for (std::size_t i = 0; i < r.stakes.size(); ++i)
+      kaime.push_back({4, 1, static_cast<std::uint8_t>(2 + i), 0, r.stakes[i] / 100, r.stakes[i]});
+    TYosoXml xml(dir_.path());
+    xml.AddYosoKaimeStakes(kaime);
+    std::vector<std::string> expected;
+    int nn = 0;
+    for (const YosoKaime& k : kaime) {
+      if (!r.written || k.Kingaku < 1) continue;
+      const std::string n = "0" + std::to_string(++nn);
+      expected.push_back("<set" + n + ">s4+h0+1+" + std::to_string(k.Uma2) + "</set" + n + ">");
+      expected.push_back("<kingaku" + n + ">" + std::to_string(k.Kingaku) + "</kingaku" + n + ">");
+    }
+    EXPECT_EQ(Utf8Lines(xml), expected);
+  }
+}
+
 TEST_F(YosoXmlTest, StakeLinesOfTheRaceCard) {
   TYosoXml xml(dir_.path());
   xml.YosoSetNo = 7;
@@ -211,6 +241,56 @@ TEST_F(YosoXmlTest, StakeLinesOfTheRaceCard) {
   TYosoXml over(dir_.path());
   over.AddYosoKaimeStakes({{4, 1, 2, 0, 60, 6000}, {5, 1, 2, 0, 60, 6000}});
   EXPECT_TRUE(over.YosoLines.empty());
+}
+
+// Every character of code page 932 goes out: the NEC and IBM extensions in their EUC-JP codes
+// for Windows. What no EUC-JP table holds (never a character of the race data) becomes 〓 and
+// is told in the error log; the line, the race and its vote go on.
+TEST_F(YosoXmlTest, EveryCharacterOfTheRaceDataConverts) {
+  struct Row {
+    const char* utf8;
+    std::string euc;
+  };
+  const Row rows[] = {
+      {"あ馬", "\xA4\xA2\xC7\xCF"},       {"ｱ", "\x8E\xB1"},
+      {"Ⅱ", "\xAD\xB6"},                 {"①", "\xAD\xA1"},
+      {"㈱", "\xAD\xEA"},                 {"髙", "\x8F\xF4\xFB"},
+      {"﨑", "\x8F\xF4\xBD"},             {"～〜", "\xA1\xC1\xA1\xC1"},
+      {"\\~<a>", "\\~<a>"},
+      {"a😀b", "a\xA2\xAE" "b"},          {"a\xFF" "b", "a\xA2\xAE" "b"},
+      {"€\xE3\x81", "\xA2\xAE\xA2\xAE\xA2\xAE"},
+  };
+  fs::create_directories(dir_.path() / "Log");
+  TErrorLog log(dir_.path());
+  struct Installed {
+    explicit Installed(TErrorLog& log) { ErrorLog = &log; }
+    ~Installed() { ErrorLog = nullptr; }
+  } installed(log);
+  TYosoXml xml(dir_.path());
+  for (const Row& r : rows) {
+    xml.YosoLines.clear();
+    EXPECT_NO_THROW(xml.AddYosoLine(r.utf8));
+    EXPECT_EQ(xml.YosoLines, std::vector<std::string>{r.euc}) << r.utf8;
+  }
+
+  // A sire named with them makes the race's element whole.
+  auto race = Race(2);
+  race->Member[1].ChichiName = "ダイワⅡ世①㈱";
+  race->Member[2].ChichiName = "髙﨑";
+  xml.YosoLines.clear();
+  xml.AddYosoRace(*race, YosoUmaOfRace(*race), {{4, 1, 2, 0, 1, 0}}, AllLegs(), 1);
+  ASSERT_EQ(xml.YosoLines.size(), 13u);
+  const std::string kenkai = Utf8(xml.YosoLines[10]);
+  EXPECT_NE(kenkai.find("01 ダイワⅡ世①㈱"), std::string::npos);
+  EXPECT_NE(kenkai.find("特選血統：髙﨑"), std::string::npos);
+
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(log.GetLogFileName(), bytes));
+  const std::string text = platform::SjisToUtf8(bytes);
+  EXPECT_NE(text.find("EUC-JPにない文字を〓にしました：U+1F600"), std::string::npos);
+  EXPECT_NE(text.find("EUC-JPにない文字を〓にしました：0xFF"), std::string::npos);
+  EXPECT_NE(text.find("EUC-JPにない文字を〓にしました：U+20AC 0xE3 0x81"), std::string::npos);
+  EXPECT_EQ(text.find("ダイワ"), std::string::npos) << "a line that converted is no error";
 }
 
 TEST_F(YosoXmlTest, ExpectationLevels) {

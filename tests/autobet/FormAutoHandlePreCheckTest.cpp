@@ -241,6 +241,58 @@ TEST_F(AutoHandlePreCheck, TheRacesBlogListsReachTheirFiles) {
   EXPECT_EQ(FileText(tmp_.path() / "GA20240601.txt"), ga);
 }
 
+// One damaged line in the central sire file: the conditions that judge runners by the sires'
+// results are not bought, every other condition is, and the file is told once for the day.
+TEST_F(AutoHandlePreCheck, ADamagedSireFileCostsOnlyTheConditionsThatUseIt) {
+  RaceOn(kJune1, "05", "1540");
+  RaceOn(kJune1, "05", "1550", 2);
+  TAutoHandleJoken sire;
+  sire.LoadFromLine(RaceJoken(2));
+  sire.Uma1Ritsu1F = "1";  // a sire win rate of at least 1 %
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {RaceJoken(2), sire.SaveToLine()}));
+  std::string relative;
+  Config->GetShukeiKettoPath("05", "F", 0, relative);
+  const fs::path file = Config->ProgramDir + relative;
+  fs::create_directories(file.parent_path());
+  std::string row = "05,11,1600,1001,A,5,3,2,4";
+  for (int i = 4; i <= 18; ++i) row += ",0";
+  ASSERT_TRUE(platform::WriteFileAtomically(file, row + ",20,0.00,1230,2010\r\n05,11,1600\r\n"));
+
+  form_ = std::make_unique<TfrmAutoHandle>();
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "の投票処理"), 2u);
+  // Two races of two 100-yen win bets from the first condition; nothing from the second.
+  EXPECT_NE(log.find("投票金額合計 = 400円"), std::string::npos);
+  EXPECT_EQ(Count(log, "父の集計ファイルを読み込めないため、この条件をキャンセル"), 2u);
+  EXPECT_EQ(Count(log, "の2行目を読み込めません。父の成績を条件にした抽出条件は"), 1u);
+  EXPECT_EQ(Count(log, "投票タスク内で例外エラー"), 0u);
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_EQ(Count(LogText(), "自動投票 - 集計ファイル読込"), 1u);
+}
+
+// Conditions for one course: the day's races are that course's. Once its races are over the
+// run is refused for want of races, though another course still has one to come.
+TEST_F(AutoHandlePreCheck, TheDaysRacesAreThoseOfTheConditionsCourses) {
+  RaceOn(kJune1, "06", "1305");
+  RaceOn(kJune1, "05", "1540");
+  TAutoHandleJoken joken;
+  joken.LoadFromLine(RaceJoken());
+  joken.FukusuJo = "06";
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat", {joken.SaveToLine()}));
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 13, 10));
+  form_ = std::make_unique<TfrmAutoHandle>();
+  std::vector<std::pair<std::string, std::string>> params;
+  EXPECT_EQ(form_->GetCourseInClause(params), " AND 競馬場コード IN (:Course1)");
+  EXPECT_EQ(params, (std::vector<std::pair<std::string, std::string>>{{":Course1", "06"}}));
+  form_->btnStart->click();
+  ASSERT_EQ(dialogs_->boxes().size(), 1u);
+  EXPECT_EQ(dialogs_->boxes()[0].text, "対象となるレースデータが存在しません");
+  EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_TRUE(form_->btnStart->isEnabled());
+}
+
 TEST_F(AutoHandlePreCheck, TheBatchLogsItsRefusalsInsteadOfWaitingOnABox) {
   RaceOn(kJune1, "05", "1540");
   const fs::path folder = tmp_.path() / "AutoHandle";

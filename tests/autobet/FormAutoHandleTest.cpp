@@ -613,3 +613,226 @@ TEST_F(AutoHandleForm, ALetGoRunNeverOverlapsTheWakeUpInProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the list in row order, as the grid holds them.
+std::vector<std::string> GridLines(const TfrmAutoHandle& form) {
+  std::vector<std::string> lines;
+  for (const JokenListRow& row : form.JokenRows()) lines.push_back(row[kJokenListLineCol]);
+  return lines;
+}
+
+// A condition file that fails anywhere replaces nothing: one box names the file, the line and
+// why, and the list and its file stay as they were. The operator's batch gets the same text in
+// the screen log and an error, so that it never goes on with the list it had.
+TEST_F(AutoHandleForm, ABadConditionFileKeepsTheListAndSaysWhere) {
+  WriteList({Numbered(1), Numbered(2), Numbered(3), Numbered(4), Numbered(5)});
+  Open();
+  ASSERT_EQ(form_->JokenRowCount(), 5);
+  const fs::path folder = tmp_.path() / "AutoHandle";
+  fs::create_directories(folder);
+  std::ofstream(folder / "bad.dat", std::ios::binary) << Numbered(7) << "\r\nx,1,9\r\n" << Numbered(9) << "\r\n";
+  std::ofstream(folder / "bytes.dat", std::ios::binary) << Numbered(7) << "\r\nab\x81\r\n";
+  struct Case {
+    const char* file;
+    const char* reason;  // its start
+  } cases[] = {
+      {"bad.dat", "項目の数（3）が条件の形式に合いません"},
+      {"bytes.dat", "Shift-JIS として読めない文字があります（"},
+  };
+  const std::vector<std::string> before = GridLines(*form_);
+  for (const Case& c : cases) {
+    const std::string head = "条件ファイルを読み込めませんでした。\r\n" + (folder / c.file).string() + "（2行目）\r\n" + c.reason;
+    dialogs_->ClearBoxes();
+    EXPECT_FALSE(form_->LoadJokenFile(folder / c.file));
+    ASSERT_EQ(dialogs_->boxes().size(), 1u) << c.file;
+    EXPECT_TRUE(dialogs_->boxes()[0].text.starts_with(head)) << dialogs_->boxes()[0].text;
+    EXPECT_NE(dialogs_->boxes()[0].text.find("条件リストは変更されていません。"), std::string::npos);
+    EXPECT_EQ(GridLines(*form_), before) << c.file;
+    EXPECT_EQ(form_->TaishoCount(), 5);
+
+    dialogs_->ClearBoxes();
+    EXPECT_THROW(form_->LoadJokenFileByName(c.file), std::runtime_error);
+    EXPECT_TRUE(dialogs_->boxes().empty());
+    // The screen log shows the same lines.
+    const QString logged = QString::fromStdString(head).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_NE(form_->memLog->toPlainText().indexOf(logged), -1) << c.file;
+    EXPECT_FALSE(form_->SkipConfirmation);
+    EXPECT_EQ(GridLines(*form_), before) << c.file;
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
+  EXPECT_EQ(lines, before);
+  form_->close();
+  ASSERT_TRUE(ReadJokenLines(ListFile(), lines));
+  EXPECT_EQ(lines, before);
+}
+
+// Every change of the list is on disk at once, written whole: a kill right after it loses
+// nothing the user did.
+TEST_F(AutoHandleForm, EveryChangeOfTheListIsOnDiskAtOnce) {
+  WriteList({Numbered(1), Numbered(2)});
+  Open();
+  const auto onDisk = [this] {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadJokenLines(ListFile(), lines));
+    return lines;
+  };
+  // 新規追加
+  form_->ClearJokenEditor();
+  form_->edtHaibunKingaku->setText("100");
+  form_->edtRaceNo1->setText("3");
+  form_->edtRaceNo2->setText("3");
+  form_->btnNewClick();
+  ASSERT_EQ(form_->JokenRowCount(), 3);
+  EXPECT_EQ(onDisk(), GridLines(*form_));
+  // The tick of row 1.
+  ASSERT_TRUE(form_->grdList->ClickCheckBox(1, 1));
+  TAutoHandleJoken check;
+  check.LoadFromLine(onDisk()[0]);
+  EXPECT_FALSE(check.Taisho);
+  // 上に移動 of the added row.
+  form_->btnUpClick();
+  EXPECT_EQ(RaceNos(), (std::vector<std::string>{"1～1", "3～3", "2～2"}));
+  EXPECT_EQ(onDisk(), GridLines(*form_));
+  // 上書き更新 of row 1.
+  form_->grdList->SelectRow(1);
+  form_->edtHaibunKingaku->setText("200");
+  form_->btnUpdateClick();
+  check.LoadFromLine(onDisk()[0]);
+  EXPECT_EQ(check.HaibunKingaku, "200");
+  EXPECT_FALSE(check.Taisho);
+  // 削除
+  form_->grdList->SelectRow(2);
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  form_->btnDeleteClick();
+  EXPECT_EQ(onDisk().size(), 2u);
+  EXPECT_EQ(onDisk(), GridLines(*form_));
+  // 条件ファイル読込
+  fs::create_directories(tmp_.path() / "AutoHandle");
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandle" / "three.dat", {Numbered(7), Numbered(8), Numbered(9)}));
+  form_->LoadJokenFileByName("three.dat");
+  EXPECT_EQ(onDisk(), (std::vector<std::string>{Numbered(7), Numbered(8), Numbered(9)}));
+  // The last row deleted: the file goes.
+  for (int n = 0; n < 3; ++n) {
+    form_->grdList->SelectRow(1);
+    dialogs_->QueueAnswer(platform::MsgResult::Yes);
+    form_->btnDeleteClick();
+  }
+  EXPECT_EQ(form_->JokenRowCount(), 0);
+  EXPECT_FALSE(fs::exists(ListFile()));
+}
+
+// A stop limit that reads as no amount is refused at 開始, naming its box, before anything is
+// asked; what the box shows as a number (full-width digits, a comma between thousands) is that
+// number, also for the settings kept at closing.
+TEST_F(AutoHandleForm, StopLimitsAreAmountsOrTheStartIsRefused) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  WriteList({Numbered(1)});
+  Open();
+  ASSERT_TRUE(form_->StartAllowed());
+  QLineEdit* const boxes[3] = {form_->edtKonyuKingakuJogen, form_->edtShushiPlus, form_->edtShushiMinus};
+  struct Case {
+    int box;
+    const char* text;
+    const char* caption;  // nullptr: accepted, the confirmation comes
+  } cases[] = {
+      {0, "5000円", "購入金額"}, {1, "abc", "収支（プラス）"}, {2, "-5000", "収支（マイナス）"},
+      {0, "５，０００", nullptr}, {1, "5,000", nullptr},        {2, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (QLineEdit* box : boxes) box->clear();
+    boxes[c.box]->setText(QString::fromUtf8(c.text));
+    dialogs_->ClearBoxes();
+    if (c.caption == nullptr) dialogs_->QueueAnswer(platform::MsgResult::No);
+    form_->btnStart->click();
+    ASSERT_EQ(dialogs_->boxes().size(), 1u) << c.text;
+    if (c.caption != nullptr) {
+      EXPECT_EQ(dialogs_->boxes()[0].text, std::string("終了条件の「") + c.caption +
+                                               "」の金額が正しくありません。\r\n"
+                                               "円単位の整数で入力するか、上限を設けないときは空欄にしてください。");
+    } else {
+      EXPECT_NE(dialogs_->boxes()[0].text.find("自動投票を開始します。よろしいですか？"), std::string::npos) << c.text;
+    }
+    EXPECT_TRUE(form_->IsRunFinished()) << c.text;
+    EXPECT_TRUE(form_->btnStart->isEnabled());
+  }
+  // The operator's batch: the refusal goes to the screen log.
+  form_->edtShushiMinus->setText(QStringLiteral("5000円"));
+  form_->SkipConfirmation = true;
+  dialogs_->ClearBoxes();
+  form_->btnStart->click();
+  form_->SkipConfirmation = false;
+  EXPECT_TRUE(dialogs_->boxes().empty());
+  EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_NE(form_->memLog->toPlainText().indexOf(QStringLiteral("終了条件の「収支（マイナス）」の金額が正しくありません。")), -1);
+  // Kept at closing as the amounts the boxes show.
+  form_->edtKonyuKingakuJogen->setText(QStringLiteral("５，０００"));
+  form_->edtShushiPlus->setText(QStringLiteral("1,000"));
+  form_->edtShushiMinus->clear();
+  form_->close();
+  ASSERT_NE(AutoHandleConfig, nullptr);
+  EXPECT_EQ(AutoHandleConfig->KonyuKingakuJogen, 5000);
+  EXPECT_EQ(AutoHandleConfig->ShushiPlus, 1000);
+  EXPECT_EQ(AutoHandleConfig->ShushiMinus, 0);
+}
+
+// Closing the window while a run is on (the title bar, the frame, the operator's schedule: 閉じる
+// is locked then) ends the run as キャンセル does, error boxes back on and no shutdown, then
+// closes. During a wake-up that lets messages through, the wake-up finishes first.
+TEST_F(AutoHandleForm, ClosingDuringARunEndsTheRunFirst) {
+  AddRace("05", 1, 2);
+  for (int h = 1; h <= 2; ++h) AddRunner("05", 1, h);
+  WriteList({Numbered(1)});
+  const fs::path mark = tmp_.path() / "off";
+  std::ofstream(tmp_.path() / "platform.ini") << "[Shell]\r\nShutdownCommand=touch '" << mark.string() << "'\r\n";
+  fs::create_directories(tmp_.path() / "Log");
+  TErrorLog errorLog(tmp_.path());
+  ErrorLog = &errorLog;
+  for (const bool duringWakeUp : {false, true}) {
+    form_.reset();
+    Open();
+    form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    AutoHandleConfig->Shutdown = true;
+    form_->show();
+    dialogs_->QueueAnswer(platform::MsgResult::Yes);
+    form_->btnStart->click();
+    ASSERT_FALSE(form_->IsRunFinished()) << duringWakeUp;
+    ASSERT_FALSE(form_->btnClose->isEnabled());
+    if (duringWakeUp) {
+      bool once = true, closedInside = true;
+      dialogs_->SetOnProcessMessages([&] {
+        if (!once) return;
+        once = false;
+        form_->close();
+        closedInside = !form_->isVisible() || form_->IsRunFinished();
+      });
+      form_->timAutoTimer();
+      dialogs_->SetOnProcessMessages({});
+      EXPECT_FALSE(closedInside);
+    } else {
+      form_->close();
+    }
+    EXPECT_FALSE(form_->isVisible()) << duringWakeUp;
+    EXPECT_TRUE(form_->IsRunFinished()) << duringWakeUp;
+    EXPECT_FALSE(form_->timAuto->isActive());
+    const std::string log = form_->memLog->toPlainText().toStdString();
+    const std::size_t closing = log.find("画面を閉じるため、自動投票を終了します");
+    ASSERT_NE(closing, std::string::npos) << duringWakeUp;
+    EXPECT_NE(log.find("自動投票終了", closing), std::string::npos);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(form_->ScreenLogFile, bytes));
+    EXPECT_NE(platform::SjisToUtf8(bytes).find("自動投票終了"), std::string::npos);
+    EXPECT_FALSE(fs::exists(mark));
+    // Error entries show their box again.
+    dialogs_->ClearBoxes();
+    errorLog.WriteError(-1, "試験", "内容", "");
+    EXPECT_EQ(dialogs_->boxes().size(), 1u) << duringWakeUp;
+  }
+  form_.reset();
+  ErrorLog = nullptr;
+}
+
+}  // namespace

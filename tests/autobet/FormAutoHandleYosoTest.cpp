@@ -263,8 +263,8 @@ TEST_F(AutoHandleYosoForm, RealRunWritesAFilePerRaceWithBets) {
 }
 
 // The pre-check gathers every race of its day in one file, written at its end, with the time
-// bands of publication. A sire name EUC-JP cannot carry fails its race, which leaves nothing of
-// that race in the file.
+// bands of publication. A sire name holding a character no EUC-JP table has costs its race
+// nothing: the character goes out as 〓 and is told in the error log.
 TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
   Config->JVLinkInstalled = true;
   for (int r = 1; r <= 4; ++r) {
@@ -284,18 +284,21 @@ TEST_F(AutoHandleYosoForm, PreCheckWritesOneFileForItsDay) {
 
   const std::string text = FileText(tmp_.path() / "Yoso" / "FLW+20240601+001.xml");
   EXPECT_EQ(Count(text, "<miradelkaime>"), 1U);
-  EXPECT_EQ(Count(text, "202406010504"), 0U);
-  EXPECT_TRUE(text.ends_with("</raceid202406010503>\r\n</miradelkaime>\r\n"));
-  for (const char* id : {"202406010501", "202406010502", "202406010503"}) {
+  EXPECT_TRUE(text.ends_with("</raceid202406010504>\r\n</miradelkaime>\r\n"));
+  for (const char* id : {"202406010501", "202406010502", "202406010503", "202406010504"}) {
     EXPECT_EQ(Count(text, std::string("<raceid") + id + ">"), 1U) << id;
     EXPECT_EQ(Count(text, std::string("</raceid") + id + ">"), 1U) << id;
   }
+  EXPECT_NE(text.find("01 サイアー〓"), std::string::npos);
   // At 10:00 the time line shows 08 and a random minute.
-  EXPECT_EQ(Count(text, "<jikoku>060108"), 3U);
+  EXPECT_EQ(Count(text, "<jikoku>060108"), 4U);
   EXPECT_FALSE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+002.xml"));
   EXPECT_TRUE(form_->YosoWritten);
-  EXPECT_NE(Log().find("東京04Rの投票処理"), std::string::npos);
-  EXPECT_NE(Log().find("投票タスク内で例外エラーが発生"), std::string::npos);
+  EXPECT_NE(Log().find("東京04Rの処理終了"), std::string::npos);
+  EXPECT_EQ(Log().find("投票タスク内で例外エラーが発生"), std::string::npos);
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(log_->GetLogFileName(), bytes));
+  EXPECT_NE(platform::SjisToUtf8(bytes).find("EUC-JPにない文字を〓にしました：U+1F600"), std::string::npos);
 }
 
 // Outside the operator mode the options have no upload tab.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,22 +78,6 @@ TEST(JokenListColumnsTest, HiddenWhileEveryRowShowsAStar) {
   const std::array<int, 11> widths = {48, 48, 48, 72, 64, 64, 64, 48, 40, 64, 56};
   for (std::size_t k = 0; k < kJokenListHideCols.size(); ++k)
     EXPECT_EQ(JokenListColumns()[static_cast<std::size_t>(kJokenListHideCols[k])].width, widths[k]) << k;
-}
-
-TEST(JokenListCoursesTest, CodesOfTickedRowsOnceInOrder) {
-  TAutoHandleJoken joken;
-  JokenListRow a = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "0506"}}));
-  JokenListRow b = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "06057"}}));
-  JokenListRow off = LoadJokenRow(joken, JokenLine({{1, "0"}, {3, "09"}}));
-  JokenListRow odd = LoadJokenRow(joken, JokenLine({{1, "1"}, {3, "x'08"}}));
-  const std::vector<std::string> codes = GetCourseCodes(joken, {a, off, b, odd});
-  EXPECT_EQ(codes, (std::vector<std::string>{"05", "06", "x'", "08"}));
-  std::vector<std::pair<std::string, std::string>> params;
-  // The codes are bound, never part of the text.
-  EXPECT_EQ(GetCourseInClause(codes, params), " AND 競馬場コード IN (:Kaisai1,:Kaisai2,:Kaisai3,:Kaisai4) ");
-  EXPECT_EQ(params[2], (std::pair<std::string, std::string>{":Kaisai3", "x'"}));
-  EXPECT_EQ(GetCourseInClause(GetCourseCodes(joken, {off}), params), "");
-  EXPECT_TRUE(params.empty());
 }
 
 TEST(JokenListLoginTest, TickedLocalRowNeedsRakuten) {
@@ -171,6 +156,85 @@ TEST(JokenListChakujunTest, PendingAndConfirmedPlaces) {
   std::vector<std::pair<int, std::string>> many(12, {1, "同着"});
   const std::string text = ChakujunText(18, many);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A file is read whole before it replaces anything: the first line that fails names itself and
+// why, and no row of the file is handed out; blank lines are no conditions.
+TEST(JokenListFileTest, ReadWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string good = TickedCentralJoken(1, 1);
+  const std::string crlf = "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int rows;          // rows handed out when read whole
+    int failedLine;    // 0: read whole
+    const char* reason;  // the start of the reason
+  } cases[] = {
+      {"whole", good + crlf + good + crlf, 2, 0, ""},
+      {"blank lines", good + crlf + crlf + "  " + crlf + good, 2, 0, ""},
+      {"short line", good + crlf + "x,1,9" + crlf + good + crlf, 0, 2, "項目の数（3）が条件の形式に合いません"},
+      {"out of range", good + crlf + good + crlf + JokenLine({{4, "256"}}) + crlf, 0, 3, "範囲を超えた値の項目があります"},
+      {"not Shift-JIS", good + crlf + "ab\x81" + crlf + good, 0, 2, "Shift-JIS として読めない文字があります（"},
+  };
+  for (const Case& c : cases) {
+    const auto file = dir.path() / (std::string(c.name) + ".dat");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    TAutoHandleJoken joken;
+    const JokenFileRead read = ReadJokenFile(joken, file);
+    EXPECT_EQ(read.Ok(), c.failedLine == 0) << c.name;
+    EXPECT_EQ(static_cast<int>(read.rows.size()), c.rows) << c.name;
+    EXPECT_EQ(read.failedLine, c.failedLine) << c.name;
+    EXPECT_TRUE(read.reason.starts_with(c.reason)) << c.name << ": " << read.reason;
+  }
+  // A missing file is an empty list; a folder is no file.
+  TAutoHandleJoken joken;
+  EXPECT_TRUE(ReadJokenFile(joken, dir.path() / "missing.dat").Ok());
+  const JokenFileRead folder = ReadJokenFile(joken, dir.path());
+  EXPECT_FALSE(folder.Ok());
+  EXPECT_EQ(folder.failedLine, 0);
+  EXPECT_EQ(folder.reason, "ファイルを開けないか、読み込めません");
+}
+
+// A stop limit is an amount or nothing: what the box shows as a number is read as that number,
+// anything else is refused rather than read as "no limit".
+TEST(StopLimitTest, WholeAmountsOrRefused) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> amount;
+  } cases[] = {
+      {"", 0},
+      {"  ", 0},
+      {"\u3000", 0},
+      {"0", 0},
+      {"5000", 5000},
+      {" 5000 ", 5000},
+      {"+100", 100},
+      {"5,000", 5000},
+      {"1,000,000", 1000000},
+      {"５０００", 5000},
+      {"５，０００", 5000},
+      {"５,000", 5000},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"5000円", std::nullopt},
+      {"-5000", std::nullopt},
+      {"1.5", std::nullopt},
+      {"abc", std::nullopt},
+      {"5 000", std::nullopt},
+      {"50,00", std::nullopt},
+      {"5,0000", std::nullopt},
+      {",500", std::nullopt},
+      {"1234,567", std::nullopt},
+      {"1,234,5,6", std::nullopt},
+      {"5,000,", std::nullopt},
+      {"+", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadStopLimit(c.text), c.amount) << c.text;
 }
 
 }  // namespace
