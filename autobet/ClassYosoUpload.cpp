@@ -15,6 +15,7 @@
 #include "core/UnitInetUtility.h"
 #include "platform/DataProtection.h"
 #include "platform/DialogService.h"
+#include "platform/NetworkLimits.h"
 #include "platform/UserKeyStore.h"
 
 namespace fs = std::filesystem;
@@ -43,14 +44,15 @@ std::string Message(CURLcode code, const char* buffer) {
 }
 
 // The options every request of an upload shares.
-void Prepare(CURL* h, const YosoFtpAccount& account, long connectTimeoutMs, long timeoutMs, char* error) {
+void Prepare(CURL* h, const YosoFtpAccount& account, const platform::NetworkLimits& limits, long timeoutMs,
+             char* error) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(h, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
   curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 0L);
   curl_easy_setopt(h, CURLOPT_USERNAME, account.User.c_str());
   curl_easy_setopt(h, CURLOPT_PASSWORD, account.Password.c_str());
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+  platform::ApplyNetworkLimits(h, limits);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
@@ -119,34 +121,36 @@ bool TYosoUpload::UploadYosoFile(const fs::path& folder, const std::string& name
   }
   std::unique_ptr<CURL, EasyDeleter> curl(CurlReady() ? curl_easy_init() : nullptr);
   if (!curl) {
+    connectFailed_ = true;
     fail(kConnectFailure, "libcurl could not start");
-    fail(kTransferFailure, "libcurl could not start");
     return false;
   }
   CURL* h = curl.get();
   char error[CURL_ERROR_SIZE] = {};
-  Prepare(h, Account, ConnectTimeoutMs, TimeoutMs, error);
+  Prepare(h, Account, Limits, TimeoutMs, error);
   const bool hostOk = PlainHost(Account.Host);
   const std::string root = "ftp://" + Account.Host + "/";
 
-  // Connect and log in first; the handle keeps the connection for the transfer.
+  // Connect and log in first; the handle keeps the connection for the transfer. One fault is
+  // one report: without a connection the transfer is not tried, so it cannot fail a second time.
   if (!hostOk) {
+    connectFailed_ = true;
     fail(kConnectFailure, "FTPサーバが設定されていません");
-  } else {
-    curl_easy_setopt(h, CURLOPT_URL, root.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    const CURLcode connected = curl_easy_perform(h);
-    if (connected != CURLE_OK) fail(kConnectFailure, Message(connected, error));
+    return false;
+  }
+  curl_easy_setopt(h, CURLOPT_URL, root.c_str());
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  const CURLcode connected = curl_easy_perform(h);
+  if (connected != CURLE_OK) {
+    connectFailed_ = true;
+    fail(kConnectFailure, Message(connected, error));
+    return false;
   }
 
   error[0] = '\0';
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen((folder / name).c_str(), "rb"));
   if (!file) {
     fail(kTransferFailure, (folder / name).string() + ": " + std::generic_category().message(errno));
-    return false;
-  }
-  if (!hostOk) {
-    fail(kTransferFailure, "FTPサーバが設定されていません");
     return false;
   }
   std::error_code ec;
@@ -183,12 +187,16 @@ int TYosoUpload::UploadTodayFiles(TYosoXml& xml) {
   }
   std::sort(names.begin(), names.end());
   int sent = 0;
+  connectFailed_ = false;
   for (const std::string& name : names) {
     bool onServer = xml.IsYosoFileUploaded(name);
     if (!onServer && UploadYosoFile(folder, name, xml)) {
       onServer = true;
       ++sent;
     }
+    // A server that cannot be reached for one file cannot for the next: one report, and the
+    // files left are sent by the next upload.
+    if (connectFailed_) break;
     // Only a file that reached the server is marked done; the others are sent again next time.
     if (onServer) fs::rename(folder / name, folder / (name + ".done"), ec);
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/NetworkLimits.h"
 #include "platform/UserFolders.h"
 
 class TYosoXml;
@@ -38,12 +39,13 @@ class TYosoUpload {
   void WriteAccount(const YosoFtpAccount& account) const;
 
   // Connects and stores folder/name on the server as "/" + name; on success the name joins
-  // `xml.UploadedYosoFiles`. A failed connection is reported (kConnectFailure) and the transfer
-  // is still attempted, as on a connection that was already open; a failed transfer is reported
-  // (kTransferFailure). Answers whether the file arrived.
+  // `xml.UploadedYosoFiles`. Each fault is reported once: a failed connection or login
+  // (kConnectFailure) ends the upload of the file, a failed transfer after a good connection is
+  // kTransferFailure. Answers whether the file arrived.
   bool UploadYosoFile(const std::filesystem::path& folder, const std::string& name, TYosoXml& xml);
   // Every FLW file of `xml`'s folder dated today that is not yet uploaded; each file that is on
-  // the server is renamed to its name + ".done". Answers the number of files sent.
+  // the server is renamed to its name + ".done". A failed connection ends the run (the files
+  // left wait for the next upload). Answers the number of files sent.
   int UploadTodayFiles(TYosoXml& xml);
 
   // The windows' report of a failure: an error entry (-999, the caption as the process, the
@@ -58,9 +60,12 @@ class TYosoUpload {
   // The account used; read from the store when the upload begins unless set.
   YosoFtpAccount Account;
   bool AccountSet = false;
-  long ConnectTimeoutMs = 15'000;
+  // A server that does not answer, or stops answering, ends the upload of the file within these
+  // limits; TimeoutMs bounds the whole of it.
+  platform::NetworkLimits Limits;
   long TimeoutMs = 120'000;
 
  private:
   std::filesystem::path userFolder_;
+  bool connectFailed_ = false;
 };

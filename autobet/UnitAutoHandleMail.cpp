@@ -18,6 +18,7 @@
 #include "core/UnitInetUtility.h"
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
+#include "platform/NetworkLimits.h"
 #include "platform/PlatformIni.h"
 
 namespace {
@@ -252,7 +253,9 @@ std::string TAutoHandleMail::Transfer(const Attempt& how, const std::string& ser
   curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(h, CURLOPT_READDATA, &upload);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  platform::NetworkLimits limits;
+  limits.ConnectTimeoutMs = ConnectTimeoutMs;
+  platform::ApplyNetworkLimits(h, limits);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, TimeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   char error[CURL_ERROR_SIZE] = {};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/NetworkLimits.h"
 
 class TAutoHandleConfig;
 
@@ -58,8 +59,9 @@ class TAutoHandleMail {
   std::function<void(const std::string&)> AddLog;
   // Certificates to trust instead of the system's (a test server's); empty for the system's.
   std::string CaFile;
-  // Time for the connection and for a whole attempt.
-  long ConnectTimeoutMs = 30'000;
+  // Time for the connection and for a whole attempt; a server silent for the shared stall limit
+  // (platform/NetworkLimits.h) ends the attempt sooner.
+  long ConnectTimeoutMs = platform::NetworkLimits{}.ConnectTimeoutMs;
   long TimeoutMs = 120'000;
 
   // What SendMail reads of the run and the settings.

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/NetworkLimits.h"
+
 bool CurlReady() {
   static std::once_flag once;
   static CURLcode result = CURLE_FAILED_INIT;
@@ -102,7 +104,10 @@ bool THttpEx::Fetch() {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!CaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, CaFile.c_str());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  // A server that stalls ends the fetch long before the total limit.
+  platform::NetworkLimits limits;
+  limits.ConnectTimeoutMs = ConnectTimeoutMs;
+  platform::ApplyNetworkLimits(handle, limits);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, TimeoutMs);
   // Refuses an announced length over the limit before any of it arrives; the write callback
   // stops a body that announces none.

@@ -15,7 +15,7 @@ bool CurlReady();
 
 class THttpEx {
  public:
-  static constexpr long kDefaultConnectTimeoutMs = 30'000;
+  static constexpr long kDefaultConnectTimeoutMs = 10'000;  // the program's shared connect limit
   static constexpr long kDefaultTimeoutMs = 300'000;
   static constexpr std::size_t kDefaultMaxBodySize = 64u * 1024u * 1024u;
 
@@ -48,7 +48,8 @@ class THttpEx {
   std::string TransferError;
 
   // Fetches URL into Body and Stream: 0 on success, -900 on failure (nothing read, a transfer
-  // error, a time-out, a body over the limit).
+  // error such as fewer bytes than the announced length or a broken chunk, a time-out, a body
+  // over the limit). Success says nothing of the HTTP status: read ResponseCode.
   int Get();
   // The transfer part of Get: true when bytes were read and the transfer ended without error.
   bool Fetch();

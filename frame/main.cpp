@@ -15,6 +15,7 @@
 #include "indices/FormSisuExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/CoreDumps.h"
 #include "platform/PlatformIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramLock.h"
@@ -38,6 +39,8 @@ void RemoveInterruptedWrites(const std::filesystem::path& home) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything reads a password or a betting code: no core file may hold them in clear.
+  platform::KeepSecretsOutOfCoreDumps();
   TFenlowApplication app(argc, argv);
   // Qt has set the C library's locale from the environment: numbers keep "." as their decimal
   // point whatever the user's locale says, in files and on the screens alike.

@@ -90,8 +90,14 @@ class TDownload {
   int DownloadJob(const std::string& jobCode, platform::Date first, platform::Date last);
   int DownloadMiradelReal(const std::string& jobCode);
   int DownloadMiradelKako(const std::string& jobCode, platform::Date first, platform::Date last);
-  // GET of the URL into the file: 0 saved, -900 no reply or a failure, -9000..-9009 refusals.
-  int DownloadToTemp(const std::string& jobName, const std::string& url, const std::filesystem::path& file);
+  // GET of the URL into the file: 0 saved, -900 no reply, a status other than 200 or a failure,
+  // -9000..-9009 refusals. With `rowsEndWithLineEnd` the bytes after the reply's last line end
+  // are a cut row: dropped and logged.
+  int DownloadToTemp(const std::string& jobName, const std::string& url, const std::filesystem::path& file,
+                     bool rowsEndWithLineEnd = false);
+  // The reply rows of the job code's index each end with a line end (MVN), so that a last line
+  // without one is a cut row.
+  static bool RowsEndWithLineEnd(std::string_view jobCode);
   // The splitter of the job code's index (MVN, ZRN, PLX, QXI); -999 for another index.
   int SeparateFile(const std::string& jobCode);
 

@@ -133,7 +133,8 @@ int TDownload::DownloadMiradelKako(const std::string& jobCode, platform::Date fi
 int TDownload::DownloadMiradel(const std::string& jobCode, bool past, platform::Date first, platform::Date last) {
   int answer = 0;
   try {
-    answer = DownloadToTemp(JobName, MiradelUrl(jobCode, past, first, last), TempFile(jobCode));
+    answer = DownloadToTemp(JobName, MiradelUrl(jobCode, past, first, last), TempFile(jobCode),
+                            RowsEndWithLineEnd(jobCode));
     switch (answer) {
       case -9000:
       case -9001:
@@ -158,7 +159,10 @@ int TDownload::DownloadMiradel(const std::string& jobCode, bool past, platform::
   return answer;
 }
 
-int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url, const std::filesystem::path& file) {
+bool TDownload::RowsEndWithLineEnd(std::string_view jobCode) { return jobCode.substr(0, 3) == "MVN"; }
+
+int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url, const std::filesystem::path& file,
+                              bool rowsEndWithLineEnd) {
   platform::WaitCursor wait;
   platform::ProcessMessages();
   struct After {
@@ -172,10 +176,18 @@ int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url
       platform::PlatformIni ini(programDir_);
       ini.Load();
       http.CaFile = ini.NetCaFile().string();
-      if (http.Get() != 0) {
+      const bool read = http.Get() == 0;
+      // Only a 200 reply carries the service's answer. Any other status is a page of the server
+      // or of something between (a 503 while it is busy, a 404 with HTML); its bytes are neither
+      // an answer of the service nor rows, so nothing of it is saved. The "Internal Server Error"
+      // marker of data not ready keeps its meaning on a 500 page, where that text usually comes.
+      const bool notReady = read && http.ResponseCode == 500 &&
+                            http.Body.find("Internal Server Error") != std::string::npos;
+      if (!read || (http.ResponseCode != 200 && !notReady)) {
         AddLog("　" + jobName + " ダウンロード処理エラー");
         return -900;
       }
+      if (notReady) return -9004;
       body = std::move(http.Body);
     }
     const std::size_t mark = body.find("RETURN=");
@@ -187,6 +199,18 @@ int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url
       return -(9000 + d);
     }
     if (body.find("Internal Server Error") != std::string::npos) return -9004;
+    // Where every row ends with a line end, bytes after the last line end are a row the
+    // connection cut off: split as a whole row it would keep the first horses' values and lose
+    // the rest without a word. A cut that the transfer notices (fewer bytes than announced, a
+    // broken chunk) has already failed the GET above.
+    if (rowsEndWithLineEnd) {
+      const std::size_t lastEnd = body.find_last_of("\r\n");
+      const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+      if (whole < body.size()) {
+        AddLog("　" + jobName + " 最終行が途中で切れているため取り込みません");
+        body.resize(whole);
+      }
+    }
     std::vector<std::string> lines;
     SplitRawLines(body, lines);
     std::string error;

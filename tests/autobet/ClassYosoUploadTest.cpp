@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,7 +47,7 @@ class YosoUploadTest : public ::testing::Test {
     TYosoUpload upload(dir_ / "user");
     upload.Account = {"127.0.0.1:" + std::to_string(ftp_ ? ftp_->Port() : ClosedPort()), "yoso", password};
     upload.AccountSet = true;
-    upload.ConnectTimeoutMs = 5000;
+    upload.Limits.ConnectTimeoutMs = 5000;
     upload.TimeoutMs = 20000;
     upload.OnFailure = [this](const std::string& caption, const std::string&) { failures_.push_back(caption); };
     return upload;
@@ -105,9 +106,10 @@ TEST_F(YosoUploadTest, YesterdaysFilesAreNeitherSentNorMoved) {
   EXPECT_TRUE(fs::exists(server_.path() / "FLW+20240601+001.xml"));
 }
 
-// A refused connection (nothing listens, or the login is refused) reports the connection
-// failure and then the failed transfer; a refused transfer reports only the transfer. The file
-// keeps its name, so the next upload sends it.
+// One report per fault: a refused connection (nothing listens, or the login is refused) reports
+// the connection only, and ends the run there rather than failing again for the next file; a
+// refused transfer reports the transfer, for each file. The files keep their names, so the next
+// upload sends them.
 TEST_F(YosoUploadTest, RefusedConnectionAndTransferKeepTheFile) {
   struct Case {
     const char* what;
@@ -117,9 +119,9 @@ TEST_F(YosoUploadTest, RefusedConnectionAndTransferKeepTheFile) {
     std::vector<std::string> failures;
   };
   const std::vector<Case> cases{
-      {"nothing listens", false, {}, "secret", {TYosoUpload::kConnectFailure, TYosoUpload::kTransferFailure}},
-      {"login refused", true, {}, "wrong", {TYosoUpload::kConnectFailure, TYosoUpload::kTransferFailure}},
-      {"store refused", true, {"--read-only"}, "secret", {TYosoUpload::kTransferFailure}},
+      {"nothing listens", false, {}, "secret", {TYosoUpload::kConnectFailure}},
+      {"login refused", true, {}, "wrong", {TYosoUpload::kConnectFailure}},
+      {"store refused", true, {"--read-only"}, "secret", {TYosoUpload::kTransferFailure, TYosoUpload::kTransferFailure}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,14 +130,33 @@ TEST_F(YosoUploadTest, RefusedConnectionAndTransferKeepTheFile) {
     if (c.serve && !Start(c.options)) GTEST_SKIP() << "pyftpdlib is not installed";
     TempDir program;
     TYosoXml xml(program.path());
-    const fs::path file = Write(xml);
+    const std::vector<fs::path> files{Write(xml), Write(xml)};
     TYosoUpload upload = Uploader(c.password);
     EXPECT_EQ(upload.UploadTodayFiles(xml), 0);
     EXPECT_EQ(failures_, c.failures);
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(file.string() + ".done"));
+    for (const fs::path& file : files) {
+      EXPECT_TRUE(fs::exists(file));
+      EXPECT_FALSE(fs::exists(file.string() + ".done"));
+    }
     EXPECT_TRUE(xml.UploadedYosoFiles.empty());
   }
+}
+
+// A server that accepts the connection and never says a word ends the upload within the stall
+// limit (lowered here to two seconds) with one report, not at the total limit.
+TEST_F(YosoUploadTest, SilentServerEndsWithinTheStallLimit) {
+  if (!Start({"--silent"})) GTEST_SKIP() << "pyftpdlib is not installed";
+  TYosoXml xml(dir_.path());
+  const fs::path file = Write(xml);
+  TYosoUpload upload = Uploader();
+  upload.Limits.StallSeconds = 2;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(upload.UploadTodayFiles(xml), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.5);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(failures_, std::vector<std::string>{TYosoUpload::kConnectFailure});
+  EXPECT_TRUE(fs::exists(file));
 }
 
 // The account lives in the key store; the password only protected, and a clear one from

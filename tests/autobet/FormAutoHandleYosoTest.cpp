@@ -137,8 +137,8 @@ TEST_F(AutoHandleYosoForm, WritingNeedsTheOperatorModeAndReportsAShortList) {
             "10時00分 2024年06月01日の予想ファイルが正しく作成されませんでした。\n10時00分 外部指数なし");
 }
 
-// The upload button: a connection that cannot be made gives the connection box and then the
-// transfer box, each with its error entry; the button is usable again afterwards.
+// The upload button: a connection that cannot be made gives the connection box alone, with its
+// error entry (no transfer is tried without a connection); the button is usable again afterwards.
 TEST_F(AutoHandleYosoForm, UploadFailureBoxes) {
   Open(true);
   form_->BeginYosoXml();
@@ -147,15 +147,14 @@ TEST_F(AutoHandleYosoForm, UploadFailureBoxes) {
   ASSERT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
   dialogs_->ClearBoxes();
   form_->btnUploadClick();
-  ASSERT_EQ(dialogs_->boxes().size(), 2U);
+  ASSERT_EQ(dialogs_->boxes().size(), 1U);
   EXPECT_EQ(dialogs_->boxes()[0].text, TYosoUpload::kConnectFailure);
-  EXPECT_EQ(dialogs_->boxes()[1].text, TYosoUpload::kTransferFailure);
   EXPECT_TRUE(form_->btnUpload->isEnabled());
   EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
   const std::string log = LogText();
   EXPECT_NE(log.find("エラー : -999"), std::string::npos);
   EXPECT_NE(log.find("処理 : ＦＴＰサーバ接続で例外発生"), std::string::npos);
-  EXPECT_NE(log.find("処理 : ＦＴＰアップロードで例外発生"), std::string::npos);
+  EXPECT_EQ(log.find("処理 : ＦＴＰアップロードで例外発生"), std::string::npos);
 }
 
 // The account entered in the options dialog (its tab in operator mode only) is what the upload
@@ -208,7 +207,8 @@ TEST_F(AutoHandleYosoForm, AutomaticUploadOfAScheduledRunShowsNoBox) {
   dialogs_->ClearBoxes();
   form_->WriteYosoXml(false, platform::Clock::Today(), "");
   EXPECT_TRUE(dialogs_->boxes().empty());
-  EXPECT_NE(Log().find("10:00:00 ＦＴＰサーバ接続で例外発生\n10:00:00 ＦＴＰアップロードで例外発生"), std::string::npos);
+  EXPECT_NE(Log().find("10:00:00 ＦＴＰサーバ接続で例外発生"), std::string::npos);
+  EXPECT_EQ(Log().find("ＦＴＰアップロードで例外発生"), std::string::npos);
   EXPECT_TRUE(fs::exists(tmp_.path() / "Yoso" / "FLW+20240601+001.xml"));
 }
 

@@ -64,12 +64,24 @@ TEST_F(UnitInetUtility, LargeBodiesArriveWhole) {
 }
 
 TEST_F(UnitInetUtility, ErrorPagesAreBodiesForTheCallerToJudge) {
-  ASSERT_EQ(Get("/status/404"), 0);
-  EXPECT_EQ(http_.Body, "<html>404 page</html>");
-  ASSERT_EQ(Get("/status/401"), 0);
-  EXPECT_EQ(http_.Body, "<html>401 page</html>");
-  ASSERT_EQ(Get("/status/500"), 0);
-  EXPECT_EQ(http_.Body, "<html>500 page</html>");
+  for (long status : {404L, 401L, 500L, 503L}) {
+    ASSERT_EQ(Get("/status/" + std::to_string(status)), 0) << status;
+    EXPECT_EQ(http_.Body, "<html>" + std::to_string(status) + " page</html>");
+    EXPECT_EQ(http_.ResponseCode, status);
+  }
+  ASSERT_EQ(Get("/text"), 0);
+  EXPECT_EQ(http_.ResponseCode, 200);
+}
+
+TEST_F(UnitInetUtility, FewerBytesThanAnnouncedFailTheGet) {
+  for (const char* route : {"/short/10", "/short/200000"}) {
+    EXPECT_EQ(Get(route), -900) << route;
+    EXPECT_TRUE(http_.Body.empty()) << route;
+    EXPECT_FALSE(http_.TransferError.empty()) << route;
+    // What did arrive stays readable for a diagnosis.
+    const std::size_t size = std::stoul(std::string(route).substr(7));
+    EXPECT_TRUE(http_.Stream == Pattern(size)) << route;
+  }
 }
 
 TEST_F(UnitInetUtility, SecondGetHoldsNothingOfTheFirst) {

@@ -9,12 +9,14 @@ Options:
   --root DIR         the user's home (required)
   --auth USER:PASS   the user's credentials (required)
   --read-only        the user may list and read but not store: every STOR is refused with 550
+  --silent           accepts connections and never sends a byte (no greeting): a stalled server
 Prints NOFTP when pyftpdlib is not installed.
 """
 
 import argparse
 import logging
 import os
+import socket
 import sys
 import threading
 
@@ -37,13 +39,32 @@ except ImportError:
         sys.exit(0)
 
 
+def serve_silently():
+    listener = socket.create_server(("127.0.0.1", 0))
+    print(listener.getsockname()[1], flush=True)
+    held = []  # the accepted connections stay open, unanswered
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            held.append(connection)
+
+    threading.Thread(target=accept, daemon=True).start()
+    threading.Timer(120, lambda: os._exit(0)).start()
+    sys.stdin.read()
+    os._exit(0)
+
+
 def main():
     logging.disable(logging.CRITICAL)
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--auth", required=True)
     parser.add_argument("--read-only", action="store_true")
+    parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
+    if args.silent:
+        serve_silently()
 
     user, password = (args.auth.split(":", 1) + [""])[:2]
     authorizer = DummyAuthorizer()

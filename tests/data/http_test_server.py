@@ -13,6 +13,7 @@ Routes:
   /text              a short Shift-JIS body
   /size/N            N bytes (byte i is i % 251) with Content-Length
   /chunked/N         the same bytes in chunks, with no Content-Length
+  /short/N           N bytes with a Content-Length 100 above N, then the connection is closed
   /zeros             a body with zero bytes inside
   /status/N          status N with a small page (401 also asks for a login)
   /empty             200 with no body
@@ -86,6 +87,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = data[start:start + 65536]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
             self.wfile.write(b"0\r\n\r\n")
+        elif route == "short":
+            data = pattern(int(arg))
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data) + 100))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(data)
+            self.wfile.flush()
+            self.close_connection = True
         elif route == "zeros":
             self.send_body(b"ab\x00cd\x00\x00ef")
         elif route == "status":

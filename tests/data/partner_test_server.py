@@ -11,6 +11,13 @@ Every request's path and query is appended as one line to DIR/requests.txt befor
 sent. The two download paths answer the bytes of DIR/<real|past>-<sh>-<bc>.txt, read at each
 request (sh and bc from the query); a reply file that does not exist answers an empty body. Any
 other path answers 404.
+
+Two optional files beside a reply file change how it is sent:
+  <reply name without .txt>.status   the HTTP status to answer instead of 200
+  <reply name without .txt>.cut      "close": the body without Content-Length, then the connection
+                                     is closed (a cut the client cannot see); "short": a
+                                     Content-Length 100 bytes above the body, then the connection
+                                     is closed (a cut the client can see)
 """
 
 import os
@@ -48,7 +55,28 @@ class PartnerHandler(base.Handler):
         if os.path.isfile(path):
             with open(path, "rb") as f:
                 body = f.read()
-        self.send_body(body)
+        stem = path[:-len(".txt")]
+        status = int(read_text(stem + ".status") or "200")
+        cut = read_text(stem + ".cut")
+        if cut in ("close", "short"):
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            if cut == "short":
+                self.send_header("Content-Length", str(len(body) + 100))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.send_body(body, status)
+
+
+def read_text(path):
+    if not os.path.isfile(path):
+        return ""
+    with open(path, "r", encoding="ascii") as f:
+        return f.read().strip()
 
 
 def main():

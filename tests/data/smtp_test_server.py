@@ -14,6 +14,7 @@ Options:
   --implicit-tls     with --tls: TLS from the first byte instead of STARTTLS
   --auth USER:PASS   require AUTH (PLAIN or LOGIN) with these credentials
   --refuse N         answer the first N DATA commands with 451
+  --stall-mail       read MAIL FROM and never answer it: a server gone silent mid-dialogue
   --port N           bind this port instead of one the system chooses; prints NOPORT when it
                      cannot
 Prints NOSMTP when aiosmtpd is not installed.
@@ -66,6 +67,11 @@ class Handler:
         return "250 OK"
 
 
+class StallingHandler(Handler):
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        await asyncio.Event().wait()
+
+
 def main():
     # Refused clients and test-only settings are what the tests are about, not news.
     logging.disable(logging.CRITICAL)
@@ -77,6 +83,7 @@ def main():
     parser.add_argument("--auth")
     parser.add_argument("--refuse", type=int, default=0)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--stall-mail", action="store_true")
     args = parser.parse_args()
 
     context = None
@@ -93,7 +100,7 @@ def main():
             and auth_data.password.decode() == password
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
-    handler = Handler(args.out, args.refuse)
+    handler = (StallingHandler if args.stall_mail else Handler)(args.out, args.refuse)
     starttls = context is not None and not args.implicit_tls
 
     def factory():

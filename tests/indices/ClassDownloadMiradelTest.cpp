@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,108 @@ TEST_F(PartnerDownload, EachReplyGivesItsCode) {
   Reply("real-zor-101.txt", "RETURN=");
   EXPECT_EQ(download->DownloadMiradelReal("ZRNJRA"), -900);
   EXPECT_NE(ErrorLogText().find("ミラデルＷＥＢからのリアルタイムデータのダウンロード処理"), std::string::npos);
+}
+
+// A deterministic stand-in for random bytes.
+std::string Noise(std::size_t n) {
+  std::mt19937 engine(53);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+TEST_F(PartnerDownload, ARepliedStatusOtherThan200IsADownloadError) {
+  Serve();
+  struct Case {
+    const char* status;
+    std::string body;
+    int answer;
+  };
+  const Case table[] = {
+      {"503", "<html><h1>Service Unavailable</h1></html>", -900},
+      {"404", "<html><body>Not Found</body></html>", -900},
+      {"502", Noise(64 * 1024), -900},
+      {"503", std::string(4096, '\0'), -900},
+      // A row-like body does not make an error page an answer.
+      {"404", "S,2024050105010211,60.5,x,55\r\n", -900},
+      // The service's page for data that is not ready yet.
+      {"500", "<title>500 Internal Server Error</title>", -9004},
+  };
+  download->JobName = "MVNJRA";
+  for (const Case& c : table) {
+    lines.clear();
+    Reply("real-morv-101.txt", c.body);
+    Reply("real-morv-101.status", c.status);
+    EXPECT_EQ(download->DownloadJobs({"MVNJRA"}, {}, {}), c.answer) << c.status;
+    EXPECT_EQ(download->LastResult, c.answer) << c.status;
+    EXPECT_EQ(Logged("　MVNJRA ダウンロード処理エラー"), c.answer == -900) << c.status;
+    if (c.answer == -9004) EXPECT_TRUE(Logged("データ未アップエラー\r\n対象データが準備できていません。"));
+    EXPECT_FALSE(Logged("MVNJRA　ダウンロード完了")) << c.status;
+    EXPECT_FALSE(Logged("MVNJRAリアルタイムデータの認証ＯＫ")) << c.status;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "MVNJRA")) << c.status;
+  }
+  EXPECT_EQ(Requests().size(), std::size(table));
+}
+
+TEST_F(PartnerDownload, GarbageWithStatus200ImportsNothing) {
+  Serve();
+  download->JobName = "MVNJRA";
+  for (const std::string& body : {Noise(64 * 1024), std::string(4096, '\0')}) {
+    lines.clear();
+    Reply("real-morv-101.txt", body);
+    download->DownloadJobs({"MVNJRA"}, {}, {});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "MVNJRA"));
+  }
+}
+
+TEST_F(PartnerDownload, ACutReplyIsNeverSplitAsWhole) {
+  Serve();
+  struct Case {
+    const char* job;
+    const char* reply;
+    const char* body;
+    const char* cut;
+    int answer;
+    const char* dayLines;  // the day file of 2024-05-01, empty when none is written
+  };
+  const Case table[] = {
+      // Every MVN row ends with a line end: the bytes after the last one are a cut row.
+      {"MVNJRA", "real-morv-101", "S,2024050105010211,60.5,x,55\r\nS,2024050105010212,48.0,x,5", "close", 0,
+       "S202405010511 60.5 55.0"},
+      {"MVNJRA", "real-morv-101", "S,2024050105010211,60.5,x,55\r\nS,2024050105010212,4", "close", 0,
+       "S202405010511 60.5 55.0"},
+      {"MVNJRA", "real-morv-101", "S,2024050105010211,60.5,x,55", "close", 0, ""},
+      // A whole reply sent the same way is taken whole.
+      {"MVNJRA", "real-morv-101", "S,2024050105010211,60.5,x,55\r\nS,2024050105010212,48.0,x,5\n", "close", 0,
+       "S202405010511 60.5 55.0|S202405010512 48.0  5.0"},
+      // Fewer bytes than announced: the transfer fails, nothing is saved.
+      {"MVNJRA", "real-morv-101", "S,2024050105010211,60.5,x,55\r\nS,2024050105010212,48.0,x,5\r\n", "short", -900,
+       ""},
+      {"ZRNJRA", "real-zor-101", "2024050105010201,1,0,2,0,3\r\n2024050105010202,1,0", "short", -900, ""},
+  };
+  for (const Case& c : table) {
+    const std::string what = std::string(c.cut) + " " + c.body;
+    lines.clear();
+    std::filesystem::remove_all(dir.path() / "Data");
+    Reply(std::string(c.reply) + ".txt", c.body);
+    Reply(std::string(c.reply) + ".cut", c.cut);
+    download->JobName = c.job;
+    EXPECT_EQ(download->DownloadJobs({c.job}, {}, {}), c.answer) << what;
+    const bool dropped = std::string(c.body).find_last_of("\r\n") != std::strlen(c.body) - 1;
+    EXPECT_EQ(Logged("　" + std::string(c.job) + " 最終行が途中で切れているため取り込みません"),
+              c.answer == 0 && dropped)
+        << what;
+    EXPECT_EQ(Logged("　" + std::string(c.job) + " ダウンロード処理エラー"), c.answer == -900) << what;
+    std::string day;
+    const auto file = Day(c.job, "2024", "0501");
+    if (std::filesystem::exists(file)) {
+      std::vector<std::string> written;
+      ReadRawLines(file, written);
+      for (const std::string& l : written) day += (day.empty() ? "" : "|") + l.substr(0, 23);
+    }
+    EXPECT_EQ(day, c.dayLines) << what;
+    std::filesystem::remove(replies / (std::string(c.reply) + ".cut"));
+  }
 }
 
 TEST_F(PartnerDownload, TheCatalogueNamesTheJobsItKnows) {
