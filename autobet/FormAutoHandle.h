@@ -116,7 +116,6 @@ class TfrmAutoHandle : public QWidget {
   // The finishing order for a race's result mail; the steps go to the screen log.
   std::string GetChakujunText(const std::string& keibajoCode, int raceNo, platform::Date raceDate, int starters);
   int GetChokuzenSisu(const std::string& keibajoCode);
-  bool IsCancelRequested() const { return cancel_; }
   bool IsRunFinished() const { return finished_; }
   // Whether a wake-up of the run is in progress (it lets messages through while it waits).
   bool InWakeUp() const { return inWakeUp_; }
@@ -160,11 +159,6 @@ class TfrmAutoHandle : public QWidget {
   std::vector<std::string> BlogLines, GALines;
   // 0, or the warning and -900 when the hit-judging interval is 0 minutes.
   int CheckTekichuHanteiSpan();
-  // The live-data fetches with their retries: the last attempt's result (0 success).
-  int GetSokuhoDataJRA(platform::Date day);
-  int GetSokuhoDataNAR(platform::Date day);
-  int GetSokuhoOddsJRA(const std::string& course, int raceNo, platform::Date day);
-  int GetSokuhoOddsNAR(const std::string& course, int raceNo, platform::Date day);
   // Whether the race table holds a central race on the day.
   bool ExistsJraRace(platform::Date day) const;
   // A refusal of the start or the pre-check: a warning box, or while the batch flag is set (a

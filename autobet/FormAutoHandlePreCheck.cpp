@@ -1,6 +1,6 @@
 // The pre-check of the automatic-betting window (every matching race of a day composed and
-// logged at once, nothing voted or mailed), the live-data fetches with their retries, and the
-// operator's batch of two pre-checks and the day's run.
+// logged at once, nothing voted or mailed) and the operator's batch of two pre-checks and the
+// day's run.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,13 +17,10 @@
 #include "autobet/FormAutoHandle.h"
 #include "autobet/ClassAutoHandleRun.h"
 #include "autobet/FormDateInput.h"
-#include "autobet/UnitAutoHandleFetch.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitMainFrame.h"
-#include "import/FormJVLink.h"
-#include "import/FormNVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
@@ -40,15 +37,6 @@ std::string DateText(platform::Date d, const char* format) {
   std::snprintf(text, sizeof text, format, static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                 static_cast<unsigned>(d.day()));
   return text;
-}
-
-AutoHandleFetchRetry RetrySettings() {
-  AutoHandleFetchRetry retry;
-  if (AutoHandleConfig != nullptr) {
-    retry.RetryCount = AutoHandleConfig->TsushinRetryCount;
-    retry.RetryWaitTime = AutoHandleConfig->RetryWaitTime;
-  }
-  return retry;
 }
 
 // The controls a pre-check locks while it runs.
@@ -75,32 +63,6 @@ int TfrmAutoHandle::CheckTekichuHanteiSpan() {
     return -900;
   }
   return 0;
-}
-
-int TfrmAutoHandle::GetSokuhoDataJRA(platform::Date day) {
-  return FetchWithRetries(RetrySettings(), "中央競馬　速報データ取得のリトライ ",
-                          [day] { return EnsureFrmJVLink()->RequestSokuhoInfo(day); },
-                          [this](const std::string& l) { AddLog(l); });
-}
-
-int TfrmAutoHandle::GetSokuhoDataNAR(platform::Date day) {
-  return FetchWithRetries(RetrySettings(), "地方競馬　速報データ取得のリトライ ",
-                          [day] { return EnsureFrmNVLink()->RequestSokuhoInfo(day); },
-                          [this](const std::string& l) { AddLog(l); });
-}
-
-int TfrmAutoHandle::GetSokuhoOddsJRA(const std::string& course, int raceNo, platform::Date day) {
-  return FetchWithRetries(
-      RetrySettings(), "中央競馬　速報オッズ取得のリトライ ",
-      [&] { return EnsureFrmJVLink()->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day); },
-      [this](const std::string& l) { AddLog(l); });
-}
-
-int TfrmAutoHandle::GetSokuhoOddsNAR(const std::string& course, int raceNo, platform::Date day) {
-  return FetchWithRetries(
-      RetrySettings(), "地方競馬　速報オッズ取得のリトライ ",
-      [&] { return EnsureFrmNVLink()->GetSokuhoOdds(course, static_cast<std::uint8_t>(raceNo), day); },
-      [this](const std::string& l) { AddLog(l); });
 }
 
 bool TfrmAutoHandle::ExistsJraRace(platform::Date day) const {
