@@ -13,6 +13,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/UnitInetUtility.h"
+#include "platform/CurlTransfer.h"
 #include "platform/DataProtection.h"
 #include "platform/DialogService.h"
 #include "platform/NetworkLimits.h"
@@ -140,7 +141,13 @@ bool TYosoUpload::UploadYosoFile(const fs::path& folder, const std::string& name
   }
   curl_easy_setopt(h, CURLOPT_URL, root.c_str());
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  const CURLcode connected = curl_easy_perform(h);
+  // The window keeps painting while the server answers; both steps share one connection.
+  platform::CurlTransfer transfer;
+  const auto letMessagesThrough = [] {
+    platform::ProcessMessages();
+    return true;
+  };
+  const auto connected = static_cast<CURLcode>(transfer.Perform(h, letMessagesThrough));
   if (connected != CURLE_OK) {
     connectFailed_ = true;
     fail(kConnectFailure, Message(connected, error));
@@ -163,7 +170,7 @@ bool TYosoUpload::UploadYosoFile(const fs::path& folder, const std::string& name
   curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadFile);
   curl_easy_setopt(h, CURLOPT_READDATA, file.get());
   if (!ec) curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-  const CURLcode stored = curl_easy_perform(h);
+  const auto stored = static_cast<CURLcode>(transfer.Perform(h, letMessagesThrough));
   if (stored != CURLE_OK) {
     fail(kTransferFailure, Message(stored, error));
     return false;

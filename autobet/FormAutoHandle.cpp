@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -1516,6 +1517,9 @@ void TfrmAutoHandle::FormCloseSteps() {
                                    StopLimitSaveText(edtShushiMinus));
   SaveJokenList();
   closed_ = true;
+  // The mails still going out get a moment; their lines join the log the window saves.
+  if (timMailLog != nullptr) timMailLog->stop();
+  if (mail_.FinishMails()) SaveScreenLog();
   if (Config != nullptr) {
     const QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized() && !frame->isMinimized()) {
@@ -1544,6 +1548,10 @@ bool TfrmAutoHandle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmAutoHandle::closeEvent(QCloseEvent* event) {
+  if (uploading_) {
+    event->ignore();
+    return;
+  }
   // The title bar, the frame and the operator's schedule close the window also while a run is
   // on (閉じる is locked then): the run ends first, as キャンセル ends it.
   if (RunActive()) {

@@ -122,6 +122,9 @@ class TfrmAutoHandle : public QWidget {
   // Set around the calls of a scheduled run: the start asks nothing.
   bool SkipConfirmation = false;
   QTimer* timAuto = nullptr;
+  // Brings the lines of mails being sent into the screen log while they are under way, also
+  // after the run has ended.
+  QTimer* timMailLog = nullptr;
 
   TAutoHandleMail& Mail() { return mail_; }
 
@@ -329,6 +332,8 @@ class TfrmAutoHandle : public QWidget {
   bool inWakeUp_ = false;
   // The window was closed during a wake-up: the run ends and the window closes when it returns.
   bool closeAfterWakeUp_ = false;
+  // The upload button's upload lets messages through while the server answers.
+  bool uploading_ = false;
   void EndRun();
   void SetRunControlsEnabled(bool enabled);
   // The ticked conditions and the day's races matched against them into `run` (its RunDay

@@ -241,6 +241,16 @@ std::unique_ptr<TAutoHandleRun> TfrmAutoHandle::MakeRun(platform::Date day, bool
     DrainRunLog(false);
     mail_.SendMail(kind, part, body);
     SaveScreenLog();
+    if (!mail_.MailsPending()) return;
+    if (timMailLog == nullptr) {
+      timMailLog = new QTimer(this);
+      timMailLog->setInterval(200);
+      connect(timMailLog, &QTimer::timeout, this, [this] {
+        if (mail_.DeliverMailLog()) SaveScreenLog();
+        if (!mail_.MailsPending()) timMailLog->stop();
+      });
+    }
+    timMailLog->start();
   };
   return run;
 }

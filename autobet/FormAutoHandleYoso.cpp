@@ -1,6 +1,7 @@
 // The automatic-betting window's prediction files: the writer's steps behind the operator mode
 // and the box 予想出力, the late post-time shift at the start, and the upload button.
 
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QCheckBox>
 
@@ -119,6 +120,8 @@ void TfrmAutoHandle::ChangeHassoJikoku(std::vector<_RaceKanriWork>& races) {
 }
 
 void TfrmAutoHandle::btnUploadClick() {
+  if (uploading_) return;
+  const QScopedValueRollback<bool> busy(uploading_, true);
   btnUpload->setEnabled(false);
   TYosoUpload::UploadNow(yoso_);
   btnUpload->setEnabled(true);

@@ -5,11 +5,17 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "autobet/ClassAutoHandleConfig.h"
 #include "core/ClassErrorLog.h"
@@ -18,6 +24,8 @@
 #include "core/UnitInetUtility.h"
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
+#include "platform/CurlTransfer.h"
+#include "platform/DialogService.h"
 #include "platform/NetworkLimits.h"
 #include "platform/PlatformIni.h"
 
@@ -205,10 +213,162 @@ AutoHandleMailMessage BuildAutoHandleMail(std::string_view from, std::string_vie
 
 // ---- Senders ------------------------------------------------------------------------------------
 
+// The run's mails wait here for their thread. The thread sends with a sender of its own whose
+// log lines and error entries are kept until the owner's thread takes them: the screen log and
+// the error log belong to that thread.
+struct TAutoHandleMail::Outbox {
+  using Job = std::function<void(TAutoHandleMail& sender)>;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool sending = false;
+  bool closing = false;
+  bool stop = false;  // under mutex; also read by the sender's wait
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> errors;
+  TAutoHandleMail sender;
+  std::thread thread;
+
+  explicit Outbox(const TAutoHandleMail& owner) {
+    sender.CaFile = owner.CaFile;
+    sender.ConnectTimeoutMs = owner.ConnectTimeoutMs;
+    sender.TimeoutMs = owner.TimeoutMs;
+    sender.AddLog = [this](const std::string& text) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      lines.push_back(text);
+    };
+    sender.QuietError = [this](const std::string& process, const std::string& content) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      errors.emplace_back(process, content);
+    };
+    sender.WhileWaiting = [this] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      return !stop;
+    };
+    thread = std::thread([this] { Run(); });
+  }
+
+  void Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !jobs.empty() || closing; });
+        if (jobs.empty() || stop) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+        sending = true;
+      }
+      try {
+        job(sender);
+      } catch (const std::exception& e) {
+        sender.WriteFailure("自動投票 - メール送信", e.what());
+        sender.Log("メール送信処理エラー");
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        sending = false;
+      }
+      changed.notify_all();
+    }
+  }
+
+  void Add(Job job) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    changed.notify_all();
+  }
+
+  // Waits until the queue is empty, or `limit` has passed; answers whether it is empty.
+  bool WaitUntilEmpty(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, limit, [this] { return jobs.empty() && !sending; });
+  }
+
+  void Close(std::chrono::milliseconds grace) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    if (!WaitUntilEmpty(grace)) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+
+  std::pair<std::vector<std::string>, std::vector<std::pair<std::string, std::string>>> Take() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return {std::exchange(lines, {}), std::exchange(errors, {})};
+  }
+};
+
 TAutoHandleMail::TAutoHandleMail() : CaFile(platform::PlatformIni::Current().MailCaFile().string()) {}
+
+TAutoHandleMail::~TAutoHandleMail() {
+  if (!outbox_) return;
+  outbox_->Close(std::chrono::milliseconds(CloseGraceMs));
+  for (const auto& [process, content] : outbox_->Take().second) WriteQuietError(process.c_str(), content);
+}
 
 void TAutoHandleMail::Log(const std::string& text) const {
   if (AddLog) AddLog(text);
+}
+
+void TAutoHandleMail::WriteFailure(const char* process, const std::string& content) const {
+  if (QuietError) {
+    QuietError(process, content);
+  } else {
+    WriteQuietError(process, content);
+  }
+}
+
+bool TAutoHandleMail::WaitBeforeRetry(int ms) const {
+  if (!WhileWaiting) {
+    WaitWithMessages(ms);
+    return true;
+  }
+  using Steady = std::chrono::steady_clock;
+  const auto until = Steady::now() + std::chrono::milliseconds(ms);
+  while (Steady::now() < until) {
+    if (!WhileWaiting()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(platform::CurlTransfer::kWaitSliceMs));
+  }
+  return WhileWaiting();
+}
+
+bool TAutoHandleMail::DeliverMailLog() {
+  if (!outbox_) return false;
+  auto [lines, errors] = outbox_->Take();
+  for (const std::string& line : lines) Log(line);
+  for (const auto& [process, content] : errors) WriteFailure(process.c_str(), content);
+  return !lines.empty() || !errors.empty();
+}
+
+bool TAutoHandleMail::MailsPending() const {
+  if (!outbox_) return false;
+  const std::lock_guard<std::mutex> lock(outbox_->mutex);
+  return !outbox_->jobs.empty() || outbox_->sending;
+}
+
+bool TAutoHandleMail::FinishMails() {
+  if (!outbox_) return false;
+  outbox_->Close(std::chrono::milliseconds(CloseGraceMs));
+  const bool delivered = DeliverMailLog();
+  outbox_.reset();
+  return delivered;
+}
+
+void TAutoHandleMail::WaitForMails() {
+  if (!outbox_) return;
+  while (!outbox_->WaitUntilEmpty(std::chrono::milliseconds(100))) {
+  }
+  DeliverMailLog();
 }
 
 std::string TAutoHandleMail::Transfer(const Attempt& how, const std::string& server, std::int32_t port,
@@ -260,7 +420,12 @@ std::string TAutoHandleMail::Transfer(const Attempt& how, const std::string& ser
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  const CURLcode result = curl_easy_perform(h);
+  const auto letMessagesThrough = [] {
+    platform::ProcessMessages();
+    return true;
+  };
+  const auto result = static_cast<CURLcode>(
+      platform::PerformTransfer(h, WhileWaiting ? WhileWaiting : std::function<bool()>(letMessagesThrough)));
   if (result == CURLE_OK) return {};
   return error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result));
 }
@@ -272,7 +437,8 @@ int TAutoHandleMail::Send(const Attempt& how, const std::string& server, const s
     std::string failure;
     try {
       const AutoHandleMailMessage message = BuildAutoHandleMail(from, how.nameTheSender ? from : std::string(), to,
-                                                                subject, body, how.charset, platform::Clock::Now());
+                                                                subject, body, how.charset,
+                                                                messageTime_.value_or(platform::Clock::Now()));
       Log("SMTP接続");
       Log("メール送信");
       failure = Transfer(how, server, port, account, password, message);
@@ -281,9 +447,8 @@ int TAutoHandleMail::Send(const Attempt& how, const std::string& server, const s
       failure = e.what();
     }
     if (failure.empty()) return kMailOk;
-    WriteQuietError(how.errorProcess, failure);
-    if (attempt == kAttempts) break;
-    WaitWithMessages(how.waitMs);
+    WriteFailure(how.errorProcess, failure);
+    if (attempt == kAttempts || !WaitBeforeRetry(how.waitMs)) break;
     Log("メール送信リトライ");
   }
   return kMailFailed;
@@ -339,17 +504,20 @@ void TAutoHandleMail::SendMail(int kind, std::string_view subjectPart, std::stri
     const std::int32_t port = Config->MailSmtpPort;
     const std::string text = std::string(body) + "\r\n";
     Log("メール送信処理開始");
-    int result = kMailFailed;
-    if (Config->MailHoshiki == 0) {
-      Log("昔ながらの送信方式");
-      result = SendMailPlain(Config->MailServer, Config->MailFrom, Config->MailAccount, Config->MailPass,
-                             Config->MailTo, subject, MailJisText(text), port);
-    } else {
-      Log("ここ最近の送信方式");
-      result = SendMailTls(Config->MailServer, Config->MailFrom, Config->MailAccount, Config->MailPass,
-                           Config->MailTo, subject, text, port);
-    }
-    Log(result == kMailOk ? "メール送信処理正常終了" : "メール送信処理エラー");
+    const bool plain = Config->MailHoshiki == 0;
+    Log(plain ? "昔ながらの送信方式" : "ここ最近の送信方式");
+    // What the thread needs is copied now: the settings may change while the mail waits.
+    const std::string server = Config->MailServer, from = Config->MailFrom, account = Config->MailAccount,
+                      password = Config->MailPass, to = Config->MailTo;
+    const std::string bodyBytes = plain ? MailJisText(text) : text;
+    const platform::DateTime queued = platform::Clock::Now();
+    if (!outbox_) outbox_ = std::make_unique<Outbox>(*this);
+    outbox_->Add([=](TAutoHandleMail& sender) {
+      sender.messageTime_ = queued;
+      const int result = plain ? sender.SendMailPlain(server, from, account, password, to, subject, bodyBytes, port)
+                               : sender.SendMailTls(server, from, account, password, to, subject, bodyBytes, port);
+      sender.Log(result == kMailOk ? "メール送信処理正常終了" : "メール送信処理エラー");
+    });
   } catch (const std::exception& e) {
     WriteQuietError("自動投票 - メール送信", e.what());
     Log("メール送信処理エラー");

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,11 @@ class TAutoHandleMail {
  public:
   // Takes the certificates to trust from platform.ini ([Mail] CaFile).
   TAutoHandleMail();
+  // FinishMails, except that what the sending logged goes only to the error log: the owner of
+  // the hooks may be gone.
+  ~TAutoHandleMail();
+  TAutoHandleMail(const TAutoHandleMail&) = delete;
+  TAutoHandleMail& operator=(const TAutoHandleMail&) = delete;
 
   // The run's screen log (each call one step; the window saves its log file after it).
   std::function<void(const std::string&)> AddLog;
@@ -64,6 +71,15 @@ class TAutoHandleMail {
   long ConnectTimeoutMs = platform::NetworkLimits{}.ConnectTimeoutMs;
   long TimeoutMs = 120'000;
 
+  // Called about twenty times a second while a sender waits for the server or between two
+  // attempts; answering false gives the mail up. Empty: messages are let through (the window
+  // that waits keeps painting).
+  std::function<bool()> WhileWaiting;
+  // A failed attempt's quiet error entry (process, content); empty: the program's error log.
+  std::function<void(const std::string& process, const std::string& content)> QuietError;
+  // How long closing waits for the run's mails still queued.
+  long CloseGraceMs = 10'000;
+
   // What SendMail reads of the run and the settings.
   const TAutoHandleConfig* Config = nullptr;
   platform::Date RunDay{};
@@ -72,8 +88,22 @@ class TAutoHandleMail {
 
   // The run's mail of a kind (1 run end, 2 votes or error, 3 hit result, 4 results): nothing
   // when mail is off or in a pre-check run. Failures are logged and written as quiet error
-  // entries; the run goes on.
+  // entries; the run goes on. The mail goes out on a thread of its own, one after the other in
+  // the order queued: a mail server that is slow or silent never holds the run's next vote.
+  // The sender's log lines and error entries reach AddLog and the error log through
+  // DeliverMailLog.
   void SendMail(int kind, std::string_view subjectPart, std::string_view body);
+  // On the owner's thread: what the sending thread logged since the last call; answers whether
+  // there was any.
+  bool DeliverMailLog();
+  // A mail is queued or being sent.
+  bool MailsPending() const;
+  // Waits until every queued mail is sent or given up, then DeliverMailLog.
+  void WaitForMails();
+  // Waits up to CloseGraceMs for the queued mails, gives up the one under way after that, ends
+  // the sending thread and delivers what it logged (answers whether there was any). A later
+  // SendMail starts a new thread.
+  bool FinishMails();
 
   // The plain sender: `body` in ISO-2022-JP bytes. 0 sent, -999 when three attempts failed.
   int SendMailPlain(const std::string& server, const std::string& from, const std::string& account,
@@ -116,4 +146,13 @@ class TAutoHandleMail {
   std::string Transfer(const Attempt& how, const std::string& server, std::int32_t port, const std::string& account,
                        const std::string& password, const AutoHandleMailMessage& message) const;
   void Log(const std::string& text) const;
+  void WriteFailure(const char* process, const std::string& content) const;
+  // The wait between two attempts; false when WhileWaiting gave the mail up.
+  bool WaitBeforeRetry(int ms) const;
+
+  // The queue and thread of the run's mails, made at the first one.
+  struct Outbox;
+  std::unique_ptr<Outbox> outbox_;
+  // The Date header of a queued mail: the time it was queued.
+  std::optional<platform::DateTime> messageTime_;
 };

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/CurlTransfer.h"
+#include "platform/DialogService.h"
 #include "platform/NetworkLimits.h"
 
 bool CurlReady() {
@@ -82,6 +84,7 @@ THttpEx::~THttpEx() = default;
 
 bool THttpEx::Fetch() {
   ResponseCode = 0;
+  Cancelled = false;
   TransferError = "libcurl could not start";
   if (!CurlReady()) return false;
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
@@ -116,7 +119,13 @@ bool THttpEx::Fetch() {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Receive);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
 
-  const CURLcode result = curl_easy_perform(handle);
+  const auto letMessagesThrough = [] {
+    platform::ProcessMessages();
+    return true;
+  };
+  const auto result = static_cast<CURLcode>(
+      platform::PerformTransfer(handle, WhileWaiting ? WhileWaiting : std::function<bool()>(letMessagesThrough)));
+  Cancelled = result == CURLE_ABORTED_BY_CALLBACK;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &ResponseCode);
   TransferError = result == CURLE_OK ? std::string() : std::string(curl_easy_strerror(result));
   return result == CURLE_OK && !Stream.empty();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // libcurl's global state, set up once per process and left for the process's end; false when
@@ -40,6 +41,13 @@ class THttpEx {
   // Certificates to trust for HTTPS instead of the system's (a test server's); empty for the
   // system's. Certificates and host names are always verified.
   std::string CaFile;
+
+  // Called about twenty times a second while the fetch waits for the network, on the calling
+  // thread; answering false stops the fetch (Cancelled). Empty: messages are let through, so
+  // the windows keep painting, and the fetch is never stopped.
+  std::function<bool()> WhileWaiting;
+  // The last Get or Fetch was stopped by WhileWaiting.
+  bool Cancelled = false;
 
   // The HTTP status of the last Get or Fetch; 0 when no answer came.
   long ResponseCode = 0;

@@ -58,7 +58,9 @@ int TBaoExport::ImportBaoGaibuSisu(platform::AccessDatabase& db) {
   try {
     const std::string first = BaoZDateText(StartDate), last = BaoZDateText(EndDate);
     std::vector<Record> records;
-    for (const auto& row : db.ReadRows("出走馬T", {"競走コード", "馬番", "年月日", "得点", "予想タイム指数"})) {
+    const auto rows = db.ReadRows("出走馬T", {"競走コード", "馬番", "年月日", "得点", "予想タイム指数"});
+    NoteBaoZDamagedRows(db, LogSink);
+    for (const auto& row : rows) {
       if (!row[2] || *row[2] < first || *row[2] > last) continue;
       const std::string code = row[0].value_or(std::string());
       records.push_back({"20" + (code.size() > 1 ? code.substr(1, 10) : std::string()),
@@ -121,6 +123,9 @@ int TBaoExport::ImportBaoGaibuSisu(platform::AccessDatabase& db) {
     AddLog("***　馬王Ｚの出力終了　***");
     AddLog("");
     return 0;
+  } catch (const platform::AccessDatabaseUnreadable& e) {
+    AddLog("***　馬王Ｚの出力エラー　***");
+    return BaoZUnreadable(db, e);
   } catch (const std::exception& e) {
     AddLog("***　馬王Ｚの出力エラー　***");
     if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "ImportBaoGaibuSisu - 馬王Ｚ指数インポート", e.what(), "");

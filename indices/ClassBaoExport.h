@@ -23,6 +23,12 @@ double BaoZNumber(const std::optional<std::string>& text);
 // the file read.
 int OpenBaoZFile(platform::AccessDatabase& db, const std::filesystem::path& folder,
                  const std::function<void(const std::string&)>& log);
+// The error box of a file that is no database the reader can read; -900.
+int RefuseBaoZFile(const std::string& file);
+// A file whose rows could not be read at all: its error-log entry and RefuseBaoZFile; -900.
+int BaoZUnreadable(const platform::AccessDatabase& db, const platform::AccessDatabaseUnreadable& e);
+// After a read that left damaged rows out: the line for `log` and the error-log entry.
+void NoteBaoZDamagedRows(const platform::AccessDatabase& db, const std::function<void(const std::string&)>& log);
 
 class TBaoExport {
  public:
@@ -35,7 +41,8 @@ class TBaoExport {
   std::function<void(const std::string&)> LogSink;
 
   int OpenBaoDatabase(platform::AccessDatabase& db);
-  // 0, -902 (no record in the period) or -999 (logged).
+  // 0, -902 (no record in the period), -900 (the file could not be read; its box shown) or -999
+  // (logged).
   int ImportBaoGaibuSisu(platform::AccessDatabase& db);
   // 4 another day than the previous race ID, 3 another race, 1 horse number 1, else 2.
   static int ClassifyRecord(const std::string& raceId, const std::string& previous, int umaban);

@@ -163,6 +163,8 @@ bool TDownload::RowsEndWithLineEnd(std::string_view jobCode) { return jobCode.su
 
 int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url, const std::filesystem::path& file,
                               bool rowsEndWithLineEnd) {
+  // A キャンセル pressed during the job's first request stops its second before it starts.
+  if (CancelRequested) return -901;
   platform::WaitCursor wait;
   platform::ProcessMessages();
   struct After {
@@ -176,7 +178,13 @@ int TDownload::DownloadToTemp(const std::string& jobName, const std::string& url
       platform::PlatformIni ini(programDir_);
       ini.Load();
       http.CaFile = ini.NetCaFile().string();
+      // The window paints and takes its キャンセル while the server answers.
+      http.WhileWaiting = [this] {
+        platform::ProcessMessages();
+        return !CancelRequested;
+      };
       const bool read = http.Get() == 0;
+      if (http.Cancelled) return -901;
       // Only a 200 reply carries the service's answer. Any other status is a page of the server
       // or of something between (a 503 while it is busy, a 404 with HTML); its bytes are neither
       // an answer of the service nor rows, so nothing of it is saved. The "Internal Server Error"

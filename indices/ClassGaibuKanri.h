@@ -68,7 +68,8 @@ class TGaibuKanri {
   bool CheckBaoZFolder();
   // 0 with the database open, -900 after its error box.
   int OpenBaoZDatabase(platform::AccessDatabase& db);
-  // 0 done, -902 no records, -901 cancelled, -999 failure.
+  // 0 done, -902 no records, -901 cancelled, -900 the file could not be read (its box shown),
+  // -999 failure.
   int ImportBaoGaibuSisu(platform::AccessDatabase& db);
   // 4 another day, 3 another race of the day, else 1 for horse 1 and 2 for the others.
   static int CompareBaoRaceKey(const std::string& key, const std::string& previous, int umaban);

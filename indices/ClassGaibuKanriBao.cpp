@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTable = "出走馬T";
+constexpr const char* kBaoProcess = "ImportBaoGaibuSisu - 馬王Ｚ指数インポート";
 
 
 int WholeOf(std::string_view text) {
@@ -67,6 +68,25 @@ std::string BaoZDateText(platform::Date d) {
   return text;
 }
 
+void NoteBaoZDamagedRows(const platform::AccessDatabase& db, const std::function<void(const std::string&)>& log) {
+  if (db.DamagedRows() <= 0) return;
+  const std::string file = db.Path().string();
+  if (log) log("読めない行を取り込みませんでした（" + std::to_string(db.DamagedRows()) + "行）：" + file);
+  // The window says how many; the error log keeps what libmdb said about them.
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, kBaoProcess, db.DamagedRowText(), file);
+}
+
+int BaoZUnreadable(const platform::AccessDatabase& db, const platform::AccessDatabaseUnreadable& e) {
+  // The box says it all; the log keeps why (a crash, a hang, the reader missing).
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-900, kBaoProcess, e.what(), db.Path().string());
+  return RefuseBaoZFile(db.Path().string());
+}
+
+int RefuseBaoZFile(const std::string& file) {
+  platform::ShowError("馬王Ｚのデータベースとして読み込めませんでした ： " + file);
+  return -900;
+}
+
 int OpenBaoZFile(platform::AccessDatabase& db, const fs::path& folder,
                  const std::function<void(const std::string&)>& log) {
   std::string path = (folder / "BaoZ.mdb").string();
@@ -75,11 +95,7 @@ int OpenBaoZFile(platform::AccessDatabase& db, const fs::path& folder,
     platform::ShowError("指定されたデータベースファイルが存在しません ： BaoZ：" + path);
     return -900;
   }
-  const auto refuse = [&](const std::string& file) {
-    platform::ShowError("馬王Ｚのデータベースとして読み込めませんでした ： " + file);
-    return -900;
-  };
-  if (!db.Open(path)) return refuse(path);
+  if (!db.Open(path)) return RefuseBaoZFile(path);
   int answer = 0;
   if (!db.HasTable(kTable)) {
     path = (folder / "BaoZ.ex.mdb").string();
@@ -88,7 +104,7 @@ int OpenBaoZFile(platform::AccessDatabase& db, const fs::path& folder,
       platform::ShowError("指定されたデータベースファイルが存在しません ：" + path);
       answer = -900;
     } else if (!db.Open(path)) {
-      return refuse(path);
+      return RefuseBaoZFile(path);
     }
   }
   if (log) log("接続先ＤＢ：" + path);
@@ -149,7 +165,9 @@ int TGaibuKanri::ImportBaoGaibuSisu(platform::AccessDatabase& db) {
     const std::string first = DateText(StartDate);
     const std::string last = DateText(EndDate);
     std::vector<BaoRecord> records;
-    for (const auto& row : db.ReadRows(kTable, {"競走コード", "馬番", "年月日", "得点", "予想タイム指数"})) {
+    const auto rows = db.ReadRows(kTable, {"競走コード", "馬番", "年月日", "得点", "予想タイム指数"});
+    NoteBaoZDamagedRows(db, [this](const std::string& line) { Download.AddLog(line); });
+    for (const auto& row : rows) {
       if (!row[2] || *row[2] < first || *row[2] > last) continue;
       const std::string code = row[0].value_or(std::string());
       records.push_back({code.size() >= 11 ? "20" + code.substr(1, 10) : "20" + code,
@@ -213,9 +231,12 @@ int TGaibuKanri::ImportBaoGaibuSisu(platform::AccessDatabase& db) {
     Download.AddLog("***　馬王Ｚの出力終了　***");
     Download.AddLog("");
     return 0;
+  } catch (const platform::AccessDatabaseUnreadable& e) {
+    Download.AddLog("***　馬王Ｚの出力エラー　***");
+    return BaoZUnreadable(db, e);
   } catch (const std::exception& e) {
     Download.AddLog("***　馬王Ｚの出力エラー　***");
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "ImportBaoGaibuSisu - 馬王Ｚ指数インポート", e.what(), "");
+    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, kBaoProcess, e.what(), "");
     return -999;
   }
 }

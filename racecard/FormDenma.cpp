@@ -548,6 +548,10 @@ void TfrmDenma::FormClose() {
 }
 
 void TfrmDenma::closeEvent(QCloseEvent* event) {
+  if (uploading_) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }

@@ -337,6 +337,8 @@ class TfrmDenma : public QWidget {
   platform::DateTime lastVoteTime_{};
   std::chrono::milliseconds phaseStart_{};
   bool closed_ = false;
+  // The upload lets messages through while the server answers; the window stays until it ends.
+  bool uploading_ = false;
   int denmaWidthToApply_ = -1;  // shown pixels; -1 when none waits
 };
 

@@ -2,6 +2,7 @@
 // the day's prediction files.
 
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <exception>
 
@@ -36,6 +37,8 @@ void TfrmDenma::btnOutputYosoClick() {
 }
 
 void TfrmDenma::btnUploadClick() {
+  if (uploading_) return;
+  const QScopedValueRollback<bool> busy(uploading_, true);
   btnUpload->setEnabled(false);
   TYosoUpload::UploadNow(Yoso());
   btnUpload->setEnabled(true);

@@ -205,6 +205,7 @@ TEST(AutoHandleWholeDay, ThreeConditionsFromMorningToTheLastRace) {
   EXPECT_NE(screen.find("の発走時刻変更を確認"), std::string::npos) << screen;
   const int hitMails = static_cast<int>(std::count(mailKinds.begin(), mailKinds.end(), 3));
   EXPECT_GT(hitMails, 0);
+  mail.WaitForMails();
   int received = 0;
   for (const auto& f : fs::directory_iterator(out.path())) received += f.path().extension() == ".eml";
   EXPECT_EQ(received, static_cast<int>(mailKinds.size()));

@@ -767,20 +767,26 @@ TEST_F(AutoHandleRunTest, MergedLinesAreVotedAndJudged) {
 
 namespace {
 
+// Mail on, to and from run@example.jp, through the test's server on 127.0.0.1.
+TAutoHandleConfig LocalMailConfig(int port, int hoshiki) {
+  TAutoHandleConfig config{"/nonexistent", "/nonexistent"};
+  config.MailEnabled = true;
+  config.MailHoshiki = hoshiki;
+  config.MailServer = "127.0.0.1";
+  config.MailFrom = config.MailTo = "run@example.jp";
+  config.MailSmtpPort = port;
+  return config;
+}
+
 // The vote mail of a real run as the mail server receives it: race, time, result, bets, the
 // race's and the run's totals and the account's balance.
 TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
   TempDir certs, out;
   TestSmtpServer server(out.path(), {"--tls", certs.path().string(), "--auth", "user:secret"});
   ASSERT_NE(server.Port(), 0) << server.FirstLine();
-  TAutoHandleConfig config{"/nonexistent", "/nonexistent"};
-  config.MailEnabled = true;
-  config.MailHoshiki = 1;
-  config.MailServer = "127.0.0.1";
-  config.MailFrom = config.MailTo = "run@example.jp";
+  TAutoHandleConfig config = LocalMailConfig(server.Port(), 1);
   config.MailAccount = "user";
   config.MailPass = "secret";
-  config.MailSmtpPort = server.Port();
   TAutoHandleMail mail;
   mail.Config = &config;
   mail.CaFile = (certs.path() / "cert.pem").string();
@@ -796,6 +802,7 @@ TEST_F(AutoHandleRunTest, VoteMailReachesTheServer) {
   run->Races.Races[0].Shori = true;  // only Urawa's two win bets
   run->RunCycle();
   ASSERT_EQ(run->TohyoTotal, 200);
+  mail.WaitForMails();
   std::ifstream in(out.path() / "1.eml", std::ios::binary);
   const std::string message((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(message.empty());
@@ -1190,6 +1197,39 @@ TEST_F(AutoHandleRunTest, TwoAccountsBuyTheSameBetsOnceEach) {
   EXPECT_EQ(logSets.count("1"), kQuinellas);
   EXPECT_EQ(logSets.count("2"), kQuinellas);
   EXPECT_EQ(LogKeys(), LedgerKeys());
+}
+
+}  // namespace
+
+namespace {
+
+// A mail server that takes the connection and then never answers: the mail of the first race's
+// vote is still waiting for it when the next race is voted on its wake-up.
+TEST_F(AutoHandleRunTest, AHangingMailServerNeverHoldsTheNextVote) {
+  TempDir out;
+  TestSmtpServer server(out.path(), {"--stall-mail"});
+  ASSERT_NE(server.Port(), 0) << server.FirstLine();
+  TAutoHandleConfig config = LocalMailConfig(server.Port(), 0);
+  TAutoHandleMail mail;
+  mail.Config = &config;
+  mail.RunDay = kRaceDay;
+  mail.CloseGraceMs = 0;  // the test's end gives the held mails up at once
+  auto run = NewRun();
+  run->MailEnabled = true;
+  run->MailNaiyoKubun = 0;
+  int mails = 0;
+  run->SendMail = [&](int kind, const std::string& part, const std::string& body) {
+    ++mails;
+    mail.SendMail(kind, part, body);
+  };
+  At(15, 37, 20);
+  run->Start();
+  run->RunCycle();
+  ASSERT_EQ(mails, 1);
+  ASSERT_EQ(Ledger().size(), kQuinellas);
+  run->RunCycle();
+  EXPECT_EQ(run->TohyoTotal, 100 * static_cast<int>(kQuinellas) + 200);
+  EXPECT_TRUE(mail.MailsPending());
 }
 
 }  // namespace

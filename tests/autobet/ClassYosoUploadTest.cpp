@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "autobet/ClassYosoXml.h"
 #include "platform/CodePage.h"
 #include "platform/DataProtection.h"
+#include "platform/ScriptedDialogService.h"
 #include "platform/UserKeyStore.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TempDir.h"
@@ -150,11 +154,20 @@ TEST_F(YosoUploadTest, SilentServerEndsWithinTheStallLimit) {
   const fs::path file = Write(xml);
   TYosoUpload upload = Uploader();
   upload.Limits.StallSeconds = 2;
+  // The window's timers keep firing while the server is silent.
+  platform::ScopedScriptedDialogs dialogs;
+  dialogs->SetOnProcessMessages([] { QCoreApplication::processEvents(); });
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(upload.UploadTodayFiles(xml), 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 1.5);
   EXPECT_LT(seconds, 10.0);
+  EXPECT_GE(ticks, 10);
   EXPECT_EQ(failures_, std::vector<std::string>{TYosoUpload::kConnectFailure});
   EXPECT_TRUE(fs::exists(file));
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -79,6 +84,7 @@ TEST_F(AutoHandleMailTest, PlainModeWritesIso2022JpAndWidensKana) {
   ASSERT_TRUE(server);
   config_.MailHoshiki = 0;
   mail_.SendMail(1, "", "ｶﾞｲﾄﾞ～テスト\r\n");
+  mail_.WaitForMails();
   const std::vector<std::string> steps = {"メール件名設定", "ポート番号設定", "メール送信処理開始", "昔ながらの送信方式",
                                           "SMTP接続",       "メール送信",     "SMTP切断",           "メール送信処理正常終了"};
   EXPECT_EQ(log_, steps);
@@ -102,6 +108,7 @@ TEST_F(AutoHandleMailTest, SecureModeUsesStartTlsAndAUtf8Body) {
   config_.MailHoshiki = 1;
   mail_.TestMode = true;
   mail_.SendMail(3, "東京11R", "ｶﾞｲﾄﾞ～テスト");
+  mail_.WaitForMails();
   ASSERT_FALSE(log_.empty());
   EXPECT_EQ(log_[3], "ここ最近の送信方式");
   EXPECT_EQ(log_.back(), "メール送信処理正常終了");
@@ -147,8 +154,9 @@ TEST_F(AutoHandleMailTest, ThreeRefusalsFailTheMail) {
   const auto server = Start({"--auth", "user:secret", "--refuse", "3"});
   ASSERT_TRUE(server);
   const auto before = platform::Clock::Now();
-  mail_.SendMail(4, "", "x");
-  EXPECT_EQ(log_.back(), "メール送信処理エラー");
+  EXPECT_EQ(mail_.SendMailPlain("127.0.0.1", "from@example.jp", "user", "secret", "to@example.jp", "s",
+                                MailJisText("x"), config_.MailSmtpPort),
+            kMailFailed);
   EXPECT_EQ(platform::Clock::Now() - before, std::chrono::milliseconds(6000));  // two waits of 3 s
   EXPECT_FALSE(Exists(1));
 }
@@ -183,6 +191,7 @@ TEST_F(AutoHandleMailTest, ErrorMailOfARace) {
   ASSERT_TRUE(server);
   config_.MailHoshiki = 0;
   mail_.SendErrorMail(2, 2, "オッズ取得失敗", 11, "05", 7);
+  mail_.WaitForMails();
   EXPECT_EQ(log_.front(), "オッズ取得失敗");
   EXPECT_EQ(log_.back(), "メール送信処理正常終了");
   ASSERT_TRUE(Exists(1));
@@ -200,6 +209,30 @@ TEST_F(AutoHandleMailTest, ErrorMailOfARace) {
   mail_.SendErrorMail(3, 1, "理由", 11, "05", 7);
   EXPECT_EQ(log_, std::vector<std::string>{"理由"});
   EXPECT_FALSE(Exists(2));
+}
+
+// A mail server that goes silent after MAIL FROM: the waiting window keeps its timers firing,
+// and a wait that answers stop gives the mail up at once, with no further attempt.
+TEST_F(AutoHandleMailTest, ASilentServerLetsTheWindowLiveAndCanBeGivenUp) {
+  const auto server = Start({"--stall-mail"});
+  ASSERT_TRUE(server);
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  mail_.WhileWaiting = [&] {
+    QCoreApplication::processEvents();
+    return ticks < 20;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mail_.SendMailPlain("127.0.0.1", "from@example.jp", "", "", "to@example.jp", "s", MailJisText("b"),
+                                config_.MailSmtpPort),
+            kMailFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(ticks, 20);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "メール送信リトライ"), 0);
+  EXPECT_FALSE(Exists(1));
 }
 
 TEST_F(AutoHandleMailTest, NothingIsSentWhenMailIsOffOrInThePreCheck) {

@@ -18,11 +18,15 @@ Two optional files beside a reply file change how it is sent:
                                      is closed (a cut the client cannot see); "short": a
                                      Content-Length 100 bytes above the body, then the connection
                                      is closed (a cut the client can see)
+  <reply name without .txt>.stall    "header": the header with the body's length, then nothing
+                                     until the server stops; "trickle": the header, then one byte
+                                     of the body every five seconds
 """
 
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +61,23 @@ class PartnerHandler(base.Handler):
                 body = f.read()
         stem = path[:-len(".txt")]
         status = int(read_text(stem + ".status") or "200")
+        stall = read_text(stem + ".stall")
+        if stall in ("header", "trickle"):
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            if stall == "header":
+                base.stopping.wait(120)
+            else:
+                for i in range(len(body)):
+                    if base.stopping.wait(5):
+                        break
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+            self.close_connection = True
+            return
         cut = read_text(stem + ".cut")
         if cut in ("close", "short"):
             self.send_response(status)

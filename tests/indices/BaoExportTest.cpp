@@ -1,6 +1,7 @@
 // The other program's score export: its window over a Jet file written for the test.
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "indices/FormBaoExport.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/indices/IndicesFixture.h"
+#include "tests/support/JetDamage.h"
 #include "tests/support/JetTestFile.h"
 
 namespace {
@@ -50,6 +52,9 @@ class BaoExport : public IndicesFixture {
                         jet4::Double(r.tokuten), r.nullYts ? jet4::Value{} : jet4::Double(r.yts)});
     jet4::WriteDatabase(db / "BaoZ.mdb", {t});
   }
+  bool Logged(const std::string& line) const {
+    return window->memLog->toPlainText().split(QLatin1Char('\n')).contains(QString::fromStdString(line));
+  }
   std::string File(const char* kind, const char* day) {
     std::ifstream in(dir.path() / "SISU" / kind / (std::string("GAIBU") + day + ".CSV"), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -84,6 +89,38 @@ TEST_F(BaoExport, ChecksAndAMissingDatabase) {
   EXPECT_EQ(window->btnBaoExportClick(), 1);
   EXPECT_EQ(dialogs->boxes().back().text, "指定されたデータベースファイルが存在しません ： BaoZ：" + (db / "BaoZ.mdb").string());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "SISU"));
+}
+
+TEST_F(BaoExport, AFileThatCrashesTheReaderIsRefusedWithItsBox) {
+  Database({{"12405010502", 1, 1, 30.4, 81.26}});
+  jet4::BreakFirstTable(db / "BaoZ.mdb");
+  EXPECT_EQ(window->btnBaoExportClick(), -900);
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "馬王Ｚのデータベースとして読み込めませんでした ： " + (db / "BaoZ.mdb").string());
+  EXPECT_TRUE(Logged("***　馬王Ｚの出力エラー　***"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "SISU"));
+  const std::string log = ErrorLogText();
+  EXPECT_NE(log.find("エラー : -900"), std::string::npos) << log;
+  EXPECT_NE(log.find("読み取りプログラム"), std::string::npos) << log;
+  // The window works on: a sound file exports.
+  Database({{"12405010502", 1, 1, 30.4, 81.26}});
+  EXPECT_EQ(window->btnBaoExportClick(), 0);
+  EXPECT_EQ(File("得点", "20240501"), "202405010502,30\r\n");
+}
+
+TEST_F(BaoExport, DamagedRowsAreLeftOutAndLogged) {
+  Database({
+      {"12405010502", 1, 1, 30.4, 81.26},
+      {"12405010502", 2, 1, 40.0, 82.0},
+      {"12405010502", 3, 1, 50.0, 83.0},
+  });
+  jet4::BreakRow(db / "BaoZ.mdb", 1, 5, 1);
+  EXPECT_EQ(window->btnBaoExportClick(), 0);
+  EXPECT_TRUE(dialogs->boxes().empty());
+  EXPECT_TRUE(Logged("読めない行を取り込みませんでした（1行）：" + (db / "BaoZ.mdb").string()));
+  EXPECT_EQ(File("得点", "20240501"), "202405010502,30,50\r\n");
+  const std::string log = ErrorLogText();
+  EXPECT_NE(log.find("Invalid data location"), std::string::npos) << log;
 }
 
 }  // namespace

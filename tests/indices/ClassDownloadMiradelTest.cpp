@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -261,8 +264,8 @@ TEST_F(PartnerDownload, SingleJobAndCancelLimitTheRequests) {
   EXPECT_EQ(download->DownloadJobs({"MVNJRA"}, kFirst, kLast), 0);
   EXPECT_EQ(Requests(), std::vector<std::string>{kReal + Query() + "&sh=morv&bc=101"});
 
-  // Cancelled during the first job: that job makes its past request, its splits stop, the
-  // second job is not run.
+  // Cancelled while the first request waits for its reply: that request ends, the job makes
+  // no past request, nothing is split, the second job is not run.
   download->SingleJob = false;
   std::filesystem::remove(replies / "requests.txt");
   dialogs->SetOnProcessMessages([this] {
@@ -270,11 +273,44 @@ TEST_F(PartnerDownload, SingleJobAndCancelLimitTheRequests) {
   });
   std::filesystem::remove_all(dir.path() / "Data");
   EXPECT_EQ(download->DownloadJobs({"MVNJRA", "MVNNAR"}, kFirst, kLast), -901);
-  EXPECT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Requests().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data"));
 
   EXPECT_EQ(download->DownloadJobs({"MVNJRA"}, kFirst, kLast), -901);
-  EXPECT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+// A server that sends its header and then nothing, or a byte every five seconds: the window's
+// timers keep firing while the request waits, and キャンセル ends it within a second.
+TEST_F(PartnerDownload, AStalledServerKeepsTheWindowAliveAndYieldsToCancel) {
+  Serve();
+  Reply("real-morv-101.txt", "S,2024050105010211,60.5\r\n");
+  for (const char* stall : {"header", "trickle"}) {
+    Reply("real-morv-101.stall", stall);
+    download->CancelRequested = false;
+    download->SingleJob = true;
+    // Let messages through as the program does: the test's timer stands for the window's own.
+    dialogs->SetOnProcessMessages([] { QCoreApplication::processEvents(); });
+    int ticks = 0;
+    steady_clock::time_point cancelledAt{};
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++ticks == 30) {
+        download->CancelRequested = true;
+        cancelledAt = steady_clock::now();
+      }
+    });
+    timer.start();
+    EXPECT_EQ(download->DownloadJobs({"MVNJRA"}, kFirst, kLast), -901) << stall;
+    const auto ended = steady_clock::now();
+    timer.stop();
+    EXPECT_GE(ticks, 30) << stall;
+    ASSERT_NE(cancelledAt, steady_clock::time_point{}) << stall;
+    EXPECT_LT(ended - cancelledAt, seconds(1)) << stall;
+    EXPECT_FALSE(Logged("MVNJRA　ダウンロード完了")) << stall;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "MVNJRA")) << stall;
+  }
 }
 
 TEST_F(PartnerDownload, HttpsWithTheCaFileOfTheSettings) {

@@ -16,6 +16,7 @@
 #include "indices/FormGaibuKanri.h"
 #include "platform/ScriptedDialogService.h"
 #include "tests/indices/IndicesFixture.h"
+#include "tests/support/JetDamage.h"
 #include "tests/support/JetTestFile.h"
 
 namespace {
@@ -165,6 +166,37 @@ TEST_F(BaoImport, TheDatabaseFilesAndTheirMessages) {
   EXPECT_EQ(dialogs->boxes().size(), boxes);
   EXPECT_TRUE(Logged("接続先ＤＢ：" + (db / "BaoZ.ex.mdb").string()));
   EXPECT_TRUE(std::filesystem::exists(Day("BAOTOK", "2024", "0501")));
+}
+
+TEST_F(BaoImport, AFileThatCrashesTheReaderIsRefusedWithItsBox) {
+  jet4::WriteDatabase(db / "BaoZ.mdb", {RunnerTable({{"1240501051101", 1, 2024, 5, 1, 52.3, 88.0}})});
+  jet4::BreakFirstTable(db / "BaoZ.mdb");
+  Fetch("BAOTOK");
+  ASSERT_EQ(dialogs->boxes().size(), 1u);
+  EXPECT_EQ(dialogs->boxes()[0].text, "馬王Ｚのデータベースとして読み込めませんでした ： " + (db / "BaoZ.mdb").string());
+  EXPECT_TRUE(Logged("***　馬王Ｚの出力エラー　***"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "BAOTOK"));
+  EXPECT_NE(ErrorLogText().find("エラー : -900"), std::string::npos);
+
+  // Straight to the import: its answer.
+  TGaibuKanri kanri(*download);
+  platform::AccessDatabase access;
+  ASSERT_TRUE(access.Open(db / "BaoZ.mdb"));
+  EXPECT_EQ(kanri.ImportBaoGaibuSisu(access), -900);
+  EXPECT_EQ(dialogs->boxes().back().text, "馬王Ｚのデータベースとして読み込めませんでした ： " + (db / "BaoZ.mdb").string());
+}
+
+TEST_F(BaoImport, DamagedRowsAreLeftOutAndLogged) {
+  jet4::WriteDatabase(db / "BaoZ.mdb", {RunnerTable({{"1240501051101", 1, 2024, 5, 1, 52.3, 88.0},
+                                                     {"1240501051101", 2, 2024, 5, 1, 60.0, 61.0},
+                                                     {"1240501051101", 3, 2024, 5, 1, 70.0, 71.0}})});
+  jet4::BreakRow(db / "BaoZ.mdb", 1, 5, 1);
+  Fetch("BAOTOK");
+  EXPECT_TRUE(dialogs->boxes().empty());
+  EXPECT_TRUE(Logged("読めない行を取り込みませんでした（1行）：" + (db / "BaoZ.mdb").string()));
+  EXPECT_TRUE(Logged("***　馬王Ｚの出力終了　***"));
+  EXPECT_EQ(Read(Day("BAOTOK", "2024", "0501")).substr(0, 27), "202405010511 52.3      70.0");
+  EXPECT_NE(ErrorLogText().find("Invalid data location"), std::string::npos);
 }
 
 }  // namespace
