@@ -56,7 +56,16 @@ class TfrmGaibuKanri : public QWidget {
 
   // The automatic run's entry and the period check.
   void SetSingleJob(const std::string& jobCode, bool single) { kanri_.SetSingleJob(jobCode, single); }
-  void DownloadMVN() { kanri_.DownloadMVN(); }
+  // The automatic run's fetch: the window stays open until it ends (it lets messages through
+  // while the server answers).
+  void DownloadMVN() {
+    ++fetching_;
+    struct Done {
+      int& count;
+      ~Done() { --count; }
+    } done{fetching_};
+    kanri_.DownloadMVN();
+  }
   int GetDownloadResult() const { return kanri_.GetDownloadResult(); }
   int CheckKikan() { return kanri_.CheckKikan(); }
 
