@@ -147,7 +147,7 @@ void TSisuExport::WriteHoseiFilesByArea(const std::string& yyyy, const std::stri
   if (hoseiByArea_.empty()) return;
   const auto ticks = SisuExportDestTicks(Joken);
   for (std::size_t i = 0; i < ticks.size(); ++i)
-    if (Operator && ticks[i] && SisuExportDests()[i].perArea)
+    if (ticks[i] && SisuExportDests()[i].perArea)
       SaveLines(HoseiPath(SisuExportDests()[i].code + area, yyyy, mmdd), hoseiByArea_);
   hoseiByArea_.clear();
 }
@@ -156,7 +156,7 @@ void TSisuExport::WriteHoseiFiles(const std::string& yyyy, const std::string& mm
   if (hosei_.empty()) return;
   const auto ticks = SisuExportDestTicks(Joken);
   for (std::size_t i = 0; i < ticks.size(); ++i)
-    if (Operator && ticks[i] && !SisuExportDests()[i].perArea)
+    if (ticks[i] && !SisuExportDests()[i].perArea)
       SaveLines(HoseiPath(SisuExportDests()[i].code, yyyy, mmdd), hosei_);
   hosei_.clear();
 }
@@ -296,7 +296,9 @@ int TSisuExport::Run(platform::Date first, platform::Date last) {
   int result = kNoRace;
   if (SelectRaces(first, last, rows)) result = ExportSisu(rows);
   platform::SyncFileSystemOf(programDir_);
-  if (Operator) platform::SyncFileSystemOf(Joken.ExpJokenSisuReadPathPRAVEN);
+  const auto ticks = SisuExportDestTicks(Joken);
+  if (std::find(ticks.begin(), ticks.end(), true) != ticks.end())
+    platform::SyncFileSystemOf(Joken.ExpJokenSisuReadPathPRAVEN);
   total_ = std::chrono::steady_clock::now() - runStart_;
   return result;
 }

@@ -63,9 +63,9 @@ class TSisuExport {
   explicit TSisuExport(std::filesystem::path programDir);
   ~TSisuExport();
 
-  // The conditions of the run. Correction destinations count only when `Operator` is set.
+  // The conditions of the run. Every ticked correction destination is written, also outside
+  // the operator mode (a tick stored in the settings or a condition file counts).
   _ExpJokenRec Joken;
-  bool Operator = false;
   // "着数を使用" of the sire and the dam-sire (offered in the operator mode only).
   bool UseChakuValueF = false;
   bool UseChakuValueMF = false;

@@ -697,7 +697,6 @@ int TfrmSisuExport::btnSisuExportClick() {
     platform::RunPace pace([&] { progress->SetPosition(done); });
     run.Joken = rec;
     run.Joken.ExpJokenBabajotaiIndex = Config->ExpJokenBabajotaiIndex;
-    run.Operator = OperatorMode();
     run.UseChakuValueF = chakuF;
     run.UseChakuValueMF = chakuMF;
     run.OnStart = [&](int count) { progress->SetMax(count); };

@@ -240,25 +240,22 @@ TEST_F(SisuExportRun, CancelAfterTheFirstDayKeepsIt) {
   EXPECT_FALSE(fs::exists(Fws("JRA", "0602")));
 }
 
-TEST_F(SisuExportRun, CorrectionFilesOnlyInOperatorMode) {
+// The correction files are written wherever a destination is ticked: the page is only shown in
+// the operator mode, but ticks stored in the settings or a condition file count in every mode.
+TEST_F(SisuExportRun, CorrectionFilesFollowTheTicks) {
   joken.Rec.ExpJokenSisuReadPathPRAVEN = (dir / "praven").string();
   joken.Rec.ExpJokenDestPVR = true;
   joken.Rec.ExpJokenDestH[2] = true;
   joken.Rec.ExpJokenSubDirTarget = "../out";
-  {
-    TSisuExport e(dir);
-    ASSERT_EQ(Run(e, Ymd(2024, 6, 1)), TSisuExport::kDone);
-    EXPECT_FALSE(fs::exists(dir / "praven"));
-    EXPECT_TRUE(fs::exists(dir / "SISU" / "out" / "FW20240601.CSV"));
-  }
   TSisuExport e(dir);
-  e.Operator = true;
   ASSERT_EQ(Run(e, Ymd(2024, 6, 1)), TSisuExport::kDone);
+  EXPECT_TRUE(fs::exists(dir / "SISU" / "out" / "FW20240601.CSV"));
   const fs::path hosei = dir / "praven" / "data" / "Hosei";
   EXPECT_EQ(Lines(hosei / "PVRJRA" / "2024" / "0601.DAT").size(), 2u);
   EXPECT_EQ(Lines(hosei / "PVRNAN" / "2024" / "0601.DAT").size(), 1u);
   EXPECT_EQ(Lines(hosei / "PVRKAN" / "2024" / "0601.DAT").size(), 1u);
   EXPECT_EQ(Lines(hosei / "HOSEIO3" / "2024" / "0601.DAT").size(), 4u);
+  EXPECT_FALSE(fs::exists(hosei / "PX2JRA"));
 }
 
 }  // namespace
@@ -293,6 +290,31 @@ TEST_F(SisuExportRun, WindowChecksFirstAndAutomaticSetStopsAtAnUnreadableFile) {
   window.btnSisuExportAutoClick();
   EXPECT_EQ(window.RunCount(), 4);
   EXPECT_EQ(window.chkDestTGT->isChecked(), true);
+}
+
+// Outside the operator mode a condition file's correction tick still writes its files, into the
+// folder the file names; without a folder the run stops with the check's box.
+TEST_F(SisuExportRun, ACorrectionTickOfAConditionFileCountsOutsideTheOperatorMode) {
+  TfrmSisuExport window;
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  const fs::path autoDir = window.AutoFolder();
+  fs::create_directories(autoDir);
+  joken.Rec.ExpJokenYYYY1 = joken.Rec.ExpJokenYYYY2 = "2024";
+  joken.Rec.ExpJokenMM1 = joken.Rec.ExpJokenMM2 = "6";
+  joken.Rec.ExpJokenDD1 = joken.Rec.ExpJokenDD2 = "1";
+  joken.Rec.ExpJokenDestTGT = false;
+  joken.Rec.ExpJokenDestPVR = true;
+  ASSERT_EQ(joken.SaveToFile(autoDir / "a.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 0);
+  ASSERT_FALSE(dialogs_->boxes().empty());
+  EXPECT_EQ(dialogs_->boxes().back().text, "出力ソフトのインストール先を選択してください");
+
+  joken.Rec.ExpJokenSisuReadPathPRAVEN = (dir / "praven").string();
+  ASSERT_EQ(joken.SaveToFile(autoDir / "a.expj"), 0);
+  window.btnSisuExportAutoClick();
+  EXPECT_EQ(window.RunCount(), 1);
+  EXPECT_EQ(Lines(dir / "praven" / "data" / "Hosei" / "PVRJRA" / "2024" / "0601.DAT").size(), 2u);
 }
 
 // 閉じる of an export window closes its sub-window of the frame with it: nothing empty stays
