@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "core/ProcessFormats.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
+#include "platform/UserError.h"
 
 TErrorLog* ErrorLog = nullptr;
 
@@ -78,6 +78,7 @@ std::string YyyymmddOf(platform::Date date) {
 TErrorLog::TErrorLog(std::filesystem::path programFolder)
     : programFolder_(std::move(programFolder)) {
   filePath_ = GetLogFileName();
+  file_ = std::make_unique<platform::LogAppend>(filePath_);
   std::error_code ec;
   if (std::filesystem::exists(filePath_, ec)) {
     std::ifstream in(filePath_, std::ios::binary | std::ios::ate);
@@ -100,7 +101,7 @@ TErrorLog::~TErrorLog() {
 }
 
 bool TErrorLog::Flush() {
-  if (!platform::AppendFileDurably(filePath_, pending_)) return false;
+  if (!file_->Append(pending_)) return false;
   pending_.clear();
   return true;
 }
@@ -110,7 +111,7 @@ std::filesystem::path TErrorLog::GetLogFileName() const {
 }
 
 void TErrorLog::AddLine(const std::string& text) {
-  // Each item is on disk as it is made, so that a crash keeps everything before it. An item
+  // Each item is in the file as it is made, so that a crash keeps everything before it. An item
   // that cannot be written yet (no Log folder so far, a full disk) waits for the next one.
   pending_ += ToLogBytes(DateTimeToStr(platform::Clock::Now()) + " " + text);
   pending_ += kLineEnd;
@@ -141,6 +142,14 @@ void TErrorLog::WriteError(int code, const std::string& process, const std::stri
 void TErrorLog::WriteErrorQuiet(int code, const std::string& process, const std::string& content,
                                 const std::string& detail) {
   AddLine(BuildErrorEntry(code, process, content, detail));
+}
+
+void TErrorLog::WriteException(int code, const std::string& process, const std::exception& e) {
+  if (showDialog_) {
+    platform::Dialogs().EndWaitCursor();
+    platform::ShowError(BuildErrorEntry(code, process, e.what(), ""));
+  }
+  AddLine(BuildErrorEntry(code, process, e.what(), platform::ErrorDetailOf(e)));
 }
 
 TErrorLog& TErrorLog::SetShowDialog(std::uint8_t value) {

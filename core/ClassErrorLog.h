@@ -1,14 +1,18 @@
 #pragma once
 // The operation and error log of the program (global `ErrorLog`): one file per day,
 // Log/Log<yyyymmdd>.txt under the program folder, Shift-JIS with CRLF line ends. Every item is
-// appended to the file and flushed to disk as it is made; error entries are also shown in an
-// error box unless showing is switched off (automatic runs switch it off).
+// appended to the file with one write as it is made (a crash of the program keeps it) and the
+// file is flushed to disk at most once a second and at the end; error entries are also shown in
+// an error box unless showing is switched off (automatic runs switch it off).
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/LogAppend.h"
 #include "platform/ProgramFolder.h"
 
 class TErrorLog {
@@ -33,6 +37,10 @@ class TErrorLog {
   // The same entry, never shown.
   void WriteErrorQuiet(int code, const std::string& process, const std::string& content,
                        const std::string& detail);
+  // WriteError of a caught exception, its text the content. The system's own words that a
+  // platform::UserError keeps beside its text for the user are the entry's detail in the file
+  // and are left out of the box.
+  void WriteException(int code, const std::string& process, const std::exception& e);
   // 1 shows error entries in a box, 0 does not. Answers the log, for chaining.
   TErrorLog& SetShowDialog(std::uint8_t value);
 
@@ -45,11 +53,12 @@ class TErrorLog {
 
   std::filesystem::path programFolder_;
   std::filesystem::path filePath_;
-  // Appends the items not yet on disk; false when they still are not.
+  // Appends the items not yet in the file; false when they still are not.
   bool Flush();
 
-  // Items (Shift-JIS, each with its line end) not yet on disk: normally none.
+  // Items (Shift-JIS, each with its line end) not yet in the file: normally none.
   std::string pending_;
+  std::unique_ptr<platform::LogAppend> file_;
   bool showDialog_ = true;
 };
 
