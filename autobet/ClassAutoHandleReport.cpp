@@ -240,9 +240,18 @@ void TAutoHandleReport::Save(const std::string& name, const std::vector<std::str
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string error;
-  if (!platform::WriteFileAtomically(folder / name, platform::Utf8ToSjis(text), &error)) {
+  // A kill still leaves the old or the new report; the race's task syncs its reports together.
+  if (!platform::ReplaceFileUnsynced(folder / name, platform::Utf8ToSjis(text), &error)) {
     throw std::runtime_error(name + ": " + error);
   }
+  unsynced_ = true;
+}
+
+void TAutoHandleReport::SyncReports() {
+  if (!unsynced_) return;
+  unsynced_ = false;
+  std::string error;
+  if (!platform::SyncFileSystemOf(RunFolder(), &error)) throw std::runtime_error(error);
 }
 
 void TAutoHandleReport::WriteKaimeReport(std::string_view courseCode, int raceNo, std::uint8_t bakenShubetsu,

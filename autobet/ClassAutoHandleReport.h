@@ -79,10 +79,14 @@ class TAutoHandleReport {
   void WriteNagashiReport(std::string_view courseCode, int raceNo, int patNo, const std::vector<std::string>& merged);
 
   std::filesystem::path RunFolder() const;
+  // Has the reports written since the last call on disk: a race's reports go out with one sync
+  // when its task ends, not one (and one of the folder) per report.
+  void SyncReports();
 
  private:
   std::string FileName(std::string_view courseCode, int raceNo, const std::string& tail) const;
   void Save(const std::string& name, const std::vector<std::string>& lines) const;
 
   TAutoHandleLog& log_;
+  mutable bool unsynced_ = false;
 };

@@ -96,6 +96,13 @@ int TAutoHandleRun::ExecRaceTask(std::size_t index, int runMode) {
     ReportException(t, e);
     result = kTaskFailure;
   }
+  // The reports only tell what was chosen; a sync that fails is logged and changes nothing of
+  // the race's result.
+  try {
+    KaimeReport.SyncReports();
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - 買い目レポート出力", e.what(), "");
+  }
   if (t.RetryLater) return result;
   log_.AddLog(t.Name + "の処理終了", true, false);
   log_.AddLog("", false, false);
