@@ -129,7 +129,7 @@ QWidget* TfrmOptionSetting::MakeSystemPage() {
 
   chkCloseAfterExport = CheckBox(
       "chkCloseAfterExport",
-      "指数出力など、専用のショートカットファイルによるソフト起動後、処理が終わったらソフトを終了する", page);
+      "指数出力など、起動時の指定（fenlow autose / autobe）によるソフト起動後、処理が終わったらソフトを終了する", page);
   chkKeitoUpdateWhenInsert =
       CheckBox("chkKeitoUpdateWhenInsert", "データ取得で競走馬を新規追加するときに系統も設定する", page);
   layout->addWidget(chkCloseAfterExport);

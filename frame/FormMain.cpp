@@ -62,8 +62,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   mdiArea_->setBackground(QBrush(QColor(0xA0, 0xA0, 0xA0)));
-  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A child window larger than the frame (a race card on a small screen) can still be reached.
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea_);
   resize(1024, 768);
 

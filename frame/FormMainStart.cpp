@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -331,7 +332,12 @@ void TfrmMain::FormShow() {
   setWindowState(Qt::WindowNoState);
   move(Config->FormMainLeft, Config->FormMainTop);
   resize(Config->FormMainWidth, Config->FormMainHeight);
-  if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+  if (Config->FormMainMaximize) {
+    // Without a window manager nothing carries out the maximised state: the frame then takes the
+    // screen's free area itself, which a window manager's maximising replaces.
+    if (const QScreen* display = screen(); display != nullptr) setGeometry(display->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+  }
 
   // The exports may end the program; that must not happen in the middle of showing the window.
   if (AutoSisuExport || AutoBaoExport) QTimer::singleShot(0, this, &TfrmMain::RunAutoExports);

@@ -86,7 +86,7 @@ TfrmBaoExport::TfrmBaoExport(QWidget* parent) : QWidget(parent) {
   auto* db = new QGroupBox(QStringLiteral("馬王Ｚのデータベースフォルダの選択"), this);
   auto* dbLayout = new QVBoxLayout(db);
   dbLayout->addWidget(new QLabel(QStringLiteral("詳細は馬王Ｚソフトのファイル→データベース情報→「メインデータベース情報」にあります。"), db));
-  dbLayout->addWidget(new QLabel(QStringLiteral("例：　C:\\Users\\ユーザー名\\Documents\\BaoZ\\DB"), db));
+  dbLayout->addWidget(new QLabel(QStringLiteral("例：　/home/ユーザー名/Documents/BaoZ/DB"), db));
   auto* dbRow = new QHBoxLayout;
   edtDBDir = new QLineEdit(db);
   edtDBDir->setObjectName(QStringLiteral("edtDBDir"));

@@ -71,7 +71,7 @@ TfrmGaibuKanri::TfrmGaibuKanri(QWidget* parent)
   auto* baoLayout = new QVBoxLayout(bao);
   baoLayout->addWidget(new QLabel(
       QStringLiteral("詳細は馬王Ｚソフトのファイル→データベース情報→「メインデータベース情報」に記載されています。"), bao));
-  baoLayout->addWidget(new QLabel(QStringLiteral("例：　C:\\Users\\ユーザー名\\Documents\\BaoZ\\DB"), bao));
+  baoLayout->addWidget(new QLabel(QStringLiteral("例：　/home/ユーザー名/Documents/BaoZ/DB"), bao));
   auto* baoRow = new QHBoxLayout;
   edtDBDir = new QLineEdit(bao);
   edtDBDir->setObjectName(QStringLiteral("edtDBDir"));
