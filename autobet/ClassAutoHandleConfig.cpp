@@ -117,6 +117,10 @@ void TAutoHandleConfig::WriteMailAccount() {
     store.WriteString(kMailAccountName, MailAccount);
     store.WriteString(kMailPassName, pass);
   } catch (const std::exception& e) {
-    ReportRegistryError(-999, e.what(), "");
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteException(-999, kRegistryProcess, e);
+    } else {
+      platform::ShowError(std::string(kRegistryProcess) + "\r\n" + e.what());
+    }
   }
 }

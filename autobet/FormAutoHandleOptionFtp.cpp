@@ -15,6 +15,7 @@
 #include "core/ClassErrorLog.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DialogService.h"
+#include "platform/UserError.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ bool TfrmAutoHandleOption::SaveFtpAccount() {
     shownFtp_ = account;
     return true;
   } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "自動投票 - アップロード設定の保存", e.what(), "");
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteErrorQuiet(-999, "自動投票 - アップロード設定の保存", e.what(), platform::ErrorDetailOf(e));
+    }
     platform::ShowError("予想ファイルのアップロード設定を保存できませんでした。");
     return false;
   }

@@ -253,24 +253,27 @@ void TfrmOptionSetting::StoreSettings() {
 }
 
 void TfrmOptionSetting::SaveMemberAccount() {
-  bool failed = false;
-  std::string reason;
+  std::exception_ptr failure;
   {
     platform::WaitCursor hourglass;
     try {
       Config->WriteMemberAccount();
-    } catch (const std::exception& e) {
-      // The store's and the protection's messages name files and values, never their contents.
-      failed = true;
-      reason = e.what();
+    } catch (const std::exception&) {
+      failure = std::current_exception();
     }
   }
-  // Logged after the hourglass is gone, so that the error box is not covered by it.
-  if (!failed) return;
-  if (ErrorLog != nullptr) {
-    ErrorLog->WriteError(-999, kMemberAccountProcess, reason, "");
-  } else {
-    platform::ShowError(std::string(kMemberAccountProcess) + "\r\n" + reason);
+  // Logged after the hourglass is gone, so that the error box is not covered by it. The store's
+  // and the protection's messages name files and values, never their contents; the box shows
+  // their text for the user, the log also the system's reason.
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    if (ErrorLog != nullptr) {
+      ErrorLog->WriteException(-999, kMemberAccountProcess, e);
+    } else {
+      platform::ShowError(std::string(kMemberAccountProcess) + "\r\n" + e.what());
+    }
   }
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "frame/FormMain.h"
+#include "platform/UserError.h"
 
 bool DeliverCatchingExceptions(const std::function<bool()>& deliver) {
   std::string message;
   try {
     return deliver();
   } catch (const std::exception& e) {
-    message = e.what();
+    // The text for the user, and the system's reason a platform::UserError keeps beside it.
+    message = platform::ErrorLogTextOf(e);
   } catch (...) {
     message = "unknown exception";
   }

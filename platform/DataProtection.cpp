@@ -23,10 +23,21 @@ void InitSodium() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] { ok = sodium_init() >= 0; });
-  if (!ok) throw DataProtectionError("libsodium cannot be initialised");
+  if (!ok) {
+    throw DataProtectionError("認証情報を保護する暗号の機能を初期化できませんでした。",
+                              "libsodium cannot be initialised");
+  }
 }
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what, int error = errno) { return what + ": " + std::strerror(error); }
+
+// What the user sees of the key file, whatever the call that failed: which file, and what can
+// be looked at.
+[[noreturn]] void CannotCreateKey(const std::string& path, const std::string& detail) {
+  throw DataProtectionError("認証情報を保護する鍵ファイル「" + path +
+                                "」を作成できませんでした。ディスクの空き容量と、フォルダへの書き込み権限を確認してください。",
+                            detail);
+}
 
 // Reads exactly `size` bytes; false on a short file or a read error.
 bool ReadExactly(int fd, unsigned char* out, std::size_t size) {
@@ -74,48 +85,62 @@ bool DataProtection::LoadKey(bool create) {
       std::error_code ec;
       std::filesystem::remove_all(aside, ec);
       if (rename(path.c_str(), aside.c_str()) != 0) {
-        throw DataProtectionError(Errno("cannot move aside the key file " + path));
+        throw DataProtectionError("壊れた鍵ファイル「" + path +
+                                      "」を別の名前に移せませんでした。フォルダへの書き込み権限を確認してください。",
+                                  Errno("cannot move aside the key file " + path));
       }
       continue;
     }
-    if (errno != ENOENT) throw DataProtectionError(Errno("cannot read the key file " + path));
+    if (errno != ENOENT) {
+      throw DataProtectionError("認証情報を保護する鍵ファイル「" + path +
+                                    "」を読み込めませんでした。ファイルの読み取り権限を確認してください。",
+                                Errno("cannot read the key file " + path));
+    }
     if (!create) return false;
 
     // Write the new key to a private temporary file and link it to its name: the link fails
     // when another process was first, and a key file is never seen half written.
     std::string error;
-    if (!CreatePrivateFolder(folder_, &error)) throw DataProtectionError(error);
+    if (!CreatePrivateFolder(folder_, &error)) CannotCreateKey(path, error);
     std::string tmp = (folder_ / ".userkey.XXXXXX").string();
     const int tfd = mkstemp(tmp.data());  // mode 0600
-    if (tfd < 0) throw DataProtectionError(Errno("cannot create a key file in " + folder_.string()));
+    if (tfd < 0) CannotCreateKey(path, Errno("cannot create a key file in " + folder_.string()));
     std::array<unsigned char, 32> fresh{};
     randombytes_buf(fresh.data(), fresh.size());
     bool written = fchmod(tfd, 0600) == 0;
+    int writeErrno = written ? 0 : errno;
     std::size_t done = 0;
     while (written && done < fresh.size()) {
       const ssize_t n = write(tfd, fresh.data() + done, fresh.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) written = false;
-      else done += static_cast<std::size_t>(n);
+      if (n <= 0) {
+        written = false;
+        writeErrno = n < 0 ? errno : ENOSPC;
+      } else {
+        done += static_cast<std::size_t>(n);
+      }
     }
     sodium_memzero(fresh.data(), fresh.size());
-    written = written && fsync(tfd) == 0;
-    written = (close(tfd) == 0) && written;
+    if (written && fsync(tfd) != 0) {
+      written = false;
+      writeErrno = errno;
+    }
+    if (close(tfd) != 0 && written) {
+      written = false;
+      writeErrno = errno;
+    }
     const int linked = written ? link(tmp.c_str(), path.c_str()) : -1;
     const int linkErrno = errno;
     unlink(tmp.c_str());
-    if (!written) throw DataProtectionError("cannot write the key file " + path);
-    if (linked != 0 && linkErrno != EEXIST) {
-      errno = linkErrno;
-      throw DataProtectionError(Errno("cannot create the key file " + path));
-    }
+    if (!written) CannotCreateKey(path, Errno("cannot write the key file " + path, writeErrno));
+    if (linked != 0 && linkErrno != EEXIST) CannotCreateKey(path, Errno("cannot create the key file " + path, linkErrno));
     if (const int dfd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
       fsync(dfd);
       close(dfd);
     }
     // Read back whichever key won.
   }
-  throw DataProtectionError("cannot create the key file " + path);
+  CannotCreateKey(path, "cannot create the key file " + path + ": it changed under every attempt");
 }
 
 std::string DataProtection::Protect(std::string_view plain) {

@@ -12,17 +12,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UserError.h"
 #include "platform/UserFolders.h"
 
 namespace platform {
 
-// The key file cannot be made or read, or is damaged. The texts never hold a protected value
-// or its plain text.
 class UserKeyStore;
 
-class DataProtectionError : public std::runtime_error {
+// The key file cannot be made or read, or is damaged: what() for the user, in Japanese, with the
+// file and what to look at; Detail() the call and the system's reason, for the log. Neither
+// ever holds a protected value or its plain text.
+class DataProtectionError : public UserError {
  public:
-  using std::runtime_error::runtime_error;
+  using UserError::UserError;
 };
 
 class DataProtection {

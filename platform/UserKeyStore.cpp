@@ -69,6 +69,18 @@ bool LineDamaged(std::string_view line, std::string& name) {
   return name.empty() || !PayloadIntact(Trimmed(t.substr(eq + 1)));
 }
 
+// The user's texts: the file and what to look at. `detail` is the system's reason, for the log.
+[[noreturn]] void CannotRead(const std::filesystem::path& file, const std::string& detail) {
+  throw UserKeyStoreError("認証情報の保存ファイル「" + file.string() +
+                              "」を読み込めませんでした。ファイルの読み取り権限を確認してください。",
+                          detail);
+}
+[[noreturn]] void CannotWrite(const std::filesystem::path& file, const std::string& detail) {
+  throw UserKeyStoreError("認証情報の保存ファイル「" + file.string() +
+                              "」に書き込めませんでした。ディスクの空き容量と、フォルダへの書き込み権限を確認してください。",
+                          detail);
+}
+
 }  // namespace
 
 UserKeyStore::UserKeyStore(std::filesystem::path folder) : folder_(std::move(folder)), file_(FilePath()) {
@@ -79,7 +91,7 @@ bool UserKeyStore::OpenKey(bool canCreate) {
   open_ = false;
   std::error_code ec;
   const bool exists = std::filesystem::exists(FilePath(), ec);
-  if (ec) throw UserKeyStoreError("cannot read " + FilePath().string() + ": " + ec.message());
+  if (ec) CannotRead(FilePath(), "cannot read " + FilePath().string() + ": " + ec.message());
   IniFile loaded(FilePath());
   loaded.SetFileMode(0600);
   damagedLines_.clear();
@@ -87,7 +99,7 @@ bool UserKeyStore::OpenKey(bool canCreate) {
   if (exists) {
     std::string bytes;
     if (!ReadWholeFile(FilePath(), bytes)) {
-      throw UserKeyStoreError("cannot read " + FilePath().string() + ": " + std::strerror(errno));
+      CannotRead(FilePath(), "cannot read " + FilePath().string() + ": " + std::strerror(errno));
     }
     std::string intact;
     std::size_t pos = 0;
@@ -105,13 +117,13 @@ bool UserKeyStore::OpenKey(bool canCreate) {
       intact.append(end);
     }
     std::string error;
-    if (!loaded.LoadFromBytes(intact, &error)) throw UserKeyStoreError(error);
+    if (!loaded.LoadFromBytes(intact, &error)) CannotRead(FilePath(), error);
   } else {
     if (!canCreate) return false;
     std::string error;
-    if (!CreatePrivateFolder(folder_, &error)) throw UserKeyStoreError(error);
+    if (!CreatePrivateFolder(folder_, &error)) CannotWrite(FilePath(), error);
     // The key exists from now on, as an empty file.
-    if (!loaded.Save(&error)) throw UserKeyStoreError(error);
+    if (!loaded.Save(&error)) CannotWrite(FilePath(), error);
   }
   file_ = std::move(loaded);
   open_ = true;
@@ -121,7 +133,10 @@ bool UserKeyStore::OpenKey(bool canCreate) {
 void UserKeyStore::CloseKey() { open_ = false; }
 
 void UserKeyStore::RequireOpen() const {
-  if (!open_) throw UserKeyStoreError("the key in " + FilePath().string() + " is not open");
+  if (!open_) {
+    throw UserKeyStoreError("認証情報の保存ファイル「" + FilePath().string() + "」が開かれていません。",
+                            "the key in " + FilePath().string() + " is not open");
+  }
 }
 
 UserKeyStore::Value UserKeyStore::Get(std::string_view name) const {
@@ -145,7 +160,7 @@ UserKeyStore::Value UserKeyStore::Get(std::string_view name) const {
 void UserKeyStore::Put(std::string_view name, UserValueType type, std::string_view payload) {
   RequireOpen();
   std::string error;
-  if (!CreatePrivateFolder(folder_, &error)) throw UserKeyStoreError(error);
+  if (!CreatePrivateFolder(folder_, &error)) CannotWrite(FilePath(), error);
   // Change a copy, so that a failed save leaves the values in memory as they are on disk.
   IniFile changed = file_;
   if (type == UserValueType::None) {
@@ -156,7 +171,7 @@ void UserKeyStore::Put(std::string_view name, UserValueType type, std::string_vi
     changed.WriteString(kSection, name, std::string(prefix) + std::string(payload));
   }
   KeepDamagedAside();
-  if (!changed.Save(&error)) throw UserKeyStoreError(error);
+  if (!changed.Save(&error)) CannotWrite(FilePath(), error);
   file_ = std::move(changed);
   damagedLines_.clear();
 }
@@ -167,11 +182,11 @@ void UserKeyStore::KeepDamagedAside() {
   std::string bytes;
   std::error_code ec;
   if (std::filesystem::exists(aside, ec) && !ReadWholeFile(aside, bytes)) {
-    throw UserKeyStoreError("cannot read " + aside.string());
+    CannotRead(aside, "cannot read " + aside.string());
   }
   for (const std::string& line : damagedLines_) bytes += line;
   std::string error;
-  if (!WriteFileAtomically(aside, bytes, &error, 0600)) throw UserKeyStoreError(error);
+  if (!WriteFileAtomically(aside, bytes, &error, 0600)) CannotWrite(aside, error);
 }
 
 bool UserKeyStore::ValueExists(std::string_view name) const {
@@ -184,25 +199,39 @@ UserValueType UserKeyStore::GetValueType(std::string_view name) const { return G
 std::string UserKeyStore::ReadString(std::string_view name) const {
   Value v = Get(name);
   if (v.type == UserValueType::None) return {};
-  if (v.type != UserValueType::String) throw UserKeyStoreError("the value " + std::string(name) + " is not a string");
+  if (v.type != UserValueType::String) {
+    throw UserKeyStoreError("認証情報の値「" + std::string(name) + "」の形式が違います。",
+                            "the value " + std::string(name) + " is not a string");
+  }
   return std::move(v.data);
 }
 
 std::string UserKeyStore::ReadBinary(std::string_view name) const {
   Value v = Get(name);
   if (v.type == UserValueType::None) return {};
-  if (v.type != UserValueType::Binary) throw UserKeyStoreError("the value " + std::string(name) + " is not binary data");
+  if (v.type != UserValueType::Binary) {
+    throw UserKeyStoreError("認証情報の値「" + std::string(name) + "」の形式が違います。",
+                            "the value " + std::string(name) + " is not binary data");
+  }
   return std::move(v.data);
 }
 
 std::int32_t UserKeyStore::ReadInteger(std::string_view name) const {
   const Value v = Get(name);
-  if (v.type == UserValueType::None) throw UserKeyStoreError("there is no value " + std::string(name));
-  if (v.type != UserValueType::Integer) throw UserKeyStoreError("the value " + std::string(name) + " is not an integer");
+  if (v.type == UserValueType::None) {
+    throw UserKeyStoreError("認証情報の値「" + std::string(name) + "」がありません。",
+                            "there is no value " + std::string(name));
+  }
+  if (v.type != UserValueType::Integer) {
+    throw UserKeyStoreError("認証情報の値「" + std::string(name) + "」の形式が違います。",
+                            "the value " + std::string(name) + " is not an integer");
+  }
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(v.data.data(), v.data.data() + v.data.size(), value);
   if (ec != std::errc() || end != v.data.data() + v.data.size()) {
-    throw UserKeyStoreError("the value " + std::string(name) + " in " + FilePath().string() + " is damaged");
+    throw UserKeyStoreError("認証情報の保存ファイル「" + FilePath().string() + "」の値「" + std::string(name) +
+                                "」が壊れています。",
+                            "the value " + std::string(name) + " in " + FilePath().string() + " is damaged");
   }
   return value;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "platform/UserError.h"
 #include "platform/UserFolders.h"
 
 namespace platform {
@@ -24,10 +25,12 @@ namespace platform {
 enum class UserValueType { None, String, Binary, Integer };
 
 // A file that cannot be read or written, a value of another type than the one asked for, or use
-// of a key that is not open. The texts name values, never their contents.
-class UserKeyStoreError : public std::runtime_error {
+// of a key that is not open: what() for the user, in Japanese, with the file or value and what
+// to look at; Detail() the system's reason, for the log. The texts name values, never their
+// contents.
+class UserKeyStoreError : public UserError {
  public:
-  using std::runtime_error::runtime_error;
+  using UserError::UserError;
 };
 
 class UserKeyStore {

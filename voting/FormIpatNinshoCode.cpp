@@ -109,7 +109,7 @@ void TfrmIpatNinshoCode::LoadCodeSets() {
       radUse[Config->SelectedIpatSetNo - 1]->setChecked(true);
     }
   } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "IPAT認証コード - 読込", e.what(), "");
+    if (ErrorLog != nullptr) ErrorLog->WriteException(-999, "IPAT認証コード - 読込", e);
   }
 }
 
@@ -199,7 +199,7 @@ void TfrmIpatNinshoCode::btnOKClick() {
     RefreshAutoHandle();
     accept();
   } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "IPAT認証コード - 保存", e.what(), "");
+    if (ErrorLog != nullptr) ErrorLog->WriteException(-999, "IPAT認証コード - 保存", e);
   }
 }
 

@@ -594,11 +594,18 @@ void TfrmShushiKanri::Search() {
     }
     work_->FinishRewrites();
   }
+  ShowSearchResult(shosai, races.Races);
+  // Damaged day files are told once for the whole search, over the lines that did read.
+  const std::string unreadable = work_->UnreadableMessage();
+  if (!unreadable.empty()) platform::ShowError(unreadable);
+}
+
+void TfrmShushiKanri::ShowSearchResult(bool shosai, const std::vector<TRaceKeyText>& races) {
   if (work_->WorkList().empty()) {
     platform::ShowInformation(kNoData);
     return;
   }
-  const int made = shosai ? work_->MakeDetailByRace(races.Races, static_cast<std::uint8_t>(Kakeshiki()))
+  const int made = shosai ? work_->MakeDetailByRace(races, static_cast<std::uint8_t>(Kakeshiki()))
                           : work_->MakeDetailByDate();
   if (made != 0) return;
   work_->SumRace();

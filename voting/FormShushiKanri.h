@@ -76,6 +76,8 @@ class TfrmShushiKanri : public QWidget {
 
  private:
   void Search();
+  // The lines read, made into the grids ("該当する投票履歴データがありません" when none).
+  void ShowSearchResult(bool shosai, const std::vector<TRaceKeyText>& races);
   bool CheckKaisaiYMD(platform::Date& from, platform::Date& to);
   void InitCombo();
   bool SetTrackCombo(bool detail);

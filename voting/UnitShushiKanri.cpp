@@ -15,8 +15,10 @@ namespace {
 constexpr const char* kProcessExpand = "投票履歴 - 買い目展開";
 constexpr const char* kProcessJudge = "投票履歴 - 的中判定";
 
+// Expansion and judging run once per line of a search, over files that may be damaged: what
+// fails is logged, never shown line by line (the reader of the files tells the user once).
 void LogError(const char* process, const std::string& message) {
-  if (ErrorLog != nullptr) ErrorLog->WriteError(-999, process, message, "");
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, message, "");
 }
 
 using Numbers = std::vector<int>;
@@ -298,7 +300,7 @@ bool IsPlainJudgedLine(const std::string& line) {
          line.compare(0, 1, ",") != 0 && line.back() != ',';
 }
 
-std::string TTohyoJudge::JudgeTohyoLine(const std::string& line) {
+std::string TTohyoJudge::JudgeTohyoLine(const std::string& line, std::string* unreadable) {
   if (IsPlainJudgedLine(line)) return line;
   try {
     std::vector<std::string> f = SplitTohyoLine(line);
@@ -396,7 +398,11 @@ std::string TTohyoJudge::JudgeTohyoLine(const std::string& line) {
     f[21] = std::to_string(refunds * 100 * units);
     return JoinCommaText(f);
   } catch (const std::exception& e) {
-    LogError(kProcessJudge, e.what());
+    if (unreadable != nullptr) {
+      *unreadable = e.what();
+    } else {
+      LogError(kProcessJudge, e.what());
+    }
     return line;
   }
 }

@@ -75,8 +75,9 @@ class TTohyoJudge {
 
   // The judged line; the padded line with points and purchase when the race has no payout row
   // yet (it is judged at a later read); the line unchanged when field 10 is empty or the line
-  // cannot be judged (logged).
-  std::string JudgeTohyoLine(const std::string& line);
+  // cannot be read. Why it cannot goes to `unreadable` when given (the caller knows the file
+  // and the line to tell), otherwise to the log, never to a box: a damaged file has many.
+  std::string JudgeTohyoLine(const std::string& line, std::string* unreadable = nullptr);
   // Forgets the last lookup, so that the next line reads its race again.
   void ClearLastKey() { haveKey_ = false; }
 
@@ -148,6 +149,19 @@ struct TShushiKanriTotals {
 // A race of the "詳細" search: yyyymmdd + course code + two-digit race number.
 using TRaceKeyText = std::string;
 
+// A day file (or month folder) of a search that could not be read whole: the first line that
+// could not be read and how many could not; line 0 when the file itself could not be read.
+struct TUnreadableTohyoFile {
+  std::filesystem::path File;
+  int FirstLine = 0;
+  int Lines = 0;
+};
+
+// Why a line of a day file cannot be shown, in the words of the log; empty when it can. A line
+// of fewer than 11 fields, a race date that is no date, or a number too large to sum cannot;
+// a blank line and a line without a ticket (field 10 empty) are no votes and can.
+std::string TohyoLineFault(const std::string& line);
+
 // The work of one search: the lines read (field 0 replaced by the race key), then the lines,
 // races and totals of the result.
 class TShushiKanriWork {
@@ -161,7 +175,9 @@ class TShushiKanriWork {
   void Clear();
   // The day file of `day` (yyyymmdd) for kind 0 (central) or 1 (local): every line judged, the
   // file rewritten when a line changed, the lines added to the work list. A missing file adds
-  // nothing; a failure is logged and the day's lines not yet added are missing.
+  // nothing. A line that cannot be read is left out (and left in the file as it is), a file
+  // that cannot be read adds nothing: both are logged and kept for UnreadableMessage, never
+  // shown one by one.
   void LoadTohyoLog(const std::string& day, int kind);
   // Every day file of the kind in the month folder whose day lies within from .. to
   // (yyyymmdd texts), in day order.
@@ -181,7 +197,7 @@ class TShushiKanriWork {
   ~TShushiKanriWork();
   // The line records of the work list, sorted by race key: every line with a ticket ("日付"),
   // or the lines of the given races, of bet type `bakenShubetsu` only when it is not 0 ("詳細").
-  // 0, or -999 (logged).
+  // 0, or -999 (logged, and a box in Japanese says the history could not be made).
   int MakeDetailByDate();
   int MakeDetailByRace(const std::vector<TRaceKeyText>& races, std::uint8_t bakenShubetsu);
   // The races and totals of the line records.
@@ -193,10 +209,17 @@ class TShushiKanriWork {
   const TShushiKanriTotals& Totals() const { return totals_; }
   // Day files rewritten since the last Clear.
   int RewrittenFiles() const { return rewritten_; }
+  // The files read since the last Clear that had lines (or were) unreadable, in reading order.
+  const std::vector<TUnreadableTohyoFile>& Unreadable() const { return unreadable_; }
+  // The one box of a search about them: the files, each with its first unreadable line and how
+  // many more, and what the user can do; empty when everything read.
+  std::string UnreadableMessage() const;
 
  private:
   std::filesystem::path DayFile(const std::string& day, int kind) const;
   bool AddDetail(const std::string& workLine);
+  // Keeps a file or folder that could not be read at all (logged with `detail`).
+  void NoteUnreadableFile(const std::filesystem::path& file, const std::string& detail);
 
   std::filesystem::path folder_;
   TTohyoJudge judge_;
@@ -213,6 +236,7 @@ class TShushiKanriWork {
     std::uintmax_t size = 0;  // of the day file as it was read
   };
   std::vector<Rewrite> pending_;
+  std::vector<TUnreadableTohyoFile> unreadable_;
 };
 
 // ---- Grid texts ------------------------------------------------------------------------------------
@@ -255,6 +279,6 @@ struct TShushiKanriRaces {
 int BuildSearchRaceSql(const TShushiKanriJoken& joken, std::string& sql, std::vector<std::string>& params,
                        std::string& message, int& focus);
 // The races of the period that meet the conditions, from レース詳細 of `race`. Logs a failure
-// ("投票履歴 - レース検索").
+// ("投票履歴 - レース検索") and says in a box that the search failed.
 TShushiKanriRaces SearchRace(platform::Database& race, const TShushiKanriJoken& joken, platform::Date from,
                              platform::Date to);

@@ -9,6 +9,7 @@
 #include "core/UnitGeneral.h"
 #include "platform/Database.h"
 #include "platform/DatabaseStatement.h"
+#include "platform/DialogService.h"
 
 namespace {
 
@@ -112,7 +113,10 @@ TShushiKanriRaces SearchRace(platform::Database& race, const TShushiKanriJoken& 
     }
     if (!any) out.Result = -902;
   } catch (const std::exception& e) {
-    if (ErrorLog != nullptr) ErrorLog->WriteError(-999, "投票履歴 - レース検索", e.what(), "");
+    // The database's own words are for the log.
+    if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, "投票履歴 - レース検索", e.what(), "");
+    platform::Dialogs().EndWaitCursor();
+    platform::ShowError("レースを検索できませんでした。\r\n詳しい内容はエラーログに記録しました。");
     out.Result = -999;
   }
   return out;

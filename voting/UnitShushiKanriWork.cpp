@@ -1,8 +1,11 @@
 // Reading, judging and summing the day files of a search, and the texts of the history grids.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "voting/UnitIpatUtility.h"
@@ -10,15 +13,31 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/ProcessFormats.h"
+#include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
+#include "platform/DialogService.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void LogError(const char* process, const std::string& message) {
-  if (ErrorLog != nullptr) ErrorLog->WriteError(-999, process, message, "");
+constexpr const char* kProcessRead = "投票履歴 - 投票履歴データ読込";
+// The reasons of a file's unreadable lines written to its log entry; the rest are counted.
+constexpr int kLoggedLineFaults = 5;
+// The files the box names; the rest are counted.
+constexpr std::size_t kListedFiles = 5;
+
+void LogQuiet(const char* process, const std::string& content, const std::string& detail = {}) {
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, process, content, detail);
+}
+
+// A step of the search that failed as a whole: the system's words go to the log, the box says
+// what did not work in the user's.
+void ReportFailure(const char* process, const std::string& detail, const char* userText) {
+  LogQuiet(process, detail);
+  platform::Dialogs().EndWaitCursor();
+  platform::ShowError(std::string(userText) + "\r\n詳しい内容はエラーログに記録しました。");
 }
 
 std::string YmdText(platform::Date d) {
@@ -28,18 +47,27 @@ std::string YmdText(platform::Date d) {
   return text;
 }
 
+// A money or count field: its value, 0 for text that is no number; nothing for a number too
+// large to be summed.
+std::optional<std::int64_t> FieldNumber(std::string_view text) {
+  std::int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    if (v > 100'000'000'000'000LL) return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
 std::int64_t Number(const std::vector<std::string>& f, std::size_t i) {
   if (i >= f.size()) return 0;
-  std::int64_t v = 0;
-  bool any = false;
-  for (char c : f[i]) {
-    if (c < '0' || c > '9') return 0;
-    if (v > 100'000'000'000'000LL) throw std::out_of_range("'" + f[i] + "' is too large");
-    v = v * 10 + (c - '0');
-    any = true;
-  }
-  return any ? v : 0;
+  const std::optional<std::int64_t> v = FieldNumber(f[i]);
+  if (!v) throw std::out_of_range("'" + f[i] + "' is too large");
+  return *v;
 }
+
+// The fields of a line that the history shows and sums as numbers.
+constexpr std::size_t kNumberFields[] = {7, 8, 12, 15, 16, 19, 21};
 
 // The line with field 0 replaced by its race key (fields 5, 6 and 7); empty for a line of
 // fewer than eight fields.
@@ -73,6 +101,37 @@ std::string Rate(std::int64_t part, std::int64_t whole) {
 
 }  // namespace
 
+std::string TohyoLineFault(const std::string& line) {
+  if (line.find_first_not_of(" \t") == std::string::npos) return {};
+  // Plain lines, which these nearly always are, are looked at in place.
+  std::array<std::string_view, 24> f{};
+  std::size_t n = 0;
+  std::vector<std::string> quoted;
+  if (line.find_first_of("\" ") == std::string::npos) {
+    const std::string_view text(line);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = text.find(',', start);
+      if (n < f.size()) f[n] = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+      ++n;
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+  } else {
+    quoted = SplitTohyoLine(line);
+    n = quoted.size();
+    for (std::size_t i = 0; i < n && i < f.size(); ++i) f[i] = quoted[i];
+  }
+  if (n <= 10) return "only " + std::to_string(n) + " fields";
+  if (f[10].empty()) return {};
+  platform::Date date{};
+  if (!YmdToDate(f[5], date)) return "'" + std::string(f[5]) + "' is not a valid date";
+  for (std::size_t i : kNumberFields) {
+    if (i < n && i < f.size() && !FieldNumber(f[i])) return "'" + std::string(f[i]) + "' is too large";
+  }
+  return {};
+}
+
 void TShushiKanriWork::Clear() {
   FinishRewrites();
   work_.clear();
@@ -81,6 +140,31 @@ void TShushiKanriWork::Clear() {
   totals_ = {};
   rewritten_ = 0;
   settled_ = false;
+  unreadable_.clear();
+}
+
+void TShushiKanriWork::NoteUnreadableFile(const fs::path& file, const std::string& detail) {
+  LogQuiet(kProcessRead, detail, file.string());
+  unreadable_.push_back({file, 0, 0});
+}
+
+std::string TShushiKanriWork::UnreadableMessage() const {
+  if (unreadable_.empty()) return {};
+  std::string text = "投票履歴ファイルに読めない行があります。その行の投票は表示されません。";
+  for (std::size_t i = 0; i < unreadable_.size() && i < kListedFiles; ++i) {
+    const TUnreadableTohyoFile& u = unreadable_[i];
+    text += "\r\n" + u.File.string();
+    if (u.FirstLine == 0) {
+      text += "（ファイル全体が読めません）";
+      continue;
+    }
+    text += " の" + std::to_string(u.FirstLine) + "行目";
+    if (u.Lines > 1) text += "（ほか" + std::to_string(u.Lines - 1) + "行）";
+  }
+  if (unreadable_.size() > kListedFiles) {
+    text += "\r\nほか" + std::to_string(unreadable_.size() - kListedFiles) + "ファイル";
+  }
+  return text + "\r\nファイルを確認してください。詳しい内容はエラーログに記録しました。";
 }
 
 fs::path TShushiKanriWork::DayFile(const std::string& day, int kind) const {
@@ -88,50 +172,88 @@ fs::path TShushiKanriWork::DayFile(const std::string& day, int kind) const {
 }
 
 void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
+  if (day.size() != 8) {
+    LogQuiet(kProcessRead, "'" + day + "' is not a valid date");
+    return;
+  }
+  const fs::path file = DayFile(day, kind);
   try {
-    if (day.size() != 8) throw std::invalid_argument("'" + day + "' is not a valid date");
     if (!settled_) {
       // Before anything is read: a day file read with the appends of an open distribution in it
       // and written back would keep them when the distribution is taken back.
       rewritable_ = SettleTohyoLogJournal(folder_.string());
       settled_ = true;
     }
-    const fs::path file = DayFile(day, kind);
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
-    if (!fs::is_regular_file(file, ec)) throw std::runtime_error(file.string() + " は通常のファイルではありません");
+    if (!fs::is_regular_file(file, ec)) {
+      NoteUnreadableFile(file, "通常のファイルではありません");
+      return;
+    }
     std::string bytes;
-    if (!platform::ReadWholeFile(file, bytes)) throw std::runtime_error(file.string() + " を読み込めません");
+    if (!platform::ReadWholeFile(file, bytes)) {
+      NoteUnreadableFile(file, "ファイルを読み込めません");
+      return;
+    }
     std::vector<std::string> lines = SplitTohyoLogLines(bytes);
+    // A line that cannot be read stays in the file as it is and is left out of the result; the
+    // other lines of the file are judged and shown as ever.
+    std::vector<bool> readable(lines.size(), true);
+    TUnreadableTohyoFile damage{file, 0, 0};
+    std::string reasons;
     bool changed = false;
-    for (std::string& line : lines) {
-      std::string judged = judge_.JudgeTohyoLine(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string& line = lines[i];
+      std::string fault;
+      std::string judged = judge_.JudgeTohyoLine(line, &fault);
+      // Lines judged before are not looked at by the judge: their fields are checked here.
+      if (fault.empty()) fault = TohyoLineFault(judged);
+      if (!fault.empty()) {
+        readable[i] = false;
+        if (++damage.Lines == 1) damage.FirstLine = static_cast<int>(i + 1);
+        if (damage.Lines <= kLoggedLineFaults) {
+          reasons += (reasons.empty() ? "" : " / ") + std::to_string(i + 1) + "行目: " + fault;
+        }
+        continue;
+      }
       if (judged != line) {
         line = std::move(judged);
         changed = true;
       }
     }
+    if (damage.Lines > 0) {
+      if (damage.Lines > kLoggedLineFaults) {
+        reasons += " / ほか" + std::to_string(damage.Lines - kLoggedLineFaults) + "行";
+      }
+      LogQuiet(kProcessRead, "読めない行が" + std::to_string(damage.Lines) + "行あります: " + reasons, file.string());
+      unreadable_.push_back(std::move(damage));
+    }
     if (changed && rewritable_) {
       fs::path written = file;
       written += ".judged";
       std::string error;
-      if (!platform::WriteLinesAtomically(written, lines, "\r\n", false, &error)) throw std::runtime_error(error);
-      pending_.push_back({written, file, bytes.size()});
+      if (platform::WriteLinesAtomically(written, lines, "\r\n", false, &error)) {
+        pending_.push_back({written, file, bytes.size()});
+      } else {
+        // The lines are shown judged all the same, and judged again at the next read.
+        LogQuiet(kProcessRead, error, file.string());
+      }
     }
-    for (const std::string& line : lines) {
-      std::string work = WorkLine(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!readable[i]) continue;
+      std::string work = WorkLine(lines[i]);
       if (!work.empty()) work_.push_back(std::move(work));
     }
   } catch (const std::exception& e) {
-    LogError("投票履歴 - 投票履歴データ読込", e.what());
+    NoteUnreadableFile(file, e.what());
   }
 }
 
 void TShushiKanriWork::LoadTohyoMonth(int year, int month, int kind, const std::string& from, const std::string& to) {
+  char sub[16];
+  std::snprintf(sub, sizeof sub, "%04d/%02d", year, month);
+  const fs::path folder = folder_ / sub;
   try {
-    char sub[16];
-    std::snprintf(sub, sizeof sub, "%04d/%02d", year, month);
-    const fs::path folder = folder_ / sub;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
     const std::string prefix = kind == 0 ? "skjra" : "sknar";
@@ -148,7 +270,7 @@ void TShushiKanriWork::LoadTohyoMonth(int year, int month, int kind, const std::
     std::sort(days.begin(), days.end());
     for (const std::string& day : days) LoadTohyoLog(day, kind);
   } catch (const std::exception& e) {
-    LogError("投票履歴 - 月データ読込", e.what());
+    NoteUnreadableFile(folder, e.what());
   }
 }
 
@@ -166,9 +288,11 @@ void TShushiKanriWork::FinishRewrites() {
     for (const Rewrite& p : pending) fs::remove(p.written, ec);
     return;
   }
+  // A rewrite that fails costs nothing but the time to judge the lines again at the next read:
+  // it is logged, not shown.
   if (!platform::SyncFileSystemOf(folder_, &error)) {
     for (const Rewrite& p : pending) fs::remove(p.written, ec);
-    LogError("投票履歴 - 投票履歴データ読込", error);
+    LogQuiet(kProcessRead, error);
     return;
   }
   for (const auto& [written, file, size] : pending) {
@@ -179,7 +303,7 @@ void TShushiKanriWork::FinishRewrites() {
     }
     fs::rename(written, file, ec);
     if (ec) {
-      LogError("投票履歴 - 投票履歴データ読込", file.string() + ": " + ec.message());
+      LogQuiet(kProcessRead, ec.message(), file.string());
       fs::remove(written, ec);
       continue;
     }
@@ -232,7 +356,7 @@ int TShushiKanriWork::MakeDetailByDate() {
     for (const std::string& line : work_) AddDetail(line);
     return 0;
   } catch (const std::exception& e) {
-    LogError("投票履歴 - ワーク取り込み", e.what());
+    ReportFailure("投票履歴 - ワーク取り込み", e.what(), "投票履歴の明細を作れませんでした。");
     return -999;
   }
 }
@@ -252,7 +376,7 @@ int TShushiKanriWork::MakeDetailByRace(const std::vector<TRaceKeyText>& races, s
     }
     return 0;
   } catch (const std::exception& e) {
-    LogError("投票履歴 - 明細展開", e.what());
+    ReportFailure("投票履歴 - 明細展開", e.what(), "投票履歴の明細を作れませんでした。");
     return -999;
   }
 }
@@ -286,7 +410,7 @@ void TShushiKanriWork::SumRace() {
       }
     }
   } catch (const std::exception& e) {
-    LogError("投票履歴 - 集計", e.what());
+    ReportFailure("投票履歴 - 集計", e.what(), "投票履歴を集計できませんでした。");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "core/ClassErrorLog.h"
@@ -9,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/UserError.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +112,28 @@ TEST_F(ClassErrorLog, ErrorBoxOnlyWhileTheDialogFlagIsOnButTheEntryIsAlwaysWritt
   for (const char* code : {"エラー : -999\r\n", "エラー : -1\r\n", "エラー : -2\r\n", "エラー : -3\r\n"}) {
     EXPECT_NE(text.find(code), std::string::npos) << code;
   }
+}
+
+// An exception's text for the user is the box; the system's words it keeps beside it are in the
+// file only.
+TEST_F(ClassErrorLog, AnExceptionsDetailIsLoggedButNotShown) {
+  {
+    TErrorLog log(tmp_.path());
+    log.WriteException(-999, "オプション設定 - 認証IDレジストリ登録",
+                       platform::UserError("鍵ファイルを作成できませんでした。", "cannot write: File too large"));
+    log.WriteException(-1, "処理", std::runtime_error("壊れたレコード"));
+    log.SetShowDialog(0).WriteException(-2, "off", platform::UserError("表示しない", "quiet"));
+  }
+  ASSERT_EQ(dialogs_->boxes().size(), 2u);
+  EXPECT_EQ(dialogs_->boxes()[0].text,
+            "エラー : -999\r\n処理 : オプション設定 - 認証IDレジストリ登録\r\n"
+            "内容 : 鍵ファイルを作成できませんでした。\r\n詳細 : ");
+  EXPECT_EQ(dialogs_->boxes()[1].text, "エラー : -1\r\n処理 : 処理\r\n内容 : 壊れたレコード\r\n詳細 : ");
+  const std::string text = FileText("20240309");
+  EXPECT_NE(text.find("内容 : 鍵ファイルを作成できませんでした。\r\n詳細 : cannot write: File too large\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("内容 : 表示しない\r\n詳細 : quiet\r\n"), std::string::npos) << text;
 }
 
 TEST_F(ClassErrorLog, EmptyContentAndDetailKeepAllFourLabels) {

@@ -52,6 +52,7 @@
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/UserError.h"
 #include "simulation/ClassSimulationJoken.h"
 #include "tests/voting/ScriptedBettingService.h"
 #include "tests/support/QtApp.h"
@@ -560,8 +561,15 @@ TEST_F(FormMainCommands, AnUncaughtExceptionIsLoggedAndTheProgramGoesOn) {
   EXPECT_FALSE(handled);
   EXPECT_TRUE(DeliverCatchingExceptions([] { return true; }));
   EXPECT_EQ(after, 1);
+  // The program's own errors: their text for the user, and the system's words for the log.
+  EXPECT_FALSE(DeliverCatchingExceptions([]() -> bool {
+    throw platform::UserError("鍵ファイルを作成できませんでした。", "cannot write the key file: File too large");
+  }));
   EXPECT_TRUE(dialogs->boxes().empty());
-  EXPECT_NE(LogText().find(" 壊れたレコード"), std::string::npos);
+  const std::string log = LogText();
+  EXPECT_NE(log.find(" 壊れたレコード"), std::string::npos);
+  EXPECT_NE(log.find(" 鍵ファイルを作成できませんでした。 (cannot write the key file: File too large)"), std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "core/RightEdit.h"
 #include "core/UnitOptionSetting.h"
 #include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/DataProtection.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/UserKeyStore.h"
@@ -402,6 +405,15 @@ TEST_F(FormOptionSettingTest, UnstorableAccountIsLoggedSettingsStillSaved) {
   EXPECT_NE(box.text.find("エラー : -999"), std::string::npos) << box.text;
   EXPECT_NE(box.text.find("処理 : オプション設定 - 認証IDレジストリ登録"), std::string::npos) << box.text;
   EXPECT_EQ(box.text.find("pw-12345"), std::string::npos);
+  // The box says in Japanese which file and what to look at; the system's words are in the log.
+  const std::string keyFile = platform::DataProtection(UserFolder()).KeyFilePath().string();
+  EXPECT_NE(box.text.find("内容 : 認証情報を保護する鍵ファイル「" + keyFile + "」を読み込めませんでした。"),
+            std::string::npos)
+      << box.text;
+  EXPECT_EQ(box.text.find("cannot"), std::string::npos) << box.text;
+  const std::string log = platform::SjisToUtf8(FileBytes(log_->GetLogFileName()));
+  EXPECT_NE(log.find("詳細 : cannot read the key file " + keyFile + ": " + std::strerror(ENOTDIR)), std::string::npos)
+      << log;
   EXPECT_EQ(dialogs_->waitDepth(), 0);
   EXPECT_NE(FileBytes(IniFile()).find("LogOutput=0"), std::string::npos);
 }

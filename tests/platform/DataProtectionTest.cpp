@@ -1,16 +1,23 @@
 #include "platform/DataProtection.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/Base64.h"
+#include "platform/UserKeyStore.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -151,6 +158,84 @@ TEST_F(DataProtectionTest, ProcessesRacingForTheFirstKeyAgreeOnOne) {
     EXPECT_EQ(e.path().filename(), "userkey");
   }
   EXPECT_EQ(keyFiles, 1);
+}
+
+// What a full disk under the user's key store leaves the user to read: in a child process (so
+// that nothing else of the tests meets the limit) a file-size limit fails every write, even for
+// root, whom folder permissions do not stop. The key and the store then throw a text for the
+// user, in Japanese, naming the file and what to look at; the system's reason is the detail for
+// the log.
+TEST_F(DataProtectionTest, AFullDiskUnderTheKeyStoreIsToldInJapaneseWithTheReasonForTheLog) {
+  const fs::path folder = root_ / "fenlow";
+  UserKeyStore store(folder);
+  ASSERT_TRUE(store.OpenKey(true));  // the store file exists, empty
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(report[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny{};
+    getrlimit(RLIMIT_FSIZE, &tiny);
+    tiny.rlim_cur = 16;
+    if (setrlimit(RLIMIT_FSIZE, &tiny) != 0) _exit(2);
+    std::string out;
+    const auto put = [&out](const std::string& text) { out += text + '\0'; };
+    try {
+      DataProtection(folder).Protect("password");
+      put("no error");
+      put("");
+    } catch (const DataProtectionError& e) {
+      put(e.what());
+      put(e.Detail());
+    }
+    try {
+      store.WriteString("MiradelID", std::string(64, 'm'));
+      put("no error");
+      put("");
+    } catch (const UserKeyStoreError& e) {
+      put(e.what());
+      put(e.Detail());
+    }
+    const ssize_t n = write(report[1], out.data(), out.size());
+    _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
+  }
+  close(report[1]);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<std::string> texts;
+  for (std::size_t at = 0, end; (end = got.find('\0', at)) != std::string::npos; at = end + 1) {
+    texts.push_back(got.substr(at, end - at));
+  }
+  ASSERT_EQ(texts.size(), 4u);
+
+  const std::string keyFile = (folder / DataProtection::kKeyFileName).string();
+  EXPECT_EQ(texts[0], "認証情報を保護する鍵ファイル「" + keyFile +
+                          "」を作成できませんでした。ディスクの空き容量と、フォルダへの書き込み権限を確認してください。");
+  EXPECT_EQ(texts[1], "cannot write the key file " + keyFile + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(texts[2], "認証情報の保存ファイル「" + store.FilePath().string() +
+                          "」に書き込めませんでした。ディスクの空き容量と、フォルダへの書き込み権限を確認してください。");
+  EXPECT_NE(texts[3].find("cannot"), std::string::npos) << texts[3];
+  // Nothing half written is left behind.
+  EXPECT_FALSE(fs::exists(keyFile));
+  EXPECT_EQ(fs::file_size(store.FilePath()), 0u);
+
+  // A box made of the error shows its text, never the system's words.
+  try {
+    throw DataProtectionError(texts[0], texts[1]);
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), texts[0]);
+    EXPECT_EQ(ErrorDetailOf(e), texts[1]);
+    EXPECT_EQ(ErrorLogTextOf(e), texts[0] + " (" + texts[1] + ")");
+  }
+  EXPECT_EQ(ErrorDetailOf(std::runtime_error("plain")), "");
+  EXPECT_EQ(ErrorLogTextOf(std::runtime_error("plain")), "plain");
 }
 
 }  // namespace

@@ -202,6 +202,51 @@ TEST_F(ShushiKanriForm, SearchByRaceConditionsAndBetType) {
   EXPECT_EQ(Boxes().back(), "該当する投票履歴データがありません");
 }
 
+// A day file with damaged lines among good ones: one box per search that names the file and
+// its first unreadable line, the good lines shown and judged as ever, the damaged ones left in
+// the file as they were and their reasons in the log.
+TEST_F(ShushiKanriForm, DamagedDayFileIsOneBoxPerSearchOverTheLinesThatRead) {
+  const fs::path dayFile = tmp_.path() / "TohyoLog/2024/06/skjra20240601.txt";
+  std::vector<std::string> badDate = SplitCommaText(Raw("OVBETLOG001", "05", "01", 1, 3, 0, "00001"));
+  badDate[5] = "4";
+  const std::string damaged = JoinCommaText(badDate) + "\r\n" + "OVBETLOG001,20240601,00\r\n" +
+                              Raw("OVBETLOG001", "05", "02", 1, 2, 0, "0000x") + "\r\n";
+  fs::create_directories(dayFile.parent_path());
+  // The raw logs are distributed after these lines when the window opens.
+  ASSERT_TRUE(platform::WriteFileAtomically(dayFile, damaged));
+
+  TfrmShushiKanri& f = Open();
+  f.btnKensaku->click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string box = Boxes()[0];
+  EXPECT_NE(box.find(dayFile.string() + " の1行目（ほか2行）"), std::string::npos) << box;
+  EXPECT_NE(box.find("ファイルを確認してください"), std::string::npos) << box;
+  EXPECT_EQ(dialogs_->boxes()[0].icon, platform::MsgIcon::Error);
+  for (const char* english : {"valid", "fields", "integer"}) EXPECT_EQ(box.find(english), std::string::npos) << box;
+
+  // The lines that read, as without the damage.
+  ASSERT_EQ(f.grdRace->store().RowCount(), 4);
+  EXPECT_EQ(Row(f.grdRace, 1, 1, 10), (std::vector<std::string>{"2024/06/01", "東京", "1", "3", "3", "400", "有",
+                                                                  "2,700", "0", "2,300"}));
+  EXPECT_EQ(Row(f.grdGokei, 1, 0, 7),
+            (std::vector<std::string>{"3", "400", "0", "400", "2,700", "2,300", "33.3%", "675.0%"}));
+  // The judged lines were written back behind the damaged ones, which stay as they were.
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(dayFile, bytes));
+  EXPECT_EQ(bytes.compare(0, damaged.size(), damaged), 0);
+  EXPECT_EQ(f.Work().Unreadable().size(), 1u);
+
+  // The next search tells it again, once.
+  f.btnKensaku->click();
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], box);
+
+  const std::string log = LogText();
+  EXPECT_NE(log.find("1行目: '4' is not a valid date"), std::string::npos) << log;
+  EXPECT_NE(log.find("2行目: only 3 fields"), std::string::npos) << log;
+  EXPECT_NE(log.find("3行目: '0000x' is not a valid integer value (units)"), std::string::npos) << log;
+}
+
 TEST_F(ShushiKanriForm, ClosingStoresSizesAndWidths) {
   Config->ColShushiKanriDetailKaime = 150;
   Config->ShushiKanriRaceHeight = 120;

@@ -20,6 +20,7 @@
 #include "core/DatabaseSchema.h"
 #include "platform/AtomicFile.h"
 #include "platform/Database.h"
+#include "platform/ScriptedDialogService.h"
 #include "tests/support/TempDir.h"
 #include "tests/voting/DistributionTestSupport.h"
 
@@ -329,6 +330,90 @@ TEST_F(WorkTest, FullyRefundedRaceIsNotARaceThatBought) {
   EXPECT_EQ(again.Details().size(), 3u);
   ASSERT_EQ(again.MakeDetailByRace({"202405260511"}, 4), 0);
   EXPECT_TRUE(again.Details().empty());
+}
+
+// Lines that cannot be read, judged before or not, are left out of the result and left in their
+// file as they were; a file that cannot be read at all adds nothing. Nothing is shown while the
+// files are read: the reader keeps them for the search's one box.
+TEST_F(WorkTest, UnreadableLinesAndFilesAreLeftOutAndKeptForOneMessage) {
+  platform::ScopedScriptedDialogs dialogs;
+  Payout({{"単勝払戻馬番1", "03"}, {"単勝払戻払戻金1", "400"}});
+  const std::string good3 = Record(1, "0", Flag({3}) + Flag({}) + Flag({}), 2);
+  const std::string good4 = Record(1, "0", Flag({4}) + Flag({}) + Flag({}), 1);
+  auto badDate = SplitCommaText(good3);
+  badDate[5] = "4";
+  // A line judged before whose payout grew past any sum: it would stop the whole search.
+  auto huge = SplitCommaText(TTohyoJudge(db_).JudgeTohyoLine(good3));
+  ASSERT_EQ(huge.size(), 24u);
+  huge[19] = "9999999999999999999999";
+  DayFile("skjra20240526.txt", {good3, JoinCommaText(badDate), "", JoinCommaText(huge), good4});
+  // A folder where a day file should be.
+  std::filesystem::create_directories(Folder() / "2024" / "05" / "sknar20240526.txt");
+
+  TShushiKanriWork work(Folder(), db_);
+  work.LoadPeriod(platform::Date{std::chrono::year{2024}, std::chrono::May, std::chrono::day{1}},
+                  platform::Date{std::chrono::year{2024}, std::chrono::May, std::chrono::day{31}});
+  ASSERT_EQ(work.MakeDetailByDate(), 0);
+  work.SumRace();
+  ASSERT_EQ(work.Details().size(), 2u);
+  EXPECT_EQ(DetailRowTexts(work.Details()[0])[8], "×");  // horse 4, sorted first as text
+  EXPECT_EQ(DetailRowTexts(work.Details()[1])[8], "○");
+  EXPECT_EQ(work.Totals().Haraimodoshi, 800);
+  EXPECT_TRUE(dialogs->boxes().empty());
+
+  const auto dayFile = Folder() / "2024" / "05" / "skjra20240526.txt";
+  const auto folderFile = Folder() / "2024" / "05" / "sknar20240526.txt";
+  ASSERT_EQ(work.Unreadable().size(), 2u);
+  EXPECT_EQ(work.Unreadable()[0].File, dayFile);
+  EXPECT_EQ(work.Unreadable()[0].FirstLine, 2);
+  EXPECT_EQ(work.Unreadable()[0].Lines, 2);
+  EXPECT_EQ(work.Unreadable()[1].File, folderFile);
+  EXPECT_EQ(work.Unreadable()[1].FirstLine, 0);
+  EXPECT_EQ(work.UnreadableMessage(),
+            "投票履歴ファイルに読めない行があります。その行の投票は表示されません。\r\n" + dayFile.string() +
+                " の2行目（ほか1行）\r\n" + folderFile.string() +
+                "（ファイル全体が読めません）\r\nファイルを確認してください。詳しい内容はエラーログに記録しました。");
+
+  // The good lines were judged and written back; the damaged ones are there as they were.
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(dayFile, bytes));
+  const auto lines = SplitTohyoLogLines(bytes);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(SplitCommaText(lines[0])[17], "1");
+  EXPECT_EQ(lines[1], JoinCommaText(badDate));
+  EXPECT_EQ(lines[3], JoinCommaText(huge));
+  EXPECT_EQ(SplitCommaText(lines[4])[17], "1");
+
+  // A new search starts with nothing to tell.
+  work.Clear();
+  EXPECT_TRUE(work.Unreadable().empty());
+  EXPECT_EQ(work.UnreadableMessage(), "");
+}
+
+TEST(TohyoLineFault, WhatCannotBeShown) {
+  const std::string good = Record(1, "0", Flag({3}) + Flag({}) + Flag({}), 2);
+  const auto with = [&](std::size_t field, const char* value) {
+    auto f = SplitCommaText(good);
+    f.resize(24, "0");
+    f[field] = value;
+    return JoinCommaText(f);
+  };
+  EXPECT_EQ(TohyoLineFault(good), "");
+  EXPECT_EQ(TohyoLineFault(""), "");
+  EXPECT_EQ(TohyoLineFault("  "), "");
+  EXPECT_EQ(TohyoLineFault(with(10, "")), "");  // no ticket: no vote to show
+  EXPECT_EQ(TohyoLineFault("OVBETLOG001,20240525"), "only 2 fields");
+  EXPECT_EQ(TohyoLineFault(with(5, "20241332")), "'20241332' is not a valid date");
+  EXPECT_EQ(TohyoLineFault(with(16, "1234567890123456789012")), "'1234567890123456789012' is too large");
+  // Leading zeros are no size, and text that is no number reads as 0 in the grids.
+  EXPECT_EQ(TohyoLineFault(with(19, "0000000000000000000000001")), "");
+  EXPECT_EQ(TohyoLineFault(with(21, "abc")), "");
+  // Quoted lines are read by the quoting rules.
+  auto quoted = SplitCommaText(good);
+  quoted[13] = "A B";
+  EXPECT_EQ(TohyoLineFault(JoinCommaText(quoted)), "");
+  quoted[5] = "4";
+  EXPECT_EQ(TohyoLineFault(JoinCommaText(quoted)), "'4' is not a valid date");
 }
 
 // ---- The history and the distribution of the raw vote logs ------------------------------------
