@@ -2,11 +2,14 @@
 
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/ApplicationTitle.h"
+#include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "frame/FormMainEntry.h"
 #include "frame/FormMainEvents.h"
@@ -25,15 +28,28 @@
 
 namespace {
 
-// A write killed between its temporary file and the rename leaves the temporary file behind;
-// the next start removes those of the folders the program writes, and nowhere else.
-void RemoveInterruptedWrites(const std::filesystem::path& home) {
-  platform::RemoveInterruptedTemporaries(home, false);
-  for (const char* folder : {"db", "Data", "Log", "Sokuho", "Temp", "SimJoken", "AutoHandle", "ExpJoken", "TohyoLog",
-                             "Auto", "Yoso", "SISU", "Accuracy", "Tokei", "Betting"}) {
-    platform::RemoveInterruptedTemporaries(home / folder, true);
-  }
+// A kill in the middle of a write leaves its temporary files behind, and one in the middle of a
+// set of files (the aggregation files of one run) a record of the set. The next start finishes
+// the sets first and only then removes the temporaries (the other order would take those a
+// record still needs), in the folders the program writes and nowhere else; all before anything
+// reads a file of the folder. The unattended export starts come through here as well, and the
+// updater runs the same step on the folder before it replaces anything.
+void RecoverProgramFolder(const std::filesystem::path& home) {
+  const std::vector<std::string> problems = platform::RecoverInterruptedWrites(home);
   platform::RemoveInterruptedTemporaries(platform::UserConfigFolder(), false);
+  if (problems.empty()) return;
+  // Reported once: the record each problem names is set aside and not tried again.
+  for (const std::string& problem : problems) std::fprintf(stderr, "fenlow: %s\n", problem.c_str());
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(home / "Log", ec);
+    TErrorLog log(home);
+    for (const std::string& problem : problems) {
+      log.WriteErrorQuiet(-999, "メインフォーム - 起動処理", problem, "");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fenlow: %s\n", e.what());
+  }
 }
 
 }  // namespace
@@ -78,7 +94,7 @@ int main(int argc, char* argv[]) {
     platform::InstallDialogService(nullptr);
     return 1;
   }
-  RemoveInterruptedWrites(platform::ProgramFolder());
+  RecoverProgramFolder(platform::ProgramFolder());
 
   // The unattended exports of the command line run in their windows.
   AutoSisuExportRunner = RunAutoSisuExport;

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -85,26 +86,46 @@ bool IsTemporaryFileName(std::string_view name) {
   return true;
 }
 
-int RemoveInterruptedTemporaries(const std::filesystem::path& folder, bool recursive, std::chrono::seconds quiet) {
+namespace {
+
+// Calls `visit` with each regular file in `folder` (and, with `recursive`, below it), never
+// following a symbolic link; folders that cannot be read are skipped.
+template <class Visit>
+void ForEachPlainFile(const std::filesystem::path& folder, bool recursive, const Visit& visit) {
   namespace fs = std::filesystem;
-  int removed = 0;
-  const auto latest = fs::file_time_type::clock::now() - quiet;
-  const auto visit = [&](const fs::directory_entry& entry) {
+  const auto take = [&](const fs::directory_entry& entry) {
     std::error_code ec;
-    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return;
-    if (!IsTemporaryFileName(entry.path().filename().string())) return;
-    const auto changed = entry.last_write_time(ec);
-    if (ec || changed > latest) return;
-    if (fs::remove(entry.path(), ec) && !ec) ++removed;
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) return;
+    visit(entry);
   };
   std::error_code ec;
   if (recursive) {
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) visit(*it);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) take(*it);
   } else {
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) visit(*it);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) take(*it);
   }
+}
+
+// Removes the file when it is still a regular file not changed since `latest`.
+bool RemoveIfQuiet(const std::filesystem::path& path, std::filesystem::file_time_type latest) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
+  const auto changed = fs::last_write_time(path, ec);
+  if (ec || changed > latest) return false;
+  return fs::remove(path, ec) && !ec;
+}
+
+}  // namespace
+
+int RemoveInterruptedTemporaries(const std::filesystem::path& folder, bool recursive, std::chrono::seconds quiet) {
+  const auto latest = std::filesystem::file_time_type::clock::now() - quiet;
+  int removed = 0;
+  ForEachPlainFile(folder, recursive, [&](const std::filesystem::directory_entry& entry) {
+    if (IsTemporaryFileName(entry.path().filename().string()) && RemoveIfQuiet(entry.path(), latest)) ++removed;
+  });
   return removed;
 }
 
@@ -231,6 +252,212 @@ bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<s
   return ReplaceThroughTemporary(path, error, 0, sync, [&](int fd) { return WriteAllLines(fd, lines, lineEnd); });
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRecordSuffix = ".fileset";
+// Not ".broken": that would make the name one of a temporary file, removed at the next start.
+constexpr std::string_view kBrokenSuffix = "-broken";
+constexpr std::string_view kRecordFirstLine = "fenlow file set 1";
+// A record names a handful of files; anything far bigger is no record of this program.
+constexpr std::size_t kRecordLimit = 1 << 20;
+
+// One file of a set: the temporary holding its new bytes and the file it replaces.
+struct SetEntry {
+  fs::path temp;
+  fs::path target;
+};
+
+// Paths go into the record one pair a line, separated by a tab; the characters that would break
+// a line are written as %XX.
+std::string EscapePath(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool UnescapePath(std::string_view text, std::string& path) {
+  path.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      path += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+// Whether a record may rename `temp` over `target`: both absolute paths without "." or "..", in
+// the same folder, and the temporary named as CreateFileBeside names one for that target. A
+// record can thus only finish a write of this kind, never move an arbitrary file anywhere.
+bool IsSafeEntry(const SetEntry& entry) {
+  for (const fs::path* path : {&entry.temp, &entry.target}) {
+    if (!path->is_absolute()) return false;
+    for (const fs::path& part : *path) {
+      if (part == "." || part == "..") return false;
+    }
+  }
+  if (entry.temp.parent_path() != entry.target.parent_path()) return false;
+  const std::string name = entry.target.filename().string();
+  const std::string temp = entry.temp.filename().string();
+  if (name.empty()) return false;
+  const std::string prefix = "." + name + ".";
+  return IsTemporaryFileName(temp) && temp.size() == prefix.size() + 6 && temp.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string RecordText(const std::vector<SetEntry>& entries) {
+  std::string text = std::string(kRecordFirstLine) + "\n";
+  for (const SetEntry& entry : entries) {
+    text += EscapePath(entry.temp.string()) + "\t" + EscapePath(entry.target.string()) + "\n";
+  }
+  text += "end " + std::to_string(entries.size()) + "\n";
+  return text;
+}
+
+// Reads a record; false with the reason (for the user) when any line of it is not as
+// RecordText writes it or names a pair IsSafeEntry refuses: nothing of such a record is used.
+bool ParseRecord(std::string_view bytes, std::vector<SetEntry>& entries, std::string& why) {
+  entries.clear();
+  if (bytes.empty() || bytes.back() != '\n') {
+    why = "記録が途中で切れています";
+    return false;
+  }
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() < 2 || lines.front() != kRecordFirstLine) {
+    why = "1 行目が記録の見出しではありません";
+    return false;
+  }
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::string number = std::to_string(i + 1) + " 行目";
+    const std::size_t tab = line.find('\t');
+    std::string temp, target;
+    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos ||
+        !UnescapePath(line.substr(0, tab), temp) || !UnescapePath(line.substr(tab + 1), target)) {
+      why = number + "が読めません";
+      return false;
+    }
+    SetEntry entry{temp, target};
+    if (!IsSafeEntry(entry)) {
+      why = number + "が、同じフォルダにある一時ファイルとその置き換え先の組ではありません";
+      return false;
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (lines.back() != "end " + std::to_string(entries.size()) || entries.empty()) {
+    why = "最後の行が記録の終わりではありません";
+    return false;
+  }
+  return true;
+}
+
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// Flushes each folder of the targets to disk once.
+void SyncFoldersOf(const std::vector<fs::path>& targets) {
+  std::vector<fs::path> done;
+  for (const fs::path& target : targets) {
+    const fs::path folder = FolderOf(target);
+    if (std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    done.push_back(folder);
+    SyncFolderOf(target);
+  }
+}
+
+// The record of a set being renamed. Its writer holds a lock on it from before it has its name
+// until it is removed: a start-up that finds it held knows the set is still being written (the
+// lock goes with the process, so a killed writer's record is free).
+class SetRecord {
+ public:
+  SetRecord() = default;
+  SetRecord(const SetRecord&) = delete;
+  SetRecord& operator=(const SetRecord&) = delete;
+  ~SetRecord() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Writes the record at `path` as WriteFileAtomically writes (whole or not at all, on disk).
+  bool Publish(const fs::path& path, const std::string& text, std::string* error) {
+    std::string temp;
+    const int fd = CreateFileBeside(path, temp, 0600);
+    if (fd < 0) return Fail(error, "cannot create a temporary file beside " + path.string());
+    // Without locks on the file system the record is still written: only the program itself,
+    // holding its folder, finishes records there.
+    flock(fd, LOCK_EX | LOCK_NB);
+    if (!WriteAll(fd, text) || fsync(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+      const int saved = errno;
+      close(fd);
+      unlink(temp.c_str());
+      errno = saved;
+      return Fail(error, "cannot write the record " + path.string());
+    }
+    SyncFolderOf(path);
+    fd_ = fd;
+    path_ = path;
+    return true;
+  }
+
+  // The set is done with: the record goes. Its removal need not reach the disk before anything
+  // else: a record found again names only temporaries that are gone, and is then removed.
+  void Remove() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// The absolute paths of a written temporary and its target, for the record: the folder made
+// canonical, so that the start-up finds the same files whatever its working folder.
+bool RecordEntry(const fs::path& target, const std::string& temp, SetEntry& entry, std::string* error) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(fs::absolute(FolderOf(target), ec), ec);
+  if (ec) {
+    if (error) *error = "cannot resolve the folder of " + target.string() + ": " + ec.message();
+    return false;
+  }
+  entry = {folder / fs::path(temp).filename(), folder / target.filename()};
+  if (IsSafeEntry(entry)) return true;
+  if (error) *error = "cannot replace " + target.string() + " as part of a set: not a file name";
+  return false;
+}
+
+}  // namespace
+
 bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std::string>>& files, std::string* error) {
   std::vector<std::string> temps;
   temps.reserve(files.size());
@@ -245,14 +472,204 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std
     }
     temps.push_back(std::move(temp));
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!RenameOver(temps[i], files[i].first, error)) {
-      removeFrom(i + 1);
+  // Every new file is on disk; the record makes the renames one step that a start-up finishes.
+  SetRecord record;
+  if (files.size() > 1) {
+    std::vector<SetEntry> entries(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!RecordEntry(files[i].first, temps[i], entries[i], error)) {
+        removeFrom(0);
+        return false;
+      }
+    }
+    const fs::path recordPath =
+        FolderOf(entries.front().target) / (entries.front().temp.filename().string() + std::string(kRecordSuffix));
+    if (!record.Publish(recordPath, RecordText(entries), error)) {
+      removeFrom(0);
       return false;
     }
   }
-  for (const auto& file : files) SyncFolderOf(file.first);
+  std::vector<fs::path> targets;
+  for (const auto& file : files) targets.push_back(file.first);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!RenameOver(temps[i], files[i].first, error)) {
+      removeFrom(i + 1);
+      SyncFoldersOf(targets);
+      record.Remove();
+      return false;
+    }
+  }
+  SyncFoldersOf(targets);
+  record.Remove();
   return true;
+}
+
+bool IsFileSetRecordName(std::string_view name) {
+  return name.size() > kRecordSuffix.size() && name.substr(name.size() - kRecordSuffix.size()) == kRecordSuffix &&
+         IsTemporaryFileName(name.substr(0, name.size() - kRecordSuffix.size()));
+}
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Up to `limit` + 1 bytes from the descriptor, so that a bigger file shows as such.
+bool ReadUpTo(int fd, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  std::string buffer(64 * 1024, '\0');
+  while (bytes.size() <= limit) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Sets a record that cannot be used aside, so that no later start tries it again, and answers
+// the sentence that says where it went.
+std::string SetAside(const fs::path& record) {
+  const fs::path aside = record.string() + std::string(kBrokenSuffix);
+  if (rename(record.c_str(), aside.c_str()) == 0) {
+    SyncFolderOf(record);
+    return "記録は「" + aside.string() + "」として残しました。";
+  }
+  return "記録を別の名前にできませんでした（" + ErrnoText() + "）。";
+}
+
+// Whether `path` lies in `folder` or below it (both absolute, compared part by part).
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  auto part = path.begin();
+  for (const fs::path& own : folder) {
+    if (own.empty()) continue;  // a trailing separator
+    if (part == path.end() || *part != own) return false;
+    ++part;
+  }
+  return true;
+}
+
+// The folder searched, with its links resolved as the writer resolved those of its records.
+fs::path SearchedFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  return ec ? fs::absolute(folder, ec) : resolved;
+}
+
+// Finishes the set of one record (see FinishInterruptedFileSets); every file it names must lie
+// in `within`.
+void FinishRecord(const fs::path& record, const fs::path& within, FileSetRecovery& result) {
+  const std::string named = "中断されたファイルの組の記録「" + record.string() + "」";
+  const auto refuse = [&](const std::string& why) {
+    result.problems.push_back(named + "を使えません（" + why + "）。どのファイルも置き換えていません。" +
+                              SetAside(record));
+  };
+  Descriptor file{open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno != ENOENT) refuse("開けません: " + ErrnoText());
+    return;
+  }
+  // Held: its writer is still at work (another process on the folder), and finishes it itself.
+  if (flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+  struct stat st{};
+  if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("通常のファイルではありません");
+  std::string bytes;
+  if (!ReadUpTo(file.fd, kRecordLimit, bytes)) return refuse("読めません: " + ErrnoText());
+  if (bytes.size() > kRecordLimit) return refuse("記録としては大きすぎます");
+  std::vector<SetEntry> entries;
+  std::string why;
+  if (!ParseRecord(bytes, entries, why)) return refuse(why);
+  for (const SetEntry& entry : entries) {
+    if (!IsWithin(entry.target, within)) {
+      return refuse("「" + entry.target.string() + "」は「" + within.string() + "」の外にあります");
+    }
+  }
+  for (const SetEntry& entry : entries) {
+    struct stat temp{};
+    if (lstat(entry.temp.c_str(), &temp) == 0 && !S_ISREG(temp.st_mode)) {
+      return refuse("「" + entry.temp.string() + "」が通常のファイルではありません");
+    }
+  }
+  // A temporary that is gone was renamed before the kill.
+  std::string failed;
+  std::vector<fs::path> targets;
+  for (const SetEntry& entry : entries) {
+    targets.push_back(entry.target);
+    if (rename(entry.temp.c_str(), entry.target.c_str()) != 0 && errno != ENOENT) {
+      const std::string reason = ErrnoText();
+      failed += (failed.empty() ? "" : "、") + entry.target.string() + ": " + reason;
+    }
+  }
+  SyncFoldersOf(targets);
+  if (!failed.empty()) {
+    result.problems.push_back(named + "の組を最後まで置き換えられませんでした（" + failed + "）。" +
+                              SetAside(record));
+    return;
+  }
+  unlink(record.c_str());
+  ++result.finished;
+}
+
+// The records in `folder` (and below it), in the order of their paths.
+std::vector<fs::path> RecordsIn(const fs::path& folder, bool recursive) {
+  std::vector<fs::path> records;
+  ForEachPlainFile(folder, recursive, [&](const fs::directory_entry& entry) {
+    if (IsFileSetRecordName(entry.path().filename().string())) records.push_back(entry.path());
+  });
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+}  // namespace
+
+FileSetRecovery FinishInterruptedFileSets(const std::filesystem::path& folder, bool recursive) {
+  FileSetRecovery result;
+  const fs::path within = SearchedFolder(folder);
+  // Listed first, renamed after: a folder is not changed while it is being read.
+  for (const fs::path& record : RecordsIn(folder, recursive)) FinishRecord(record, within, result);
+  return result;
+}
+
+std::vector<std::string> RecoverInterruptedWrites(const std::filesystem::path& home) {
+  // The program folder itself and the folders the program writes below it, and nowhere else.
+  static constexpr const char* kFolders[] = {"db",       "Data",       "Log",      "Sokuho",   "Temp",
+                                             "SimJoken", "AutoHandle", "ExpJoken", "TohyoLog", "Auto",
+                                             "Yoso",     "SISU",       "Accuracy", "Tokei",    "Betting"};
+  std::vector<std::pair<fs::path, bool>> folders{{home, false}};
+  for (const char* folder : kFolders) folders.emplace_back(home / folder, true);
+
+  // One walk of the folders finds both the records and the temporaries.
+  std::vector<fs::path> records, temporaries;
+  for (const auto& [folder, recursive] : folders) {
+    ForEachPlainFile(folder, recursive, [&](const fs::directory_entry& entry) {
+      const std::string name = entry.path().filename().string();
+      if (IsFileSetRecordName(name)) {
+        records.push_back(entry.path());
+      } else if (IsTemporaryFileName(name)) {
+        temporaries.push_back(entry.path());
+      }
+    });
+  }
+  std::sort(records.begin(), records.end());
+  FileSetRecovery recovery;
+  const fs::path within = SearchedFolder(home);
+  for (const fs::path& record : records) FinishRecord(record, within, recovery);
+  // Only now: the temporaries a record needed are in their places, and what is left of them
+  // belonged to no finished set. The folder is held, so no other writer's files are among them;
+  // the quiet time of RemoveInterruptedTemporaries applies all the same.
+  const auto latest = fs::file_time_type::clock::now() - std::chrono::seconds(std::chrono::minutes(2));
+  for (const fs::path& temp : temporaries) RemoveIfQuiet(temp, latest);
+  return recovery.problems;
 }
 
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,

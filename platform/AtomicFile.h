@@ -32,7 +32,8 @@ bool IsTemporaryFileName(std::string_view name);
 // Removes the temporary files that an interrupted write left in `folder` (and, with `recursive`,
 // in the folders below it, never following a symbolic link): regular files named as
 // IsTemporaryFileName says and not changed within the last `quiet` (a write of another running
-// copy of the program is left alone). Answers how many were removed; errors are skipped.
+// copy of the program is left alone). Answers how many were removed; errors are skipped. The
+// temporaries of an interrupted set are among them: FinishInterruptedFileSets runs first.
 int RemoveInterruptedTemporaries(const std::filesystem::path& folder, bool recursive,
                                  std::chrono::seconds quiet = std::chrono::minutes(2));
 
@@ -48,14 +49,47 @@ bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view byt
 bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
                           std::string_view lineEnd, bool sync, std::string* error = nullptr);
 
-// Replaces several files that belong together (path, bytes) as WriteFileAtomically does, but
-// writes every temporary, to disk, before the first rename; the renames then follow one right
-// after the other, in order. A file that cannot be written leaves every old file in place and
-// no temporary behind; a rename that fails (rare: the target is a folder) leaves the files
-// before it replaced and those after it untouched. Only a kill in the moment between two
-// renames can leave old and new files side by side.
+// Replaces several files that belong together (path, bytes) as one: every temporary is written
+// and flushed to disk first; then a record of the set (temporaries and targets) is written beside
+// the first target, itself atomically and to disk, as "<first temporary's name>.fileset"; then
+// the temporaries are renamed over their targets, the folders flushed and the record removed. A
+// kill before the record is whole leaves every old file, one after it is finished by
+// FinishInterruptedFileSets at the next start: a reader after that start never finds old and new
+// files of one set side by side. A file that cannot be written, or a record that cannot be,
+// leaves every old file in place and no temporary behind. A rename that fails (rare: the target
+// is a folder) leaves the files before it replaced and those after it untouched, and answers
+// false. A single file needs no record. While the writer runs it holds a lock on its record, so
+// that a start-up of another process never finishes a set that is still being written.
 bool WriteFilesAtomically(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
                           std::string* error = nullptr);
+
+// Whether a file name is one of the records WriteFilesAtomically leaves while it renames.
+bool IsFileSetRecordName(std::string_view name);
+
+// What FinishInterruptedFileSets did: the sets finished, and one message (for the user, in
+// Japanese) for each record it could not use.
+struct FileSetRecovery {
+  int finished = 0;
+  std::vector<std::string> problems;
+};
+
+// Finishes the sets of WriteFilesAtomically that a kill interrupted, from the records in `folder`
+// (and, with `recursive`, in the folders below it, never following a symbolic link): renames the
+// temporaries still there over their targets (one already gone was renamed before the kill),
+// flushes the folders to disk and removes the record. A record still held by its writer is left
+// alone. A record that cannot be read whole, or that names anything but a temporary file
+// ".<name>.XXXXXX" and the file <name> beside it, both in `folder` or below it (the program
+// folder, for RecoverInterruptedWrites), renames nothing: it is reported and set aside
+// as "<record>-broken", so that no later start tries it again. Runs before
+// RemoveInterruptedTemporaries, which would take the temporaries a record still needs.
+FileSetRecovery FinishInterruptedFileSets(const std::filesystem::path& folder, bool recursive);
+
+// The start-up step of a program folder `home` after a kill, for every program that writes in
+// it (the program, its unattended export starts and the updater), run while holding the
+// folder's lock: finishes the interrupted file sets and then removes the interrupted
+// temporaries, in the folder itself and in the folders the program writes below it. Answers the
+// messages to report, one for each record that could not be used.
+std::vector<std::string> RecoverInterruptedWrites(const std::filesystem::path& home);
 
 // Copies `source` over `target` as WriteFileAtomically writes, in small pieces whatever the
 // size of the file; the target gets the mode of the file it replaces or the umask's.

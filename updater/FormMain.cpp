@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
 #include "platform/ProgramLock.h"
 #include "updater/ClassConfigShukei.h"
@@ -270,6 +272,24 @@ bool TfrmMain::CopyCheckedItems(const fs::path& installDir, const std::vector<st
     platform::ShowWarning("「フェンロウ」が起動中です。\r\nアップデートは「FENLOW.exe」を終了させてから行って下さい。");
     btnUpdate->setEnabled(true);
     return false;
+  }
+  // A program killed while it replaced a set of files (the aggregation files of one run) left a
+  // record of the set. It is finished here, as the program's start would finish it, before any
+  // file is copied: finished later, it would put the program's set over the package's files.
+  for (const std::string& problem : platform::RecoverInterruptedWrites(installDir)) {
+    std::fprintf(stderr, "fenlow-maintenance: %s\n", problem.c_str());
+  }
+  // Every database is settled before the first file is replaced: one in use or unreadable stops
+  // the update with the installation as it was.
+  for (const std::string& file : files) {
+    std::string error;
+    if (!updater::SettleDatabase(installDir / file, &error)) {
+      lock.Release();
+      platform::ShowError("以下のファイルを更新できませんでした\r\n\r\n" + file + "\r\n" + error +
+                          "\r\n\r\nどのファイルも更新していません。");
+      btnUpdate->setEnabled(true);
+      return false;
+    }
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string error;
