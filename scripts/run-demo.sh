@@ -13,6 +13,15 @@ if [ ! -d "$home/links" ]; then
   "$build/tools/fenlow-gen" --demo ${FENLOW_DEMO_CLOCK:+--racing-day} --root "$home/links" \
     --today "$(date +%Y%m%d)" || { rm -rf "$home/links"; exit 1; }
 fi
+# The files an installation ships (the course list, the index catalogue); the demo home keeps its
+# own where it has them.
+shipped="$(cd "$(dirname "$0")/.." && pwd)/data"
+for file in db/Course.txt Data/item.dat; do
+  if [ ! -e "$home/$file" ]; then
+    mkdir -p "$home/$(dirname "$file")"
+    cp "$shipped/$file" "$home/$file"
+  fi
+done
 # The links' roots, relative to the program folder, and the network taken as there: the program
 # starts only online, and the demo has no maker's server, so its version file counts as missing.
 # A platform.ini of the user's is kept; one from before the network setting gets it added.
