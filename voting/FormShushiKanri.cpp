@@ -13,10 +13,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <type_traits>
 #include <stdexcept>
@@ -41,6 +43,8 @@ namespace {
 
 constexpr const char* kCaption = "投票履歴";
 constexpr const char* kNoData = "該当する投票履歴データがありません";
+// The height the window opens with when no size is stored; its width is the grids' (sizeHint).
+constexpr int kDesignHeight = 680;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -122,7 +126,6 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmShushiKanri"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(1000, 680);
   const std::string folder = Config != nullptr ? Config->ProgramDir + "/TohyoLog" : std::string("TohyoLog");
   work_ = std::make_unique<TShushiKanriWork>(folder);
 
@@ -259,6 +262,10 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
   detailBox->addWidget(grdDetail);
   splResult->addWidget(pnlRace);
   splResult->addWidget(detailPanel);
+  // The race panel keeps its height as the window is sized; the lines of the race take the rest.
+  splResult->setChildrenCollapsible(false);
+  splResult->setStretchFactor(0, 0);
+  splResult->setStretchFactor(1, 1);
 
   auto* bottom = new QHBoxLayout;
   top->addLayout(bottom);
@@ -268,7 +275,10 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
                       {"レース数", "購入金額", "返還金額", "正味購入金額", "払戻金額", "収支", "レース的中率", "回収率"});
   grdGokei->store().SetRowCount(2);
   grdGokei->store().SetDefaultColWidth(100);
-  grdGokei->setFixedHeight(64);
+  // Its two rows always whole: no scroll bar beside them, and the grid taller by the bar below
+  // them only while the columns are wider than the window (FitGokeiHeight).
+  grdGokei->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grdGokei->installEventFilter(this);
   gokeiBox->addWidget(grdGokei);
   bottom->addLayout(gokeiBox, 1);
   btnClose = new QPushButton(QStringLiteral("閉じる"), this);
@@ -341,10 +351,19 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent) {
   rgrKensakuHohoClick();
   if (Config != nullptr) {
     if (Config->FormShushiKanriHeight != 0 && Config->FormShushiKanriWidth != 0) {
-      resize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
+      storedSize_ = QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
+      resize(storedSize_);
     }
-    splResult->setSizes({Config->ShushiKanriRaceHeight, 10000});
+    raceHeight_ = Config->ShushiKanriRaceHeight;
   }
+  ApplyRaceHeight();
+  // Only the user's drag changes the race height kept; a window too low for the panel squeezes
+  // it for as long as it is that low, and the kept height comes back when it is higher again.
+  connect(splResult, &QSplitter::splitterMoved, this, [this] {
+    const double ratio = grdRace->FontRatio();
+    raceHeight_ = std::clamp(static_cast<int>(std::lround(pnlRace->height() / (ratio > 0 ? ratio : 1.0))), 1, 65535);
+  });
+  FitGokeiHeight();
   InitCombo();
   lblBaba->setEnabled(false);
   cboBaba->setEnabled(false);
@@ -355,14 +374,63 @@ TfrmShushiKanri::~TfrmShushiKanri() {
   if (frmShushiKanri == this) frmShushiKanri = nullptr;
 }
 
+QSize TfrmShushiKanri::sizeHint() const {
+  if (storedSize_.isValid() && !storedSize_.isEmpty()) return storedSize_;
+  // Without a stored size: wide enough for every column of the race list, of the lines and of
+  // the totals beside "閉じる", so that nothing of them hides behind a scroll bar.
+  const QSize laidOut = QWidget::sizeHint();
+  const QMargins m = layout()->contentsMargins();
+  const int spacing = std::max(0, layout()->spacing());
+  const int grids = std::max({WholeWidth(grdRace, true), WholeWidth(grdDetail, true),
+                              WholeWidth(grdGokei, false) + spacing + btnClose->sizeHint().width()});
+  return {std::max(laidOut.width(), grids + m.left() + m.right()), std::max(laidOut.height(), kDesignHeight)};
+}
+
+int TfrmShushiKanri::WholeWidth(const platform::QtGrid* grid, bool withVerticalBar) {
+  const platform::Grid& g = grid->store();
+  int width = 2 * grid->frameWidth();
+  for (int c = 0; c < g.ColCount(); ++c) width += grid->ViewWidth(g.ColWidths(c));
+  if (withVerticalBar) width += grid->verticalScrollBar()->sizeHint().width();
+  return width;
+}
+
+void TfrmShushiKanri::ApplyRaceHeight() {
+  // The stored height is in the settings' pixels, counted for the 9-point font like the grids'
+  // sizes: it is shown scaled as the rows are, so that the panel holds the same number of races
+  // in any font. Only the list beneath stretches in the splitter, so this height stays.
+  splResult->setSizes({grdRace->ViewHeight(raceHeight_), std::max(1, splResult->height())});
+}
+
+void TfrmShushiKanri::FitGokeiHeight() {
+  const platform::Grid& g = grdGokei->store();
+  int height = 2 * grdGokei->frameWidth();
+  for (int r = 0; r < g.RowCount(); ++r) height += grdGokei->ViewHeight(g.RowHeights(r));
+  if (WholeWidth(grdGokei, false) > grdGokei->width()) height += grdGokei->horizontalScrollBar()->sizeHint().height();
+  if (grdGokei->minimumHeight() != height || grdGokei->maximumHeight() != height) grdGokei->setFixedHeight(height);
+}
+
+bool TfrmShushiKanri::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grdGokei && event->type() == QEvent::Resize) FitGokeiHeight();
+  return QWidget::eventFilter(watched, event);
+}
+
 TfrmShushiKanri* ShowFrmShushiKanri() {
   if (frmShushiKanri == nullptr) {
     auto* window = new TfrmShushiKanri;
     if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
+      QMdiArea* area = frame->FrameMdiArea();
+      QMdiSubWindow* sub = area->addSubWindow(window);
       sub->setAttribute(Qt::WA_DeleteOnClose);
       sub->move(0, 0);
-      if (Config != nullptr && Config->ChildFormMaximize) sub->showMaximized();
+      if (Config != nullptr && Config->ChildFormMaximize) {
+        sub->showMaximized();
+      } else {
+        // A size made on a larger screen is cut to the frame's area, so that the totals and
+        // "閉じる" at the bottom are on the screen.
+        sub->show();
+        const QSize room = area->viewport()->size();
+        if (sub->width() > room.width() || sub->height() > room.height()) sub->resize(sub->size().boundedTo(room));
+      }
     }
   }
   frmShushiKanri->show();
@@ -391,8 +459,9 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
       // The store holds the widths in the settings' pixels, a border dragged by the user included.
       *widths[c - 2] = static_cast<std::uint16_t>(std::clamp(d.ColWidths(c), 0, 65535));
     }
-    const QList<int> sizes = splResult->sizes();
-    if (!sizes.isEmpty() && sizes[0] > 0) Config->ShushiKanriRaceHeight = static_cast<std::uint16_t>(std::min(sizes[0], 65535));
+    // The height kept, not the one shown: a window too low for the panel squeezes it without
+    // the user asking for a lower one.
+    Config->ShushiKanriRaceHeight = static_cast<std::uint16_t>(std::clamp(raceHeight_, 0, 65535));
   }
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "終了");
   event->accept();

@@ -71,8 +71,15 @@ class TfrmShushiKanri : public QWidget {
   // The result of the last search.
   const TShushiKanriWork& Work() const { return *work_; }
 
+  // The race panel's height in the settings' pixels (ShushiKanriRaceHeight): the stored one
+  // until the user drags the border under the race list, then the one dragged to.
+  int RaceHeight() const { return raceHeight_; }
+  // The size the window opens with: the stored one, else room for the grids' columns.
+  QSize sizeHint() const override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Search();
@@ -85,8 +92,15 @@ class TfrmShushiKanri : public QWidget {
   void ShowRace();
   void ShowDetail(int race);
   int Kakeshiki() const;
+  // The race panel shown at the race height; the totals grid as high as its two rows.
+  void ApplyRaceHeight();
+  void FitGokeiHeight();
+  // The width a grid needs to show every column without scrolling sideways.
+  static int WholeWidth(const platform::QtGrid* grid, bool withVerticalBar);
 
   std::unique_ptr<TShushiKanriWork> work_;
+  int raceHeight_ = 168;
+  QSize storedSize_;
   std::vector<std::string> jomeiCodes_;
   std::vector<std::string> gradeCodes_, kigoCodes_;
   std::vector<int> juryoCodes_, shubetsuCodes_, jokenCodes_, trackCodes_, babaCodes_, weatherCodes_;

@@ -9,8 +9,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSplitter>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +28,7 @@
 #include "platform/QtGrid.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +74,7 @@ class ShushiKanriForm : public race_test::RaceDbFixture {
   }
   void TearDown() override {
     form_.reset();
+    frame_.reset();
     race_test::RaceDbFixture::TearDown();
   }
   void Payout(const char* course, int race, const std::vector<std::pair<std::string, std::string>>& columns) {
@@ -94,7 +102,63 @@ class ShushiKanriForm : public race_test::RaceDbFixture {
     return texts;
   }
 
+  // A frame whose window area has the given size (a maximised frame: 1366 x 717 on a
+  // 1366 x 768 screen, 1600 x 949 on a 1600 x 1000 one).
+  QMdiArea& Frame(int width, int height) {
+    frame_ = std::make_unique<TestMainFrame>();
+    frame_->FrameWindow()->resize(width, height);
+    frame_->FrameMdiArea()->resize(width, height);
+    frame_->FrameWindow()->show();
+    return *frame_->FrameMdiArea();
+  }
+  // The window opened by the frame's "投票履歴".
+  TfrmShushiKanri& OpenInFrame() {
+    TfrmShushiKanri* window = ShowFrmShushiKanri();
+    Settle();
+    return *window;
+  }
+  // Closed by the child window's close box; the window is gone afterwards.
+  static void CloseInArea(TfrmShushiKanri& window) {
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(window.parentWidget());
+    ASSERT_TRUE(sub);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(frmShushiKanri, nullptr);
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The user drags the border under the race list by dy pixels.
+  static void DragRaceBorder(TfrmShushiKanri& f, int dy) {
+    QWidget* handle = f.splResult->handle(1);
+    const QPoint from(handle->width() / 2, handle->height() / 2), to = from + QPoint(0, dy);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &release);
+    Settle();
+  }
+  // The totals grid shows its header and value rows whole and, when `noScrolling`, every column
+  // without a scroll bar.
+  static void ExpectTotalsWhole(TfrmShushiKanri& f, bool noScrolling) {
+    platform::QtGrid* g = f.grdGokei;
+    EXPECT_FALSE(g->verticalScrollBar()->isVisible());
+    EXPECT_GE(g->viewport()->height(), g->rowHeight(0) + g->rowHeight(1));
+    if (noScrolling) {
+      EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+      // 収支, レース的中率 and 回収率, the last columns, inside the view.
+      EXPECT_LE(g->columnViewportPosition(7) + g->columnWidth(7), g->viewport()->width());
+      EXPECT_EQ(g->columnViewportPosition(5), g->columnWidth(0) * 5);
+    }
+  }
+
   std::unique_ptr<TfrmShushiKanri> form_;
+  std::unique_ptr<TestMainFrame> frame_;
 };
 
 }  // namespace
@@ -260,4 +324,123 @@ TEST_F(ShushiKanriForm, ClosingStoresSizesAndWidths) {
   EXPECT_EQ(Config->FormShushiKanriWidth, 900);
   EXPECT_EQ(Config->FormShushiKanriHeight, 640);
   EXPECT_FALSE(Config->ChildFormMaximize);
+}
+
+// Without a stored size the window opens wide enough for every column of its grids, the race
+// list at the stored height and the totals row whole; a search fills them without changing it.
+TEST_F(ShushiKanriForm, OpeningSizeShowsTheGridsAndTheTotalsWhole) {
+  QMdiArea& area = Frame(1366, 717);
+  TfrmShushiKanri& f = OpenInFrame();
+  EXPECT_EQ(f.height(), 680);
+  EXPECT_LE(f.parentWidget()->height(), area.viewport()->height());
+  EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
+  for (platform::QtGrid* g : {f.grdRace, f.grdDetail}) {
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
+  }
+  ExpectTotalsWhole(f, true);
+
+  f.btnKensaku->click();
+  Settle();
+  ASSERT_EQ(f.grdRace->store().RowCount(), 4);
+  // The three races and the header, whole, with room to spare.
+  const QRect last = f.grdRace->visualRect(f.grdRace->model()->index(3, 1));
+  EXPECT_LE(last.bottom(), f.grdRace->viewport()->height());
+  EXPECT_GE(f.grdRace->viewport()->height(), 5 * f.grdRace->rowHeight(1));
+  EXPECT_EQ(f.grdGokei->store().Cells(7, 1), "675.0%");
+  ExpectTotalsWhole(f, true);
+  EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
+
+  // Narrower than the totals: the bar comes under the two rows, which stay whole.
+  f.parentWidget()->resize(600, f.parentWidget()->height());
+  Settle();
+  EXPECT_TRUE(f.grdGokei->horizontalScrollBar()->isVisible());
+  ExpectTotalsWhole(f, false);
+  CloseInArea(f);
+}
+
+// The race panel keeps its height whatever the window's size: maximised it does not shrink,
+// and a window too low to hold it squeezes it only while it is that low.
+TEST_F(ShushiKanriForm, RacePanelKeepsItsHeightAtEverySize) {
+  TfrmShushiKanri& f = Open();
+  f.show();
+  Settle();
+  const int shown = f.grdRace->ViewHeight(168);
+  EXPECT_EQ(f.pnlRace->height(), shown);
+  f.resize(1600, 1000);
+  Settle();
+  EXPECT_EQ(f.pnlRace->height(), shown);
+  EXPECT_GT(f.grdDetail->height(), 1000 / 2);
+  f.radHohoShosai->setChecked(true);
+  Settle();
+  EXPECT_EQ(f.pnlRace->height(), shown);
+  f.resize(1600, 480);
+  Settle();
+  EXPECT_LT(f.pnlRace->height(), shown);
+  ExpectTotalsWhole(f, true);
+  f.resize(1600, 1000);
+  Settle();
+  EXPECT_EQ(f.pnlRace->height(), shown);
+  f.resize(1600, 480);
+  Settle();
+  f.close();
+  EXPECT_EQ(Config->ShushiKanriRaceHeight, 168);
+}
+
+// Open, close, open again: the stored sizes are the ones shown and the ones shown next time,
+// round after round; a height the user drags to is kept the same way.
+TEST_F(ShushiKanriForm, SizesStayTheSameOverCloseAndReopen) {
+  Frame(1600, 949);
+  QSize shown;
+  for (int round = 0; round < 4; ++round) {
+    TfrmShushiKanri& f = OpenInFrame();
+    EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168)) << round;
+    if (round > 0) {
+      EXPECT_EQ(f.size(), shown) << round;
+    }
+    shown = f.size();
+    f.btnKensaku->click();
+    Settle();
+    CloseInArea(f);
+    EXPECT_EQ(Config->ShushiKanriRaceHeight, 168) << round;
+    EXPECT_EQ(Config->FormShushiKanriHeight, shown.height()) << round;
+    EXPECT_EQ(Config->FormShushiKanriWidth, shown.width()) << round;
+  }
+
+  // The user lowers the race list by 40 pixels: that height is stored and shown from then on.
+  TfrmShushiKanri& f = OpenInFrame();
+  const int dragged = f.pnlRace->height() + 40;
+  DragRaceBorder(f, 40);
+  ASSERT_EQ(f.pnlRace->height(), dragged);
+  const int stored = f.RaceHeight();
+  EXPECT_GT(stored, 168);
+  CloseInArea(f);
+  EXPECT_EQ(Config->ShushiKanriRaceHeight, stored);
+  int again = 0;
+  for (int round = 0; round < 3; ++round) {
+    TfrmShushiKanri& g = OpenInFrame();
+    if (round == 0) again = g.pnlRace->height();
+    EXPECT_LE(std::abs(g.pnlRace->height() - dragged), 1) << round;  // the settings' pixels are coarser
+    EXPECT_EQ(g.pnlRace->height(), again) << round;
+    CloseInArea(g);
+    EXPECT_EQ(Config->ShushiKanriRaceHeight, stored) << round;
+    EXPECT_EQ(Config->FormShushiKanriHeight, shown.height()) << round;
+  }
+}
+
+// A size stored on a larger screen is cut to the frame's area, so the bottom is on the screen.
+TEST_F(ShushiKanriForm, StoredSizeLargerThanTheFrameIsCutToIt) {
+  Config->FormShushiKanriWidth = 1580;
+  Config->FormShushiKanriHeight = 940;
+  QMdiArea& area = Frame(1366, 717);
+  TfrmShushiKanri& f = OpenInFrame();
+  EXPECT_EQ(f.parentWidget()->size(), area.viewport()->size());
+  EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
+  ExpectTotalsWhole(f, false);
+  EXPECT_TRUE(f.btnClose->isVisible());
+  EXPECT_LE(f.btnClose->mapTo(area.viewport(), QPoint(0, f.btnClose->height())).y(), area.viewport()->height());
+  // What is stored next is the size that was shown.
+  const QSize shown = f.size();
+  CloseInArea(f);
+  EXPECT_EQ(Config->FormShushiKanriWidth, shown.width());
+  EXPECT_EQ(Config->FormShushiKanriHeight, shown.height());
 }
