@@ -26,6 +26,11 @@
 class TRace;
 class TShukeiProgress;
 
+// The simulation's statistics unit has records of the same two names: each unit's own are kept
+// apart by a namespace of the unit's name, so that the program, which links both, never takes
+// one for the other.
+namespace ClassRoughRaceInfo {
+
 // One race that passed the scan.
 struct _SimTaishoRec {
   std::string KeibajoCode;
@@ -56,6 +61,11 @@ struct _SimShukeiRec {
   std::int64_t FukuTotal = 0;
   std::int64_t Kingaku = 0;
 };
+
+}  // namespace ClassRoughRaceInfo
+
+using ClassRoughRaceInfo::_SimShukeiRec;
+using ClassRoughRaceInfo::_SimTaishoRec;
 
 // The grouping keys as the radio buttons offer them.
 enum class RoughKey1 { None, JoCode, JoCodeTrackKubun, Course0, Course2, SyubetuCD, JyokenCD, JuryoCD, Jusyo };
