@@ -319,7 +319,7 @@ void TSimulationRun::Prepare() {
       joken_.SimJokenBabaJotai1 && joken_.SimJokenBabaJotai2 && joken_.SimJokenBabaJotai3 && joken_.SimJokenBabaJotai4;
   raceName_ = TrimText(joken_.SimJokenRyakusyo10);
   const bool statistics = OperatorMode ? static_cast<bool>(OnShukeiTaishoAdmin) : static_cast<bool>(OnShukeiTaisho);
-  needs_ = ComputeSimLoadNeeds(joken_, Use, statistics);
+  needs_ = ComputeSimLoadNeeds(joken_, Use, statistics && !ShukeiReadsLater);
   // A horse runs many races of a period and a day's races share their day files: each is read
   // once a run (the data of past races does not change during one).
   race_->KeepRunData(false);
@@ -440,15 +440,17 @@ int TSimulationRun::LoadAndTest(const RaceRow& r, std::string& lastArea) {
   return 0;
 }
 
+void LogSimIndexFailure(const std::exception& e, platform::Date date, const std::string& course, int raceNo) {
+  if (ErrorLog != nullptr) ErrorLog->WriteErrorQuiet(-999, kLoopProcess, FailureText(e), RaceDetailOf(date, course, raceNo));
+}
+
 void TSimulationRun::LoadIndex(const RaceRow& r, const std::function<void()>& load) {
   try {
     load();
   } catch (const std::exception& e) {
     // An index file that cannot be read costs that index only: the race goes on without it
-    // (a condition on it then skips the race), and the failure is logged without a box, which
-    // would otherwise come once for every race of the day.
-    if (ErrorLog != nullptr)
-      ErrorLog->WriteErrorQuiet(-999, kLoopProcess, FailureText(e), RaceDetailOf(r.Date, r.Course, r.RaceNo));
+    // (a condition on it then skips the race).
+    LogSimIndexFailure(e, r.Date, r.Course, r.RaceNo);
   }
 }
 

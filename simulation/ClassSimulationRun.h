@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,10 @@ enum SimGridCol : int {
 // Lays the grid out with its header row only.
 void SetupSimResultGrid(platform::Grid& grid);
 
+// An outside-index file of a race that cannot be read, as the loop logs it: in the error log,
+// without a box (it would come once for every race of the day).
+void LogSimIndexFailure(const std::exception& e, platform::Date date, const std::string& course, int raceNo);
+
 // Stage labels of the timing report, stages 0 .. 9.
 extern const std::array<const char*, 10> kSimStageLabels;
 
@@ -163,6 +168,11 @@ class TSimulationRun {
   // payouts), or once per race in operator mode.
   std::function<void(int umaban, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku)> OnShukeiTaisho;
   std::function<void(std::uint8_t bakenShubetsu, THaito& haito, bool zenso)> OnShukeiTaishoAdmin;
+  // The statistics read the values only they use (pedigree, mining, the summary and the other
+  // indices) themselves, later and for the runners they collected (TSimShukeiTargets::Complete,
+  // as the window's 集計 tab does): the run then loads no more than its conditions need. Off, a
+  // collecting run loads every value before the callbacks are called.
+  bool ShukeiReadsLater = false;
 
   // Every runner of the first slot with a final position 1 .. 18 in the race loaded now: its
   // number, position and 単勝 and 複勝 payouts. The statistics count these runners.

@@ -174,6 +174,7 @@ TfrmBakenSimulation::TfrmBakenSimulation(QWidget* parent) : QWidget(parent) {
   OnSelectHorse = [this](const std::string& kind) { DefaultSelectHorse(kind); };
   OnSelectBreeder = [this] { DefaultSelectBreeder(); };
   OnPrepareRun = [this](TSimulationRun& run) {
+    run.ShukeiReadsLater = true;
     run.OnShukeiTaisho = [this, &run](int h, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku) {
       AddShukeiTaisho(run.Race(), h, chakujun, zenso, tan, fuku);
     };
@@ -930,6 +931,8 @@ void TfrmBakenSimulation::btnSimulateClick() {
       lastRun_ = TSimulationRun::kException;
     }
   }
+  // What the run loaded is in the targets; the tab reads the rest when a key shows it.
+  shukei_.SetHeld(ShukeiValuesLoadedBy(engine.LoadNeeds()));
   progress->close();
   lastTotals_ = lastRun_ == TSimulationRun::kFinished ? engine.Totals() : TSimTotals{};
   if (lastRun_ == TSimulationRun::kFinished) ShowTotals(lastTotals_);

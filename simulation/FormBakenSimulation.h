@@ -4,8 +4,10 @@
 // through the simulation engine, the result grid with its totals, and the condition files.
 //
 // The 集計 tab collects the runners of the first slot during a run (the engine's OnShukeiTaisho /
-// OnShukeiTaishoAdmin, set through OnPrepareRun) and groups them after it (RefreshShukei). The
-// two selection dialogs are created with the window and answer into its boxes (caller "SIM").
+// OnShukeiTaishoAdmin, set through OnPrepareRun) and groups them after it (RefreshShukei); the
+// values only a key of the tab reads (pedigree, mining, indices) are read when a key first
+// shows them, for the collected runners only. The two selection dialogs are created with the
+// window and answer into its boxes (caller "SIM").
 
 #include <QWidget>
 
@@ -116,7 +118,7 @@ class TfrmBakenSimulation : public QWidget {
   void AutoOutputCourse();
   void grdShukeiClickCell(int col, int row);
   void grdShukeiDblClickCell(int col, int row);
-  const std::vector<_SimTaishoRec>& ShukeiTaisho() const { return shukeiTaisho_; }
+  const std::vector<_SimTaishoRec>& ShukeiTaisho() const { return shukei_.Targets(); }
   TfrmSelectHorse* SelectHorseDialog() const { return selectHorse_; }
   TfrmSelectBRJRA* SelectBRDialog() const { return selectBR_; }
 
@@ -179,7 +181,7 @@ class TfrmBakenSimulation : public QWidget {
   std::optional<TShukeiKikan> CurrentShukeiKikan() const;
 
   std::vector<ControlDef> controls_;
-  std::vector<_SimTaishoRec> shukeiTaisho_;
+  TSimShukeiTargets shukei_;
   TfrmSelectHorse* selectHorse_ = nullptr;
   TfrmSelectBRJRA* selectBR_ = nullptr;
   std::unique_ptr<TSimulationJoken> joken_;

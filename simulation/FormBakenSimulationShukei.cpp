@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <filesystem>
 
 #include "core/ClassConfig.h"
@@ -25,6 +26,7 @@
 #include "platform/CodePage.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
+#include "platform/RunPace.h"
 #include "simulation/FormBakenSimulation.h"
 #include "simulation/FormSelectBRJRA.h"
 #include "simulation/FormSelectCaller.h"
@@ -136,14 +138,14 @@ void TfrmBakenSimulation::BuildShukeiPage() {
 }
 
 void TfrmBakenSimulation::ClearShukeiTaisho() {
-  shukeiTaisho_.clear();
+  shukei_.Clear();
   grdShukei->store().ClearToHeader();
   SetupShukeiGrid();
 }
 
 void TfrmBakenSimulation::AddShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
                                           std::int32_t fuku) {
-  shukeiTaisho_.push_back(MakeShukeiTaisho(race, umaban, chakujun, zenso, tan, fuku));
+  shukei_.Add(race, umaban, chakujun, zenso, tan, fuku);
 }
 
 void TfrmBakenSimulation::AddShukeiTaishoAdmin(TSimulationRun& run, std::uint8_t bakenShubetsu, bool zenso) {
@@ -187,6 +189,8 @@ void TfrmBakenSimulation::RefreshShukeiTab() {
   lstShukeiItem1->setEnabled(false);
   lstShukeiItem2->setEnabled(false);
   try {
+    // The view hears of the new table once, when it is whole.
+    platform::GridUpdate update(grdShukei->store());
     grdShukei->store().ClearToHeader();
     SetupShukeiGrid();
     ShowShukeiRows();
@@ -199,11 +203,48 @@ void TfrmBakenSimulation::RefreshShukeiTab() {
 
 void TfrmBakenSimulation::ShowShukeiRows() {
   grdShukei->setVisible(false);
-  const std::vector<_SimShukeiRec> rows = SummarizeShukei(shukeiTaisho_, ListText(lstShukeiItem1), ListText(lstShukeiItem2));
+  const std::string key1 = ListText(lstShukeiItem1), key2 = ListText(lstShukeiItem2);
+  TfrmProgress* progress = frmProgress;
+  if ((ShukeiValuesOfKey(key2) & ~shukei_.Held()) != 0) {
+    // The values of the key that the run did not load, read now for the collected runners. The
+    // race model's reads let window messages through: meanwhile no run, filter or close may
+    // change the targets being read.
+    struct Hold {
+      TfrmBakenSimulation& w;
+      const bool wasRunning = w.running_;
+      const bool filter = w.btnFilter->isEnabled(), clear = w.btnClear->isEnabled();
+      explicit Hold(TfrmBakenSimulation& window) : w(window) {
+        if (!wasRunning) w.SetRunControlsEnabled(false);
+        w.btnFilter->setEnabled(false);
+        w.btnClear->setEnabled(false);
+      }
+      // Also when the read fails.
+      ~Hold() {
+        w.btnFilter->setEnabled(filter);
+        w.btnClear->setEnabled(clear);
+        if (!wasRunning) w.SetRunControlsEnabled(true);
+      }
+    } hold(*this);
+    int done = 0, count = 0, shownCount = -1;
+    if (progress != nullptr) progress->Start("", true, false);
+    {
+      // A read shorter than the clock's interval is not painted before its end.
+      const std::chrono::milliseconds start = platform::Clock::Elapsed();
+      platform::RunPace pace([&] {
+        if (progress == nullptr) return;
+        if (count != shownCount) progress->SetMax(shownCount = count);
+        progress->SetPosition(done);
+      });
+      shukei_.Complete(ShukeiValuesOfKey(key2), [&](int d, int c) {
+        done = d, count = c;
+        if (platform::Clock::Elapsed() - start >= platform::RunPace::kInterval) pace.Tick();
+      });
+    }
+  }
+  const std::vector<_SimShukeiRec> rows = SummarizeShukei(shukei_.Targets(), key1, key2);
   TShukeiDispJoken joken;
   for (std::size_t i = 0; i < edtDisp.size(); ++i) joken.Boxes[i] = S(edtDisp[i]->text());
   joken.Bamei = S(edtBamei->text());
-  TfrmProgress* progress = frmProgress;
   if (progress != nullptr) {
     progress->Start("", true, false);
     progress->SetMax(static_cast<int>(rows.size()));
@@ -211,17 +252,27 @@ void TfrmBakenSimulation::ShowShukeiRows() {
   }
   platform::Grid& g = grdShukei->store();
   {
+    // The count of rows shown goes to the progress window on the clock of a long run and at the
+    // end; the rows take microseconds each, so no window message is let in between.
+    int n = 0, shown = 0, shownAt = 0;
+    const auto show = [&] {
+      if (progress == nullptr || shown == 0) return;
+      progress->SetMessage2("表示準備中：" + std::to_string(shownAt) + "／" + std::to_string(rows.size()));
+      progress->SetPosition(shown);
+    };
+    std::chrono::milliseconds last = platform::Clock::Elapsed();
     platform::GridUpdate update(g);
-    int n = 0;
     for (const _SimShukeiRec& row : rows) {
       ++n;
       if (runIdle_ && !PassesShukeiDisp(row, joken)) continue;
       AppendShukeiGridRow(g, row);
-      if (progress != nullptr) {
-        progress->SetMessage2("表示準備中：" + std::to_string(n) + "／" + std::to_string(rows.size()));
-        progress->StepBy(1);
+      ++shown, shownAt = n;
+      if (const auto now = platform::Clock::Elapsed(); now - last >= platform::RunPace::kInterval || now < last) {
+        show();
+        last = now;
       }
     }
+    show();
     SortShukeiGrid(g);
   }
   platform::ProcessMessages();

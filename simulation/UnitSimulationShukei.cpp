@@ -1,19 +1,24 @@
 #include "simulation/UnitSimulationShukei.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
+#include "core/ClassErrorLog.h"
+#include "core/DataModuleKV.h"
 #include "core/ProcessFormats.h"
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/jString.h"
 #include "race/ClassRace.h"
 #include "race/UnitRaceQuery.h"
+#include "simulation/ClassSimulationRun.h"
+#include "simulation/UnitKaimeJoken.h"
 
 namespace {
 
@@ -76,56 +81,309 @@ const std::vector<std::string>& ShukeiKeyNameTable() {
   return names;
 }
 
-_SimTaishoRec MakeShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
-                               std::int32_t fuku) {
-  _SimTaishoRec t;
+namespace {
+
+// The parts of a target, each from the race model's values as one load left them.
+
+// What every runner of the race shares; the local class of the race's class name is in `narClass`.
+void TakeRace(_SimTaishoRec& t, const TRace& race, const std::string& narClass) {
   t.KeibajoCode = race.KeibajoCode;
   t.TrackCode = race.TrackCode;
   t.Kyori = race.Kyori;
   t.SyubetuCode = race.ShubetsuCode;
   t.JuryoCode = race.JuryoCode;
   t.JokenCode = race.JokenCode;
-  t.NARClass = NARJokenToClass(race.JokenName);
+  t.NARClass = narClass;
   t.ShussoTosu = race.ShussoTosu;
   if (race.KeibajoCode < std::string("80")) t.BabaCode = race.BabaCode;
-  if (umaban < 1 || umaban > kMaxUma) return t;
-  const _MemberInfo& m = race.Member[static_cast<std::size_t>(umaban)];
+}
+
+// The entry and the past run: loaded by every run.
+void TakeEntry(_SimTaishoRec& t, const _MemberInfo& m, int umaban, bool zenso) {
   t.Wakuban = m.Wakuban;
   t.Umaban = static_cast<std::uint8_t>(umaban);
   t.Bamei = m.Bamei;
   t.SexCode = m.SeibetsuCode;
   t.Barei = m.Barei;
   t.TanshoNinki = m.Ninki;
+  if (zenso && !m.Kako.empty()) {
+    t.ZensoChakujun = m.Kako[0].Chakujun;
+    t.Zenso4Corner = m.Kako[0].Corner4;
+  }
+}
+
+void TakePedigree(_SimTaishoRec& t, const _MemberInfo& m) {
   t.FHanshokuNum = m.ChichiHanshoku;
   t.MFHanshokuNum = m.HahaChichiHanshoku;
   t.FBamei = m.ChichiName;
   t.MFBamei = m.HahaChichiName;
+  t.BreederCode = m.SeisanshaCode;
+  t.BreederName = m.SeisanshaName;
+}
+
+void TakeMining(_SimTaishoRec& t, const TRace& race, const _MemberInfo& m) {
   if (race.DmLoaded != 0) t.MingTimeRank = m.DmRank;
   if (race.TmLoaded != 0) {
     t.MingTaisenScore = Trunc(m.TmValue);
     t.MingTaisenRank = m.TmRank;
   }
-  const std::array<std::uint8_t, 6> loaded = {race.BaoTokLoaded, race.BaoYtsLoaded, race.MvnLoaded,
-                                              race.ZrnLoaded,    race.PlxLoaded,    race.QxiLoaded};
-  const std::array<double, 6> values = {m.BaoTok, m.BaoYts, m.Mvn, m.Zrn, m.Plx, m.Qxi};
-  const std::array<std::int32_t, 6> ranks = {m.BaoTokRank, m.BaoYtsRank, m.MvnRank, m.ZrnRank, m.PlxRank, m.QxiRank};
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (loaded[i] == 0) continue;
-    t.Sisu[i] = Trunc(values[i]);
-    t.SisuRank[i] = ranks[i];
-  }
+}
+
+void TakeCustom(_SimTaishoRec& t, const _MemberInfo& m) {
   t.CustomSisu = Trunc(m.MatomeSisu);
   t.CustomSisuRank = m.MatomeSisuRank;
-  if (zenso && !m.Kako.empty()) {
-    t.ZensoChakujun = m.Kako[0].Chakujun;
-    t.Zenso4Corner = m.Kako[0].Corner4;
-  }
-  t.BreederCode = m.SeisanshaCode;
-  t.BreederName = m.SeisanshaName;
+}
+
+// 馬王Ｚ（得点）, 馬王Ｚ（タイム指数）, MORVENA2指数, ゾラン指数, ＰＬＸ指数, ＱＸＩ指数 (i = 0 .. 5).
+void TakeIndex(_SimTaishoRec& t, const TRace& race, const _MemberInfo& m, std::size_t i) {
+  const std::array<std::uint8_t, 6> loaded = {race.BaoTokLoaded, race.BaoYtsLoaded, race.MvnLoaded,
+                                              race.ZrnLoaded,    race.PlxLoaded,    race.QxiLoaded};
+  if (loaded[i] == 0) return;
+  const std::array<double, 6> values = {m.BaoTok, m.BaoYts, m.Mvn, m.Zrn, m.Plx, m.Qxi};
+  const std::array<std::int32_t, 6> ranks = {m.BaoTokRank, m.BaoYtsRank, m.MvnRank, m.ZrnRank, m.PlxRank, m.QxiRank};
+  t.Sisu[i] = Trunc(values[i]);
+  t.SisuRank[i] = ranks[i];
+}
+
+void TakeResult(_SimTaishoRec& t, int chakujun, std::int32_t tan, std::int32_t fuku) {
   t.Chakujun = static_cast<std::uint8_t>(chakujun);
   t.TanHaraimodoshi = tan;
   t.FukuHaraimodoshi = fuku;
+}
+
+bool RunnerNumber(int umaban) { return umaban >= 1 && umaban <= kMaxUma; }
+
+}  // namespace
+
+_SimTaishoRec MakeShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
+                               std::int32_t fuku) {
+  _SimTaishoRec t;
+  TakeRace(t, race, NARJokenToClass(race.JokenName));
+  if (!RunnerNumber(umaban)) return t;
+  const _MemberInfo& m = race.Member[static_cast<std::size_t>(umaban)];
+  TakeEntry(t, m, umaban, zenso);
+  TakePedigree(t, m);
+  TakeMining(t, race, m);
+  for (std::size_t i = 0; i < 6; ++i) TakeIndex(t, race, m, i);
+  TakeCustom(t, m);
+  TakeResult(t, chakujun, tan, fuku);
   return t;
+}
+
+std::uint32_t ShukeiValuesOfKey(const std::string& key2) {
+  if (key2 == "父" || key2 == "母父" || key2 == "生産者") return kShukeiPedigree;
+  if (key2 == "タイム型順位" || key2 == "対戦型順位" || key2 == "対戦型スコア") return kShukeiMining;
+  if (key2 == "カスタム指数" || key2 == "カスタム指数順位") return kShukeiCustom;
+  static const std::array<const char*, 6> sisu = {"馬王Ｚ（得点）", "馬王Ｚ（タイム指数）", "MORVENA2指数",
+                                                  "ゾラン指数",     "ＰＬＸ指数",           "ＱＸＩ指数"};
+  for (std::size_t i = 0; i < sisu.size(); ++i)
+    if (key2 == sisu[i] || key2 == std::string(sisu[i]) + "順位") return kShukeiIndex0 << i;
+  return 0;
+}
+
+std::uint32_t ShukeiValuesLoadedBy(const TSimLoadNeeds& needs) {
+  std::uint32_t groups = 0;
+  if (needs.UmaInfo) groups |= kShukeiPedigree;
+  if (needs.Mining) groups |= kShukeiMining;
+  if (needs.SisuFWS) groups |= kShukeiCustom;
+  if (needs.OtherSisu) groups |= kShukeiAllIndices;
+  return groups;
+}
+
+void TSimShukeiTargets::Clear() {
+  targets_.clear();
+  races_.clear();
+  narClasses_.clear();
+  held_ = kShukeiAllValues;
+}
+
+void TSimShukeiTargets::Add(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
+                            std::int32_t fuku) {
+  // The runners of a race come together: the race's part and its key are made at its first.
+  if (races_.empty() || races_.back().RaceNo != race.RaceNo || races_.back().Date != race.KaisaiDate ||
+      races_.back().Course != race.KeibajoCode) {
+    RaceStamp s;
+    s.Date = race.KaisaiDate;
+    s.Course = race.KeibajoCode;
+    s.RaceNo = race.RaceNo;
+    s.TorokuTosu = race.TorokuTosu;
+    for (int h = 1; h <= race.EntryCount(); ++h)
+      if (race.Member[static_cast<std::size_t>(h)].Torikeshi != 0) s.Scratched |= 1u << h;
+    s.Central = ReadJokenInteger(race.KeibajoCode).value_or(0) <= 10;
+    s.First = targets_.size();
+    races_.push_back(std::move(s));
+    // A period has few class names: each is turned into its local class once.
+    auto known = narClasses_.find(race.JokenName);
+    if (known == narClasses_.end()) known = narClasses_.emplace(race.JokenName, NARJokenToClass(race.JokenName)).first;
+    racePart_ = _SimTaishoRec{};
+    TakeRace(racePart_, race, known->second);
+  }
+  targets_.push_back(racePart_);
+  ++races_.back().Count;
+  _SimTaishoRec& t = targets_.back();
+  if (!RunnerNumber(umaban)) return;
+  const _MemberInfo& m = race.Member[static_cast<std::size_t>(umaban)];
+  TakeEntry(t, m, umaban, zenso);
+  t.KettoTorokuBango = m.KettoTorokuBango;
+  // The values of the groups the run loaded; the others are read by Complete.
+  TakePedigree(t, m);
+  TakeMining(t, race, m);
+  for (std::size_t i = 0; i < 6; ++i) TakeIndex(t, race, m, i);
+  TakeCustom(t, m);
+  TakeResult(t, chakujun, tan, fuku);
+}
+
+namespace {
+
+// The pedigree values of a horse record, as TRace::LoadUmaInfo puts them into a runner's entry.
+struct Pedigree {
+  std::int64_t Sire = 0, DamSire = 0;
+  std::string SireName, DamSireName, BreederCode, BreederName;
+};
+
+// The records of `horses` (sorted) in the central (UM) or local (NU) horse table into `out`,
+// `step` after every few hundred. Only the six columns are read, under one read scope for many
+// horses, with the race model's conversions of them; a horse without a record keeps the empty
+// values, as a runner does.
+void ReadPedigrees(bool central, const std::vector<std::int64_t>& horses, std::vector<Pedigree>& out,
+                   const std::function<void()>& step) {
+  out.assign(horses.size(), Pedigree{});
+  if (horses.empty() || dmdKV == nullptr) return;
+  platform::DbStatement record = dmdKV->conHorse.Prepare(
+      std::string("SELECT 繁殖登録番号父, 馬名父, 繁殖登録番号母父, 馬名母父, 生産者コード, 生産者名法人格無 FROM ") +
+      (central ? "UM" : "NU") + " WHERE 血統登録番号 = ?1");
+  const auto int64Or0 = [&record](int column) -> std::int64_t {
+    try {
+      return record.GetValue(column).AsInt64();
+    } catch (const platform::DbError&) {
+      return 0;  // a stored number that is text
+    }
+  };
+  constexpr std::size_t kPerScope = 256;
+  for (std::size_t first = 0; first < horses.size(); first += kPerScope) {
+    {
+      platform::DbReadScope scope(dmdKV->conHorse);
+      for (std::size_t k = first; k < std::min(horses.size(), first + kPerScope); ++k) {
+        try {
+          record.Bind(1, platform::DbValue(horses[k]));
+          if (!record.Step()) continue;
+          Pedigree p;
+          p.Sire = int64Or0(0);
+          p.SireName = TrimText(record.GetValue(1).AsText());
+          p.DamSire = int64Or0(2);
+          p.DamSireName = TrimText(record.GetValue(3).AsText());
+          char code[16];
+          std::snprintf(code, sizeof code, "%.8d", record.GetValue(4).AsInt32());
+          p.BreederCode = code;
+          p.BreederName = record.GetValue(5).AsText();
+          record.Reset();
+          out[k] = std::move(p);
+        } catch (const std::exception& e) {
+          record.Reset();
+          if (ErrorLog != nullptr)
+            ErrorLog->WriteErrorQuiet(-999, "馬券購入シミュレーション - 集計", e.what(),
+                                      "血統登録番号 = " + std::to_string(horses[k]));
+        }
+      }
+    }
+    if (step) step();
+  }
+}
+
+}  // namespace
+
+void TSimShukeiTargets::Complete(std::uint32_t groups, const std::function<void(int done, int count)>& step) {
+  groups &= kShukeiAllValues & ~held_;
+  if (groups == 0) return;
+  const bool pedigree = (groups & kShukeiPedigree) != 0;
+  const std::uint32_t perRace = groups & ~kShukeiPedigree;
+
+  // The horses of the targets, each once: central and local horses are in different tables.
+  std::vector<std::int64_t> horses[2];
+  if (pedigree) {
+    for (const RaceStamp& s : races_) {
+      for (std::size_t i = s.First; i < s.First + s.Count; ++i)
+        if (targets_[i].KettoTorokuBango != 0 && RunnerNumber(targets_[i].Umaban))
+          horses[s.Central ? 0 : 1].push_back(targets_[i].KettoTorokuBango);
+    }
+    // In number order the seeks walk the table's index forward.
+    for (auto& list : horses) {
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+  }
+  const auto steps = [](std::size_t n) { return static_cast<int>((n + 255) / 256); };
+  const int count = steps(horses[0].size()) + steps(horses[1].size()) + (perRace != 0 ? static_cast<int>(races_.size()) : 0);
+  int done = 0;
+  const auto stepped = [&] {
+    if (step) step(++done, count);
+  };
+
+  if (pedigree) {
+    std::vector<Pedigree> read[2];
+    for (int area = 0; area < 2; ++area) ReadPedigrees(area == 0, horses[area], read[area], stepped);
+    for (const RaceStamp& s : races_) {
+      const int area = s.Central ? 0 : 1;
+      for (std::size_t i = s.First; i < s.First + s.Count; ++i) {
+        _SimTaishoRec& t = targets_[i];
+        if (t.KettoTorokuBango == 0 || !RunnerNumber(t.Umaban)) continue;
+        const auto at = std::lower_bound(horses[area].begin(), horses[area].end(), t.KettoTorokuBango);
+        const Pedigree& p = read[area][static_cast<std::size_t>(at - horses[area].begin())];
+        t.FHanshokuNum = p.Sire;
+        t.MFHanshokuNum = p.DamSire;
+        t.FBamei = p.SireName;
+        t.MFBamei = p.DamSireName;
+        t.BreederCode = p.BreederCode;
+        t.BreederName = p.BreederName;
+      }
+    }
+  }
+
+  // The index and mining day files: each race as the run had it (its key, entries and scratched
+  // runners: what those loaders read), a day's files read once.
+  if (perRace != 0) {
+    TRace race(1, 0);
+    race.KeepRunData(true);
+    for (const RaceStamp& s : races_) {
+      race.SetRaceReset(s.Course, s.RaceNo, s.Date, 0);
+      race.TorokuTosu = s.TorokuTosu;
+      for (int h = 1; h <= race.EntryCount(); ++h)
+        race.Member[static_cast<std::size_t>(h)].Torikeshi = (s.Scratched >> h & 1u) != 0 ? 1 : 0;
+      const auto targets = [&](auto&& take) {
+        for (std::size_t i = s.First; i < s.First + s.Count; ++i) {
+          _SimTaishoRec& t = targets_[i];
+          if (RunnerNumber(t.Umaban)) take(t, race.Member[t.Umaban]);
+        }
+      };
+      // An index file that cannot be read costs that index only, as in the run.
+      const auto index = [&](int (TRace::*load)()) {
+        try {
+          (race.*load)();
+        } catch (const std::exception& e) {
+          LogSimIndexFailure(e, s.Date, s.Course, s.RaceNo);
+        }
+      };
+      if ((perRace & kShukeiMining) != 0 && s.Central) {
+        race.LoadMiningTime();
+        race.LoadMiningTaisen();
+        targets([&](_SimTaishoRec& t, const _MemberInfo& m) { TakeMining(t, race, m); });
+      }
+      if ((perRace & kShukeiCustom) != 0) {
+        index(&TRace::LoadSisuFWS);
+        targets([](_SimTaishoRec& t, const _MemberInfo& m) { TakeCustom(t, m); });
+      }
+      static constexpr std::array<int (TRace::*)(), 6> kIndexLoads = {&TRace::LoadSisuBAOTOK, &TRace::LoadSisuBAOYTS,
+                                                                       &TRace::LoadSisuMVN,    &TRace::LoadSisuZRN,
+                                                                       &TRace::LoadSisuPLX,    &TRace::LoadSisuQXI};
+      for (std::size_t i = 0; i < kIndexLoads.size(); ++i) {
+        if ((perRace & (kShukeiIndex0 << i)) == 0) continue;
+        index(kIndexLoads[i]);
+        targets([&](_SimTaishoRec& t, const _MemberInfo& m) { TakeIndex(t, race, m, i); });
+      }
+      stepped();
+    }
+  }
+  held_ |= groups;
 }
 
 namespace {
@@ -223,12 +481,15 @@ std::vector<_SimShukeiRec> SummarizeShukei(const std::vector<_SimTaishoRec>& tar
   std::vector<_SimShukeiRec> rows;
   // Rows stay in the order their pair first appeared; the index finds a pair's row without a
   // walk over every row per runner.
-  std::map<std::pair<std::string, std::string>, std::size_t> index;
-  std::string c1, n1, c2, n2;
+  std::unordered_map<std::string, std::size_t> index;
+  std::string c1, n1, c2, n2, pair;
   for (const _SimTaishoRec& t : targets) {
     Key1Of(t, key1, c1, n1);
     if (!Key2Of(t, key2, c2, n2)) continue;
-    const auto [at, added] = index.try_emplace({c1, c2}, rows.size());
+    // The two codes, apart by a character no code holds.
+    pair.assign(c1).push_back('\0');
+    pair.append(c2);
+    const auto [at, added] = index.try_emplace(pair, rows.size());
     if (added) rows.emplace_back();
     _SimShukeiRec* row = &rows[at->second];
     row->Key1Code = c1, row->Key1Name = n1, row->Key2Code = c2, row->Key2Name = n2;

@@ -1,14 +1,17 @@
 #pragma once
 // The statistics of the simulation's 集計 tab, in plain C++: the runners of the first slot
-// collected during a run, the rows grouped by two chosen keys, the display conditions, the
+// collected during a run (with the values only the tab shows read afterwards, when a key first
+// needs them), the rows grouped by two chosen keys, the display conditions, the
 // rows written into the statistics grid, the period caption of the chosen aggregation file and
 // the check of that period against the simulation period with its warning texts, and the
 // operator's CSV export of the grid.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -16,6 +19,7 @@
 
 class TRace;
 class TConfigShukei;
+struct TSimLoadNeeds;
 
 // One collected runner.
 struct _SimTaishoRec {
@@ -53,6 +57,7 @@ struct _SimTaishoRec {
   std::uint8_t Chakujun = 0;
   std::int32_t TanHaraimodoshi = 0;
   std::int32_t FukuHaraimodoshi = 0;
+  std::int64_t KettoTorokuBango = 0;  // the horse, whose record gives the pedigree values
 };
 
 // One row of the table: the runners of one pair of key codes.
@@ -75,6 +80,60 @@ const std::vector<std::string>& ShukeiKeyNameTable();
 // A runner of the race loaded into `race` as a target (past-run values only when `zenso`).
 _SimTaishoRec MakeShukeiTaisho(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
                                std::int32_t fuku);
+
+// The values of a target that only the statistics read, in the groups the race model loads
+// them by. A run whose conditions do not read a group leaves it to the statistics
+// (TSimulationRun::ShukeiReadsLater), which read it when a key first shows it.
+enum : std::uint32_t {
+  kShukeiPedigree = 1u << 0,  // sire, dam-sire and breeder: the horse records
+  kShukeiMining = 1u << 1,    // the data-mining ranks and score (central races)
+  kShukeiCustom = 1u << 2,    // the summary index (カスタム指数) and its rank
+  kShukeiIndex0 = 1u << 3,    // 馬王Ｚ（得点）; the i-th of the six indices is kShukeiIndex0 << i
+  kShukeiAllIndices = 0x3fu << 3,
+  kShukeiAllValues = (1u << 9) - 1,
+};
+// The groups a key item of the second list reads; 0 for the values every run loads.
+std::uint32_t ShukeiValuesOfKey(const std::string& key2);
+// The groups a run with these loads held when its callbacks were called.
+std::uint32_t ShukeiValuesLoadedBy(const TSimLoadNeeds& needs);
+
+// The targets of a run, collected runner by runner. What every runner of a race shares is made
+// once per race; the groups the run did not load are read by Complete when a key first needs
+// them: the horse records once per horse, the index and mining files race by race.
+class TSimShukeiTargets {
+ public:
+  // No targets; nothing left to read.
+  void Clear();
+  // A runner of the race loaded into `race`, as MakeShukeiTaisho makes it from the values the
+  // race holds. The runners of one race come one after another.
+  void Add(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan, std::int32_t fuku);
+  // The groups whose values the races held when their runners were added (after the run).
+  void SetHeld(std::uint32_t groups) { held_ = groups & kShukeiAllValues; }
+  std::uint32_t Held() const { return held_; }
+  // Reads the `groups` not held yet for every target, the values the run would have loaded,
+  // with `step(done, count)` after each step of the reading (a race, or a batch of horse
+  // records). The race model's loads may let window messages through: the caller keeps the
+  // targets unchanged meanwhile.
+  void Complete(std::uint32_t groups, const std::function<void(int done, int count)>& step = {});
+  const std::vector<_SimTaishoRec>& Targets() const { return targets_; }
+
+ private:
+  // A race as the run had it when its runners were added: what the loads of Complete read.
+  struct RaceStamp {
+    platform::Date Date{};
+    std::string Course;
+    std::uint8_t RaceNo = 0;
+    std::uint8_t TorokuTosu = 0;
+    std::uint32_t Scratched = 0;  // bit h: entry h scratched
+    bool Central = true;
+    std::size_t First = 0, Count = 0;  // its targets
+  };
+  std::vector<_SimTaishoRec> targets_;
+  std::vector<RaceStamp> races_;
+  _SimTaishoRec racePart_;
+  std::unordered_map<std::string, std::string> narClasses_;  // class name -> local class
+  std::uint32_t held_ = kShukeiAllValues;
+};
 
 // The targets grouped by the two key items (texts of the lists); an unknown item counts as
 // "指定なし".

@@ -31,8 +31,9 @@ class SimWindow : public race_test::RaceDbFixture {
   QComboBox* Combo(const char* name) { return static_cast<QComboBox*>(window_->Control(name)); }
 
   // Generated finished race days (three, one central meeting each, and with `local` one local
-  // and one Ban'ei meeting too) imported into the databases, the horse masters first.
-  void ImportGenerated(bool local) {
+  // and one Ban'ei meeting too) imported into the databases, the horse masters first; with
+  // `indexFiles` the index day files of the races in the program folder's Data too.
+  void ImportGenerated(bool local, bool indexFiles = false) {
     TempDir data{"fenlow-sim-gen"};
     gen::GeneratorOptions o;
     o.root = data.path();
@@ -43,6 +44,7 @@ class SimWindow : public race_test::RaceDbFixture {
     o.local = local;
     o.banei = local;
     o.variations = false;
+    if (indexFiles) o.indexDataDir = fs::path(Config->ProgramDir) / "Data";
     gen::Generator(o).Run();
     for (const bool central : {true, false}) {
       if (!central && !local) continue;

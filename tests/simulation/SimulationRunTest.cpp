@@ -413,6 +413,51 @@ TEST_F(SimRunGenerated, SkippedLoadsKeepResult) {
   }
 }
 
+// A collecting run that leaves the statistics' own values to them loads what its conditions
+// read, as a run without statistics, and gives the same rows and totals.
+TEST_F(SimRunGenerated, CollectingLaterLoadsWhatConditionsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(_SimJokenRec&)> set;
+    bool umaInfo, mining;
+  };
+  const Case cases[] = {
+      {"馬連 box of favourites",
+       [](_SimJokenRec& j) {
+         j.SimJokenKakeshikiIndex = 3;
+         j.SimJokenUma1TanshoNinki1 = j.SimJokenUma2TanshoNinki1 = "1";
+         j.SimJokenUma1TanshoNinki2 = j.SimJokenUma2TanshoNinki2 = "3";
+       },
+       false, false},
+      {"単勝 by time rank", [](_SimJokenRec& j) { j.SimJokenUma1MingTIMRank1 = "1", j.SimJokenUma1MingTIMRank2 = "4"; },
+       false, true},
+      {"単勝 without chosen breeders", [](_SimJokenRec& j) { j.SimJokenUma1SelectBRPatternIndex = 2; }, true, false},
+  };
+  for (const Case& c : cases) {
+    _SimJokenRec j = Valid();
+    j.SimJokenShukeiTanniIndex = 1;  // レースごと
+    c.set(j);
+    std::vector<std::string> results[2];
+    for (const bool later : {false, true}) {
+      platform::Grid grid;
+      TSimulationRun run(j, grid);
+      run.Codes = ResolveSimListCodes(j);
+      run.Use = ComputeSimUseFlags(j);
+      int collected = 0;
+      run.OnShukeiTaisho = [&](int, int, bool, std::int32_t, std::int32_t) { ++collected; };
+      run.ShukeiReadsLater = later;
+      ASSERT_EQ(run.Run(TSimPeriod{Ymd(1986, 1, 1), Ymd(2100, 12, 31)}), TSimulationRun::kFinished) << c.name;
+      EXPECT_EQ(run.LoadNeeds().UmaInfo, !later || c.umaInfo) << c.name;
+      EXPECT_EQ(run.LoadNeeds().Mining, !later || c.mining) << c.name;
+      EXPECT_EQ(run.LoadNeeds().SisuFWS, !later) << c.name;
+      EXPECT_EQ(run.LoadNeeds().OtherSisu, !later) << c.name;
+      EXPECT_GT(collected, 0) << c.name;
+      results[later ? 1 : 0] = Result(grid, run.Totals());
+    }
+    EXPECT_EQ(results[0], results[1]) << c.name;
+  }
+}
+
 // The race-name and going skips of the loop: every simulated race holds the name and runs on the
 // ticked going, and races outside them were left out.
 TEST_F(SimRunGenerated, NameAndGoingSkips) {
