@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -28,6 +30,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdlib>
@@ -114,6 +117,29 @@ std::vector<std::string> PlaceFlagFields(int place) {
 
 constexpr auto MakeEdit = uma_joken::MakeBox;
 
+// How the height left between the day bar and the buttons is shared when it is short: the
+// editor up to its own height, the list with the lower panel at least the rest of its share.
+constexpr int kEditorShare = 5;
+constexpr int kListShare = 4;
+
+// The lower panel's height as the settings keep it.
+int ClampLowerHeight(int height) { return std::clamp(height, 83, 360); }
+
+// The editor's rows sit as closely as a form of fixed-height boxes: two pixels between rows,
+// thin margins inside the groups.
+void TightenRows(QWidget* root) {
+  for (QLayout* layout : root->findChildren<QLayout*>()) {
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+      grid->setVerticalSpacing(2);
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+      box->setSpacing(3);
+    }
+    if (qobject_cast<QGroupBox*>(layout->parentWidget()) != nullptr && layout->parent() == layout->parentWidget())
+      layout->setContentsMargins(6, 4, 6, 4);
+  }
+}
+
 // The screen-log line of a run ended because its window closes.
 constexpr const char* kClosingRunLine = "画面を閉じるため、自動投票を終了します";
 
@@ -138,24 +164,41 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 0);
+  root->setSpacing(4);
   BuildDayBar(this);
-  pnlJoken = new QWidget(this);
+  // The editor in three columns (race filters, money and account, the runner pages), so that
+  // it is no taller than its runner pages and leaves the list its rows.
+  pnlJoken = new QWidget;
   pnlJoken->setObjectName(QStringLiteral("pnlJoken"));
   auto* jokenLayout = new QHBoxLayout(pnlJoken);
   jokenLayout->setContentsMargins(0, 0, 0, 0);
+  jokenLayout->setSpacing(4);
   jokenLayout->addWidget(BuildRacePart(), 0);
+  jokenLayout->addWidget(BuildMoneyPart(), 0);
   pagKaime = new QTabWidget(pnlJoken);
   pagKaime->setObjectName(QStringLiteral("pagKaime"));
   for (int place = 1; place <= 3; ++place) pagKaime->addTab(BuildRunnerPage(place), QString::fromUtf8(kPlaceNames[place - 1]));
   jokenLayout->addWidget(pagKaime, 1);
-  root->addWidget(pnlJoken);
+  TightenRows(pnlJoken);
+  // A window too low for the whole editor scrolls the editor rather than squeezing the list:
+  // the editor takes at most its share of the height, the list and the lower panel the rest.
+  scrJoken = new QScrollArea(this);
+  scrJoken->setObjectName(QStringLiteral("scrJoken"));
+  scrJoken->setFrameShape(QFrame::NoFrame);
+  scrJoken->setWidgetResizable(true);
+  scrJoken->setWidget(pnlJoken);
+  root->addWidget(scrJoken, kEditorShare);
+  FitEditorHeight();
 
   splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName(QStringLiteral("splitter"));
   splitter->addWidget(BuildListPanel());
   splitter->addWidget(BuildLowerPanel());
+  // A change of the window's height goes to the list; the lower panel keeps the height it has.
   splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
   splitter->setChildrenCollapsible(false);
-  root->addWidget(splitter, 1);
+  root->addWidget(splitter, kListShare);
 
   auto* buttons = new QHBoxLayout;
   const auto button = [&](const char* name, const char* text) {
@@ -174,13 +217,21 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
   btnLoadJoken = button("btnLoadJoken", "条件ファイル読込");
   btnLoadSimulationJoken = button("btnLoadSimulationJoken", "シミュレーションの条件ファイル読込");
   root->addLayout(buttons);
-  auto* status = new QStatusBar(this);
-  lblRunning = new QLabel(QStringLiteral("自動運転稼動中"), status);
+  // The status line: the operations' texts on the left; the red run indicator in a place of its
+  // own on the right, where no text ever runs under it.
+  stbStatusBar = new QStatusBar(this);
+  stbStatusBar->setObjectName(QStringLiteral("stbStatusBar"));
+  stbStatusBar->setSizeGripEnabled(false);
+  lblRunning = new QLabel(QStringLiteral("自動運転稼動中"), stbStatusBar);
   lblRunning->setObjectName(QStringLiteral("lblRunning"));
   lblRunning->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; padding: 0 8px; }"));
-  status->addWidget(lblRunning);
+  stbStatusBar->addPermanentWidget(lblRunning);
   lblRunning->hide();
-  root->addWidget(status);
+  root->addWidget(stbStatusBar);
+  // A text tells of the last operation: a new one (a pre-check or a run starting) and the end of
+  // a run take it away.
+  lblRunning->installEventFilter(this);
+  btnPreCheck->installEventFilter(this);
 
   connect(btnAutoHandleOption, &QPushButton::clicked, this, &TfrmAutoHandle::btnAutoHandleOptionClick);
   connect(btnStart, &QPushButton::clicked, this, &TfrmAutoHandle::btnStartClick);
@@ -227,10 +278,16 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
   for (QWidget* w : std::initializer_list<QWidget*>{chkOutputBlogData, chkOutputYoso, btnUpload, chkAutoFTP,
                                                     chkIgnoreNoSisu, btnIkkatsu})
     w->setVisible(operatorMode);
+  // The stored size is the one the frame's child window is made to hold (sizeHint); the lower
+  // panel gets its stored height when the window is first shown.
   if (Config != nullptr) {
-    if (Config->FormAutoHandleHeight != 0) resize(width(), Config->FormAutoHandleHeight);
-    if (Config->FormAutoHandleWidth != 0) resize(Config->FormAutoHandleWidth, height());
+    storedSize_ = QSize(Config->FormAutoHandleWidth, Config->FormAutoHandleHeight);
+    lowerHeight_ = ClampLowerHeight(Config->FormAutoHandlePnlShuryoJokenHeight);
+    if (storedSize_.height() != 0) resize(width(), storedSize_.height());
+    if (storedSize_.width() != 0) resize(storedSize_.width(), height());
   }
+  // A height the user sets by dragging is the one kept from then on.
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { lowerPending_ = false; });
 }
 
 TfrmAutoHandle::~TfrmAutoHandle() {
@@ -349,17 +406,46 @@ QWidget* TfrmAutoHandle::BuildRacePart() {
   g->addWidget(cboKakeshiki, row++, 1, Qt::AlignLeft);
   v->addWidget(race);
 
+  auto* buttons = new QHBoxLayout;
+  btnClear = new QPushButton(QStringLiteral("項目クリア"), panel);
+  btnClear->setObjectName(QStringLiteral("btnClear"));
+  btnNew = new QPushButton(QStringLiteral("新規追加"), panel);
+  btnNew->setObjectName(QStringLiteral("btnNew"));
+  btnUpdate = new QPushButton(QStringLiteral("上書き更新"), panel);
+  btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+  buttons->addWidget(btnClear);
+  buttons->addStretch(1);
+  buttons->addWidget(btnNew);
+  buttons->addWidget(btnUpdate);
+  v->addLayout(buttons);
+  v->addStretch(1);
+
+  connect(cboTohyoArea, &QComboBox::activated, this, [this] { cboTohyoAreaChange(); });
+  connect(btnFukusuJoSentaku, &QPushButton::clicked, this, &TfrmAutoHandle::btnFukusuJoSentakuClick);
+  connect(btnClear, &QPushButton::clicked, this, &TfrmAutoHandle::ClearJokenEditor);
+  connect(btnNew, &QPushButton::clicked, this, &TfrmAutoHandle::btnNewClick);
+  connect(btnUpdate, &QPushButton::clicked, this, &TfrmAutoHandle::btnUpdateClick);
+  return panel;
+}
+
+QWidget* TfrmAutoHandle::BuildMoneyPart() {
+  auto* panel = new QWidget(this);
+  auto* v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
   grbShukeiFile = new QGroupBox(QStringLiteral("使用する集計ファイル"), panel);
   grbShukeiFile->setObjectName(QStringLiteral("grbShukeiFile"));
   auto* sh = new QHBoxLayout(grbShukeiFile);
   cboShukeiHoho = new QComboBox(grbShukeiFile);
   cboShukeiHoho->setObjectName(QStringLiteral("cboShukeiHoho"));
+  // The long names fit the open list; the closed box needs no more width than the column.
+  cboShukeiHoho->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cboShukeiHoho->setMinimumContentsLength(16);
   sh->addWidget(cboShukeiHoho);
   grbShukeiFile->installEventFilter(this);
   v->addWidget(grbShukeiFile);
 
-  auto* money = new QHBoxLayout;
   auto* haibun = new QGroupBox(QStringLiteral("金額配分"), panel);
+  haibun->setObjectName(QStringLiteral("grpKingakuHaibun"));
   auto* hg = new QGridLayout(haibun);
   radHaibunKinto = new QRadioButton(QStringLiteral("均等配分"), haibun);
   radHaibunKinto->setObjectName(QStringLiteral("radHaibunKinto"));
@@ -373,18 +459,19 @@ QWidget* TfrmAutoHandle::BuildRacePart() {
   auto* amount = new QHBoxLayout;
   amount->addWidget(edtHaibunKingaku);
   amount->addWidget(new QLabel(QStringLiteral("円"), haibun));
+  amount->addStretch(1);
   hg->addLayout(amount, 1, 1);
-  money->addWidget(haibun);
+  v->addWidget(haibun);
   auto* odds = new QGroupBox(QStringLiteral("オッズ"), panel);
   auto* oh = new QHBoxLayout(odds);
   fraAutoJoken = new TfraChushutsuJoken(odds);
   fraAutoJoken->setObjectName(QStringLiteral("fraAutoJoken"));
   oh->addWidget(fraAutoJoken);
-  money->addWidget(odds);
-  v->addLayout(money);
+  v->addWidget(odds);
 
   auto* lower = new QHBoxLayout;
   auto* pat = new QGroupBox(QStringLiteral("投票 口座"), panel);
+  pat->setObjectName(QStringLiteral("grpPatNo"));
   auto* ph = new QHBoxLayout(pat);
   cboPatNo = new QComboBox(pat);
   cboPatNo->setObjectName(QStringLiteral("cboPatNo"));
@@ -402,37 +489,20 @@ QWidget* TfrmAutoHandle::BuildRacePart() {
   lower->addWidget(jogen);
   v->addLayout(lower);
 
+  // One choice a line: the column stays as narrow as its other groups.
   auto* tori = new QGroupBox(QStringLiteral("トリガミ回避"), panel);
   tori->setObjectName(QStringLiteral("rgrByeByeTorigami"));
-  auto* th = new QHBoxLayout(tori);
+  auto* tv = new QVBoxLayout(tori);
   const char* const toriNames[3] = {"特に何もしない", "低配当の買い目を削除", "高配当の買い目を削除"};
   for (int i = 0; i < 3; ++i) {
     rgrByeByeTorigami[static_cast<std::size_t>(i)] = new QRadioButton(QString::fromUtf8(toriNames[i]), tori);
-    th->addWidget(rgrByeByeTorigami[static_cast<std::size_t>(i)]);
+    tv->addWidget(rgrByeByeTorigami[static_cast<std::size_t>(i)]);
   }
   v->addWidget(tori);
-
-  auto* buttons = new QHBoxLayout;
-  btnClear = new QPushButton(QStringLiteral("項目クリア"), panel);
-  btnClear->setObjectName(QStringLiteral("btnClear"));
-  btnNew = new QPushButton(QStringLiteral("新規追加"), panel);
-  btnNew->setObjectName(QStringLiteral("btnNew"));
-  btnUpdate = new QPushButton(QStringLiteral("上書き更新"), panel);
-  btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-  buttons->addWidget(btnClear);
-  buttons->addStretch(1);
-  buttons->addWidget(btnNew);
-  buttons->addWidget(btnUpdate);
-  v->addLayout(buttons);
   v->addStretch(1);
 
-  connect(cboTohyoArea, &QComboBox::activated, this, [this] { cboTohyoAreaChange(); });
-  connect(btnFukusuJoSentaku, &QPushButton::clicked, this, &TfrmAutoHandle::btnFukusuJoSentakuClick);
   connect(radHaibunKinto, &QRadioButton::toggled, this, &TfrmAutoHandle::KingakuRadioSelect);
   connect(radHaibunHaraimodoshi, &QRadioButton::toggled, this, &TfrmAutoHandle::KingakuRadioSelect);
-  connect(btnClear, &QPushButton::clicked, this, &TfrmAutoHandle::ClearJokenEditor);
-  connect(btnNew, &QPushButton::clicked, this, &TfrmAutoHandle::btnNewClick);
-  connect(btnUpdate, &QPushButton::clicked, this, &TfrmAutoHandle::btnUpdateClick);
   return panel;
 }
 
@@ -532,7 +602,9 @@ QWidget* TfrmAutoHandle::BuildLowerPanel() {
   auto* h = new QHBoxLayout(pnlShuryoJoken);
   h->setContentsMargins(0, 0, 0, 0);
   auto* stop = new QGroupBox(QStringLiteral("終了条件"), pnlShuryoJoken);
+  stop->setObjectName(QStringLiteral("grbShuryoJoken"));
   auto* g = new QGridLayout(stop);
+  g->setContentsMargins(6, 4, 6, 4);
   g->setVerticalSpacing(1);
   const auto line = [&](int row, const char* caption, const char* sign, const char* name) {
     g->addWidget(new QLabel(QString::fromUtf8(caption), stop), row, 0);
@@ -545,6 +617,8 @@ QWidget* TfrmAutoHandle::BuildLowerPanel() {
   edtKonyuKingakuJogen = line(0, "購入金額：", "", "edtKonyuKingakuJogen");
   edtShushiPlus = line(1, "収支（プラス）：", "＋", "edtShushiPlus");
   edtShushiMinus = line(2, "収支（マイナス）：", "－", "edtShushiMinus");
+  // A higher lower panel gives the log more lines; the three limits stay together at the top.
+  g->setRowStretch(3, 1);
   h->addWidget(stop);
   memLog = new QPlainTextEdit(pnlShuryoJoken);
   memLog->setObjectName(QStringLiteral("memLog"));
@@ -1309,8 +1383,9 @@ void TfrmAutoHandle::btnCloseClick() {
 }
 
 void TfrmAutoHandle::btnHideJokenAreaClick() {
-  const bool show = !pnlJoken->isVisible();
-  pnlJoken->setVisible(show);
+  // The editor's scrolling frame goes with it, so that the list takes the whole height.
+  const bool show = scrJoken->isHidden();
+  scrJoken->setVisible(show);
   btnHideJokenArea->setText(show ? QStringLiteral("▲ 条件入力欄を隠す") : QStringLiteral("▼ 条件入力欄を表示"));
 }
 
@@ -1526,17 +1601,66 @@ void TfrmAutoHandle::FormCloseSteps() {
       Config->FormAutoHandleHeight = height();
       Config->FormAutoHandleWidth = width();
     }
-    // The lower panel's height is kept within 83 to 360.
-    int panel = pnlShuryoJoken->height();
-    if (panel >= 360) panel = 360;
-    if (panel < 83) panel = 83;
-    Config->FormAutoHandlePnlShuryoJokenHeight = panel;
+    // The lower panel's height as shown, kept within 83 to 360. A window never shown, or too
+    // low to give the panel its stored height, keeps the stored one rather than shrink it.
+    const bool heightShown = shown_ && !lowerPending_;
+    Config->FormAutoHandlePnlShuryoJokenHeight = ClampLowerHeight(heightShown ? pnlShuryoJoken->height() : lowerHeight_);
     Config->ChildFormMaximize = frame->isMaximized();
   }
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(S(windowTitle()), "FormClose");
 }
 
+QSize TfrmAutoHandle::sizeHint() const {
+  // Without a stored size: room for the whole editor with the list beneath it.
+  QSize size = QWidget::sizeHint();
+  const QSize editor = pnlJoken->sizeHint();
+  const QMargins margins = layout()->contentsMargins();
+  size = size.expandedTo(QSize(editor.width() + margins.left() + margins.right(),
+                               size.height() + std::max(0, editor.height() - scrJoken->sizeHint().height())));
+  if (storedSize_.width() > 0) size.setWidth(storedSize_.width());
+  if (storedSize_.height() > 0) size.setHeight(storedSize_.height());
+  return size;
+}
+
+void TfrmAutoHandle::FitEditorHeight() {
+  // Never taller than the editor itself (with the scroll bar under it while the window is too
+  // narrow for the editor): the rest of the height goes to the list.
+  const bool tooNarrow = scrJoken->width() < pnlJoken->minimumSizeHint().width();
+  const int bar = tooNarrow ? scrJoken->horizontalScrollBar()->sizeHint().height() : 0;
+  scrJoken->setMaximumHeight(pnlJoken->sizeHint().height() + bar);
+}
+
+void TfrmAutoHandle::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  shown_ = true;
+  ApplyLowerHeight();
+}
+
+void TfrmAutoHandle::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitEditorHeight();
+  ApplyLowerHeight();
+}
+
+void TfrmAutoHandle::ApplyLowerHeight() {
+  if (!lowerPending_ || !isVisible()) return;
+  const int lower = std::max(lowerHeight_, pnlShuryoJoken->minimumSizeHint().height());
+  const int list = splitter->widget(0)->minimumSizeHint().height();
+  const int total = splitter->height() - splitter->handleWidth();
+  // A window not yet at its size (a child window still being placed) waits for one that is.
+  if (total < lower + list) return;
+  splitter->setSizes({total - lower, lower});
+  lowerPending_ = false;
+}
+
 bool TfrmAutoHandle::eventFilter(QObject* watched, QEvent* event) {
+  // The run indicator shown (a run starts) or hidden (it ended): the text of what went before
+  // no longer holds. Likewise when the pre-check's button is locked by a pre-check or a run
+  // starting, but not when the whole frame is locked by another window's export.
+  if (watched == lblRunning && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    stbStatusBar->clearMessage();
+  if (watched == btnPreCheck && event->type() == QEvent::EnabledChange && !btnPreCheck->isEnabledTo(this))
+    stbStatusBar->clearMessage();
   // The aggregation period of the chosen file, shown as the group's hint for ten seconds.
   if (watched == grbShukeiFile && event->type() == QEvent::MouseButtonRelease) {
     const QString text = Q(GetShukeiKikanText());

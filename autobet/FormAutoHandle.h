@@ -30,7 +30,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSplitter;
+class QStatusBar;
 class QTabWidget;
 class TAutoHandleConfig;
 class TAutoHandleRun;
@@ -47,6 +49,9 @@ class TfrmAutoHandle : public QWidget {
   // while it is being made goes to the logs instead of a box.
   explicit TfrmAutoHandle(QWidget* parent = nullptr, bool unattended = false);
   ~TfrmAutoHandle() override;
+  // The stored window size, which the frame's child window is made to hold; without one, what
+  // the layout asks.
+  QSize sizeHint() const override;
 
   // ---- Racing day ----
   // 0, or -902 after its warning (a log line while SkipConfirmation is set) when the race table
@@ -172,6 +177,8 @@ class TfrmAutoHandle : public QWidget {
   QComboBox* cboKaisaibi;
   QCheckBox* chkTestMode;
   QPushButton* btnHideJokenArea;
+  // The editor, inside a frame that scrolls it when the window is too low for all of it.
+  QScrollArea* scrJoken;
   QWidget* pnlJoken;
   QComboBox* cboTohyoArea;
   QPushButton* btnFukusuJoSentaku;
@@ -239,6 +246,7 @@ class TfrmAutoHandle : public QWidget {
   QPushButton* btnSaveJoken;
   QPushButton* btnLoadJoken;
   QPushButton* btnLoadSimulationJoken;
+  QStatusBar* stbStatusBar;
   QLabel* lblRunning;
 
   // A control of a runner page by its full name ("edtUma2Barei1", "chkUma3ZensoDirt").
@@ -288,10 +296,13 @@ class TfrmAutoHandle : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildDayBar(QWidget* parent);
   QWidget* BuildRacePart();
+  QWidget* BuildMoneyPart();
   QWidget* BuildRunnerPage(int place);
   QWidget* BuildListPanel();
   QWidget* BuildLowerPanel();
@@ -306,6 +317,9 @@ class TfrmAutoHandle : public QWidget {
   void ReportJokenFileError(const std::string& head, const std::filesystem::path& file, const JokenFileRead& read,
                             const std::string& tail, const std::string& process);
   void FormCloseSteps();
+  // Gives the lower panel its stored height once the window is shown at a height that holds it.
+  void ApplyLowerHeight();
+  void FitEditorHeight();
   // Closing while a run is on ends it as キャンセル does, without the shutdown a stop may ask.
   bool RunActive() const { return !finished_; }
   void EndRunForClose();
@@ -349,6 +363,10 @@ class TfrmAutoHandle : public QWidget {
   std::unique_ptr<TAutoHandleRun> run_;
   bool closed_ = false;
   bool listUnreadable_ = false;
+  QSize storedSize_;       // FormAutoHandleWidth, FormAutoHandleHeight when the window was made
+  int lowerHeight_ = 83;   // the lower panel's stored height
+  bool lowerPending_ = true;  // not yet given to the lower panel
+  bool shown_ = false;
   int logLines_ = 0;
   std::array<bool, 11> hidden_{};
   std::vector<std::uint8_t> shubetsuCodes_;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,12 +31,33 @@ TfrmBaoExport* frmBaoExport = nullptr;
 namespace {
 
 constexpr const char* kCaption = "馬王Ｚの指数出力";
+constexpr int kDesignWidth = 992;
+constexpr int kDesignHeight = 521;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::array<std::string*, 6> DateSettings() {
   return {&Config->ExpBaoJokenYYYY1, &Config->ExpBaoJokenMM1, &Config->ExpBaoJokenDD1,
           &Config->ExpBaoJokenYYYY2, &Config->ExpBaoJokenMM2, &Config->ExpBaoJokenDD2};
+}
+
+// A path box shows the start of its path, where a narrow box would show only its end; the
+// whole path is the box's hint.
+void ShowPath(QLineEdit* box, const QString& path) {
+  box->setText(path);
+  box->setCursorPosition(0);
+  box->setToolTip(path);
+}
+
+// The size the frame's child window is made to hold: `wanted`, no larger than the frame's
+// window area leaves (the child window's frame taken off) while the frame is on the screen.
+QSize WithinFrameArea(const QWidget* window, QSize wanted) {
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
+  const QMargins frame = sub->contentsMargins();
+  const QSize room = sub->mdiArea()->viewport()->size() -
+                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
 }
 
 QGroupBox* TargetHints(QWidget* parent, const char* title, const char* name, const char* digits, QLineEdit*& path,
@@ -47,9 +69,10 @@ QGroupBox* TargetHints(QWidget* parent, const char* title, const char* name, con
                            tokuten ? "　指数名：任意（例：得点）" : "　指数名：任意（例：タイム指数）",
                            "　パス・ファイル名（コピーしてお使いください）："})
     l->addWidget(new QLabel(QString::fromUtf8(hint), g));
-  path = new QLineEdit(Q(file), g);
+  path = new QLineEdit(g);
   path->setObjectName(QString::fromUtf8(name));
   path->setReadOnly(true);
+  ShowPath(path, Q(file));
   l->addWidget(path);
   for (const char* hint : {"　ファイル形式：「レース単位・CSV形式」を選択", "　内容：「指数」を選択",
                            "　指数順位判定：「大きい方が優先」を選択", "　レースID：「年月日+R/+馬番(12/14桁)」を選択", digits})
@@ -64,7 +87,7 @@ TfrmBaoExport::TfrmBaoExport(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmBaoExport"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(992, 521);
+  resize(kDesignWidth, kDesignHeight);
   if (ErrorLog != nullptr) {
     ErrorLog->SetShowDialog(1);
     ErrorLog->AddTaggedLine(kCaption, "起動");
@@ -123,7 +146,13 @@ TfrmBaoExport::TfrmBaoExport(QWidget* parent) : QWidget(parent) {
   connect(btnClose, &QPushButton::clicked, this, &TfrmBaoExport::btnCloseClick);
   connect(btnSisuReadPathBAO, &QPushButton::clicked, this, &TfrmBaoExport::btnSisuReadPathBAOClick);
   connect(chkFromToday, &QCheckBox::toggled, this, &TfrmBaoExport::chkFromTodayClick);
+  connect(edtDBDir, &QLineEdit::textChanged, edtDBDir, &QWidget::setToolTip);
   LoadSettings();
+}
+
+QSize TfrmBaoExport::sizeHint() const {
+  // The design size, or what the layout needs beyond it.
+  return WithinFrameArea(this, QSize(kDesignWidth, kDesignHeight).expandedTo(QWidget::sizeHint()));
 }
 
 TfrmBaoExport::~TfrmBaoExport() {
@@ -136,7 +165,7 @@ void TfrmBaoExport::LoadSettings() {
   const auto settings = DateSettings();
   for (std::size_t i = 0; i < 6; ++i) edtDate[i]->setText(Q(*settings[i]));
   chkFromToday->setChecked(Config->ExpBaoJokenFromToday);
-  edtDBDir->setText(Q(Config->ExpBaoDBDir));
+  ShowPath(edtDBDir, Q(Config->ExpBaoDBDir));
 }
 
 void TfrmBaoExport::SaveSettings() {
@@ -198,7 +227,7 @@ int TfrmBaoExport::btnBaoExportClick() {
 void TfrmBaoExport::btnSisuReadPathBAOClick() {
   TfrmGetDirectory picker(this);
   if (picker.Execute(QStringLiteral("馬王Ｚのデータベースフォルダの選択"), edtDBDir->text(), QString()) != 0)
-    edtDBDir->setText(picker.GetPath());
+    ShowPath(edtDBDir, picker.GetPath());
   std::error_code ec;
   if (!edtDBDir->text().isEmpty() && !std::filesystem::is_directory(edtDBDir->text().toStdString(), ec))
     platform::ShowWarning("指定されたフォルダは存在しません");

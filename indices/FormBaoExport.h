@@ -18,6 +18,8 @@ class TfrmBaoExport : public QWidget {
  public:
   explicit TfrmBaoExport(QWidget* parent = nullptr);
   ~TfrmBaoExport() override;
+  // The size the frame's child window is made to hold.
+  QSize sizeHint() const override;
 
   std::array<TRightEdit*, 6> edtDate{};  // edtYYYY1, edtMM1, edtDD1, edtYYYY2, edtMM2, edtDD2
   QCheckBox* chkFromToday;

@@ -8,9 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -329,8 +333,45 @@ TfrmMakeSisu::TfrmMakeSisu(QWidget* parent) : QWidget(parent) {
     height = Config->FormBakenSimulationHeight;
     width = Config->FormBakenSimulationWidth;
   }
-  resize(width, height);
+  size_ = QSize(width, height);
+  resize(size_);
   LoadJoken();
+}
+
+QSize TfrmMakeSisu::sizeHint() const {
+  // The stored or design size, or what the layout needs beyond it, within the frame's area.
+  QSize wanted = size_.expandedTo(QWidget::sizeHint());
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
+  const QMargins frame = sub->contentsMargins();
+  const QSize room = sub->mdiArea()->viewport()->size() -
+                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return wanted.boundedTo(room.expandedTo(minimumSizeHint()));
+}
+
+int TfrmMakeSisu::GridWidth() const {
+  const platform::Grid& g = grdSeido->store();
+  int width = 2 * grdSeido->frameWidth() + grdSeido->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < g.ColCount(); ++c) width += grdSeido->ViewWidth(g.ColWidths(c));
+  return width;
+}
+
+void TfrmMakeSisu::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // Laid out only once shown: then the window is widened where its grid would cut a column.
+  QTimer::singleShot(0, this, [this] { FitGridWidth(); });
+}
+
+void TfrmMakeSisu::FitGridWidth() {
+  QWidget* frame = FrameWindowOf(this);
+  if (frame->isMaximized() || frame->isMinimized() || !grdSeido->isVisible()) return;
+  int wider = GridWidth() - grdSeido->width();
+  if (wider <= 0) return;
+  if (const auto* sub = qobject_cast<const QMdiSubWindow*>(frame); sub != nullptr && sub->mdiArea() != nullptr)
+    wider = std::min(wider, sub->mdiArea()->viewport()->width() - sub->x() - sub->width());
+  if (wider > 0) frame->resize(frame->width() + wider, frame->height());
 }
 
 // ---- Conditions ----------------------------------------------------------------------------------

@@ -28,6 +28,10 @@ class TfrmMakeSisu : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmMakeSisu(QWidget* parent = nullptr);
+  // The size the frame's child window is made to hold.
+  QSize sizeHint() const override;
+  // The width the grid needs to show every column whole.
+  int GridWidth() const;
 
   // Page "メイン".
   TRightEdit *edtYYYY1, *edtMM1, *edtDD1, *edtYYYY2, *edtMM2, *edtDD2;
@@ -65,8 +69,10 @@ class TfrmMakeSisu : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void FitGridWidth();
   void InitJokenCombo();
   void RebuildJomei();
   void ClearSeido();
@@ -83,4 +89,6 @@ class TfrmMakeSisu : public QWidget {
   std::vector<std::array<TSeidoColor, 4>> marks_;
   std::vector<QCheckBox*> coefficientChecks_;
   std::vector<TRightEdit*> coefficientBoxes_;
+  QSize size_;  // the stored or design size
+  bool shown_ = false;
 };

@@ -9,11 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -39,6 +43,39 @@ TfrmSisuExport* frmSisuExport = nullptr;
 namespace {
 
 constexpr const char* kCaption = "カスタム指数出力";
+constexpr int kDesignWidth = 1072;
+constexpr int kDesignHeight = 680;
+
+// The rows sit as closely as on a form of fixed-height boxes (two or three pixels between
+// rows, thin margins inside the groups), so that the window keeps the proportions of its design
+// size and fits a screen of 768 lines.
+void CompactRows(QWidget* root) {
+  for (QLayout* layout : root->findChildren<QLayout*>()) {
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+      grid->setVerticalSpacing(2);
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+      box->setSpacing(3);
+    }
+    // A widget's own layout: margins no wider than a group's thin ones (those already thinner,
+    // such as the boxes of a row, stay).
+    if (layout->parent() == layout->parentWidget()) {
+      const QMargins m = layout->contentsMargins();
+      layout->setContentsMargins(std::min(m.left(), 6), std::min(m.top(), 4), std::min(m.right(), 6), std::min(m.bottom(), 4));
+    }
+  }
+}
+
+// The size the frame's child window is made to hold: `wanted`, no larger than the frame's
+// window area leaves (the child window's frame taken off) while the frame is on the screen.
+QSize WithinFrameArea(const QWidget* window, QSize wanted) {
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
+  const QMargins frame = sub->contentsMargins();
+  const QSize room = sub->mdiArea()->viewport()->size() -
+                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -146,7 +183,7 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   setObjectName(QStringLiteral("frmSisuExport"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(1072, 680);
+  resize(kDesignWidth, kDesignHeight);
   if (ErrorLog != nullptr) {
     ErrorLog->SetShowDialog(1);
     ErrorLog->AddTaggedLine(kCaption, "起動");
@@ -154,7 +191,9 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
 
   auto* top = new QVBoxLayout(this);
   auto* upper = new QHBoxLayout;
-  top->addLayout(upper);
+  // A window higher than its rows need gives the room to the upper groups, below their rows;
+  // the formula's rows stay together.
+  top->addLayout(upper, 1);
 
   // ---- Races ----
   auto* race = new QGroupBox(QStringLiteral("出力するレース条件"), this);
@@ -192,12 +231,17 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   std::tie(edtKyori1, edtKyori2) = pair(6, "距離：", "edtKyori1", "edtKyori2", "ｍ～", "ｍ", 4);
   std::tie(edtRaceNo1, edtRaceNo2) = pair(7, "レース：", "edtRaceNo1", "edtRaceNo2", "Ｒ～", "Ｒ", 2);
   raceLayout->addLayout(grid);
+  // The group is as tall as the going and destination column beside it: its rows stay at the
+  // top, the room left is below them.
+  raceLayout->addStretch(1);
   upper->addWidget(race);
 
   auto* right = new QVBoxLayout;
   upper->addLayout(right, 1);
   auto* baba = new QGroupBox(QStringLiteral("出力時の馬場（使い方に説明あります）"), this);
-  auto* babaLayout = new QVBoxLayout(baba);
+  // Two choices a line: the column stays low enough for the window to fit a screen of 768
+  // lines.
+  auto* babaLayout = new QGridLayout(baba);
   static const char* const kBaba[4][2] = {{"radPastRealFutureRyo", "過去は実際の馬場、未来は良馬場"},
                                           {"radPastRealFutureOmo", "過去は実際の馬場、未来は重馬場"},
                                           {"radPastRyoFutureRyo", "過去も未来も全て良馬場とする"},
@@ -205,7 +249,7 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   for (int i = 0; i < 4; ++i) {
     radBaba[static_cast<std::size_t>(i)] = new QRadioButton(QString::fromUtf8(kBaba[i][1]), baba);
     radBaba[static_cast<std::size_t>(i)]->setObjectName(QString::fromUtf8(kBaba[i][0]));
-    babaLayout->addWidget(radBaba[static_cast<std::size_t>(i)]);
+    babaLayout->addWidget(radBaba[static_cast<std::size_t>(i)], i / 2, i % 2);
     connect(radBaba[static_cast<std::size_t>(i)], &QRadioButton::toggled, this, [i](bool on) {
       if (on && Config != nullptr) Config->ExpJokenBabajotaiIndex = i;
     });
@@ -271,7 +315,7 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   pravenRow->addWidget(btnSisuReadPathPRAVEN);
   pravenLayout->addLayout(pravenRow);
   pagDest->addTab(praven, QStringLiteral("KV☆PRAVEN!"));
-  right->addWidget(pagDest);
+  right->addWidget(pagDest, 1);
 
   // ---- Formula ----
   auto* lower = new QHBoxLayout;
@@ -393,6 +437,12 @@ TfrmSisuExport::TfrmSisuExport(QWidget* parent) : QWidget(parent), joken_(std::m
   }
   LoadJokenFromConfig();
   UpdateTargetPath();
+  CompactRows(this);
+}
+
+QSize TfrmSisuExport::sizeHint() const {
+  // The design size, or what the layout needs beyond it.
+  return WithinFrameArea(this, QSize(kDesignWidth, kDesignHeight).expandedTo(QWidget::sizeHint()));
 }
 
 TfrmSisuExport::~TfrmSisuExport() {
@@ -611,6 +661,7 @@ bool TfrmSisuExport::CheckJoken(const _ExpJokenRec& rec) {
     return false;
   }
   if (!f) return true;
+  CloseProgress();
   platform::ShowWarning(f->Message);
   if (QWidget* w = Named(f->Control)) {
     if (f->ClearBox) static_cast<QLineEdit*>(w)->clear();
@@ -674,6 +725,7 @@ int TfrmSisuExport::btnSisuExportClick() {
   dates.SimJokenYYYY2 = rec.ExpJokenYYYY2, dates.SimJokenMM2 = rec.ExpJokenMM2, dates.SimJokenDD2 = rec.ExpJokenDD2;
   TSimPeriod period;
   if (const auto f = CheckSimPeriod(dates, period)) {
+    CloseProgress();
     platform::ShowWarning(f->Message);
     if (QWidget* w = Named(f->Control)) w->setFocus();
     return 1;
@@ -683,14 +735,16 @@ int TfrmSisuExport::btnSisuExportClick() {
   running_ = true;
   ++runCount_;
   SetControlsEnabled(false);
-  TfrmProgress* progress = frmProgress;
-  std::unique_ptr<TfrmProgress> own;
-  if (progress == nullptr) progress = (own = std::make_unique<TfrmProgress>(this)).get();
+  TfrmProgress* progress = Progress();
   int result = TSisuExport::kDone;
   TSisuExport run(Config->ProgramDir);
   {
     platform::WaitCursor wait;
     progress->Start("しばらくお待ち下さい", true, true);
+    // A window standing outside the frame locks the frame for the run, and with it the windows
+    // the frame owns; the progress window must stay usable, or its キャンセル could not be pressed.
+    progress->setEnabled(true);
+    progress->raise();
     progress->SetMessage2("");
     platform::ProcessMessages();
     int done = 0;
@@ -707,7 +761,9 @@ int TfrmSisuExport::btnSisuExportClick() {
     };
     result = run.Run(period.From, period.To);
   }
-  progress->close();
+  // The automatic export keeps the window up from one condition file to the next; it goes
+  // before any box.
+  if (!autoExport_ || result == TSisuExport::kNothingOut) progress->close();
   platform::ProcessMessages();
   SetControlsEnabled(true);
   running_ = false;
@@ -722,11 +778,27 @@ void TfrmSisuExport::btnSisuExportAutoClick() {
     platform::ShowWarning("自動出力対象のファイルがありません");
     return;
   }
-  for (const auto& file : files) {
-    if (joken_->LoadFromFile(file) != 0) return;
-    ApplyExportJoken(joken_->Rec);
-    btnSisuExportClick();
+  {
+    // One progress window for the whole set: each file's run starts its bar afresh.
+    const QScopedValueRollback<bool> whole(autoExport_, true);
+    for (const auto& file : files) {
+      if (joken_->LoadFromFile(file) != 0) break;
+      ApplyExportJoken(joken_->Rec);
+      btnSisuExportClick();
+    }
   }
+  CloseProgress();
+}
+
+TfrmProgress* TfrmSisuExport::Progress() {
+  if (frmProgress != nullptr) return frmProgress;
+  if (ownProgress_ == nullptr) ownProgress_ = std::make_unique<TfrmProgress>(this);
+  return ownProgress_.get();
+}
+
+void TfrmSisuExport::CloseProgress() {
+  TfrmProgress* progress = frmProgress != nullptr ? frmProgress : ownProgress_.get();
+  if (progress != nullptr && progress->isVisible()) progress->close();
 }
 
 int TfrmSisuExport::SaveJokenTo(const std::filesystem::path& file) {

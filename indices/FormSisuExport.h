@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TfrmProgress;
 class TRightEdit;
 
 class TfrmSisuExport : public QWidget {
@@ -26,6 +27,8 @@ class TfrmSisuExport : public QWidget {
  public:
   explicit TfrmSisuExport(QWidget* parent = nullptr);
   ~TfrmSisuExport() override;
+  // The size the frame's child window is made to hold.
+  QSize sizeHint() const override;
 
   std::array<TRightEdit*, 6> edtDate{};  // edtYYYY1, edtMM1, edtDD1, edtYYYY2, edtMM2, edtDD2
   QCheckBox* chkFromToday;
@@ -116,7 +119,14 @@ class TfrmSisuExport : public QWidget {
   bool CheckRaceNoValue(TRightEdit* box);
   QWidget* Named(const std::string& name) const;
 
+  // The shared progress window, or the window's own when there is none.
+  TfrmProgress* Progress();
+  void CloseProgress();
+
   std::unique_ptr<TExportJoken> joken_;
+  std::unique_ptr<TfrmProgress> ownProgress_;
+  // The automatic export runs one condition file after the other under one progress window.
+  bool autoExport_ = false;
   bool operator_ = false;
   bool running_ = false;
   int runCount_ = 0;

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,7 +70,6 @@ TfrmRoughRaceInfo::TfrmRoughRaceInfo(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmRoughRaceInfo"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(1000, 680);
   frmRoughRaceInfo = this;
 
   const auto box = [this](QWidget* parent, const char* name, int length) {
@@ -142,6 +142,8 @@ TfrmRoughRaceInfo::TfrmRoughRaceInfo(QWidget* parent) : QWidget(parent) {
   }
   jg->addWidget(label("馬場状態：", joken), 4, 0);
   jg->addLayout(baba, 4, 1);
+  // The group is as tall as the key groups beside it: its rows stay together at its top.
+  jg->setRowStretch(5, 1);
   middle->addWidget(joken);
 
   auto* right = new QVBoxLayout;
@@ -198,10 +200,17 @@ TfrmRoughRaceInfo::TfrmRoughRaceInfo(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(btnClose);
   top->addLayout(buttons);
 
-  grdShukei = new platform::QtGrid(this);
+  // The grid's place is kept while the grid is hidden (before the first run and while it is
+  // filled): the conditions stay at the top and the room below them waits for the grid.
+  pnlGrid = new QWidget(this);
+  pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+  auto* gridLayout = new QVBoxLayout(pnlGrid);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  grdShukei = new platform::QtGrid(pnlGrid);
   grdShukei->setObjectName(QStringLiteral("grdShukei"));
   grdShukei->SetRowSelect(true);
-  top->addWidget(grdShukei, 1);
+  gridLayout->addWidget(grdShukei);
+  top->addWidget(pnlGrid, 1);
   platform::Grid& g = grdShukei->store();
   g.SetColCount(12);
   g.SetFixedRows(1);
@@ -247,7 +256,19 @@ TfrmRoughRaceInfo::TfrmRoughRaceInfo(QWidget* parent) : QWidget(parent) {
   LoadSettings();
   grdShukei->hide();
   if (Config != nullptr && Config->FormBakenSimulationHeight != 0 && Config->FormBakenSimulationWidth != 0)
-    resize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight);
+    size_ = QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight);
+  resize(size_);
+}
+
+QSize TfrmRoughRaceInfo::sizeHint() const {
+  // The stored or design size, or what the layout needs beyond it, within the frame's area.
+  QSize wanted = size_.expandedTo(QWidget::sizeHint());
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
+  const QMargins frame = sub->contentsMargins();
+  const QSize room = sub->mdiArea()->viewport()->size() -
+                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return wanted.boundedTo(room.expandedTo(minimumSizeHint()));
 }
 
 TfrmRoughRaceInfo::~TfrmRoughRaceInfo() {

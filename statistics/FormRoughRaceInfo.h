@@ -27,6 +27,8 @@ class TfrmRoughRaceInfo : public QWidget {
  public:
   explicit TfrmRoughRaceInfo(QWidget* parent = nullptr);
   ~TfrmRoughRaceInfo() override;
+  // The size the frame's child window is made to hold.
+  QSize sizeHint() const override;
 
   TRightEdit *edtYYYY1, *edtMM1, *edtDD1, *edtYYYY2, *edtMM2, *edtDD2;
   QComboBox *cboTohyoArea, *cboJomei, *cboTrack, *cboShubetsu, *cboJoken, *cboJuryo;
@@ -37,6 +39,7 @@ class TfrmRoughRaceInfo : public QWidget {
   QButtonGroup* radKey2;  // ids in RoughKey2 order
   TRightEdit* edtDispRaceCount;
   QPushButton *btnFilter, *btnClear, *btnSimulate, *btnClearJoken, *btnSaveGridData, *btnClose;
+  QWidget* pnlGrid;  // the grid's place, kept while the grid is hidden
   platform::QtGrid* grdShukei;
 
   void btnSimulateClick();
@@ -77,6 +80,7 @@ class TfrmRoughRaceInfo : public QWidget {
   std::vector<std::uint8_t> juryoCodes_;
   bool filled_ = false;
   bool running_ = false;  // a run lets messages through: closing is refused meanwhile
+  QSize size_{1000, 680};  // the stored size, else the design size
   int scanCount_ = 0;
 };
 

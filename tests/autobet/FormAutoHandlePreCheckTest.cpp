@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -114,6 +116,47 @@ TEST_F(AutoHandlePreCheck, TheDayFromTheDialogRunsEveryMatchingRaceWithoutAVote)
   EXPECT_TRUE(fs::exists(tmp_.path() / "Auto" / "2024" / "06" / "01" / "Auto240601_東京01R_1.txt"));
   EXPECT_TRUE(form_->btnPreCheck->isEnabled());
   EXPECT_TRUE(form_->btnClose->isEnabled());
+}
+
+// The status line tells of the last operation only: the pre-check's end text goes when a run
+// starts; the run's red indicator has a place of its own, beside any text and never over it;
+// and when the run has ended, neither the indicator nor an old text is left.
+TEST_F(AutoHandlePreCheck, TheStatusLineHoldsNoTextOfAnOperationThatIsOver) {
+  RaceOn(kJune1, "05", "1540");
+  WriteJoken(tmp_.path() / "AutoHandleJoken.dat");
+  form_ = std::make_unique<TfrmAutoHandle>();
+  form_->resize(1300, 900);
+  form_->show();
+  QStatusBar* bar = form_->stbStatusBar;
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  EXPECT_EQ(bar->currentMessage(), QStringLiteral("投票内容の事前確認が終了しました。"));
+
+  dialogs_->QueueAnswer(platform::MsgResult::Yes);
+  form_->btnStart->click();
+  ASSERT_FALSE(form_->IsRunFinished());
+  EXPECT_TRUE(bar->currentMessage().isEmpty());
+  EXPECT_TRUE(form_->lblRunning->isVisible());
+  // A text shown while the run is on ends before the indicator begins.
+  const QString text = QStringLiteral("東京1Rの投票処理実行中");
+  bar->showMessage(text);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form_->lblRunning->isVisible());
+  EXPECT_GT(form_->lblRunning->x(), bar->fontMetrics().horizontalAdvance(text) + 8);
+
+  form_->btnCancel->click();
+  form_->timAutoTimer();
+  EXPECT_TRUE(form_->IsRunFinished());
+  EXPECT_FALSE(form_->lblRunning->isVisible());
+  EXPECT_TRUE(bar->currentMessage().isEmpty());
+
+  // A pre-check cancelled at its date leaves no text of the one before it.
+  AnswerDate("20240601");
+  form_->btnPreCheck->click();
+  EXPECT_FALSE(bar->currentMessage().isEmpty());
+  AnswerDate("");
+  form_->btnPreCheck->click();
+  EXPECT_TRUE(bar->currentMessage().isEmpty());
 }
 
 TEST_F(AutoHandlePreCheck, CancelledDialogAndADayWithoutRacesEndWithTheWindowUsable) {

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -31,6 +33,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassConfigShukei.h"
 #include "core/ClassErrorLog.h"
+#include "core/UnitGeneralForms.h"
 #include "indices/ClassDownload.h"
 #include "indices/FormGaibuKanri.h"
 #include "import/FormLinkImport.h"
@@ -46,6 +49,7 @@
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RowText.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -387,6 +391,62 @@ TEST_F(AutoHandleForm, OperatorBoxesAndLowerPanelClamp) {
   form_->pnlShuryoJoken->resize(form_->pnlShuryoJoken->width(), 500);
   form_->close();
   EXPECT_EQ(Config->FormAutoHandlePnlShuryoJokenHeight, 360);
+}
+
+// In the frame, the window opens at its stored size with the lower panel at its stored height;
+// the editor leaves the list rows enough to work with, and closing keeps exactly what was shown,
+// so that opening and closing again and again never shrinks anything.
+TEST_F(AutoHandleForm, StoredSizesComeBackAsShownAndTheListKeepsItsRows) {
+  TestMainFrame frame;
+  frame.FrameWindow()->resize(1600, 1000);
+  frame.FrameMdiArea()->resize(1600, 1000);
+  frame.FrameWindow()->show();
+  Config->ChildFormMaximize = false;
+  Config->FormAutoHandleWidth = 1550;
+  Config->FormAutoHandleHeight = 920;
+  Config->FormAutoHandlePnlShuryoJokenHeight = 140;
+  struct Shown {
+    QSize size;
+    int lower = 0;
+    int list = 0;
+  };
+  const auto openAndClose = [&] {
+    TfrmAutoHandle* form = ShowFrmAutoHandle();
+    QCoreApplication::processEvents();
+    const Shown shown{form->size(), form->pnlShuryoJoken->height(), form->grdList->height()};
+    // The whole editor shows, and under it the list has room for six rows and more.
+    EXPECT_TRUE(form->scrJoken->isVisible());
+    EXPECT_EQ(form->scrJoken->height(), form->pnlJoken->height());
+    const int row = form->grdList->ViewHeight(form->grdList->store().DefaultRowHeight());
+    EXPECT_GE(form->grdList->viewport()->height(), 6 * row);
+    FrameWindowOf(form)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmAutoHandle, nullptr);
+    return shown;
+  };
+  const Shown first = openAndClose();
+  EXPECT_EQ(first.size, QSize(1550, 920));
+  EXPECT_EQ(first.lower, 140);
+  EXPECT_EQ(Config->FormAutoHandleWidth, 1550);
+  EXPECT_EQ(Config->FormAutoHandleHeight, 920);
+  EXPECT_EQ(Config->FormAutoHandlePnlShuryoJokenHeight, 140);
+  const Shown second = openAndClose();
+  EXPECT_EQ(second.size, first.size);
+  EXPECT_EQ(second.lower, first.lower);
+  EXPECT_EQ(second.list, first.list);
+  EXPECT_EQ(Config->FormAutoHandlePnlShuryoJokenHeight, 140);
+
+  // The lower panel made higher, as a drag of the handle does: that height is the one kept.
+  TfrmAutoHandle* form = ShowFrmAutoHandle();
+  QCoreApplication::processEvents();
+  const QList<int> sizes = form->splitter->sizes();
+  form->splitter->setSizes({sizes[0] - 60, sizes[1] + 60});
+  QCoreApplication::processEvents();
+  const int dragged = form->pnlShuryoJoken->height();
+  EXPECT_EQ(dragged, 200);
+  FrameWindowOf(form)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Config->FormAutoHandlePnlShuryoJokenHeight, dragged);
 }
 
 // The last-minute index of a local race: the outside-index window is made for it, fetches the

@@ -1,11 +1,13 @@
 // The other program's score export: its window over a Jet file written for the test.
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "core/ClassConfig.h"
 #include "core/RightEdit.h"
 #include "indices/ClassBaoExport.h"
 #include "indices/FormBaoExport.h"
@@ -79,6 +81,27 @@ TEST_F(BaoExport, OneFilePerDayOfCentralRacesWithValuesInHorseOrder) {
   EXPECT_NE(File("得点", "20240502").find("202405020601,1\r\n"), std::string::npos);
   EXPECT_EQ(TBaoExport::ClassifyRecord("202405010502", "202405010501", 1), 3);
   EXPECT_EQ(TBaoExport::ClassifyRecord("202405020502", "202405010502", 2), 4);
+}
+
+// The path boxes show where their paths begin, also when the box is too narrow for the whole
+// path, which is then the box's hint.
+TEST_F(BaoExport, PathBoxesShowTheStartOfTheirPaths) {
+  Config->ExpBaoDBDir = "/home/user/Documents/BaoZ/DB/" + std::string(60, 'x');
+  window->LoadSettings();
+  for (QLineEdit* box : {window->edtTargetTokuten, window->edtTargetTimeSisu, window->edtDBDir}) box->setMaximumWidth(160);
+  window->resize(992, 521);
+  window->show();
+  QCoreApplication::processEvents();
+  for (QLineEdit* box : {window->edtTargetTokuten, window->edtTargetTimeSisu, window->edtDBDir}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    EXPECT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width());
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), box->fontMetrics().averageCharWidth() * 2);
+    EXPECT_EQ(box->toolTip(), box->text());
+  }
+  EXPECT_TRUE(window->edtTargetTimeSisu->text().endsWith(QStringLiteral("/SISU/予想タイム指数/GAIBU%Y3%M1%D1.CSV")));
+  window->edtDBDir->setText(QStringLiteral("/data/BaoZ"));
+  EXPECT_EQ(window->edtDBDir->toolTip(), QStringLiteral("/data/BaoZ"));
 }
 
 TEST_F(BaoExport, ChecksAndAMissingDatabase) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,6 +13,7 @@
 
 #include "core/ClassConfigMakeSisu.h"
 #include "core/RightEdit.h"
+#include "core/UnitGeneralForms.h"
 #include "indices/FormDataUpdate.h"
 #include "indices/FormMakeKijunTime.h"
 #include "indices/FormMakeSisu.h"
@@ -24,6 +26,7 @@
 #include "tests/indices/IndicesTestDb.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TestInstallation.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +148,49 @@ TEST_F(FormIndicesTest, AccuracyWindowChecksAndFiles) {
   EXPECT_EQ(dialogs_->boxes().back().text, "コメントまたは指数名にファイル名として使えない文字が含まれています");
   EXPECT_FALSE(fs::exists(tmp_.path() / "全部出力中央20240601..csv"));
   delete w;
+}
+
+// In the frame the window opens at the size kept in the settings (the simulation window's, which
+// it shares), widened where its grid would cut off a column; what was shown is what closing keeps,
+// so that the next opening is the same.
+TEST_F(FormIndicesTest, AccuracyWindowOpensWithEveryColumnWholeAndKeepsItsSize) {
+  TestMainFrame frame;
+  frame.FrameWindow()->resize(1600, 1000);
+  frame.FrameMdiArea()->resize(1600, 1000);
+  frame.FrameWindow()->show();
+  Config->ChildFormMaximize = false;
+  Config->FormBakenSimulationWidth = 700;
+  Config->FormBakenSimulationHeight = 600;
+  const auto open = [] {
+    auto* w = new TfrmMakeSisu;
+    ShowInFrame(w, false);
+    // The widening waits for the first showing's layout.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return w;
+  };
+  TfrmMakeSisu* w = open();
+  EXPECT_EQ(w->height(), 600);
+  EXPECT_GE(w->grdSeido->width(), w->GridWidth());
+  EXPECT_GT(w->width(), 700);
+  const QSize shown = w->size();
+  FrameWindowOf(w)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Config->FormBakenSimulationWidth, shown.width());
+  EXPECT_EQ(Config->FormBakenSimulationHeight, shown.height());
+  w = open();
+  EXPECT_EQ(w->size(), shown);
+  FrameWindowOf(w)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Nothing kept: the design size, or more where the window needs it.
+  Config->FormBakenSimulationWidth = Config->FormBakenSimulationHeight = 0;
+  w = open();
+  EXPECT_GE(w->width(), 1000);
+  EXPECT_GE(w->height(), 680);
+  EXPECT_GE(w->grdSeido->width(), w->GridWidth());
+  FrameWindowOf(w)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "indices/ClassDownload.h"
 #include "indices/ClassSisuExport.h"
+#include "core/FormProgress.h"
 #include "core/RightEdit.h"
 #include "core/UnitGeneralForms.h"
 #include "indices/FormBaoExport.h"
@@ -315,6 +317,90 @@ TEST_F(SisuExportRun, ACorrectionTickOfAConditionFileCountsOutsideTheOperatorMod
   window.btnSisuExportAutoClick();
   EXPECT_EQ(window.RunCount(), 1);
   EXPECT_EQ(Lines(dir / "praven" / "data" / "Hosei" / "PVRJRA" / "2024" / "0601.DAT").size(), 2u);
+}
+
+// A window standing outside the frame locks the frame for its run, and with it the windows the
+// frame owns; the progress window stays on the screen and usable all the while: through each run
+// and from one condition file of the automatic export to the next, and its キャンセル stops a run
+// at once.
+TEST_F(SisuExportRun, TheProgressWindowIsShownAndUsableForTheWholeExport) {
+  TestMainFrame frame;
+  frame.FrameWindow()->show();
+  auto* progress = new TfrmProgress(frame.FrameWindow());
+  frmProgress = progress;
+  auto* window = new TfrmSisuExport;
+  window->show();
+  const fs::path autoDir = window->AutoFolder();
+  fs::create_directories(autoDir);
+  joken.Rec.ExpJokenYYYY1 = joken.Rec.ExpJokenYYYY2 = "2024";
+  joken.Rec.ExpJokenMM1 = joken.Rec.ExpJokenMM2 = "6";
+  joken.Rec.ExpJokenDD1 = "1";
+  joken.Rec.ExpJokenDD2 = "2";
+  ASSERT_EQ(joken.SaveToFile(autoDir / "a.expj"), 0);
+  ASSERT_EQ(joken.SaveToFile(autoDir / "b.expj"), 0);
+  int passes = 0;
+  bool shown = true, usable = true, locked = true;
+  dialogs_->SetOnProcessMessages([&] {
+    ++passes;
+    shown = shown && progress->isVisible();
+    usable = usable && progress->isEnabled() && progress->btnCancel->isEnabled();
+    locked = locked && !frame.FrameWindow()->isEnabled();
+  });
+  window->btnSisuExportAutoClick();
+  dialogs_->SetOnProcessMessages({});
+  EXPECT_EQ(window->RunCount(), 2);
+  EXPECT_GE(passes, 4);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(usable);
+  EXPECT_TRUE(locked);
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(frame.FrameWindow()->isEnabled());
+  EXPECT_TRUE(dialogs_->boxes().empty());
+
+  dialogs_->SetOnProcessMessages([&] { progress->btnCancel->click(); });
+  EXPECT_EQ(window->btnSisuExportClick(), TSisuExport::kCancelled);
+  dialogs_->SetOnProcessMessages({});
+  EXPECT_FALSE(progress->isVisible());
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmSisuExport, nullptr);
+  frmProgress = nullptr;
+  delete progress;
+}
+
+// The race group is as tall as the column beside it: its rows stay together at its top.
+TEST_F(SisuExportRun, TheDateRowStaysAtTheTopOfItsGroup) {
+  TfrmSisuExport window;
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.resize(window.sizeHint());
+  window.show();
+  QCoreApplication::processEvents();
+  QWidget* group = window.edtDate[0]->parentWidget();
+  while (qobject_cast<QGroupBox*>(group) == nullptr) group = group->parentWidget();
+  const int dateTop = window.edtDate[0]->mapTo(group, QPoint()).y();
+  const int dateBottom = dateTop + window.edtDate[0]->height();
+  const int tickTop = window.chkFromToday->mapTo(group, QPoint()).y();
+  EXPECT_LT(dateTop, 2 * window.edtDate[0]->height());
+  EXPECT_LT(tickTop - dateBottom, 12);
+  EXPECT_GT(group->height(), window.edtRaceNo1->mapTo(group, QPoint()).y() + window.edtRaceNo1->height());
+}
+
+// On a screen of 1366 x 768 the frame's window area is about 718 pixels high: the window opens
+// within it, 閉じる and 指数の出力 on the screen.
+TEST_F(SisuExportRun, TheWindowFitsTheFrameOfASmallScreen) {
+  TestMainFrame frame;
+  frame.FrameWindow()->resize(1366, 718);
+  frame.FrameMdiArea()->resize(1366, 718);
+  frame.FrameWindow()->show();
+  ShowInFrame(new TfrmSisuExport, false);
+  QCoreApplication::processEvents();
+  QWidget* sub = FrameWindowOf(frmSisuExport);
+  EXPECT_LE(sub->frameGeometry().bottom(), 718);
+  EXPECT_LE(sub->frameGeometry().right(), 1366);
+  for (QWidget* button : {static_cast<QWidget*>(frmSisuExport->btnSisuExport), static_cast<QWidget*>(frmSisuExport->btnClose)})
+    EXPECT_TRUE(frame.FrameMdiArea()->rect().contains(button->mapTo(frame.FrameMdiArea(), button->rect().bottomRight())));
+  sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // 閉じる of an export window closes its sub-window of the frame with it: nothing empty stays

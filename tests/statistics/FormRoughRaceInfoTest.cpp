@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -96,6 +97,31 @@ TEST_F(FormRoughRaceInfoTest, ConditionErrorsStopBeforeTheScan) {
   w->btnSimulate->click();
   EXPECT_EQ(dialogs_->boxes().back().text, "日付の値が不正です");
   EXPECT_EQ(w->ScanCount(), 0);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Before the first run the grid is hidden: its room waits below the conditions, which stay at the
+// top where the grid's showing finds them.
+TEST_F(FormRoughRaceInfoTest, TheConditionsStayAtTheTopWhileTheGridIsHidden) {
+  AddFinished("05", 1, 1, 2, 3);
+  auto* w = new TfrmRoughRaceInfo;
+  w->resize(w->sizeHint());
+  w->show();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->grdShukei->isVisible());
+  const auto top = [w](QWidget* control) { return control->mapTo(w, QPoint()).y(); };
+  const int dates = top(w->edtYYYY1), buttons = top(w->btnSimulate);
+  EXPECT_LT(dates, 2 * w->edtYYYY1->height());
+  EXPECT_GT(w->pnlGrid->height(), w->height() / 3);
+  w->edtYYYY1->setText("2024");
+  w->edtYYYY2->setText("2024");
+  w->btnSimulate->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->grdShukei->isVisible());
+  EXPECT_EQ(top(w->edtYYYY1), dates);
+  EXPECT_EQ(top(w->btnSimulate), buttons);
+  EXPECT_EQ(w->grdShukei->geometry(), w->pnlGrid->rect());
   w->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
