@@ -18,8 +18,6 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailure = -900;
 constexpr std::string_view kLineEnd = "\r\n";
-// Day files written without a flush before a sync is forced.
-constexpr std::size_t kMostPending = 1000;
 
 // A field of a stored line; positions the line does not reach read as blanks, so that a line
 // cut short (or written by hand) still sorts and compares instead of failing the import.
@@ -164,13 +162,29 @@ void TDayText::SaveDayText() {
 
 void TDayText::WriteLines(const std::string& key, const std::vector<std::string>& lines, bool heldLines) {
   std::string error;
-  // Lines counted as done before (the file had them when read, and they were flushed since) are
-  // flushed before they are replaced; everything else waits for the sync of the commit point.
-  const bool deferred = deferSync_ && (!heldLines || pending_.count(key) > 0);
   // Straight from the held lines: a day file of trifecta odds is megabytes.
-  if (!platform::WriteLinesAtomically(key, lines, kLineEnd, !deferred, &error)) throw std::runtime_error("cannot write the day file " + key + ": " + error);
-  if (deferred) pending_.insert(key);
-  else pending_.erase(key);
+  if (!deferSync_) {
+    if (!platform::WriteLinesAtomically(key, lines, kLineEnd, true, &error)) throw std::runtime_error("cannot write the day file " + key + ": " + error);
+    // The lines were made from those waiting, if any: the file is on disk as it should end.
+    waiting_.Drop(key);
+    pending_.erase(key);
+    return;
+  }
+  // Lines counted as done before (the file had them when read, and they were flushed since) stay
+  // in the file until the commit point has the new ones on disk; everything else is written in
+  // place and waits for the sync of the commit point.
+  if (waiting_.Waiting(key) != nullptr || (heldLines && pending_.count(key) == 0)) {
+    if (!waiting_.Write(key, lines, kLineEnd, &error)) throw std::runtime_error("cannot write the day file " + key + ": " + error);
+    return;
+  }
+  if (!platform::WriteLinesAtomically(key, lines, kLineEnd, false, &error)) throw std::runtime_error("cannot write the day file " + key + ": " + error);
+  pending_.insert(key);
+}
+
+void TDayText::SyncWritten() {
+  std::string error;
+  if (!waiting_.Commit(databaseDir_, &error)) throw std::runtime_error(error);
+  pending_.clear();
 }
 
 void TDayText::WriteHeld() {
@@ -209,21 +223,16 @@ void TDayText::PushOutHeld() {
     uses_.pop_back();
     held_.erase(key);
   }
-  // A run of many years still syncs now and then: the list of pending files stays small.
-  if (pending_.size() >= kMostPending) {
-    std::string error;
-    if (!platform::SyncFileSystemOf(databaseDir_, &error)) throw std::runtime_error(error);
-    pending_.clear();
-  }
+  // A run that rewrites years of files puts them in place now and then, so that their
+  // temporaries never take much room beside them.
+  if (waiting_.Count() >= kWaitingFiles || waiting_.Bytes() >= kWaitingBytes) SyncWritten();
 }
 
 void TDayText::DeferSync(bool deferred) { deferSync_ = deferred; }
 
 void TDayText::SyncDayText() {
   WriteHeld();
-  std::string error;
-  if (!platform::SyncFileSystemOf(databaseDir_, &error)) throw std::runtime_error(error);
-  pending_.clear();
+  SyncWritten();
   // Everything held is on disk now; the next run reads its files afresh.
   held_.clear();
   uses_.clear();
@@ -231,7 +240,7 @@ void TDayText::SyncDayText() {
 }
 
 std::size_t TDayText::PendingSync() const {
-  return pending_.size() + heldUnwritten_ + (loadedUnwritten_ ? 1 : 0);
+  return pending_.size() + waiting_.Count() + heldUnwritten_ + (loadedUnwritten_ ? 1 : 0);
 }
 
 void TDayText::UndoMerges() {
@@ -374,7 +383,10 @@ void TDayText::LoadDayFile(const fs::path& path) {
   }
   PushOutHeld();
   std::string bytes;
-  if (deferSync_) {
+  // New lines waiting for the commit point are the file's lines for this store.
+  if (const fs::path* waiting = waiting_.Waiting(path)) {
+    if (!platform::ReadWholeFile(*waiting, bytes)) throw std::runtime_error("cannot read the day file " + waiting->string());
+  } else if (deferSync_) {
     // A bulk run makes a missing file only when it writes its lines: an empty file made now
     // would be replaced at once.
     fs::create_directories(path.parent_path());

@@ -14,7 +14,8 @@
 // file that several stored files reach is read once and written once: a save then only marks
 // the lines as saved, and the files are written when they are pushed out of the bounded set
 // (least recently used first) or at the run's commit point (SyncDayText), and by the
-// destructor as a last resort.
+// destructor as a last resort. The commit point makes all of them durable with one or two syncs
+// of the file system, however many files the run wrote.
 //
 // Writers answer 0 when the record was merged or lost against the stored line, -900 on failure
 // (the failure is logged in the global ErrorLog under the store's label, "ClassTablesJV - " or
@@ -26,6 +27,7 @@
 //   file, and only a checked date may become part of a path.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/DeferredReplace.h"
 
 class TDayText {
  public:
@@ -87,23 +90,31 @@ class TDayText {
   // kHeldFiles files) and reach their files when pushed out or at SyncDayText. A day file that
   // nothing has counted as done yet (new, empty, or written since the last sync) is then
   // written without flushing it to disk; the caller makes it durable with SyncDayText before
-  // anything counts it as done. A day file holding lines from before is still flushed before it
-  // is replaced, so that a power loss can never cost lines a finished run had stored. A day file
-  // that does not exist yet is first made when its lines are written. Lines still held or
+  // anything counts it as done. A day file holding lines from before stays as it is until the
+  // commit point: its new lines wait, unflushed, in a temporary file beside it (which this
+  // store reads in its place meanwhile), and SyncDayText puts it in the file's place only once
+  // it is on disk, so that a power loss can never cost lines a finished run had stored. A day
+  // file that does not exist yet is first made when its lines are written. Lines still held or
   // pending when deferral is turned off stay so until the next SyncDayText.
   void DeferSync(bool deferred);
-  // The commit point: writes every saved line still held in memory, flushes the day files
-  // written without a flush and everything else written to their file system before (the
-  // databases' journals included, when they live there), and lets go of the held files. Throws
-  // std::runtime_error on failure; what was not written or flushed then stays pending.
+  // The commit point: writes every saved line still held in memory; flushes the day files
+  // written without a flush, the waiting temporaries and everything else written to their file
+  // system before (the databases' journals included, when they live there) with one sync; puts
+  // the waiting temporaries in their files' places and, when there were any, syncs once more;
+  // and lets go of the held files. Throws std::runtime_error on failure; what was not written,
+  // flushed or put in place then stays pending.
   void SyncDayText();
-  // Day files whose saved lines are not on disk for good yet: held in memory unwritten, or
-  // written since the last sync without a flush.
+  // Day files whose saved lines are not on disk for good yet: held in memory unwritten, written
+  // since the last sync without a flush, or waiting in a temporary.
   std::size_t PendingSync() const;
 
   // Bounds of the day files a bulk run holds in memory.
   static constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
   static constexpr std::size_t kHeldFiles = 512;
+  // Bounds of the temporaries waiting for the commit point, which take room on the disk beside
+  // their files: past either, the waiting files are put in place at once, as SyncDayText does.
+  static constexpr std::size_t kWaitingFiles = 1000;
+  static constexpr std::uintmax_t kWaitingBytes = std::uintmax_t{1} << 30;
 
  private:
   enum class Rule {
@@ -129,8 +140,12 @@ class TDayText {
   // The merges since the last save or load, undone newest first.
   void UndoMerges();
   // Writes lines to the file of `key`: unflushed when deferral allows it (then the file is
-  // pending), else flushed. Throws std::runtime_error.
+  // pending), to a waiting temporary when the file holds lines from before, else flushed.
+  // Throws std::runtime_error.
   void WriteLines(const std::string& key, const std::vector<std::string>& lines, bool heldLines);
+  // The sync of the commit point: the pending files and the waiting temporaries on disk, and
+  // the temporaries in their places. Throws std::runtime_error.
+  void SyncWritten();
   // Writes every held file whose saved lines are not written yet, and the loaded one.
   void WriteHeld();
   // Writes and lets go of the least recently used held files while over the bounds.
@@ -152,6 +167,7 @@ class TDayText {
   std::vector<Undo> undo_;
   bool deferSync_ = false;
   std::unordered_set<std::string> pending_;  // written without a flush since the last sync
+  platform::DeferredReplacements waiting_;   // new lines of files that held lines from before
 
   // Day files a bulk run holds in memory, by path; the loaded file is never among them.
   struct Held {

@@ -252,6 +252,20 @@ bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<s
   return ReplaceThroughTemporary(path, error, 0, sync, [&](int fd) { return WriteAllLines(fd, lines, lineEnd); });
 }
 
+bool WriteLinesBeside(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                      std::string_view lineEnd, std::string& temp, std::uintmax_t& bytes, std::string* error) {
+  bytes = 0;
+  return WriteTemporaryBeside(path, error, 0, false,
+                              [&](int fd) {
+                                if (!WriteAllLines(fd, lines, lineEnd)) return false;
+                                const off_t end = lseek(fd, 0, SEEK_CUR);
+                                if (end < 0) return false;
+                                bytes = static_cast<std::uintmax_t>(end);
+                                return true;
+                              },
+                              temp);
+}
+
 namespace {
 
 namespace fs = std::filesystem;

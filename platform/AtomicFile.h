@@ -49,6 +49,13 @@ bool ReplaceFileUnsynced(const std::filesystem::path& path, std::string_view byt
 bool WriteLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines,
                           std::string_view lineEnd, bool sync, std::string* error = nullptr);
 
+// Writes `lines`, each followed by `lineEnd`, to a new temporary beside `path` (named as
+// CreateFileBeside names it), without a flush and without touching `path`; its path in `temp`
+// and the bytes written in `bytes`. On failure nothing is left behind.
+bool WriteLinesBeside(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                      std::string_view lineEnd, std::string& temp, std::uintmax_t& bytes,
+                      std::string* error = nullptr);
+
 // Replaces several files that belong together (path, bytes) as one: every temporary is written
 // and flushed to disk first; then a record of the set (temporaries and targets) is written beside
 // the first target, itself atomically and to disk, as "<first temporary's name>.fileset"; then

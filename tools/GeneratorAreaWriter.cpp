@@ -168,6 +168,25 @@ void AreaWriter::WriteFinishedDay(std::size_t first, std::size_t last, int daysA
     const std::string ming = Stamp(day, 8, 0, 0);
     for (const Race* race : mining) files_.Stored("MING", ming, "DM", MiningTimeRecord(*race, '2', day, "0800"));
     for (const Race* race : mining) files_.Stored("MING", ming, "TM", MiningMatchRecord(*race, '2', day, "0800"));
+    // The day's mining ends, as on a live day, with each race's last prediction made just before
+    // its post: a user's stored data of a past day hold it, so nothing newer is left to fetch.
+    // The main race of the variations keeps the morning one, which they replace in turn.
+    const Race* kept = options_.variations && area_.mainRace >= 0
+                           ? &area_.races[static_cast<std::size_t>(area_.mainRace)]
+                           : nullptr;
+    std::vector<const Race*> last;
+    std::string latest;
+    for (const Race* race : mining) {
+      if (race == kept) continue;
+      last.push_back(race);
+      latest = std::max(latest, LastMiningTime(*race));
+    }
+    if (!last.empty()) {
+      const std::string stamp =
+          Stamp(day, (latest[0] - '0') * 10 + (latest[1] - '0'), (latest[2] - '0') * 10 + (latest[3] - '0'), 0);
+      for (const Race* race : last) files_.Stored("MING", stamp, "DM", MiningTimeRecord(*race, '3', day, LastMiningTime(*race)));
+      for (const Race* race : last) files_.Stored("MING", stamp, "TM", MiningMatchRecord(*race, '3', day, LastMiningTime(*race)));
+    }
   }
   // Before each Saturday's racing some horses are delivered again with their latest details.
   if (Weekday(day) == 6) {

@@ -231,7 +231,7 @@ void AreaWriter::WriteLive(std::size_t first, std::size_t last) {
   // Central mining: just before the races.
   if (central()) {
     for (const Race& race : races) {
-      const std::string hhmm = HourMinute(Hour(race.start) * 60 + Minute(race.start) - 30);
+      const std::string hhmm = LastMiningTime(race);
       files_.Live("0B13", day, MiningTimeRecord(race, '3', today, hhmm));
       files_.Live("0B13", race.Key(), MiningTimeRecord(race, '3', today, hhmm));
       files_.Live("0B17", day, MiningMatchRecord(race, '3', today, hhmm));

@@ -418,6 +418,18 @@ Record MiningTimeRecord(const Race& race, char dataKind, Date created, const std
   return r;
 }
 
+std::string LastMiningTime(const Race& race) {
+  const int start = ((race.start[0] - '0') * 10 + (race.start[1] - '0')) * 60 + (race.start[2] - '0') * 10 +
+                    (race.start[3] - '0');
+  const int at = std::max(0, start - 30);
+  std::string text;
+  for (int v : {at / 60, at % 60}) {
+    text += static_cast<char>('0' + v / 10);
+    text += static_cast<char>('0' + v % 10);
+  }
+  return text;
+}
+
 Record MiningMatchRecord(const Race& race, char dataKind, Date created, const std::string& hhmm) {
   Record r("TM", dataKind, created);
   RaceKey(r, race);

@@ -35,6 +35,9 @@ Record OddsRecord(std::string_view kind, const Race& race, const RaceOdds& odds,
 // Mining (central): time type and match type.
 Record MiningTimeRecord(const Race& race, char dataKind, Date created, const std::string& hhmm);   // DM
 Record MiningMatchRecord(const Race& race, char dataKind, Date created, const std::string& hhmm);  // TM
+// "hhmm" of a race's last prediction (data kind 3, 直前予想): half an hour before its post,
+// once the weights are out.
+std::string LastMiningTime(const Race& race);
 
 // Live announcements.
 // WE: change 1 first announcement, 2 weather, 3 going; the going is the moisture at Ban'ei.

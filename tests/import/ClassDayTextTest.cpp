@@ -585,6 +585,136 @@ TEST_F(DayText, HeldLinesAreWrittenWhenTheStoreEnds) {
 
 namespace {
 
+// Saves one mining line into each of `count` day files from `first` on, one file after another,
+// so that the files held before are pushed out of memory. Answers the files.
+std::vector<fs::path> SaveManyDays(TDayText& days, const fs::path& db, platform::Date first, std::size_t count) {
+  std::vector<fs::path> files;
+  for (platform::Date date = first; files.size() < count;
+       date = platform::Date{std::chrono::sys_days{date} + std::chrono::days{1}}) {
+    char ymd[9];
+    std::snprintf(ymd, sizeof ymd, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    days.ClearDayText();
+    EXPECT_EQ(Write(days, Rec{.kind = "DM", .date = ymd}), 0);
+    days.SaveDayText();
+    files.push_back(db / "JRA" / "DM" / std::string(ymd, 4) / (std::string(ymd + 4, 4) + ".DAT"));
+  }
+  return files;
+}
+
+// The temporaries below a folder, by the program's pattern.
+std::vector<fs::path> TemporariesBelow(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (platform::IsTemporaryFileName(entry.path().filename().string())) found.push_back(entry.path());
+  }
+  return found;
+}
+
+}  // namespace
+
+// A day file holding lines of a finished run stays as it is until the commit point: pushed out
+// of memory, its new lines wait in a temporary beside it; read again within the run, the merge
+// goes on from those lines; the sync puts them in the file's place and leaves no temporary.
+TEST_F(DayText, FileWithLinesFromBeforeStaysWholeUntilTheCommitPoint) {
+  const fs::path file = DayFile("JRA", "DM", "2024", "0601");
+  Put(file, {Rec{.kind = "DM", .race = "09"}.Line()});
+  const std::string before = Bytes(file);
+  TDayText days(Db(), Side::Central);
+  days.DeferSync(true);
+  for (const char* race : {"01", "02"}) {
+    SCOPED_TRACE(race);
+    days.ClearDayText();
+    ASSERT_EQ(Write(days, Rec{.kind = "DM", .race = race}), 0);
+    days.SaveDayText();
+    const std::vector<fs::path> others =
+        SaveManyDays(days, tmp_.path() / "db", std::chrono::year{race[1] == '1' ? 2001 : 2003} / 1 / 1, TDayText::kHeldFiles + 2);
+    EXPECT_TRUE(fs::exists(others.front()));  // a new file pushed out is written in place
+    EXPECT_EQ(Bytes(file), before);
+    const std::vector<fs::path> waiting = TemporariesBelow(file.parent_path());
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(Tags(waiting.front()), race[1] == '1' ? (std::vector<std::string>{"0501a", "0509a"})
+                                                    : (std::vector<std::string>{"0501a", "0502a", "0509a"}));
+    EXPECT_GT(days.PendingSync(), TDayText::kHeldFiles);
+  }
+  days.ClearDayText();
+  days.SyncDayText();
+  EXPECT_EQ(days.PendingSync(), 0u);
+  EXPECT_EQ(Tags(file), (std::vector<std::string>{"0501a", "0502a", "0509a"}));
+  EXPECT_TRUE(TemporariesBelow(tmp_.path()).empty());
+}
+
+// A live save of a day file whose new lines wait for the commit point is made from those lines
+// and flushed at once; the later sync leaves it as the live save wrote it.
+TEST_F(DayText, ALiveSaveOverAWaitingFileKeepsBothAndTheSyncKeepsIt) {
+  const fs::path file = DayFile("JRA", "DM", "2024", "0601");
+  Put(file, {Rec{.kind = "DM", .race = "09"}.Line()});
+  TDayText days(Db(), Side::Central);
+  days.DeferSync(true);
+  days.ClearDayText();
+  ASSERT_EQ(Write(days, Rec{.kind = "DM", .race = "01"}), 0);
+  days.SaveDayText();
+  SaveManyDays(days, tmp_.path() / "db", std::chrono::year{2001} / 1 / 1, TDayText::kHeldFiles + 2);
+  ASSERT_EQ(TemporariesBelow(file.parent_path()).size(), 1u);
+
+  days.DeferSync(false);
+  days.ClearDayText();
+  ASSERT_EQ(Write(days, Rec{.kind = "DM", .race = "02"}), 0);
+  days.SaveDayText();
+  const std::vector<std::string> live{"0501a", "0502a", "0509a"};
+  EXPECT_EQ(Tags(file), live);
+  EXPECT_TRUE(TemporariesBelow(file.parent_path()).empty());
+  days.SyncDayText();
+  EXPECT_EQ(Tags(file), live);
+  EXPECT_TRUE(TemporariesBelow(tmp_.path()).empty());
+}
+
+// A run that rewrites more files holding lines from before than the bound of waiting files puts
+// the waiting ones in place on the way, so that their temporaries never take more room than the
+// bound; every file ends with its old and its new line.
+TEST_F(DayText, WaitingFilesPastTheBoundArePutInPlaceOnTheWay) {
+  const std::size_t count = TDayText::kHeldFiles + TDayText::kWaitingFiles + 2;
+  std::vector<fs::path> files;
+  std::vector<std::string> dates;
+  for (platform::Date date = std::chrono::year{2001} / 1 / 1; files.size() < count;
+       date = platform::Date{std::chrono::sys_days{date} + std::chrono::days{1}}) {
+    char ymd[9];
+    std::snprintf(ymd, sizeof ymd, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    dates.emplace_back(ymd);
+    files.push_back(DayFile("JRA", "DM", std::string(ymd, 4), std::string(ymd + 4, 4)));
+    // Lines of a finished run, written plainly: a thousand flushed writes would only slow the
+    // test down.
+    fs::create_directories(files.back().parent_path());
+    std::FILE* f = std::fopen(files.back().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string line = Rec{.kind = "DM", .date = ymd, .race = "09"}.Line() + "\r\n";
+    ASSERT_EQ(std::fwrite(line.data(), 1, line.size(), f), line.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  TDayText days(Db(), Side::Central);
+  days.DeferSync(true);
+  for (const std::string& ymd : dates) {
+    days.ClearDayText();
+    ASSERT_EQ(Write(days, Rec{.kind = "DM", .date = ymd}), 0);
+    days.SaveDayText();
+  }
+  // Pushed out oldest first: the first kWaitingFiles files went in place together when the last
+  // of them was pushed out; the one pushed out since waits, and the rest are still held.
+  const std::vector<std::string> both{"0501a", "0509a"}, old{"0509a"};
+  EXPECT_EQ(Tags(files.front()), both);
+  EXPECT_EQ(Tags(files[TDayText::kWaitingFiles - 1]), both);
+  EXPECT_EQ(Tags(files[TDayText::kWaitingFiles]), old);
+  EXPECT_EQ(Tags(files.back()), old);
+  EXPECT_EQ(TemporariesBelow(tmp_.path()).size(), 1u);
+  days.ClearDayText();
+  days.SyncDayText();
+  for (const fs::path& file : files) ASSERT_EQ(Tags(file), both) << file;
+  EXPECT_TRUE(TemporariesBelow(tmp_.path()).empty());
+}
+
+namespace {
+
 int Hand(TDayText& days, const std::string& kind, std::string&& text, platform::Date made) {
   if (kind == "O1") return days.ReflectO1Text(std::move(text), made);
   if (kind == "O2") return days.ReflectO2Text(std::move(text), made);

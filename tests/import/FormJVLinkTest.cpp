@@ -1,7 +1,7 @@
 // The central import window over a generated link folder: creation, the three modes end to end
 // into the databases, the link's answers mapped to a data kind's outcome, a stop or a fault inside a
-// file and the rerun after it, the DIFN rule, the reconnect after 100 files and the checks of
-// the modes' boxes.
+// file and the rerun after it, the day files against the from-time (flushed first, and a kill at
+// any moment), the DIFN rule, the reconnect after 100 files and the checks of the modes' boxes.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,23 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/UnitGeneralForms.h"
@@ -120,9 +130,12 @@ TEST_F(JVLinkWindow, EachModeImportsTheLinkFolderIntoTheDatabases) {
   RunModes<TfrmJVLink>(dialogs_, kCentral, kAllDataKinds, cases,
                        [this](const ModeRunCase<TfrmJVLink>& c, Installation& inst, TfrmJVLink& window,
                               const std::vector<std::string>& memo) {
+                         // A race's last prediction (data kind 3) replaces its morning line.
                          for (const char* kind : {"DM", "TM"}) {
                            EXPECT_EQ(inst.DayFileLines("JRA", kind),
-                                     c.dataKinds.count("MING") ? Set().manifest.Count("central", kind) : 0u);
+                                     c.dataKinds.count("MING") ? Set().manifest.Count("central", kind) -
+                                                                     Set().manifest.Count("central", kind, '3')
+                                                               : 0u);
                          }
                          EXPECT_EQ(memo.back(), "中央競馬　蓄積系データ インポート終了");
                          EXPECT_TRUE(fs::exists(Config->IniFilePath()));
@@ -261,7 +274,129 @@ TEST_F(JVLinkWindow, DayFilesAreFlushedBeforeTheFromTime) {
   EXPECT_GT(mostPending, 0u);
   EXPECT_EQ(window.pendingAtFromTime, std::vector<std::size_t>{0});
   EXPECT_EQ(FromTime("MING"), LastStamp(kCentral, "MING"));
-  EXPECT_EQ(inst.DayFileLines("JRA", "DM"), Set().manifest.Count("central", "DM"));
+  EXPECT_EQ(inst.DayFileLines("JRA", "DM"),
+            Set().manifest.Count("central", "DM") - Set().manifest.Count("central", "DM", '3'));
+}
+
+namespace {
+
+// The day files below the database folder, by path, with their bytes.
+std::map<fs::path, std::string> DayFiles() {
+  std::map<fs::path, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(Config->DatabaseDir) / "JRA")) {
+    if (!entry.is_regular_file() || platform::IsTemporaryFileName(entry.path().filename().string())) continue;
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(entry.path(), bytes)) << entry.path();
+    files.emplace(entry.path(), std::move(bytes));
+  }
+  return files;
+}
+
+// The from-time of a data kind as the settings file on disk holds it.
+std::string FromTimeOnDisk(const std::string& dataSpec) {
+  TConfig onDisk(fs::path(Config->ProgramDir), Config->UserFolder());
+  EXPECT_TRUE(onDisk.LoadSettings());
+  std::string fromTime;
+  onDisk.GetJVFromTime(dataSpec, fromTime);
+  return fromTime;
+}
+
+}  // namespace
+
+// The program killed at a random moment of the mining import over day files that a finished run
+// had stored (every line of them to be replaced): each day file is whole, old or new, and a
+// from-time that counts the import is on disk only once every day file is new.
+TEST_F(JVLinkWindow, AKillDuringTheImportLeavesEachDayFileOldOrNewAndTheFromTimeNeverAhead) {
+  Installation inst;
+  {
+    TfrmJVLink window;
+    ASSERT_EQ(window.ImportDiffData("MING"), 0);
+  }
+  const std::string done = LastStamp(kCentral, "MING");
+  ASSERT_EQ(FromTimeOnDisk("MING"), done);
+  const std::map<fs::path, std::string> fresh = DayFiles();
+  // The earlier run's lines: the same races with the smallest data kind, which every record of
+  // the import replaces.
+  std::map<fs::path, std::string> older = fresh;
+  for (auto& [path, bytes] : older) {
+    for (std::size_t line = 0; line + 2 < bytes.size();) {
+      bytes[line + 2] = '0';
+      const std::size_t end = bytes.find('\n', line);
+      if (end == std::string::npos) break;
+      line = end + 1;
+    }
+  }
+  ASSERT_GE(fresh.size(), 2u);  // the mining and the time-mining file of the day, at least
+  ASSERT_NE(older.begin()->second, fresh.begin()->second);
+
+  std::array<platform::Database*, 5> connections{&inst.dm().conHorse, &inst.dm().conRace, &inst.dm().conSokuhoRace,
+                                                 &inst.dm().conMaster, &inst.dm().conCode};
+  // One round: the earlier run's state, then a child process that imports until it ends or is
+  // killed after `delay`. Answers whether it ended by itself.
+  const auto round = [&](std::chrono::microseconds delay) {
+    for (const auto& [path, bytes] : older) EXPECT_TRUE(platform::WriteFileAtomically(path, bytes));
+    platform::RemoveInterruptedTemporaries(Config->DatabaseDir, true, std::chrono::seconds(0));
+    inst.config().SetJVFromTime("MING", Installation::kFromTime);
+    EXPECT_TRUE(inst.config().SaveSettings());
+    inst.ClearCache(kCentral);
+    // No database connection crosses the fork: the child opens its own, as a program does.
+    inst.dm().CloseTables();
+    for (platform::Database* connection : connections) connection->Close();
+    const pid_t child = fork();
+    if (child == 0) {
+      for (platform::Database* connection : connections) TdmdKV::Reconnect(*connection);
+      TfrmJVLink window;
+      _exit(window.ImportDiffData("MING") == 0 ? 0 : 1);
+    }
+    EXPECT_GT(child, 0);
+    bool ended = false;
+    int status = 0;
+    for (const auto until = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < until;) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      EXPECT_EQ(waitpid(child, &status, 0), child);
+    }
+    for (platform::Database* connection : connections) TdmdKV::Reconnect(*connection);
+    if (ended) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    return ended;
+  };
+
+  // A whole run first: how long one takes.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(round(std::chrono::minutes(2)));
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(FromTimeOnDisk("MING"), done);
+  EXPECT_TRUE(DayFiles() == fresh);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> delay(0, whole.count() * 5 / 4);
+  int killed = 0, mixed = 0;
+  for (int r = 0; r < 12; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    killed += round(std::chrono::microseconds(delay(random))) ? 0 : 1;
+    const std::string fromTime = FromTimeOnDisk("MING");
+    ASSERT_TRUE(fromTime == Installation::kFromTime || fromTime == done) << fromTime;
+    const std::map<fs::path, std::string> now = DayFiles();
+    ASSERT_EQ(now.size(), fresh.size());
+    int renewed = 0;
+    for (const auto& [path, bytes] : now) {
+      ASSERT_TRUE(bytes == older.at(path) || bytes == fresh.at(path)) << path << " is neither old nor new";
+      renewed += bytes == fresh.at(path) ? 1 : 0;
+    }
+    if (fromTime == done) {
+      EXPECT_EQ(renewed, static_cast<int>(fresh.size())) << "the from-time is ahead of the day files";
+    }
+    if (renewed != 0 && renewed != static_cast<int>(fresh.size())) ++mixed;
+  }
+  std::cout << "[          ] " << killed << " of 12 runs killed, " << mixed << " of them among the renames\n";
 }
 
 // A stop after the first mining file: the day-file lines of the file the read counted as done

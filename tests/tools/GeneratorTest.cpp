@@ -450,6 +450,29 @@ TEST_F(GeneratorTest, EveryDataKindOfAKindIsPresent) {
   EXPECT_EQ(manifest().Count("local", "DM"), 0u);
 }
 
+// A past day's mining ends as a user's stored data of it end: every central race that was run
+// has its last prediction (data kind 3), made on its day; only the main race of the variations
+// keeps its morning one, which they replace in turn.
+TEST_F(GeneratorTest, PastCentralRacesEndWithTheirLastMiningPrediction) {
+  std::set<std::string> run;
+  for (const Line* l : Records("central", "RA")) {
+    if (l->path.rfind("stored/RACE/", 0) == 0 && l->dataKind() == '7') run.insert(RaceKey(l->bytes));
+  }
+  ASSERT_FALSE(run.empty());
+  const std::string main = Cell("central", "race.key");
+  ASSERT_TRUE(run.count(main));
+  for (const std::string kind : {"DM", "TM"}) {
+    std::map<std::string, char> last;
+    for (const Line* l : Records("central", kind)) {
+      // The days' own files in their order (the variations' files are named after them).
+      if (l->path.rfind("stored/MING/", 0) != 0 || !l->path.ends_with("_" + kind + ".txt")) continue;
+      last[RaceKey(l->bytes)] = l->dataKind();
+      if (l->dataKind() == '3') EXPECT_EQ(l->bytes.substr(3, 8), RaceKey(l->bytes).substr(0, 8)) << kind;
+    }
+    for (const std::string& race : run) EXPECT_EQ(last[race], race == main ? '2' : '3') << kind << " " << race;
+  }
+}
+
 TEST_F(GeneratorTest, VariationsComeLastAndNameTheirRecords) {
   ASSERT_FALSE(manifest().variations.empty());
   std::set<std::string> expects;
