@@ -1,5 +1,6 @@
 #include "platform/QtGrid.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,6 +16,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,19 @@ class GridViewStyle : public QProxyStyle {
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == QStyle::PM_FocusFrameHMargin) return 0;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  // The table asks for a row panel behind every cell it paints; for a cell neither selected,
+  // under the mouse nor of an alternate row the styles draw none, and asking costs the style's
+  // colour set-up for each cell.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelItemViewRow) {
+      const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+      if (item != nullptr && (item->state & (State_Selected | State_MouseOver)) == 0 &&
+          (item->features & QStyleOptionViewItem::Alternate) == 0)
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 };
 
@@ -122,11 +138,28 @@ class QtGridFrozenPart : public QTableView {
   bool ShowsRow(int row, const Grid& g) const { return !keepsRows_ || row < g.FixedRows(); }
   bool keepsCols() const { return keepsCols_; }
   bool keepsRows() const { return keepsRows_; }
+  void LayOutNow() { executeDelayedItemsLayout(); }
 
  private:
   bool keepsCols_;
   bool keepsRows_;
 };
+
+namespace {
+
+// A table handles the rows and columns resized, and other work it has put off, on timers of no
+// delay of its own: their events are sent now, as the event loop would send them next.
+void RunZeroTimers(QTableView& table) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(table.thread());
+  if (dispatcher == nullptr) return;
+  for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(&table)) {
+    if (timer.interval != 0) continue;
+    QTimerEvent event(timer.timerId);
+    QCoreApplication::sendEvent(&table, &event);
+  }
+}
+
+}  // namespace
 
 // ---- model ----
 
@@ -147,14 +180,8 @@ QVariant QtGridModel::data(const QModelIndex& index, int role) const {
   // While a reset is under way the store may already be smaller than what the view knows.
   if (!index.isValid() || row >= grid_.RowCount() || col >= grid_.ColCount()) return {};
   switch (role) {
-    case Qt::DisplayRole: {
-      QString text = QString::fromStdString(grid_.Cells(col, row));
-      if (col == grid_.SortColumn() && row == grid_.FixedRows() - 1) {
-        text += grid_.SortDirection() == GridSortDirection::Ascending ? QStringLiteral(" ▲")
-                                                                      : QStringLiteral(" ▼");
-      }
-      return text;
-    }
+    case Qt::DisplayRole:
+      return DisplayText(col, row);
     case Qt::EditRole:
       return QString::fromStdString(grid_.Cells(col, row));
     case Qt::BackgroundRole:
@@ -176,6 +203,14 @@ QVariant QtGridModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+QString QtGridModel::DisplayText(int col, int row) const {
+  QString text = QString::fromStdString(grid_.Cells(col, row));
+  if (col == grid_.SortColumn() && row == grid_.FixedRows() - 1) {
+    text += grid_.SortDirection() == GridSortDirection::Ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+  }
+  return text;
 }
 
 Qt::ItemFlags QtGridModel::flags(const QModelIndex& index) const {
@@ -243,11 +278,112 @@ void QtGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
   }
 }
 
+QtGridDelegate::CellFont& QtGridDelegate::FontFor(const QFont& viewFont, int pointSize, bool bold) const {
+  // The fonts are the view's with a cell's size and weight; a new view font starts afresh.
+  if (fontsFor_ != viewFont || fonts_.empty()) {
+    fontsFor_ = viewFont;
+    fonts_.clear();
+    fonts_.push_back(std::make_unique<CellFont>(viewFont, 0, false));
+  }
+  for (const auto& f : fonts_) {
+    if (f->pointSize == pointSize && f->bold == bold) return *f;
+  }
+  QFont font = viewFont;
+  if (pointSize > 0) font.setPointSize(pointSize);
+  font.setBold(bold);
+  fonts_.push_back(std::make_unique<CellFont>(font, pointSize, bold));
+  return *fonts_.back();
+}
+
+int QtGridDelegate::CellFont::Width(const QString& text) {
+  // Texts repeat from cell to cell and from paint to paint (numbers, names, marks): measuring
+  // lays a text out, so each is measured once. The cache is emptied when it has grown large.
+  const auto found = widths.constFind(text);
+  if (found != widths.constEnd()) return *found;
+  if (widths.size() >= 8192) widths.clear();
+  const int width = metrics.horizontalAdvance(text);
+  widths.insert(text, width);
+  return width;
+}
+
+QtGridDelegate::CellFont::Line::Line(const QString& text, const QFont& font) : layout(text, font) {
+  // As the painter lays out a text drawn in a rectangle on one line: left to right, trailing
+  // blanks counted, no wrap, the line at the top.
+  QTextOption option;
+  option.setTextDirection(Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft);
+  option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  width = line.naturalTextWidth();
+  advance = line.horizontalAdvance();
+  height = line.ascent() + line.descent();
+  layout.endLayout();
+}
+
+const QtGridDelegate::CellFont::Line& QtGridDelegate::CellFont::LineOf(const QString& text, const QFont& painterFont) {
+  // Shaping a text costs more than drawing its glyphs, and the texts of a grid repeat from cell
+  // to cell and from paint to paint: each is laid out once per font. The lines go when the
+  // painter's font differs (another device) or when they have grown many.
+  if (painterFont != linesFont || lines.size() >= 4096) {
+    lines.clear();
+    linesFont = painterFont;
+  }
+  auto found = lines.find(text);
+  if (found == lines.end()) found = lines.emplace(text, std::make_unique<Line>(text, painterFont)).first;
+  return *found->second;
+}
+
+// Draws a laid-out line in the rectangle as QPainter::drawText draws one line of text there:
+// aligned within it, clipped to it only where it does not fit.
+void QtGridDelegate::DrawLine(QPainter* painter, const QRect& rect, int flags, const CellFont::Line& line) {
+  const QRectF r(rect);
+  qreal yoff = 0;
+  if ((flags & Qt::AlignBottom) != 0) yoff = r.height() - line.height;
+  else if ((flags & Qt::AlignVCenter) != 0) yoff = (r.height() - line.height) / 2;
+  qreal xoff = 0;
+  if ((flags & Qt::AlignRight) != 0) xoff = r.width() - line.width;
+  else if ((flags & Qt::AlignHCenter) != 0) xoff = (r.width() - line.width) / 2;
+  const bool clip = !r.contains(QRectF(r.x() + xoff, r.y() + yoff, line.width, line.height));
+  if (clip) {
+    painter->save();
+    painter->setClipRect(r, Qt::IntersectClip);
+  }
+  xoff = 0;
+  if ((flags & Qt::AlignRight) != 0) xoff = r.width() - line.advance;
+  else if ((flags & Qt::AlignHCenter) != 0) xoff = (r.width() - line.advance) / 2;
+  line.layout.lineAt(0).draw(painter, QPointF(r.x() + xoff, r.y() + yoff));
+  if (clip) painter->restore();
+}
+
 // The style's item drawing lays every cell's text out three times over (its size, its elision,
 // its drawing), which made most of a race switch of the card. A cell's text is one line here:
 // it is drawn once, cut with an ellipsis only where it does not fit, with the same colours,
 // margin, background and focus frame as the style's own drawing.
+//
+// Most cells are plain: no check box, neither selected, current nor under the mouse. For those
+// the store is read once, without the model's variants and a copy of the palette per cell, and
+// the background is the cell's colour as every style fills it; a text is measured only where it
+// may be cut, and each text once per font.
 void QtGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const Grid& g = view_.store();
+  const int col = index.column();
+  const int row = index.row();
+  if (view_.UnderFrozenPart(option.widget, col, row)) return;
+  const bool plain = index.isValid() && row < g.RowCount() && col < g.ColCount() && !g.HasCheckBox(col, row) &&
+                     (option.state & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus |
+                                      QStyle::State_Editing)) == 0;
+  if (plain) {
+    const QString text = view_.gridModel().DisplayText(col, row);
+    if (!text.contains(QChar::LineFeed) && !text.contains(QChar::LineSeparator)) {
+      PaintPlain(painter, option, g, col, row, text);
+      return;
+    }
+  }
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   const QWidget* widget = opt.widget;
@@ -287,6 +423,35 @@ void QtGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
   }
   painter->restore();
+}
+
+void QtGridDelegate::PaintPlain(QPainter* painter, const QStyleOptionViewItem& option, const Grid& g, int col, int row,
+                                const QString& text) const {
+  const GridCellStyle cell = g.CellStyle(col, row);
+  painter->fillRect(option.rect, ToQColor(cell.background));
+  if (text.isEmpty()) return;
+  const QWidget* widget = option.widget;
+  const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+  CellFont& font = FontFor(option.font, cell.fontSize, cell.bold);
+  const QFont saved = painter->font();
+  const QPen pen = painter->pen();
+  painter->setPen(ToQColor(cell.font));
+  painter->setFont(font.font);
+  const int flags = QStyle::visualAlignment(option.direction, ToQtAlignment(g.CellAlignment(col, row))) | Qt::TextSingleLine;
+  QString shown = option.textElideMode != Qt::ElideNone && font.Width(text) > textRect.width()
+                      ? font.metrics.elidedText(text, option.textElideMode, textRect.width())
+                      : text;
+  if (painter->layoutDirection() == Qt::LeftToRight && !shown.contains(QChar(0x9C))) {
+    // The painter draws tabs and carriage returns of a one-line text as blanks.
+    shown.replace(QChar(u'\t'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
+    DrawLine(painter, textRect, flags, font.LineOf(shown, painter->font()));
+  } else {
+    painter->drawText(textRect, flags, shown);
+  }
+  painter->setFont(saved);
+  painter->setPen(pen);
 }
 
 bool QtGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -467,6 +632,46 @@ int QtGrid::StoreWidth(int viewWidth) const {
   return std::max(1, static_cast<int>(std::lround((viewWidth - margins) / FontRatio())));
 }
 
+bool QtGrid::UnderFrozenPart(const QWidget* painted, int col, int row) const {
+  if (frozenCorner_ == nullptr) return false;
+  const bool fixedCol = col < grid_.FixedCols();
+  const bool fixedRow = row < grid_.FixedRows();
+  if (painted == this) return (fixedCol && !frozenLeft_->isHidden()) || (fixedRow && !frozenTop_->isHidden());
+  if (painted == frozenLeft_ || painted == frozenTop_) return fixedCol && fixedRow && !frozenCorner_->isHidden();
+  return false;
+}
+
+// A grid lays its rows out on a timer and sends its cell changes by a queued call, so that many
+// changes cost one layout and one repaint. Both come after the frame painted when the changes
+// were made, and every grid changed would then be painted a second time, the same: the grid
+// watches its window's frame requests and has them done first, so that they are in the frame.
+void QtGrid::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  QWidget* frame = window();
+  if (frame == frameWindow_) return;
+  if (frameWindow_ != nullptr) frameWindow_->removeEventFilter(this);
+  frameWindow_ = frame;
+  frame->installEventFilter(this);
+}
+
+bool QtGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == frameWindow_ && event->type() == QEvent::UpdateRequest) BeforeFrame();
+  return QTableView::eventFilter(watched, event);
+}
+
+void QtGrid::BeforeFrame() {
+  // A grid not shown paints nothing: its work can wait for its own timers.
+  if (!isVisible()) return;
+  executeDelayedItemsLayout();
+  RunZeroTimers(*this);
+  for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) {
+    if (part->isHidden()) continue;
+    part->LayOutNow();
+    RunZeroTimers(*part);
+  }
+  model_->FlushCellChanges();
+}
+
 template <typename F>
 void QtGrid::ForEachTable(F f) {
   f(static_cast<QTableView&>(*this), true, true);
@@ -522,9 +727,12 @@ void QtGrid::SyncAll() {
   {
     const QScopedValueRollback<bool> syncingAll(syncingAll_, true);
     syncing_ = true;
+    // A default size set again, though the same, resizes every section of that size.
     ForEachTable([this](QTableView& table, bool, bool) {
-      table.horizontalHeader()->setDefaultSectionSize(std::max(1, ViewWidth(grid_.DefaultColWidth())));
-      table.verticalHeader()->setDefaultSectionSize(std::max(1, ViewHeight(grid_.DefaultRowHeight())));
+      const int width = std::max(1, ViewWidth(grid_.DefaultColWidth()));
+      const int height = std::max(1, ViewHeight(grid_.DefaultRowHeight()));
+      if (table.horizontalHeader()->defaultSectionSize() != width) table.horizontalHeader()->setDefaultSectionSize(width);
+      if (table.verticalHeader()->defaultSectionSize() != height) table.verticalHeader()->setDefaultSectionSize(height);
     });
     syncing_ = false;
     SyncRows(0, grid_.RowCount() - 1);
@@ -579,13 +787,20 @@ void QtGrid::PlaceFrozenParts() {
 }
 
 bool QtGrid::FrozenPartsOnTop() const {
-  // The last three child widgets, from the top down, must be the corner, the rows and the columns.
+  // The last three child widgets, from the top down, must be the corner, the rows and the
+  // columns. Children that cannot cover them do not count: hidden ones, and the scroll bars
+  // beside the table, which the view raises whenever it lays itself out; raising the parts over
+  // them again would have the view raise them back next time, each raise repainting both.
   const QWidget* expected[] = {frozenCorner_, frozenTop_, frozenLeft_};
+  const QRect area = viewport()->geometry();
   std::size_t seen = 0;
   const QObjectList& kids = children();
   for (auto it = kids.crbegin(); it != kids.crend() && seen < std::size(expected); ++it) {
     if (!(*it)->isWidgetType()) continue;
-    if (*it != expected[seen]) return false;
+    const auto* child = static_cast<const QWidget*>(*it);
+    const bool part = child == frozenCorner_ || child == frozenTop_ || child == frozenLeft_;
+    if (!part && (child->isHidden() || !child->geometry().intersects(area))) continue;
+    if (child != expected[seen]) return false;
     ++seen;
   }
   return seen == std::size(expected);

@@ -19,13 +19,20 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Grid.h"
 
@@ -64,6 +71,8 @@ class QtGridModel : public QAbstractTableModel, public GridListener {
   // Sends the cell changes collected since the last flush (they are sent once the event loop
   // runs, so that many single changes repaint once).
   void FlushCellChanges();
+  // A cell's text as shown: the store's, with the sort mark in the header of the sorted column.
+  QString DisplayText(int col, int row) const;
 
  signals:
   void rowSizesChanged(int first, int last);
@@ -100,7 +109,38 @@ class QtGridDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
+  // A font the cells use (the view's, or the view's at a cell's size and weight), its metrics
+  // and the widths of the texts measured in it.
+  struct CellFont {
+    // One line of text laid out as the painter lays out a text it draws in a rectangle.
+    struct Line {
+      explicit Line(const QString& text, const QFont& font);
+      QTextLayout layout;
+      qreal width = 0;    // natural width, for the clip
+      qreal advance = 0;  // for the alignment
+      qreal height = 0;
+    };
+    CellFont(const QFont& f, int size, bool b) : font(f), metrics(f), pointSize(size), bold(b) {}
+    int Width(const QString& text);
+    // The text laid out in the painter's font (the cell's font as the painter holds it).
+    const Line& LineOf(const QString& text, const QFont& painterFont);
+    QFont font;
+    QFontMetrics metrics;
+    int pointSize;
+    bool bold;
+    QHash<QString, int> widths;
+    QFont linesFont;
+    std::unordered_map<QString, std::unique_ptr<Line>> lines;
+  };
+  CellFont& FontFor(const QFont& viewFont, int pointSize, bool bold) const;
+  static void DrawLine(QPainter* painter, const QRect& rect, int flags, const CellFont::Line& line);
+  // A cell of one line of text, neither selected, current nor under the mouse, without a check box.
+  void PaintPlain(QPainter* painter, const QStyleOptionViewItem& option, const Grid& g, int col, int row,
+                  const QString& text) const;
+
   QtGrid& view_;
+  mutable QFont fontsFor_;
+  mutable std::vector<std::unique_ptr<CellFont>> fonts_;
   // The text the cell-validate event accepted when Enter was pressed, so that the commit that
   // follows writes it without asking again.
   mutable std::optional<std::pair<QString, std::string>> validated_;
@@ -185,6 +225,13 @@ class QtGrid : public QTableView {
   int FrozenWidth() const;
   int FrozenHeight() const;
 
+  // Before its window paints a frame: the rows and columns laid out and the cell changes sent
+  // now, so that the frame shows them.
+  void BeforeFrame();
+  // Whether the cell, painted by the table `painted` (the grid or one of its frozen parts), lies
+  // under a frozen part shown over that table, which paints the cell itself, on top.
+  bool UnderFrozenPart(const QWidget* painted, int col, int row) const;
+
   // Cells of the fixed rows and columns answer where they are shown, not where the scrolled
   // table would put them.
   QModelIndex indexAt(const QPoint& point) const override;
@@ -199,6 +246,8 @@ class QtGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -222,6 +271,8 @@ class QtGrid : public QTableView {
   bool quiet_ = false;  // the program, not the user, is moving the current cell
   bool syncing_ = false;
   bool syncingAll_ = false;
+  // The window whose frame requests the grid watches (BeforeFrame).
+  QPointer<QWidget> frameWindow_;
   QPersistentModelIndex pressedFixed_;
   QModelIndex pressed_;
   int savedRow_ = -1, savedCol_ = -1;

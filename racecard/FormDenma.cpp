@@ -711,6 +711,21 @@ void TfrmDenma::grdRaceListClick() {
   const std::optional<platform::Date> date = TryStrToDate(g.Cells(0, row));
   if (!date) return;
   const std::optional<std::int32_t> number = TryStrToInt(g.Cells(3, row));
+  // The switch leaves the windows locked and the click unlocks them once the extraction has
+  // ticked the card and the stakes are set: messages go through, and the window is painted,
+  // once, with the card as the user is to see it.
+  struct Unlock {
+    TfrmDenma* f;
+    ~Unlock() {
+      f->unlockAfterClick_ = false;
+      try {
+        f->UnlockScreen();
+      } catch (...) {
+        f->screenLock_.Unlock();
+      }
+    }
+  } unlock{this};
+  unlockAfterClick_ = true;
   try {
     RaceChange(g.Cells(1, row), number ? *number : 1, *date);
   } catch (const ShukeiFileError&) {
@@ -793,12 +808,6 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
     bool cursor = false;
     ~Restore() {
       f->inRaceChange_ = false;
-      try {
-        f->UnlockScreen();
-      } catch (...) {
-        // A failure while letting messages through must not leave the window locked.
-        f->screenLock_.Unlock();
-      }
       if (cursor) platform::Dialogs().EndWaitCursor();
       f->pagDenma->setVisible(true);
       if (frmProgress != nullptr && (!f->Ready || frmProgress->isVisible())) frmProgress->close();
@@ -807,6 +816,14 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
       f->btnSokuhoGet->setEnabled(true);
       f->HideRight(false);
       f->Ready = true;
+      // Last, so that the messages let through paint the window as it stays.
+      if (f->unlockAfterClick_) return;
+      try {
+        f->UnlockScreen();
+      } catch (...) {
+        // A failure while letting messages through must not leave the window locked.
+        f->screenLock_.Unlock();
+      }
     }
   } restore{this};
 
@@ -851,7 +868,10 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   StartPhase(7);
   if (central) race.LoadBakenOddsJRA(1);
   else race.LoadBakenOddsNAR(1);
-  if (Config != nullptr && ShouldFetchOdds(Config->AutoSokuhoOddsGet, race.OddsDataKubun)) {
+  // A fetch lets messages through, which would paint the card half filled: the odds and mining
+  // of a past race have nothing left to fetch, and it goes without.
+  const bool served = SokuhoServed(race.KaisaiDate, platform::Clock::Today());
+  if (served && Config != nullptr && ShouldFetchOdds(Config->AutoSokuhoOddsGet, race.OddsDataKubun)) {
     if (!Ready && frmProgress != nullptr) frmProgress->Start("速報オッズ取得", false, false);
     btnOddsGetClick();
   }
@@ -877,7 +897,7 @@ void TfrmDenma::RaceChange(const std::string& keibajoCode, int raceNo, platform:
   if (central) {
     race.LoadMiningTime();
     race.LoadMiningTaisen();
-    if (NeedsSokuhoMining(race.DmDataKubun, race.DmLoaded != 0, race.TmDataKubun, race.TmLoaded != 0)) {
+    if (served && NeedsSokuhoMining(race.DmDataKubun, race.DmLoaded != 0, race.TmDataKubun, race.TmLoaded != 0)) {
       FetchSokuhoMining();
       race.LoadMiningTime();
       race.LoadMiningTaisen();

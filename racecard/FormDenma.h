@@ -327,6 +327,8 @@ class TfrmDenma : public QWidget {
   int phaseNo_ = 0;
   // Inside the race switch a fetch leaves the windows locked: the switch unlocks them.
   bool inRaceChange_ = false;
+  // Inside a click on a race the switch leaves them locked too: the click unlocks them.
+  bool unlockAfterClick_ = false;
   // Held by LockScreen: the user's input is kept from this window and the main window.
   platform::InputLock screenLock_;
   // The lines of the last vote and how many of its blocks were bought: pressing the vote

@@ -262,6 +262,8 @@ bool NeedsSokuhoMining(std::string_view dmKubun, bool dmLoaded, std::string_view
   return (dmLoaded && low(dmKubun)) || (tmLoaded && low(tmKubun));
 }
 
+bool SokuhoServed(platform::Date raceDate, platform::Date today) { return raceDate >= today; }
+
 // ---- Highlight ------------------------------------------------------------------------------
 
 bool SyncHorseRow(int mode, int row, int umaban, int i) { return mode == 1 ? i == umaban : i == row; }

@@ -109,6 +109,11 @@ std::string MingTimeText(std::string_view time);
 // Whether the race switch fetches live mining: no time-type division, or a loaded type whose
 // division reads 2 or less.
 bool NeedsSokuhoMining(std::string_view dmKubun, bool dmLoaded, std::string_view tmKubun, bool tmLoaded);
+// Whether the race switch may still fetch a race's live mining and odds: the live service brings
+// them for the days being raced (today and ahead). A race of a past day has its last prediction
+// and its final odds in the stored data, or none there is to get, so a fetch would only hold
+// the window.
+bool SokuhoServed(platform::Date raceDate, platform::Date today);
 
 // ---- Highlight ------------------------------------------------------------------------------
 

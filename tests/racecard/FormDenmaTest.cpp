@@ -54,8 +54,8 @@ class DenmaForm : public race_test::RaceDbFixture {
     race_test::RaceDbFixture::SetUp();
     // Monday: no meeting today.
     platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 3, 10, 0, 0));
-    // The central link counts as installed, so that the race switch's live mining fetch runs
-    // (and fails quietly: its folder holds nothing) instead of warning.
+    // The central link counts as installed, so that a live fetch (of today's races, or by the
+    // buttons) runs and fails quietly, its folder holding nothing, instead of warning.
     Config->JVLinkInstalled = true;
   }
   void TearDown() override {
@@ -858,6 +858,69 @@ TEST_F(DenmaForm, ResultsRowHighlightsTheHorse) {
   EXPECT_EQ(G(f.grdMing).Colors(2, 2), lit);
   EXPECT_EQ(res.Colors(3, 2), lit);  // horse 2 finished second
   EXPECT_EQ(res.Colors(3, 3), platform::kGridWhite);
+}
+
+// A race of a past day shows its mining as the stored data left it, even a morning prediction
+// (data kind 2) that the live service would have followed with a later one on the day, and goes
+// without the odds it lacks: the switch asks no data link, and the messages it lets through
+// never show a half-filled card.
+TEST_F(DenmaForm, PastRaceAsksNoLinkAndPaintsItsCardWhole) {
+  AddStandardDays();
+  {
+    const std::filesystem::path dir = std::filesystem::path(Config->DatabaseDir) / "JRA" / "DM" / "2024";
+    std::filesystem::create_directories(dir);
+    std::string line(301, ' ');
+    line.replace(0, 3, "DM2");
+    line.replace(19, 2, "05");
+    line.replace(25, 2, "02");
+    line.replace(33, 5, "13456");
+    std::ofstream(dir / "0601.DAT", std::ios::binary) << line << "\r\n";
+  }
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->RaceNo, 1);
+  const int waits = dialogs_->waitCursorShown();
+  // Whenever messages go through, the card is the last race's or the new one's, whole.
+  std::vector<std::string> shown;
+  dialogs_->SetOnProcessMessages([&] {
+    const platform::Grid& card = G(f.grdDenmaMain);
+    const bool last = f.txtRaceNo->text() == "1" && card.RowCount() == 5 && card.Cells(8, 4) == "テストホース4";
+    const bool next = f.txtRaceNo->text() == "2" && card.RowCount() == 4 && card.Cells(8, 3) == "テストホース3" &&
+                      card.Cells(16, 2) == "取消";
+    shown.push_back(last ? "last" : next ? "next" : "half");
+  });
+  ClickRace(2);
+  dialogs_->SetOnProcessMessages({});
+  ASSERT_EQ(f.Race->RaceNo, 2);
+  EXPECT_EQ(shown, (std::vector<std::string>{"last", "last", "next"}));
+  EXPECT_EQ(dialogs_->waitCursorShown(), waits + 1);  // the switch's own
+  EXPECT_EQ(frmJVLink, nullptr);
+  const platform::Grid& ming = G(f.grdMing);
+  ASSERT_EQ(ming.RowCount(), 4);
+  EXPECT_EQ(ming.Cells(0, 1), "2");
+  EXPECT_EQ(ming.Cells(2, 1), "1分34秒56");
+  EXPECT_EQ(ming.Cells(3, 2), "-");
+  form_.reset();
+  const std::string log = LogText();
+  EXPECT_EQ(Count(log, "速報マイニング"), 0);
+  EXPECT_EQ(Count(log, "「オッズ取得」ボタン"), 0);
+}
+
+// On a racing day the live service still brings the mining a race lacks: the switch to one of
+// today's races asks the central link for it, once per switch.
+TEST_F(DenmaForm, TodaysRaceStillFetchesItsLiveMining) {
+  AddStandardDays();
+  platform::Clock::SetNowForTest(platform::MakeDateTime(2024, 6, 1, 9, 0, 0));
+  Config->AutoSokuhoDataGet = false;
+  Config->AutoSokuhoOddsGet = false;
+  TfrmDenma& f = Open();
+  ASSERT_EQ(f.Race->KaisaiDate, Ymd(2024, 6, 1));
+  EXPECT_NE(frmJVLink, nullptr);
+  ClickRace(2);
+  ASSERT_EQ(f.Race->RaceNo, 2);
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_TRUE(frame_.FrameWindow()->isEnabled());
+  form_.reset();
+  EXPECT_EQ(Count(LogText(), "中央競馬の速報マイニングデータ取得"), 2);
 }
 
 TEST_F(DenmaForm, OddsButtonByDateAndFinalOdds) {

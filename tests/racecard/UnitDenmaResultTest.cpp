@@ -181,6 +181,12 @@ TEST(DenmaResult, IndexTexts) {
   const Mining minings[] = {{"", false, "", false, true},   {"3", true, "3", true, false}, {"2", true, "3", true, true},
                             {"3", true, "1", true, true},   {"3", true, "1", false, false}, {"2", false, "", false, false}};
   for (const Mining& m : minings) EXPECT_EQ(NeedsSokuhoMining(m.dm, m.dmLoaded, m.tm, m.tmLoaded), m.fetch) << m.dm << m.tm;
+  // Live mining and odds come for the days being raced only.
+  using namespace std::chrono;
+  const platform::Date saturday{2024y / June / 1};
+  EXPECT_TRUE(SokuhoServed(saturday, saturday));
+  EXPECT_TRUE(SokuhoServed(platform::Date{2024y / June / 2}, saturday));
+  EXPECT_FALSE(SokuhoServed(platform::Date{2024y / May / 31}, saturday));
 }
 
 TEST(DenmaResult, HighlightRule) {
