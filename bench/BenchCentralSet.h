@@ -24,6 +24,9 @@
 #include "core/DataModuleKV.h"
 #include "import/ClassTablesJV.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataLink.h"
+#include "platform/PlatformIni.h"
+#include "platform/ProgramFolder.h"
 #include "bench/BenchStatistics.h"
 #include "statistics/ClassShukeiAll.h"
 #include "tests/support/ImportStored.h"
@@ -104,6 +107,18 @@ inline void OpenCentralSet(CentralSet& set, const std::string& prefix, const std
   while (keys.Step()) {
     set.races.push_back({*keys.GetValue(0).AsDate(), keys.GetValue(1).AsText(), static_cast<int>(keys.GetValue(2).AsInt64())});
   }
+}
+
+// The set's data links as the program finds them at start: the program folder's platform.ini
+// names the central link's root relative to the folder, as the demo's does, and the link
+// counts as installed when the root is there.
+inline void PresentDataLinks(const CentralSet& set) {
+  const std::filesystem::path program = set.dir / "program";
+  platform::WriteFileAtomically(program / platform::PlatformIni::kFileName, "[JVLink]\r\nRoot=../links/jv\r\n");
+  platform::SetProgramFolder(program);
+  platform::PlatformIni ini(program);
+  ini.Load();
+  Config->JVLinkInstalled = platform::DataLink::IsInstalled(ini.JVLinkRoot());
 }
 
 // The one set of a benchmark program, opened at the first call: every call names the same set.

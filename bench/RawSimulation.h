@@ -14,7 +14,8 @@
 // line's sale flag decides; without 単勝 odds the race counts by the sale rule of its date
 // (馬連 from the rule date on, or more than eight entries) and has no popularity, so no bets.
 // A pair is bought when both runners have popularity 1 to 3, neither is scratched, both are
-// within the entries and the O2 line has an item for the pair.
+// within the entries and the O2 line has an item for the pair. The runners so picked that
+// finished 1st to 18th are the ones the 集計 tab counts; the query brings them as a bit mask too.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -39,6 +40,7 @@ struct Figures {
   std::int64_t points = 0;       // bets
   std::int64_t purchase = 0;     // yen
   std::int64_t payout = 0;       // yen
+  std::int64_t picked = 0;       // picked runners with a final position 1 to 18 (the 集計 tab's runners)
 };
 
 // `digits` characters as a number; false in `ok` when one is no digit.
@@ -120,7 +122,9 @@ inline Figures RawUmarenBox(const std::string& raceDb, const std::string& jraDir
       " (SELECT ifnull(sum(1 << u.馬番), 0) FROM 馬毎レース情報 u WHERE u.開催年月日 = r.開催年月日"
       "  AND u.競馬場コード = r.競馬場コード AND u.レース番号 = r.レース番号 AND u.異常区分コード BETWEEN 1 AND 3),"
       " h.レース番号, h.馬連払戻組番1, h.馬連払戻払戻金1, h.馬連払戻組番2, h.馬連払戻払戻金2,"
-      " h.馬連払戻組番3, h.馬連払戻払戻金3"
+      " h.馬連払戻組番3, h.馬連払戻払戻金3,"
+      " (SELECT ifnull(sum(1 << u.馬番), 0) FROM 馬毎レース情報 u WHERE u.開催年月日 = r.開催年月日"
+      "  AND u.競馬場コード = r.競馬場コード AND u.レース番号 = r.レース番号 AND u.確定着順 BETWEEN 1 AND 18)"
       " FROM レース詳細 r LEFT JOIN 払戻 h ON h.開催年月日 = r.開催年月日 AND h.競馬場コード = r.競馬場コード"
       "  AND h.レース番号 = r.レース番号"
       " WHERE r.データ区分 IN ('5', '6', '7', 'A') AND r.開催年月日 BETWEEN '1986-01-01' AND '2100-12-31'"
@@ -154,6 +158,7 @@ inline Figures RawUmarenBox(const std::string& raceDb, const std::string& jraDir
     const int raceNo = sqlite3_column_int(st, 2);
     const int entries = sqlite3_column_int(st, 3);
     const std::int64_t scratched = sqlite3_column_int64(st, 4);
+    const std::int64_t finished = sqlite3_column_int64(st, 12);
     const std::string_view win = o1.Line(course * 100 + raceNo);
     const std::string_view pairs = OnSale(win) ? o2.Line(course * 100 + raceNo) : std::string_view();
     if (OnSale(win) ? !OnSale(pairs) : !(std::string(date) >= ruleDate || entries > 8)) continue;
@@ -170,6 +175,7 @@ inline Figures RawUmarenBox(const std::string& raceDb, const std::string& jraDir
       const int h = Digits(item, 2, good), popularity = Digits(item + 6, 2, good);
       if (good && h >= 1 && h <= n && popularity >= 1 && popularity <= 3 && (scratched >> h & 1) == 0) pick[h] = true;
     }
+    for (int h = 1; h <= n; ++h) f.picked += pick[h] && (finished >> h & 1) != 0 ? 1 : 0;
     // 馬連 items from character 41, 13 characters each: horses 1-2 and 3-4, odds 5-10.
     bool priced[25][25] = {};
     for (std::size_t at = 40; at + 13 <= pairs.size() && at < 40 + 153 * 13; at += 13) {

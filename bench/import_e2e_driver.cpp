@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/RawImport.h"
+#include "bench/UnattendedDialogs.h"
 #include "core/ClassConfig.h"
 #include "core/UnitDBUtility.h"
 #include "core/DataModuleKV.h"
@@ -51,19 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program's own dialogs, except that a box is printed and answered with its default button
-// instead of waiting for a hand that never comes.
-class UnattendedDialogs : public platform::QtDialogService {
- public:
-  platform::MsgResult MessageBox(const std::string& text, const std::string& caption, platform::MsgIcon,
-                                 platform::MsgButtons, platform::MsgResult defaultButton) override {
-    std::fprintf(stderr, "box: %s %s\n", caption.c_str(), text.c_str());
-    ++boxes;
-    return defaultButton;
-  }
-  int boxes = 0;
-};
 
 struct Options {
   std::string mode;
@@ -144,7 +132,7 @@ int RunProgram(const Options& o, int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (o.work / "user").c_str(), 1);
   TFenlowApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // as the program does
-  UnattendedDialogs dialogs;
+  bench::UnattendedDialogs dialogs;
   platform::InstallDialogService(&dialogs);
   platform::SetProgramFolder(o.work / "home");
 

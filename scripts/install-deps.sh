@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
           python3 python3-aiosmtpd python3-pyftpdlib openssl fonts-ipafont-gothic locales)
 if [ "${1:-}" = run ]; then
   packages+=(xvfb xauth)
