@@ -1,7 +1,8 @@
 // The upset-race statistics over generated central sets of 1 and 10 years: the scan of every
 // race through the race model and the payout table, against one SQLite scan of the same rows
-// (the raw side: the races joined with their runners and payouts in the same order, every
-// column the statistics use read once). Prints t(10 y) / t(1 y) and 10 y against the raw scan.
+// (the raw side: one typed query of the races with their payouts and counted runners, summed
+// per course and going as the statistics group them). Prints t(10 y) / t(1 y) and 10 y against
+// the raw scan.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/UnitGeneralCodes.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedDialogService.h"
 #include "statistics/ClassRoughRaceInfo.h"
@@ -111,7 +114,7 @@ void BM_Rough(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   Use(years);
   QuietProgress progress;
-  std::size_t races = 0;
+  std::size_t races = 0, groupCount = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     TRoughRaceScan scan(Joken(), progress);
@@ -119,55 +122,99 @@ void BM_Rough(benchmark::State& state) {
     TDeviation d;
     auto groups = MakeRoughShukei(scan.Records(), RoughKey1::Course0, RoughKey2::BabaCD);
     CalcRoughHensachi(groups, d);
+    groupCount = groups.size();
     benchmark::DoNotOptimize(RoughDisplayRows(groups, std::nullopt));
     runs["rough/" + std::to_string(years)].push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     races = scan.Records().size();
   }
   state.counters["races"] = static_cast<double>(races);
+  state.counters["groups"] = static_cast<double>(groupCount);
 }
 
-// The raw side: the races of the same conditions joined with their runners and payouts, in the
-// race order of the scan, every column the statistics use read once.
+// The raw side: the least a careful engineer would write for the same answer. One query of the
+// races of the same conditions joined with their payouts and only the runners that count (placed
+// 1 .. 3), typed columns, no order (the groups do not depend on it); the going filter and the
+// sums per course and going in the loop.
 void BM_RawScan(benchmark::State& state) {
   const int years = static_cast<int>(state.range(0));
   BenchInstallation& inst = Use(years);
-  const std::string sql =
-      "SELECT r.開催年月日, r.競馬場コード, r.レース番号, r.距離, r.トラックコード, r.芝馬場状態コード, "
-      "r.ダート馬場状態コード, r.開催日目, r.競走名略称10文字, r.グレードコード, r.競走種別コード, r.重量種別コード, "
-      "r.競走条件コード最若年条件, r.登録頭数, s.馬番, s.確定着順, s.単勝人気順, h.単勝払戻馬番1, h.単勝払戻払戻金1, "
-      "h.複勝払戻馬番1, h.複勝払戻払戻金1, h.複勝払戻馬番2, h.複勝払戻払戻金2, h.複勝払戻馬番3, h.複勝払戻払戻金3 "
+  // "+" keeps the area filter off the runners' key: with it SQLite seeks the runners by date and
+  // a course range and walks a whole day's runners for every race.
+  const char* sql =
+      "SELECT r.rowid, r.競馬場コード, r.トラックコード, r.距離, r.芝馬場状態コード, r.ダート馬場状態コード, "
+      "s.馬番, s.単勝人気順, h.単勝払戻馬番1, h.単勝払戻払戻金1, h.複勝払戻馬番1, h.複勝払戻払戻金1, "
+      "h.複勝払戻馬番2, h.複勝払戻払戻金2, h.複勝払戻馬番3, h.複勝払戻払戻金3 "
       "FROM レース詳細 r JOIN 払戻 h ON h.開催年月日 = r.開催年月日 AND h.競馬場コード = r.競馬場コード AND "
       "h.レース番号 = r.レース番号 JOIN 馬毎レース情報 s ON s.開催年月日 = r.開催年月日 AND s.競馬場コード = "
       "r.競馬場コード AND s.レース番号 = r.レース番号 WHERE r.データ区分 IN ('5', '6', '7', 'A') AND r.開催年月日 "
-      "BETWEEN ?1 AND ?2 AND r.競馬場コード <= '10' ORDER BY r.開催年月日, r.競馬場コード, r.レース番号, s.馬番";
+      "BETWEEN ?1 AND ?2 AND +r.競馬場コード <= '10' AND s.確定着順 BETWEEN 1 AND 3";
   sqlite3* db = nullptr;
   sqlite3_open_v2((inst.config->DatabaseDir + inst.config->RaceDbFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(db));
     sqlite3_close(db);
     return;
   }
   sqlite3_bind_text(stmt, 1, "1990-01-01", -1, SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, "2030-01-01", -1, SQLITE_STATIC);
-  std::int64_t rows = 0;
+  struct Group {
+    double ninkiSum = 0;
+    int races = 0;
+    std::int64_t tan = 0, fuku = 0, kingaku = 0;
+  };
+  std::size_t groups = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    rows = 0;
-    std::int64_t sink = 0;
+    // Course, track, distance and going in one key.
+    std::unordered_map<std::int64_t, Group> byKey;
+    std::int64_t race = -1, key = 0;
+    bool passes = false;
+    int counted = 0;
+    double ninki = 0;
+    std::int64_t tan = 0, fuku = 0;
+    const auto endRace = [&] {
+      if (race < 0 || !passes || counted == 0) return;
+      Group& g = byKey[key];
+      g.ninkiSum += ninki / counted;
+      ++g.races;
+      g.tan += tan;
+      g.fuku += fuku;
+      g.kingaku += 100 * counted;
+    };
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-      ++rows;
-      for (int c = 0; c < 25; ++c) sink += sqlite3_column_bytes(stmt, c) + sqlite3_column_int(stmt, c);
+      const std::int64_t id = sqlite3_column_int64(stmt, 0);
+      if (id != race) {
+        endRace();
+        race = id;
+        counted = 0;
+        ninki = 0;
+        tan = fuku = 0;
+        const int track = sqlite3_column_int(stmt, 2);
+        const int surface = TrackCodeToSurface(static_cast<std::uint8_t>(track));
+        const int going = surface == 0 ? 0 : sqlite3_column_int(stmt, surface == 1 ? 4 : 5);
+        passes = going >= 1 && going <= 3;
+        key = ((sqlite3_column_int64(stmt, 1) * 100 + track) * 10000 + sqlite3_column_int(stmt, 3)) * 10 + going;
+      }
+      if (!passes) continue;
+      const int uma = sqlite3_column_int(stmt, 6);
+      ++counted;
+      ninki += sqlite3_column_int(stmt, 7);
+      if (sqlite3_column_int(stmt, 8) == uma) tan += sqlite3_column_int(stmt, 9);
+      for (int f = 0; f < 3; ++f)
+        if (sqlite3_column_int(stmt, 10 + 2 * f) == uma) fuku += sqlite3_column_int(stmt, 11 + 2 * f);
     }
+    endRace();
     sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(sink);
+    groups = byKey.size();
+    benchmark::DoNotOptimize(byKey);
     runs["raw/" + std::to_string(years)].push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["groups"] = static_cast<double>(groups);
 }
 
 }  // namespace

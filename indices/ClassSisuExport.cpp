@@ -311,6 +311,9 @@ int TSisuExport::ExportSisu(const std::vector<Row>& rows) {
   const int rk = BoxInt(Joken.ExpJokenRatioKettoSisu), rg = BoxInt(Joken.ExpJokenRatioGaibuSisu);
   const std::string gaibu = SisuExportGaibuCode(Joken.ExpJokenSelectGaibuSisuIndex);
   TRace race(1, 0);
+  // A horse runs many races of the period: its record is read once for the run, not once per
+  // race. The databases do not change under an export.
+  race.KeepRunData(true);
   platform::Date prevDate{};
   bool hasPrev = false;
   std::string prevArea;
