@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "autobet/ClassAutoHandleJoken.h"
@@ -45,6 +46,14 @@ namespace {
 namespace fs = std::filesystem;
 
 bench::CentralSet& Set() { return bench::TheCentralSet("FENLOW_AUTOHANDLE_BENCH", "race-load"); }
+
+// The syncs made so far, when the benchmark runs over the slow disk's shim (LD_PRELOAD of
+// fenlow_slow_fsync); -1 without it.
+long FsyncCalls() {
+  using Count = long (*)();
+  static const auto count = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "fenlow_slow_fsync_calls"));
+  return count != nullptr ? count() : -1;
+}
 
 std::vector<bench::RaceKey> TimedRaces() {
   const char* limit = std::getenv("FENLOW_AUTOHANDLE_BENCH_RACES");
@@ -126,6 +135,11 @@ void BM_AutoHandleRaceTask(benchmark::State& state) {
                                     "[IPAT1]\r\nInetId=AB12CD34\r\nKanyushaNo=12345678\r\nPin=9876\r\nPars=5555\r\n"
                                     "Limit=100000000\r\n");
       day->practice = std::make_unique<platform::PracticeBetting>(betting, std::vector<fs::path>{raceDb}, home / "key");
+      // A user's accounts file has its codes protected since its first use: the file is
+      // written plain above, so the first look at the account (which protects them) stands
+      // outside the timed task, as on any later day of the user.
+      platform::BetBalance balance;
+      day->practice->IPATDLLGetZandaka(platform::IpatCodes{"AB12CD34", "12345678", "9876", "5555"}, balance);
       platform::SetBettingService(day->practice.get());
       platform::Clock::SetNowForTest(platform::StartOf(k.date) + std::chrono::hours(9));
       day->run = std::make_unique<TAutoHandleRun>(day->log);
@@ -148,8 +162,10 @@ void BM_AutoHandleRaceTask(benchmark::State& state) {
 
   // Only the task is timed: the day's opening stands outside, as it does before a run starts.
   std::vector<double> ms;
+  long fsyncs = 0;
   for (auto _ : state) {
     ms.clear();
+    fsyncs = 0;
     for (const bench::RaceKey& k : races) {
       const auto index = runOf(k);
       if (!index) {
@@ -160,9 +176,11 @@ void BM_AutoHandleRaceTask(benchmark::State& state) {
       // Due: two minutes before the post.
       platform::Clock::SetNowForTest(platform::StartOf(k.date) + std::chrono::hours(r.HassoJi) +
                                      std::chrono::minutes(r.HassoFun) - std::chrono::minutes(2));
+      const long fsyncsBefore = FsyncCalls();
       const auto t0 = std::chrono::steady_clock::now();
       const int code = day->run->ExecRaceTask(*index, TAutoHandleRaces::kRunReal);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      fsyncs += FsyncCalls() - fsyncsBefore;
       if (code != 0) ++failed;
       if (r.KonyuKingaku > 0) ++voted, amount += r.KonyuKingaku;
       day->log.Clear();
@@ -173,6 +191,7 @@ void BM_AutoHandleRaceTask(benchmark::State& state) {
     state.counters["races"] = static_cast<double>(ms.size());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    if (FsyncCalls() >= 0) state.counters["fsyncs_per_race"] = static_cast<double>(fsyncs) / static_cast<double>(ms.size());
   }
   platform::SetBettingService(nullptr);
   state.counters["voted_races"] = voted;

@@ -717,16 +717,30 @@ bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error) {
   return rc == 0 || Fail(error, "cannot flush the file system of " + path.string());
 }
 
-bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes, bool durable) {
   std::error_code ec;
   const bool isNew = !std::filesystem::exists(path, ec);
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
-  ok = fsync(fd) == 0 && ok;
+  // fdatasync flushes the bytes and the file's new size, all a later read needs.
+  if (ok && (durable || isNew)) ok = fdatasync(fd) == 0;
   ok = close(fd) == 0 && ok;
   // A new file's name is on disk only once its folder is.
-  if (ok && isNew) ok = SyncFileSystemOf(path.parent_path());
+  if (ok && isNew) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dfd >= 0 && fsync(dfd) == 0;
+    if (dfd >= 0) close(dfd);
+  }
+  return ok;
+}
+
+bool FlushFileData(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fdatasync(fd) == 0;
+  ok = close(fd) == 0 && ok;
   return ok;
 }
 

@@ -107,9 +107,17 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // call makes any number of files written before it durable, and their renames with them.
 bool SyncFileSystemOf(const std::filesystem::path& path, std::string* error = nullptr);
 
-// Appends the bytes to the file (made readable by the user only when missing) and has them, and
-// a new file's name, on disk before it answers true.
-bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes);
+// Appends the bytes to the file (made readable by the user only when missing) with one write, so
+// that a kill of the program never leaves a part of them, and has them, and a new file's name,
+// on disk before it answers true. Without `durable` an existing file's bytes reach the disk with
+// the caller's next durable append or flush (FlushFileData); a new file is always made durable,
+// so that the bytes after it go into a file whose name is on disk. Only the file and, for a new
+// one, its folder are flushed: never the whole file system, which on a busy disk would wait for
+// every other writer.
+bool AppendFileDurably(const std::filesystem::path& path, std::string_view bytes, bool durable = true);
+
+// Flushes the bytes written to an existing file (its data and size) to disk.
+bool FlushFileData(const std::filesystem::path& path);
 
 // Opens a data file for reading: only a regular file (also through a symbolic link) is data; a
 // folder (errno EISDIR), a FIFO, a socket or a device (errno EINVAL) is refused without being

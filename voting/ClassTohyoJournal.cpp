@@ -332,7 +332,7 @@ const TohyoJournalBlock* TTohyoJournal::Find(std::int64_t seq) const {
 
 TohyoJournalBlock* TTohyoJournal::Mutable(std::int64_t seq) { return const_cast<TohyoJournalBlock*>(Find(seq)); }
 
-bool TTohyoJournal::Append(const std::string& record) {
+bool TTohyoJournal::Append(const std::string& record, bool durable) {
   // A line torn by a crash before this one must not swallow the new step.
   std::string bytes;
   std::error_code ec;
@@ -343,11 +343,22 @@ bool TTohyoJournal::Append(const std::string& record) {
     in.seekg(-1, std::ios::end);
     if (in.get() != '\n') bytes = "\r\n";
   }
-  if (platform::AppendFileDurably(path_, bytes + Checked(record) + "\r\n")) return true;
+  if (platform::AppendFileDurably(path_, bytes + Checked(record) + "\r\n", durable)) {
+    // A flush to disk takes every step written before it along.
+    unflushed_ = !durable;
+    return true;
+  }
   // What a full disk let through of the step is cut off again: a torn line would read as
   // damage at the next load.
   if (regular && !ec) platform::TruncateFileDurably(path_, size);
   return false;
+}
+
+bool TTohyoJournal::Flush() {
+  if (!unflushed_) return true;
+  if (!platform::FlushFileData(path_)) return false;
+  unflushed_ = false;
+  return true;
 }
 
 bool TTohyoJournal::Open(TohyoJournalBlock& block) {
@@ -360,7 +371,7 @@ bool TTohyoJournal::Open(TohyoJournalBlock& block) {
 }
 
 bool TTohyoJournal::Answer(std::int64_t seq, const std::string& message, std::int64_t amount, std::int32_t code,
-                           const std::string& stamp) {
+                           const std::string& stamp, bool durable) {
   TohyoJournalBlock* b = Mutable(seq);
   if (b == nullptr) return false;
   TohyoJournalBlock next = *b;
@@ -369,29 +380,33 @@ bool TTohyoJournal::Answer(std::int64_t seq, const std::string& message, std::in
   next.Amount = amount;
   next.Code = code;
   next.Stamp = stamp;
-  if (!Append(EndRecords(next).front())) return false;
+  if (!Append(EndRecords(next).front(), durable)) return false;
   *b = std::move(next);
   return true;
 }
 
 bool TTohyoJournal::Logged(std::int64_t seq) {
   TohyoJournalBlock* b = Mutable(seq);
-  if (b == nullptr || !Append("L," + std::to_string(seq))) return false;
+  // The step only spares the next check a look into the raw vote logs: the answer is on the disk
+  // already and so is the raw vote log. Lost with a power cut, the block reads as answered, and
+  // that check finds its log and writes the step again. It goes with the next step's flush.
+  if (b == nullptr || !Append("L," + std::to_string(seq), false)) return false;
   b->State = TohyoBlockState::Logged;
   return true;
 }
 
-bool TTohyoJournal::Refused(std::int64_t seq, std::int32_t code) {
+bool TTohyoJournal::Refused(std::int64_t seq, std::int32_t code, bool durable) {
   TohyoJournalBlock* b = Mutable(seq);
-  if (b == nullptr || !Append("R," + std::to_string(seq) + "," + std::to_string(code))) return false;
+  if (b == nullptr || !Append("R," + std::to_string(seq) + "," + std::to_string(code), durable)) return false;
   b->State = TohyoBlockState::Refused;
   b->Code = code;
   return true;
 }
 
-bool TTohyoJournal::Unknown(std::int64_t seq, std::int32_t code, std::int64_t amount) {
+bool TTohyoJournal::Unknown(std::int64_t seq, std::int32_t code, std::int64_t amount, bool durable) {
   TohyoJournalBlock* b = Mutable(seq);
-  if (b == nullptr || !Append("U," + std::to_string(seq) + "," + std::to_string(code) + "," + std::to_string(amount))) {
+  if (b == nullptr ||
+      !Append("U," + std::to_string(seq) + "," + std::to_string(code) + "," + std::to_string(amount), durable)) {
     return false;
   }
   b->State = TohyoBlockState::Unknown;

@@ -90,12 +90,20 @@ class TTohyoJournal {
   bool MarkDamaged(const std::string& raceKeyOrDay, char channel);
 
   // Each step is on disk before it answers true; false when it could not be made durable.
+  // Logged is the exception: it is written at once (a kill of the program keeps it) and reaches
+  // the disk with the next step, since a lost one is found again from the raw vote logs.
+  // A vote of several blocks may pass `durable` false for a block's answer (Answer, Refused,
+  // Unknown): the line is written at once (a kill of the program keeps it) and reaches the disk
+  // with the next block's Open, before that block is sent, or with Flush, which the vote calls
+  // when it ends.
   bool Open(TohyoJournalBlock& block);  // gives the block its sequence number
   bool Answer(std::int64_t seq, const std::string& message, std::int64_t amount, std::int32_t code,
-              const std::string& stamp);
+              const std::string& stamp, bool durable = true);
   bool Logged(std::int64_t seq);
-  bool Refused(std::int64_t seq, std::int32_t code);
-  bool Unknown(std::int64_t seq, std::int32_t code, std::int64_t amount);
+  bool Refused(std::int64_t seq, std::int32_t code, bool durable = true);
+  bool Unknown(std::int64_t seq, std::int32_t code, std::int64_t amount, bool durable = true);
+  // Has every step written so far on the disk; false when that failed.
+  bool Flush();
 
   // The day a service counts its "bought today" by: for IPAT the racing day (from 18:00 the
   // next day), for Rakuten the calendar day; yyyymmdd.
@@ -109,7 +117,7 @@ class TTohyoJournal {
   std::filesystem::path Path() const { return path_; }
 
  private:
-  bool Append(const std::string& record);
+  bool Append(const std::string& record, bool durable = true);
   TohyoJournalBlock* Mutable(std::int64_t seq);
   bool Read(const std::string& record);
   void Unreadable(const std::string& line);
@@ -119,4 +127,5 @@ class TTohyoJournal {
   std::vector<TohyoJournalRace> marks_;  // D records
   TohyoJournalDamage damage_;
   std::int64_t lastSeq_ = 0;
+  bool unflushed_ = false;  // steps written since the last flush to disk
 };

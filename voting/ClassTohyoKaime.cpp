@@ -1049,13 +1049,19 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
       for (const std::string& line : block) yen += 100LL * (ipat ? IpatLineKuchisu(line) : RakutenLineKuchisu(line));
       return yen;
     };
+    // The answer is written to the journal at once (a kill keeps it) and reaches the disk with
+    // the next block's opening, before that block is sent, or with the flush at the end of the
+    // vote: one flush per block instead of two. A power cut before that leaves the block open
+    // with its raw vote log on the disk: the next check settles it from the balance and finds
+    // the log, as for a kill between the answer and its record.
     bool recorded = true;
     if (r.KonyuKingaku == 0) {
-      recorded = lost == LostReply::Unknown ? journal.Unknown(entry.Seq, r.Code, 0) : journal.Refused(entry.Seq, r.Code);
+      recorded = lost == LostReply::Unknown ? journal.Unknown(entry.Seq, r.Code, 0, false)
+                                            : journal.Refused(entry.Seq, r.Code, false);
     } else if (lost == LostReply::PartlyBought) {
-      recorded = journal.Unknown(entry.Seq, r.Code, r.KonyuKingaku);
+      recorded = journal.Unknown(entry.Seq, r.Code, r.KonyuKingaku, false);
     } else {
-      recorded = journal.Answer(entry.Seq, r.Message.substr(0, block.size()), r.KonyuKingaku, r.Code, StampNow());
+      recorded = journal.Answer(entry.Seq, r.Message.substr(0, block.size()), r.KonyuKingaku, r.Code, StampNow(), false);
       if (recorded) {
         if (StopAt) StopAt("answered");
         if (WriteBlockLog(*journal.Find(entry.Seq), raceDate)) {
@@ -1148,6 +1154,10 @@ void TTohyoKaime::Vote(bool ipat, const std::vector<std::string>& lines, platfor
         break;
       }
     }
+  }
+  // The last block's answer, written at once, reaches the disk here.
+  if (!journal.Flush()) {
+    WriteErrorQuiet(-999, process, "投票記録をディスクに書き込めません : " + journal.Path().string());
   }
   TohyoOutcome = settledText_ + tally.Text();
   TohyoOutcomeAllBought = tally.AllBought();
