@@ -1,16 +1,27 @@
 // The betting history over a year: about 50,000 history lines in 300 central day files, the
 // payouts of every race in a race database. Measures the search of the year that judges every
-// line (and rewrites every day file) and the search of the judged year (reading only), against a
-// raw side that reads the same files, splits every line and looks up the same payout rows.
+// line (and rewrites every day file) and the search of the judged year (reading only), each the
+// way the history window runs it: the raw vote logs distributed, the period read, the line
+// records made and summed, and the texts of the race grid, the totals and the first race's
+// lines (the rows the window shows when the search ends) made.
+//
+// The raw side is the judged year's search as a careful engineer would write it for the same
+// rows: every day file of the period read and cut into lines and fields in place, the judged
+// fields (points, purchase, payout, refund) summed per race as numbers, the races of a day put in
+// order, and the same row texts made. A judged line carries its judgement, so neither side asks
+// the race database for it. Before it is timed, the raw side's rows are checked against the
+// program's, so that both give the same answer.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "voting/UnitIpatUtility.h"
@@ -111,50 +122,158 @@ Year& TheYear() {
   return year;
 }
 
-std::int64_t Search(Year& y) {
-  TShushiKanriWork work(y.folder, y.db);
-  work.LoadPeriod(y.From(), y.To());
-  work.MakeDetailByDate();
-  work.SumRace();
-  return work.Totals().Haraimodoshi;
+// What the window shows when a search ends: the race grid, the first race's lines (ordered the
+// way the window's detail grid orders them) and the totals.
+struct Shown {
+  std::vector<std::vector<std::string>> races, details;
+  std::vector<std::string> totals;
+  bool operator==(const Shown&) const = default;
+};
+
+// The detail grid's order: bet type, method, then the three place bitmaps descending.
+void OrderDetails(std::vector<std::vector<std::string>>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    const int ta = std::stoi(a[12]), tb = std::stoi(b[12]);
+    if (ta != tb) return ta < tb;
+    if (a[13] != b[13]) return a[13] < b[13];
+    for (std::size_t c = 14; c <= 16; ++c)
+      if (a[c] != b[c]) return a[c] > b[c];
+    return false;
+  });
 }
 
-// The raw side: every day file of the year read and split into lines and fields, and one
-// payout row read per race.
-std::int64_t RawSearch(Year& y) {
-  platform::DbStatement q = y.db.Prepare("SELECT * FROM \"払戻\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?");
-  std::int64_t sum = 0;
-  std::string lastKey;
-  for (int d = 0; d < kDays; ++d) {
-    const std::string ymd = Ymd(Day(d));
-    std::string bytes;
-    if (!platform::ReadWholeFile(y.folder / ymd.substr(0, 4) / ymd.substr(4, 2) / ("skjra" + ymd + ".txt"), bytes)) continue;
-    for (const std::string& line : SplitTohyoLogLines(bytes)) {
-      const std::vector<std::string> f = SplitCommaText(line);
-      const std::string key = f[5] + f[6] + f[7];
-      if (key == lastKey) continue;
-      lastKey = key;
-      q.Reset();
-      q.Bind(1, platform::DbValue(Day(d))).Bind(2, f[6]).Bind(3, std::stoi(f[7]));
-      if (q.Step()) {
-        for (int c = 0; c < q.ColumnCount(); ++c) sum += static_cast<std::int64_t>(q.GetText(c).size());
+// The window's search by date, through the program's own code.
+Shown Search(Year& y) {
+  Shown shown;
+  DistributeTohyoLog(y.folder.string());
+  TShushiKanriWork work(y.folder, y.db);
+  work.LoadPeriod(y.From(), y.To());
+  if (work.WorkList().empty() || work.MakeDetailByDate() != 0) return shown;
+  work.SumRace();
+  for (const _RaceBetInfo& r : work.Races()) shown.races.push_back(RaceRowTexts(r));
+  if (!work.Races().empty()) {
+    const _RaceBetInfo& first = work.Races().front();
+    for (const _DetailBetInfo& d : work.Details()) {
+      if (d.KaisaiDate == first.KaisaiDate && d.JyoCode == first.JyoCode && d.RaceNo == first.RaceNo) {
+        shown.details.push_back(DetailRowTexts(d));
       }
     }
+    OrderDetails(shown.details);
   }
-  return sum;
+  shown.totals = GokeiRowTexts(work.Totals());
+  return shown;
+}
+
+// ---- The raw side ---------------------------------------------------------------------------------
+
+std::int64_t Int(std::string_view s) {
+  std::int64_t v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+// The fields of a plain history line, cut in place; how many there are.
+std::size_t Cut(std::string_view line, std::string_view (&f)[24]) {
+  std::size_t n = 0;
+  for (std::size_t start = 0; n < 24;) {
+    const std::size_t comma = line.find(',', start);
+    f[n++] = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return n;
+}
+
+struct RawRace {
+  std::string_view course;
+  int race = 0;
+  _RaceBetInfo sums;
+};
+
+// The judged year's rows read straight from the day files.
+Shown RawSearch(Year& y) {
+  Shown shown;
+  TShushiKanriTotals totals;
+  std::string bytes[2];
+  std::vector<RawRace> day;
+  std::string_view f[24];
+  for (platform::Date d = y.From(); d <= y.To(); d = platform::Date{std::chrono::sys_days{d} + std::chrono::days{1}}) {
+    const std::string ymd = Ymd(d);
+    const fs::path month = y.folder / ymd.substr(0, 4) / ymd.substr(4, 2);
+    day.clear();
+    for (int kind = 0; kind < 2; ++kind) {
+      if (!platform::ReadWholeFile(month / ((kind == 0 ? "skjra" : "sknar") + ymd + ".txt"), bytes[kind])) {
+        bytes[kind].clear();
+        continue;
+      }
+      const std::string_view text = bytes[kind];
+      for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        const std::size_t n = Cut(line, f);
+        if (n <= 10 || f[10].empty()) continue;
+        const int race = static_cast<int>(Int(f[7]));
+        auto it = std::find_if(day.rbegin(), day.rend(), [&](const RawRace& r) { return r.race == race && r.course == f[6]; });
+        if (it == day.rend()) {
+          day.push_back({f[6], race, {ymd, std::string(f[6]), static_cast<std::uint8_t>(race)}});
+          it = day.rbegin();
+        }
+        _RaceBetInfo& s = it->sums;
+        ++s.Lines;
+        s.Tensu += Int(f[15]);
+        s.Konyu += Int(f[16]);
+        s.Haraimodoshi += Int(f[19]);
+        s.Henkan += Int(f[21]);
+        if (Int(f[19]) > 0) s.Tekichu = 1;
+        if (f[17] == "1") s.Hantei = 1;
+      }
+    }
+    if (day.empty()) continue;
+    const auto byRace = [](const RawRace& a, const RawRace& b) { return a.course != b.course ? a.course < b.course : a.race < b.race; };
+    if (!std::is_sorted(day.begin(), day.end(), byRace)) std::sort(day.begin(), day.end(), byRace);
+    if (shown.races.empty()) {
+      // The lines of the first race, shown below the race grid.
+      for (const std::string& b : bytes) {
+        for (const std::string_view line : SplitTohyoLogLines(b)) {
+          if (Cut(line, f) <= 10 || f[10].empty() || f[6] != day[0].course || Int(f[7]) != day[0].race) continue;
+          _DetailBetInfo dt;
+          dt.UketsukeNo = f[2], dt.Time = f[3], dt.JyoCode = f[6], dt.RaceNo = static_cast<std::uint8_t>(day[0].race);
+          dt.BakenShubetsu = static_cast<std::uint8_t>(Int(f[8])), dt.Hoshiki = f[9];
+          dt.SetFlags(f[10]);
+          dt.Multi = f[11] == "1", dt.Tanka = Int(f[12]) * 100, dt.Tensu = Int(f[15]), dt.Konyu = Int(f[16]);
+          dt.Hantei = f[17] == "1", dt.Haraimodoshi = Int(f[19]), dt.Henkan = Int(f[21]);
+          shown.details.push_back(DetailRowTexts(dt));
+        }
+      }
+      OrderDetails(shown.details);
+    }
+    for (const RawRace& r : day) {
+      const _RaceBetInfo& s = r.sums;
+      shown.races.push_back(RaceRowTexts(s));
+      ++totals.RaceCount;
+      totals.KonyuRaceCount += s.Konyu != s.Henkan;
+      totals.TekichuRaceCount += s.Tekichu;
+      if (s.Hantei == 1) totals.Konyu += s.Konyu, totals.Henkan += s.Henkan, totals.Haraimodoshi += s.Haraimodoshi;
+    }
+  }
+  shown.totals = GokeiRowTexts(totals);
+  return shown;
 }
 
 void BM_JudgeYear(benchmark::State& state) {
   Year& y = TheYear();
-  std::int64_t paid = 0;
+  std::size_t races = 0;
   for (auto _ : state) {
     state.PauseTiming();
     y.Fresh();
     state.ResumeTiming();
-    paid = Search(y);
+    races = Search(y).races.size();
   }
   state.counters["lines"] = static_cast<double>(y.lines);
-  state.counters["payout_yen"] = static_cast<double>(paid);
+  state.counters["races"] = static_cast<double>(races);
 }
 
 void BM_SearchJudgedYear(benchmark::State& state) {
@@ -165,9 +284,14 @@ void BM_SearchJudgedYear(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(y.lines);
 }
 
-void BM_RawReadAndLookUpYear(benchmark::State& state) {
+void BM_RawSearchJudgedYear(benchmark::State& state) {
   Year& y = TheYear();
   y.Fresh();
+  const Shown program = Search(y);
+  if (program.races.empty() || RawSearch(y) != program) {
+    state.SkipWithError("the raw side's rows differ from the program's");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(RawSearch(y));
   state.counters["lines"] = static_cast<double>(y.lines);
 }
@@ -176,6 +300,6 @@ void BM_RawReadAndLookUpYear(benchmark::State& state) {
 
 BENCHMARK(BM_JudgeYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchJudgedYear)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawReadAndLookUpYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSearchJudgedYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

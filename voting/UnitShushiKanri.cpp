@@ -1,7 +1,9 @@
 #include "voting/UnitShushiKanri.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -271,10 +273,53 @@ void ExpandKaime(TKaimeMatrix& m, std::uint8_t bakenShubetsu, std::string_view h
 
 // ---- Hit judging -----------------------------------------------------------------------------------
 
+bool CutPlainTohyoLine(std::string_view line, TTohyoLineFields& fields) {
+  std::size_t n = 0;
+  std::size_t start = 0;
+  const auto comma = [&](std::size_t at) {
+    if (n < fields.F.size()) fields.F[n] = line.substr(start, at - start);
+    ++n;
+    start = at + 1;
+  };
+  const char* const p = line.data();
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: a byte-wise loop mispredicts its branch at nearly every comma.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kLow = 0x7F7F7F7F7F7F7F7FULL;
+    // The high bit of every byte of `word` that is `c`, and no other bit.
+    const auto bytesOf = [](std::uint64_t word, unsigned char c) {
+      const std::uint64_t t = word ^ (kOnes * c);
+      return ~(((t & kLow) + kLow) | t | kLow);
+    };
+    // Quotes and blanks are looked for once over the line (memchr is faster still).
+    if (std::memchr(p, '"', size) != nullptr || std::memchr(p, ' ', size) != nullptr) return false;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      for (std::uint64_t commas = bytesOf(word, ','); commas != 0; commas &= commas - 1) {
+        comma(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8);
+      }
+    }
+  }
+  for (; i < size; ++i) {
+    const char c = p[i];
+    if (c == '"' || c == ' ') return false;
+    if (c == ',') comma(i);
+  }
+  if (n < fields.F.size()) fields.F[n] = line.substr(start);
+  fields.Count = n + 1;
+  return true;
+}
+
 std::vector<std::string> SplitTohyoLine(const std::string& line) {
-  if (line.empty() || line.find_first_of("\" ") != std::string::npos) return SplitCommaText(line);
+  TTohyoLineFields cut;
+  if (line.empty() || !CutPlainTohyoLine(line, cut)) return SplitCommaText(line);
+  if (cut.Count <= cut.F.size()) {
+    return std::vector<std::string>(cut.F.begin(), cut.F.begin() + static_cast<std::ptrdiff_t>(cut.Count));
+  }
   std::vector<std::string> f;
-  f.reserve(24);
+  f.reserve(cut.Count);
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = line.find(',', start);
@@ -285,20 +330,17 @@ std::vector<std::string> SplitTohyoLine(const std::string& line) {
   return f;
 }
 
+namespace {
+
 // A line of 24 plain fields (no quotes, no blanks) judged already: nothing to do, and no need
 // to split it. Repeated searches over old periods read mostly such lines.
 bool IsPlainJudgedLine(const std::string& line) {
-  if (line.find_first_of("\" ") != std::string::npos) return false;
-  std::size_t commas = 0, start17 = 0, end17 = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ',') continue;
-    ++commas;
-    if (commas == 17) start17 = i + 1;
-    if (commas == 18) end17 = i;
-  }
-  return commas == 23 && end17 == start17 + 1 && line[start17] == '1' && line.find(",,") == std::string::npos &&
-         line.compare(0, 1, ",") != 0 && line.back() != ',';
+  TTohyoLineFields cut;
+  if (!CutPlainTohyoLine(line, cut) || cut.Count != 24 || cut.F[17] != "1") return false;
+  return std::none_of(cut.F.begin(), cut.F.end(), [](std::string_view f) { return f.empty(); });
 }
+
+}  // namespace
 
 std::string TTohyoJudge::JudgeTohyoLine(const std::string& line, std::string* unreadable) {
   if (IsPlainJudgedLine(line)) return line;

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,16 @@ void ExpandKaime(TKaimeMatrix& m, std::uint8_t bakenShubetsu, std::string_view h
 // The fields of a history line as comma text (plain lines, which these always are, are cut at
 // their commas without the quoting rules).
 std::vector<std::string> SplitTohyoLine(const std::string& line);
+
+// The fields of a plain history line cut in place: the first 24 of them and how many there are.
+struct TTohyoLineFields {
+  std::array<std::string_view, 24> F;
+  std::size_t Count = 0;
+};
+// Cuts a plain line (no quote, no blank: the quoting rules change nothing in it) at its commas
+// into views of `line`. False for a line that needs the quoting rules; `fields` is then unset.
+// A search reads tens of thousands of lines, so they are looked at where they lie.
+bool CutPlainTohyoLine(std::string_view line, TTohyoLineFields& fields);
 
 // ---- Hit judging -----------------------------------------------------------------------------------
 
@@ -126,7 +138,10 @@ struct _DetailBetInfo {
   std::string Time;        // field 3
   std::uint8_t BakenShubetsu = 0;
   std::string Hoshiki;
-  std::array<std::string, 3> Flags;
+  // The place bitmaps of the ticket as field 10 holds them: 18 characters for each of the three
+  // places (its first 54), kept in the record itself: a search makes one record per line.
+  std::array<char, 54> FlagText{};
+  std::uint8_t FlagSize = 0;
   std::uint8_t Multi = 0;
   std::int64_t Tanka = 0;  // units x 100
   std::int64_t Tensu = 0;
@@ -134,6 +149,16 @@ struct _DetailBetInfo {
   std::int64_t Konyu = 0;
   std::int64_t Haraimodoshi = 0;
   std::int64_t Henkan = 0;
+
+  // Keeps the bitmaps of field 10 (its first 54 characters).
+  void SetFlags(std::string_view field10) {
+    FlagSize = static_cast<std::uint8_t>(field10.copy(FlagText.data(), FlagText.size()));
+  }
+  // The bitmap of place 0 .. 2; empty when field 10 is shorter.
+  std::string_view Flag(std::size_t place) const {
+    const std::string_view all(FlagText.data(), FlagSize);
+    return place * 18 < all.size() ? all.substr(place * 18, 18) : std::string_view();
+  }
 };
 
 // The totals of a search. Money counts judged races only; the race counts count every race.
@@ -160,7 +185,7 @@ struct TUnreadableTohyoFile {
 // Why a line of a day file cannot be shown, in the words of the log; empty when it can. A line
 // of fewer than 11 fields, a race date that is no date, or a number too large to sum cannot;
 // a blank line and a line without a ticket (field 10 empty) are no votes and can.
-std::string TohyoLineFault(const std::string& line);
+std::string TohyoLineFault(std::string_view line);
 
 // The work of one search: the lines read (field 0 replaced by the race key), then the lines,
 // races and totals of the result.
@@ -203,7 +228,8 @@ class TShushiKanriWork {
   // The races and totals of the line records.
   void SumRace();
 
-  const std::vector<std::string>& WorkList() const { return work_; }
+  // Views of the work list's text, which the work keeps until Clear.
+  const std::vector<std::string_view>& WorkList() const { return work_; }
   const std::vector<_DetailBetInfo>& Details() const { return details_; }
   const std::vector<_RaceBetInfo>& Races() const { return races_; }
   const TShushiKanriTotals& Totals() const { return totals_; }
@@ -217,13 +243,24 @@ class TShushiKanriWork {
 
  private:
   std::filesystem::path DayFile(const std::string& day, int kind) const;
-  bool AddDetail(const std::string& workLine);
+  bool AddDetail(std::string_view workLine);
+  // Adds a work line made of `parts` to the work list.
+  void AddWorkLine(std::initializer_list<std::string_view> parts);
+  // Sorts the work list as text: by race key, then by the rest of the line.
+  void SortWork();
   // Keeps a file or folder that could not be read at all (logged with `detail`).
   void NoteUnreadableFile(const std::filesystem::path& file, const std::string& detail);
 
   std::filesystem::path folder_;
   TTohyoJudge judge_;
-  std::vector<std::string> work_;
+  std::vector<std::string_view> work_;
+  // The text work_ views: blocks that never move once made, so that a search of many lines
+  // neither makes a string for each nor copies them when the list grows or is sorted.
+  std::vector<std::unique_ptr<char[]>> workText_;
+  char* workTextNext_ = nullptr;  // the first free byte of the last block
+  std::size_t workTextFree_ = 0;  // and how many are free
+  // Where the lines of each day file read begin in work_ (each file's lines are in file order).
+  std::vector<std::size_t> fileStarts_;
   std::vector<_DetailBetInfo> details_;
   std::vector<_RaceBetInfo> races_;
   TShushiKanriTotals totals_;

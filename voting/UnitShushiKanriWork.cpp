@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "voting/UnitIpatUtility.h"
 #include "voting/UnitShushiKanri.h"
@@ -51,6 +53,14 @@ std::string YmdText(platform::Date d) {
 // large to be summed.
 std::optional<std::int64_t> FieldNumber(std::string_view text) {
   std::int64_t v = 0;
+  if (text.size() <= 15) {
+    // Too few digits to go beyond what can be summed: no check on the way.
+    for (char c : text) {
+      if (c < '0' || c > '9') return 0;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  }
   for (char c : text) {
     if (c < '0' || c > '9') return 0;
     if (v > 100'000'000'000'000LL) return std::nullopt;
@@ -59,35 +69,94 @@ std::optional<std::int64_t> FieldNumber(std::string_view text) {
   return v;
 }
 
-std::int64_t Number(const std::vector<std::string>& f, std::size_t i) {
-  if (i >= f.size()) return 0;
+// Field `i` of the `n` fields `f` as a number; 0 when the line has no such field.
+std::int64_t Number(const std::string_view* f, std::size_t n, std::size_t i) {
+  if (i >= n) return 0;
   const std::optional<std::int64_t> v = FieldNumber(f[i]);
-  if (!v) throw std::out_of_range("'" + f[i] + "' is too large");
+  if (!v) throw std::out_of_range("'" + std::string(f[i]) + "' is too large");
   return *v;
 }
 
 // The fields of a line that the history shows and sums as numbers.
 constexpr std::size_t kNumberFields[] = {7, 8, 12, 15, 16, 19, 21};
 
-// The line with field 0 replaced by its race key (fields 5, 6 and 7); empty for a line of
-// fewer than eight fields.
-std::string WorkLine(const std::string& line) {
-  if (line.find_first_of("\" ") == std::string::npos) {
-    std::size_t comma[8];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < line.size() && n < 8; ++i) {
-      if (line[i] == ',') comma[n++] = i;
-    }
-    if (n < 7) return {};
-    const std::size_t end7 = n == 8 ? comma[7] : line.size();
-    std::string key = line.substr(comma[4] + 1, comma[5] - comma[4] - 1) +
-                      line.substr(comma[5] + 1, comma[6] - comma[5] - 1) + line.substr(comma[6] + 1, end7 - comma[6] - 1);
-    return key + line.substr(comma[0]);
-  }
+// The fields of a line as views: cut in place when it is plain, otherwise split by the quoting
+// rules into `quoted`, which the views then point into. Count is every field; F holds the first 24.
+TTohyoLineFields FieldsOf(std::string_view line, std::vector<std::string>& quoted) {
+  TTohyoLineFields cut;
+  if (CutPlainTohyoLine(line, cut)) return cut;
+  quoted = SplitTohyoLine(std::string(line));
+  cut.Count = quoted.size();
+  for (std::size_t i = 0; i < cut.Count && i < cut.F.size(); ++i) cut.F[i] = quoted[i];
+  return cut;
+}
+
+// The parts of the line with field 0 replaced by its race key (fields 5, 6 and 7): key, key,
+// key and the line from the comma after field 0; nothing for a line of fewer than eight
+// fields. `cut` holds the fields of the plain line.
+std::optional<std::array<std::string_view, 4>> WorkLineParts(std::string_view line, const TTohyoLineFields& cut) {
+  if (cut.Count < 8) return std::nullopt;
+  const auto& f = cut.F;
+  return std::array<std::string_view, 4>{f[5], f[6], f[7], line.substr(f[0].size())};
+}
+
+// The work line of a line with quotes; empty for one of fewer than eight fields.
+std::string QuotedWorkLine(std::string_view line) {
   std::vector<std::string> f = SplitCommaText(line);
   if (f.size() < 8) return {};
   f[0] = f[5] + f[6] + f[7];
   return JoinCommaText(f);
+}
+
+// Why the fields of a line cannot be shown; empty when they can (see TohyoLineFault).
+std::string FieldsFault(const TTohyoLineFields& cut) {
+  const std::size_t n = cut.Count;
+  const auto& f = cut.F;
+  if (n <= 10) return "only " + std::to_string(n) + " fields";
+  if (f[10].empty()) return {};
+  platform::Date date{};
+  if (!YmdToDate(f[5], date)) return "'" + std::string(f[5]) + "' is not a valid date";
+  for (std::size_t i : kNumberFields) {
+    if (i < n && i < f.size() && !FieldNumber(f[i])) return "'" + std::string(f[i]) + "' is too large";
+  }
+  return {};
+}
+
+// The lines of a text file as views of it: CR LF, LF and a lone CR end a line; no line for the
+// end of the file (the rules of SplitTohyoLogLines).
+std::vector<std::string_view> LineViews(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* lf = nullptr;  // the next LF at or after `start` (end: none), once looked for
+  for (const char* start = begin; start != end;) {
+    // The next LF, then a CR before it: memchr looks at many bytes at a time. The LF found is
+    // kept for the lines a lone CR ends before it.
+    if (lf == nullptr || lf < start) {
+      lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      if (lf == nullptr) lf = end;
+    }
+    const char* stop = lf;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+    if (cr != nullptr) stop = cr;
+    if (stop == end) {
+      lines.emplace_back(start, static_cast<std::size_t>(end - start));
+      break;
+    }
+    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+    start = stop + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+// A line of 24 plain fields, none empty, judged already ("1" in field 17): the judge leaves it
+// as it is, so it need not be handed over.
+bool IsJudged(const TTohyoLineFields& cut) {
+  if (cut.Count != 24 || cut.F[17] != "1") return false;
+  for (std::string_view f : cut.F) {
+    if (f.empty()) return false;
+  }
+  return true;
 }
 
 std::string Money(std::int64_t yen) { return FormatThousands(yen); }
@@ -101,40 +170,35 @@ std::string Rate(std::int64_t part, std::int64_t whole) {
 
 }  // namespace
 
-std::string TohyoLineFault(const std::string& line) {
-  if (line.find_first_not_of(" \t") == std::string::npos) return {};
-  // Plain lines, which these nearly always are, are looked at in place.
-  std::array<std::string_view, 24> f{};
-  std::size_t n = 0;
+std::string TohyoLineFault(std::string_view line) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) return {};
   std::vector<std::string> quoted;
-  if (line.find_first_of("\" ") == std::string::npos) {
-    const std::string_view text(line);
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = text.find(',', start);
-      if (n < f.size()) f[n] = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-      ++n;
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
-  } else {
-    quoted = SplitTohyoLine(line);
-    n = quoted.size();
-    for (std::size_t i = 0; i < n && i < f.size(); ++i) f[i] = quoted[i];
+  return FieldsFault(FieldsOf(line, quoted));
+}
+
+void TShushiKanriWork::AddWorkLine(std::initializer_list<std::string_view> parts) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  if (size > workTextFree_) {
+    const std::size_t block = std::max(size, kBlock);
+    workText_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    workTextNext_ = workText_.back().get();
+    workTextFree_ = block;
   }
-  if (n <= 10) return "only " + std::to_string(n) + " fields";
-  if (f[10].empty()) return {};
-  platform::Date date{};
-  if (!YmdToDate(f[5], date)) return "'" + std::string(f[5]) + "' is not a valid date";
-  for (std::size_t i : kNumberFields) {
-    if (i < n && i < f.size() && !FieldNumber(f[i])) return "'" + std::string(f[i]) + "' is too large";
-  }
-  return {};
+  char* const line = workTextNext_;
+  for (std::string_view part : parts) workTextNext_ = std::copy(part.begin(), part.end(), workTextNext_);
+  workTextFree_ -= size;
+  work_.emplace_back(line, size);
 }
 
 void TShushiKanriWork::Clear() {
   FinishRewrites();
   work_.clear();
+  workText_.clear();
+  workTextNext_ = nullptr;
+  workTextFree_ = 0;
+  fileStarts_.clear();
   details_.clear();
   races_.clear();
   totals_ = {};
@@ -177,6 +241,8 @@ void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
     return;
   }
   const fs::path file = DayFile(day, kind);
+  // A file that cannot be read adds nothing, not even the lines read before the failure.
+  const std::size_t firstWork = work_.size();
   try {
     if (!settled_) {
       // Before anything is read: a day file read with the appends of an open distribution in it
@@ -195,32 +261,46 @@ void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
       NoteUnreadableFile(file, "ファイルを読み込めません");
       return;
     }
-    std::vector<std::string> lines = SplitTohyoLogLines(bytes);
+    const std::vector<std::string_view> lines = LineViews(bytes);
     // A line that cannot be read stays in the file as it is and is left out of the result; the
     // other lines of the file are judged and shown as ever.
-    std::vector<bool> readable(lines.size(), true);
     TUnreadableTohyoFile damage{file, 0, 0};
     std::string reasons;
-    bool changed = false;
+    // The lines the judge changed, by their index; the others stay as the file has them.
+    std::vector<std::pair<std::size_t, std::string>> judgedLines;
+    TTohyoLineFields cut;
+    std::vector<std::string> quoted;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string& line = lines[i];
+      const std::string_view line = lines[i];
       std::string fault;
-      std::string judged = judge_.JudgeTohyoLine(line, &fault);
-      // Lines judged before are not looked at by the judge: their fields are checked here.
-      if (fault.empty()) fault = TohyoLineFault(judged);
+      if (CutPlainTohyoLine(line, cut) && IsJudged(cut)) {
+        // Most lines of a search were judged at an earlier one: looked at in place.
+        fault = FieldsFault(cut);
+        if (fault.empty()) {
+          if (const auto parts = WorkLineParts(line, cut)) AddWorkLine({(*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3]});
+        }
+      } else {
+        std::string judged = judge_.JudgeTohyoLine(std::string(line), &fault);
+        // Lines judged before are not looked at by the judge: their fields are checked here.
+        if (fault.empty()) fault = TohyoLineFault(judged);
+        if (fault.empty()) {
+          if (!CutPlainTohyoLine(judged, cut)) {
+            const std::string work = QuotedWorkLine(judged);
+            if (!work.empty()) AddWorkLine({work});
+          } else if (const auto parts = WorkLineParts(judged, cut)) {
+            AddWorkLine({(*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3]});
+          }
+          if (judged != line) judgedLines.emplace_back(i, std::move(judged));
+        }
+      }
       if (!fault.empty()) {
-        readable[i] = false;
         if (++damage.Lines == 1) damage.FirstLine = static_cast<int>(i + 1);
         if (damage.Lines <= kLoggedLineFaults) {
           reasons += (reasons.empty() ? "" : " / ") + std::to_string(i + 1) + "行目: " + fault;
         }
-        continue;
-      }
-      if (judged != line) {
-        line = std::move(judged);
-        changed = true;
       }
     }
+    if (work_.size() > firstWork) fileStarts_.push_back(firstWork);
     if (damage.Lines > 0) {
       if (damage.Lines > kLoggedLineFaults) {
         reasons += " / ほか" + std::to_string(damage.Lines - kLoggedLineFaults) + "行";
@@ -228,23 +308,22 @@ void TShushiKanriWork::LoadTohyoLog(const std::string& day, int kind) {
       LogQuiet(kProcessRead, "読めない行が" + std::to_string(damage.Lines) + "行あります: " + reasons, file.string());
       unreadable_.push_back(std::move(damage));
     }
-    if (changed && rewritable_) {
+    if (!judgedLines.empty() && rewritable_) {
+      std::vector<std::string> text(lines.begin(), lines.end());
+      for (auto& [i, judged] : judgedLines) text[i] = std::move(judged);
       fs::path written = file;
       written += ".judged";
       std::string error;
-      if (platform::WriteLinesAtomically(written, lines, "\r\n", false, &error)) {
+      if (platform::WriteLinesAtomically(written, text, "\r\n", false, &error)) {
         pending_.push_back({written, file, bytes.size()});
       } else {
         // The lines are shown judged all the same, and judged again at the next read.
         LogQuiet(kProcessRead, error, file.string());
       }
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!readable[i]) continue;
-      std::string work = WorkLine(lines[i]);
-      if (!work.empty()) work_.push_back(std::move(work));
-    }
   } catch (const std::exception& e) {
+    work_.resize(firstWork);
+    if (!fileStarts_.empty() && fileStarts_.back() >= firstWork) fileStarts_.pop_back();
     NoteUnreadableFile(file, e.what());
   }
 }
@@ -325,35 +404,69 @@ void TShushiKanriWork::LoadPeriod(platform::Date from, platform::Date to) {
   FinishRewrites();
 }
 
-bool TShushiKanriWork::AddDetail(const std::string& workLine) {
-  const std::vector<std::string> f = SplitTohyoLine(workLine);
-  if (f.size() <= 10 || f[10].empty()) return false;
-  _DetailBetInfo d;
-  d.KaisaiDate = f[5];
-  d.JyoCode = f[6];
-  d.RaceNo = static_cast<std::uint8_t>(std::min<std::int64_t>(Number(f, 7), 255));
-  d.UketsukeNo = f[2];
-  d.Time = f[3];
-  d.BakenShubetsu = static_cast<std::uint8_t>(std::min<std::int64_t>(Number(f, 8), 255));
-  d.Hoshiki = f[9];
-  d.Flags = {f[10].substr(0, 18), f[10].size() > 18 ? f[10].substr(18, 18) : "",
-             f[10].size() > 36 ? f[10].substr(36, 18) : ""};
-  d.Multi = f.size() > 11 && f[11] == "1" ? 1 : 0;
-  d.Tanka = Number(f, 12) * 100;
-  d.Tensu = Number(f, 15);
-  d.Hantei = f.size() > 17 && f[17] == "1" ? 1 : 0;
-  d.Konyu = Number(f, 16);
-  d.Haraimodoshi = Number(f, 19);
-  d.Henkan = Number(f, 21);
-  details_.push_back(std::move(d));
+bool TShushiKanriWork::AddDetail(std::string_view workLine) {
+  std::vector<std::string> quoted;
+  const TTohyoLineFields cut = FieldsOf(workLine, quoted);
+  const std::size_t n = cut.Count;
+  const std::string_view* f = cut.F.data();
+  if (n <= 10 || f[10].empty()) return false;
+  _DetailBetInfo& d = details_.emplace_back();
+  try {
+    d.KaisaiDate = f[5];
+    d.JyoCode = f[6];
+    d.RaceNo = static_cast<std::uint8_t>(std::min<std::int64_t>(Number(f, n, 7), 255));
+    d.UketsukeNo = f[2];
+    d.Time = f[3];
+    d.BakenShubetsu = static_cast<std::uint8_t>(std::min<std::int64_t>(Number(f, n, 8), 255));
+    d.Hoshiki = f[9];
+    d.SetFlags(f[10]);
+    d.Multi = n > 11 && f[11] == "1" ? 1 : 0;
+    d.Tanka = Number(f, n, 12) * 100;
+    d.Tensu = Number(f, n, 15);
+    d.Hantei = n > 17 && f[17] == "1" ? 1 : 0;
+    d.Konyu = Number(f, n, 16);
+    d.Haraimodoshi = Number(f, n, 19);
+    d.Henkan = Number(f, n, 21);
+  } catch (...) {
+    details_.pop_back();
+    throw;
+  }
   return true;
+}
+
+void TShushiKanriWork::SortWork() {
+  // The lines of each day file in order, then the files' runs merged: the day files of one kind
+  // come in day order and their race keys begin with the day, so most runs follow on as they
+  // are, and the merges cost little beside one sort of the whole list.
+  std::vector<std::size_t> runs;
+  for (std::size_t start : fileStarts_) {
+    if (start < work_.size() && (runs.empty() || start > runs.back())) runs.push_back(start);
+  }
+  if (runs.empty() || runs.front() != 0) runs.insert(runs.begin(), 0);
+  runs.push_back(work_.size());
+  const auto at = [&](std::size_t i) { return work_.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) std::sort(at(runs[r]), at(runs[r + 1]));
+  while (runs.size() > 2) {
+    std::vector<std::size_t> merged{runs.front()};
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+      if (r + 2 == runs.size()) {
+        merged.push_back(runs[r + 1]);  // a last run without a partner
+        continue;
+      }
+      const std::size_t mid = runs[r + 1];
+      if (work_[mid] < work_[mid - 1]) std::inplace_merge(at(runs[r]), at(mid), at(runs[r + 2]));
+      merged.push_back(runs[r + 2]);
+    }
+    runs.swap(merged);
+  }
 }
 
 int TShushiKanriWork::MakeDetailByDate() {
   try {
     details_.clear();
-    std::sort(work_.begin(), work_.end());
-    for (const std::string& line : work_) AddDetail(line);
+    SortWork();
+    details_.reserve(work_.size());
+    for (std::string_view line : work_) AddDetail(line);
     return 0;
   } catch (const std::exception& e) {
     ReportFailure("投票履歴 - ワーク取り込み", e.what(), "投票履歴の明細を作れませんでした。");
@@ -364,13 +477,14 @@ int TShushiKanriWork::MakeDetailByDate() {
 int TShushiKanriWork::MakeDetailByRace(const std::vector<TRaceKeyText>& races, std::uint8_t bakenShubetsu) {
   try {
     details_.clear();
-    std::sort(work_.begin(), work_.end());
+    SortWork();
     std::size_t w = 0;
     for (const TRaceKeyText& race : races) {
-      while (w < work_.size() && work_[w].compare(0, 12, race) < 0) ++w;
-      for (; w < work_.size() && work_[w].compare(0, 12, race) == 0; ++w) {
-        const std::vector<std::string> f = SplitTohyoLine(work_[w]);
-        if (bakenShubetsu != 0 && (f.size() <= 8 || f[8] != std::to_string(bakenShubetsu))) continue;
+      while (w < work_.size() && work_[w].substr(0, 12).compare(race) < 0) ++w;
+      for (; w < work_.size() && work_[w].substr(0, 12).compare(race) == 0; ++w) {
+        std::vector<std::string> quoted;
+        const TTohyoLineFields cut = FieldsOf(work_[w], quoted);
+        if (bakenShubetsu != 0 && (cut.Count <= 8 || cut.F[8] != std::to_string(bakenShubetsu))) continue;
         AddDetail(work_[w]);
       }
     }
@@ -434,11 +548,12 @@ std::vector<std::string> RaceRowTexts(const _RaceBetInfo& r) {
 std::vector<std::string> DetailRowTexts(const _DetailBetInfo& d) {
   std::string mark;
   if (d.Hantei == 1) mark = d.Haraimodoshi >= 1 ? "○" : "×";
+  const std::array<std::string, 3> flags{std::string(d.Flag(0)), std::string(d.Flag(1)), std::string(d.Flag(2))};
   return {d.UketsukeNo,
           d.Time,
           CourseCodeToShortName(d.JyoCode),
           std::to_string(d.RaceNo),
-          MakeKaimeText(d.BakenShubetsu, d.Hoshiki, d.Multi, d.Flags),
+          MakeKaimeText(d.BakenShubetsu, d.Hoshiki, d.Multi, flags),
           std::to_string(d.Tensu),
           Money(d.Tanka),
           Money(d.Konyu),
@@ -448,9 +563,9 @@ std::vector<std::string> DetailRowTexts(const _DetailBetInfo& d) {
           Money(d.Haraimodoshi + d.Henkan - d.Konyu),
           std::to_string(d.BakenShubetsu),
           d.Hoshiki,
-          d.Flags[0],
-          d.Flags[1],
-          d.Flags[2]};
+          flags[0],
+          flags[1],
+          flags[2]};
 }
 
 std::vector<std::string> GokeiRowTexts(const TShushiKanriTotals& t) {
