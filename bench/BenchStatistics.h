@@ -1,6 +1,6 @@
 #pragma once
-// What the statistics benchmarks share: a progress that shows nothing and is never cancelled,
-// and a program folder with its databases in a temporary folder.
+// What the statistics benchmarks share: a progress nobody watches, and a program folder with
+// its databases in a temporary folder.
 
 #include <chrono>
 #include <memory>
@@ -14,18 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestInstallation.h"
 
-class QuietProgress : public TShukeiProgress {
- public:
-  void Start(const std::string&, bool, bool) override {}
-  void SetMax(int) override {}
-  void SetPosition(int) override {}
-  void SetMessage1(const std::string&) override {}
-  void SetMessage2(const std::string&) override {}
-  void HideCancel() override {}
-  bool IsCanceled() override { return false; }
-  void Close() override {}
-  void AddMemo(const std::string&) override {}
-};
+using QuietProgress = TShukeiSilentProgress;
 
 // The central aggregation of a method over every race of a set, with the sire lines, by going.
 inline TShukeiCondition WholeSetCondition(int method) {

@@ -5,14 +5,6 @@ set -euo pipefail
 build=${1:-build}
 home="$build/demo"
 mkdir -p "$home"
-# The demo's data links: a small synthetic data set whose live race day is today, made once.
-# Its files are dated within the last week, so the start-up import finds them. A demo made with
-# the demo clock set is a whole racing day whose live records (odds, changes, results) are
-# announced through the day, so that a run watched from the morning finds them as they come.
-if [ ! -d "$home/links" ]; then
-  "$build/tools/fenlow-gen" --demo ${FENLOW_DEMO_CLOCK:+--racing-day} --root "$home/links" \
-    --today "$(date +%Y%m%d)" || { rm -rf "$home/links"; exit 1; }
-fi
 # The files an installation ships (the course list, the index catalogue); the demo home keeps its
 # own where it has them.
 shipped="$(cd "$(dirname "$0")/.." && pwd)/data"
@@ -37,14 +29,32 @@ sed -i '/^\[Demo\]/,$d' "$home/platform.ini"
 if [ -n "${FENLOW_DEMO_CLOCK:-}" ]; then
   printf '[Demo]\r\nClockStart=%s\r\n' "$FENLOW_DEMO_CLOCK" >> "$home/platform.ini"
 fi
-# The demo's stored files reach back further than the week the first start-up import looks
-# back by default: a first start begins a month back, so that the horses and masters come in.
-if [ ! -f "$home/fenloW.ini" ]; then
-  from="$(date -d '30 days ago' +%Y%m%d)000000"
-  printf '[CurrentInformation]\r\n' > "$home/fenloW.ini"
-  for kind in TOKU RACE DIFN BLDN MING RACENV DIFNNV YSCHNV; do
-    printf '%s=%s\r\n' "$kind" "$from" >> "$home/fenloW.ini"
+# The demo's data: five weeks of synthetic racing whose live race day is today, with the index
+# day files of its races in Data, made once. A demo made with the demo clock set is a whole racing
+# day whose live records (odds, changes, results) are announced through the day, so that a run
+# watched from the morning finds them as they come. The set-up then imports the stored data with
+# the program's own import, makes the aggregation files (父の成績, 母父の成績) with its own
+# aggregation and moves the from-times of fenloW.ini past what it imported, so that the first
+# start only fetches what is new. demo-ready marks a finished set-up: a demo made by an older
+# script has links but no mark, and its data (links, databases, index files, the two settings
+# files) are made afresh; its platform.ini and practice accounts stay.
+if [ ! -f "$home/demo-ready" ]; then
+  if [ -d "$home/links" ]; then
+    echo "Remaking the demo data of $home (made by an older version)."
+    rm -rf "$home/links" "$home/db" "$home/Data" "$home/Sokuho" "$home/fenloW.ini" "$home/fenloWShukei.ini"
+  fi
+  for file in db/Course.txt Data/item.dat; do
+    mkdir -p "$home/$(dirname "$file")"
+    cp "$shipped/$file" "$home/$file"
   done
+  echo "Making the demo data (a few seconds) ..."
+  "$build/tools/fenlow-gen" --demo ${FENLOW_DEMO_CLOCK:+--racing-day} --root "$home/links" \
+    --index-data "$home/Data" --today "$(date +%Y%m%d)" >/dev/null &&
+    "$build/tools/fenlow-demo-setup" --home "$home" || {
+    rm -rf "$home/links" "$home/db" "$home/fenloW.ini"
+    exit 1
+  }
+  touch "$home/demo-ready"
 fi
 # One practice account a channel, so that votes can be tried (the codes are the demo's, typed in
 # IPAT認証コード設定; the service stores the secrets encrypted when it first reads them).

@@ -24,3 +24,17 @@ class TShukeiProgress {
   // A line for the window's message box.
   virtual void AddMemo(const std::string& line) = 0;
 };
+
+// A run nobody watches (a set made ahead of time): it shows nothing and is never cancelled.
+class TShukeiSilentProgress : public TShukeiProgress {
+ public:
+  void Start(const std::string&, bool, bool) override {}
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+  void SetMessage1(const std::string&) override {}
+  void SetMessage2(const std::string&) override {}
+  void HideCancel() override {}
+  bool IsCanceled() override { return false; }
+  void Close() override {}
+  void AddMemo(const std::string&) override {}
+};

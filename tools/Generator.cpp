@@ -1,6 +1,7 @@
 #include "tools/Generator.h"
 
 #include <utility>
+#include <vector>
 
 #include "tools/GeneratorAreaWriter.h"
 #include "tools/GeneratorFiles.h"
@@ -21,6 +22,7 @@ Manifest Generator::Run() {
   const GeneratorOptions& o = options_;
   manifest.options = {{"races", std::to_string(o.races)},
                       {"days", std::to_string(o.days)},
+                      {"spanDays", std::to_string(o.spanDays)},
                       {"central", o.central ? "1" : "0"},
                       {"local", o.local ? "1" : "0"},
                       {"banei", o.banei ? "1" : "0"},
@@ -41,8 +43,10 @@ Manifest Generator::Run() {
   if (o.central) write(world.central, CentralRoot(o.root), "central", "0490");
   if (o.local) write(world.local, LocalRoot(o.root), "local", "0330");
   if (!o.indexDataDir.empty()) {
-    if (o.central) WriteIndexDayFiles(world.central, o.indexDataDir);
-    if (o.local) WriteIndexDayFiles(world.local, o.indexDataDir);
+    std::vector<const AreaData*> areas;
+    if (o.central) areas.push_back(&world.central);
+    if (o.local) areas.push_back(&world.local);
+    WriteIndexDayFiles(areas, o.indexDataDir, o.indexUpcoming);
   }
   return manifest;
 }

@@ -80,17 +80,19 @@ std::vector<DayPlan> PlanDays(const GeneratorOptions& options, bool central, Ran
     return central ? CentralMeetings(date, options.centralCourses)
                    : LocalMeetings(date, options.localCourses, options.banei, today, random);
   };
-  int remaining = options.races;
-  int daysLeft = options.races > 0 ? 1 << 20 : options.days;
-  for (Date date = AddDays(options.today, -1); daysLeft > 0 && (options.races <= 0 || remaining > 0);
-       date = AddDays(date, -1)) {
+  const bool bySpan = options.spanDays > 0;
+  int remaining = bySpan ? 0 : options.races;
+  int daysLeft = bySpan ? 1 << 20 : options.races > 0 ? 1 << 20 : options.days;
+  const Date first = AddDays(options.today, -std::max(options.spanDays, 0));
+  for (Date date = AddDays(options.today, -1);
+       daysLeft > 0 && (bySpan ? date >= first : (options.races <= 0 || remaining > 0)); date = AddDays(date, -1)) {
     const int wd = Weekday(date);
     if (central && wd != 6 && wd != 7) continue;
     DayPlan plan;
     plan.date = date;
     plan.meetings = meetingsOf(date, false);
     if (plan.meetings.empty()) continue;
-    if (options.races > 0) {
+    if (!bySpan && options.races > 0) {
       // The earliest day keeps only the races the count leaves, course by course.
       if (plan.Races() > remaining) {
         std::vector<Meeting> kept;

@@ -51,14 +51,17 @@ std::string Line(const Race& race, const IndexKind& kind) {
 
 }  // namespace
 
-void WriteIndexDayFiles(const AreaData& area, const std::filesystem::path& dataDir) {
-  // Per file its lines, in race order.
+void WriteIndexDayFiles(const std::vector<const AreaData*>& areas, const std::filesystem::path& dataDir, bool upcoming) {
+  // Per file its lines, area by area in race order: the BAO folders hold the races of both.
   std::map<std::filesystem::path, std::string> files;
-  for (const Race& race : area.races) {
-    if (race.extra || race.state != RaceState::Finished) continue;
-    const std::string day = DateText(race.date);  // yyyymmdd
-    for (const IndexKind& kind : KindsOf(race)) {
-      files[dataDir / kind.folder / day.substr(0, 4) / (day.substr(4) + ".DAT")] += Line(race, kind);
+  for (const AreaData* area : areas) {
+    for (const Race& race : area->races) {
+      const bool wanted = race.state == RaceState::Finished || (upcoming && race.state == RaceState::Upcoming);
+      if (race.extra || !wanted) continue;
+      const std::string day = DateText(race.date);  // yyyymmdd
+      for (const IndexKind& kind : KindsOf(race)) {
+        files[dataDir / kind.folder / day.substr(0, 4) / (day.substr(4) + ".DAT")] += Line(race, kind);
+      }
     }
   }
   for (const auto& [path, text] : files) {

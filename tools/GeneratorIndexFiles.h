@@ -5,13 +5,16 @@
 // with a value per runner. The benchmarks' installations carry them as a user's does.
 
 #include <filesystem>
+#include <vector>
 
 #include "tools/GeneratorWorld.h"
 
 namespace gen {
 
-// Writes the day files of every finished race of `area`; throws std::runtime_error when a file
-// cannot be written. The same world gives the same bytes.
-void WriteIndexDayFiles(const AreaData& area, const std::filesystem::path& dataDir);
+// Writes the day files of every finished race of the areas, and with `upcoming` of the live
+// day's races still to be run; throws std::runtime_error when a file cannot be written. The same
+// world gives the same bytes.
+void WriteIndexDayFiles(const std::vector<const AreaData*>& areas, const std::filesystem::path& dataDir,
+                        bool upcoming = false);
 
 }  // namespace gen

@@ -14,6 +14,11 @@ struct GeneratorOptions {
   // Size per racing area: finished races (when above 0), else race days before today.
   int races = 0;
   int days = 2;
+  // When above 0, the finished race days are every race day of the spanDays calendar days
+  // before today (races and days are then not used), and each area's horses are as many as let
+  // them run about as often as their rest between races allows: most runners of the later days
+  // have run before within the span.
+  int spanDays = 0;
   bool central = true;
   bool local = true;
   bool banei = true;  // Ban'ei meetings (course 83) among the local ones
@@ -38,13 +43,20 @@ struct GeneratorOptions {
   // <indexDataDir>/<folder>/<yyyy>/<mmdd>.DAT (an installation's Data folder), for the
   // finished races.
   std::filesystem::path indexDataDir;
+  // With indexDataDir: the live day's races not yet run get their index day lines too, as the
+  // index services publish them before the post.
+  bool indexUpcoming = false;
 
-  // The small fixed set that `make run` starts on.
+  // The fixed set that `make run` starts on: five weeks of racing before the live day, so that
+  // the race card has past runs to show, kept small enough to import in well under a minute:
+  // two central and two local meetings a day, stored odds for the last week only.
   static GeneratorOptions Demo() {
     GeneratorOptions o;
-    o.days = 2;
+    o.spanDays = 35;
     o.centralCourses = 2;
     o.localCourses = 2;
+    o.oddsDays = 2;
+    o.indexUpcoming = true;
     return o;
   }
 };

@@ -187,10 +187,18 @@ class AreaBuilder {
         (m.banei ? baneiRuns : flatRuns) += m.races * (m.banei ? 9.0 : (central() ? 13.5 : 10.5));
     }
     const int days = static_cast<int>(plans.size());
-    const double perHorse = std::clamp(days / (central() ? 5.0 : 4.0), 1.0, 8.0);
     const int baseYear = static_cast<int>(options_.today.year());
     auto fill = [&](double runs, bool banei) {
-      const int count = static_cast<int>(std::ceil(runs / perHorse * 1.5)) + (runs > 0 ? 40 : 0);
+      double perHorse = std::clamp(days / (central() ? 5.0 : 4.0), 1.0, 8.0);
+      double spare = 1.5;
+      if (options_.spanDays > 0 && !plans.empty()) {
+        // A short span: each horse runs about as often as its rest allows over the span, with a
+        // few spare horses, so that the later races are mostly of horses seen before.
+        const int calendarDays = DaysBetween(plans.front().date, plans.back().date) + 1;
+        perHorse = std::max(1.0, calendarDays / (RestDays(banei) + 1.0));
+        spare = 1.15;
+      }
+      const int count = static_cast<int>(std::ceil(runs / perHorse * spare)) + (runs > 0 ? 40 : 0);
       int shares = 0;
       for (int age = 2; age <= 7; ++age) shares += AgeShare(age);
       for (int age = 2; age <= 7; ++age) {
@@ -217,11 +225,14 @@ class AreaBuilder {
     }
   }
 
+  // The days a horse rests at least between two races.
+  int RestDays(bool banei) const { return banei ? 6 : (central() ? 13 : 9); }
+
   // A horse of one of the birth years that may run, rested since its last race, and not
   // already in this race; a new horse when the pool has none.
   int PickHorse(const std::vector<int>& years, bool banei, int dayNumber, const std::vector<int>& taken) {
     auto& byYear = banei ? baneiByYear_ : flatByYear_;
-    const int rest = banei ? 6 : (central() ? 13 : 9);
+    const int rest = RestDays(banei);
     int total = 0;
     for (int y : years) total += static_cast<int>(byYear[y].size());
     for (int attempt = 0; total > 0 && attempt < 80; ++attempt) {

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "  --seed N           seed of the data set (default 1)\n"
     "  --races N          finished races per area (default: by --days)\n"
     "  --days N           finished race days per area (default 2)\n"
+    "  --span-days N      every race day of the N days before today, horses running repeatedly\n"
     "  --central          central racing (courses 01-10)\n"
     "  --local            local racing (courses 30-57)\n"
     "  --banei            Ban'ei racing (course 83, in the local root)\n"
@@ -27,7 +28,7 @@ constexpr const char* kUsage =
     "  --racing-day       every race of the live day run, its records announced by the clock\n"
     "  --odds-days N      finished race days, latest first, with stored odds (default: all)\n"
     "  --no-variations    leave out the records of the import's edge cases\n"
-    "  --demo             the small fixed set of the demo installation\n"
+    "  --demo             the fixed set of the demo installation (five weeks, see --span-days)\n"
     "  --manifest FILE    where the manifest goes (default DIR/manifest.txt)\n"
     "  --index-data DIR   write the index day files of every kind to DIR (an installation's Data)\n";
 
@@ -101,10 +102,15 @@ int main(int argc, char** argv) {
       if (!value(v) || !ParseInt(v, n) || n < 1 || n > 1000000)
         return Usage("--races needs a number from 1 to 1000000");
       options.races = static_cast<int>(n);
+      options.spanDays = 0;
     } else if (arg == "--days") {
       if (!value(v) || !ParseInt(v, n) || n < 0 || n > 20000) return Usage("--days needs a number from 0 to 20000");
       options.days = static_cast<int>(n);
       options.races = 0;
+      options.spanDays = 0;
+    } else if (arg == "--span-days") {
+      if (!value(v) || !ParseInt(v, n) || n < 1 || n > 20000) return Usage("--span-days needs a number from 1 to 20000");
+      options.spanDays = static_cast<int>(n);
     } else if (arg == "--odds-days") {
       if (!value(v) || !ParseInt(v, n) || n < 0 || n > 20000)
         return Usage("--odds-days needs a number from 0 to 20000");
