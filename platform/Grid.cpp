@@ -513,6 +513,18 @@ void Grid::SetColWidths(int col, int width) {
   ColSizesChanged(col, col);
 }
 
+const std::string& Grid::ColSample(int col) const {
+  CheckCol(col);
+  return cols_[col].sample;
+}
+
+void Grid::SetColSample(int col, std::string text) {
+  CheckCol(col);
+  if (cols_[col].sample == text) return;
+  cols_[col].sample = std::move(text);
+  ColSizesChanged(col, col);
+}
+
 bool Grid::Extent::Hide() {
   if (size == 0) return false;
   saved = size;

@@ -187,6 +187,12 @@ class Grid {
   void HideColumn(int col);
   void UnHideColumn(int col);
   bool IsHiddenColumn(int col) const { return ColWidths(col) == 0; }
+  // The widest text the column's field can hold (for odds "999.9", the price shown when there
+  // are none): the view never shows the column narrower than that text needs at its font, so a
+  // value is never cut where the font in use sets it wider than the screens' pixels allow. ""
+  // (the default) leaves the width alone.
+  const std::string& ColSample(int col) const;
+  void SetColSample(int col, std::string text);
 
   // Sorting of the rows below the fixed rows, whole rows at a time, stable: rows equal in every
   // sort column keep their order. SortSettings is the list QSort uses.
@@ -240,6 +246,7 @@ class Grid {
     Extent width;
     GridAlign align = GridAlign::Default;
     GridSortKind sortKind = GridSortKind::Auto;
+    std::string sample;
   };
 
   void Check(int col, int row) const;

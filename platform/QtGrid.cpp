@@ -139,6 +139,21 @@ class QtGridFrozenPart : public QTableView {
   bool keepsCols() const { return keepsCols_; }
   bool keepsRows() const { return keepsRows_; }
   void LayOutNow() { executeDelayedItemsLayout(); }
+  // The part that scrolls across with the grid scrolls as far: the grid's range reaches past its
+  // own end (the last column is shown whole, at the frozen columns' edge), which the part's own
+  // layout would cut back, leaving its headers a column short of the cells below them.
+  void FollowAcross(const QScrollBar& across) {
+    if (keepsCols_) return;
+    QScrollBar* own = horizontalScrollBar();
+    if (own->maximum() < across.maximum()) own->setMaximum(across.maximum());
+    if (own->value() != across.value()) own->setValue(across.value());
+  }
+
+ protected:
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    if (auto* grid = qobject_cast<QtGrid*>(parentWidget())) FollowAcross(*grid->horizontalScrollBar());
+  }
 
  private:
   bool keepsCols_;
@@ -271,6 +286,9 @@ QtGridDelegate::QtGridDelegate(QtGrid& view) : QStyledItemDelegate(&view), view_
 
 void QtGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
+  // A text cut at its start reads as another value (171.5 as 71.5): what does not fit loses its
+  // end, marked, whatever the grid asked for.
+  option->textElideMode = Qt::ElideRight;
   const int check = index.data(kGridCheckRole).toInt();
   if (check >= 0) {
     option->features |= QStyleOptionViewItem::HasCheckIndicator;
@@ -339,9 +357,12 @@ const QtGridDelegate::CellFont::Line& QtGridDelegate::CellFont::LineOf(const QSt
 }
 
 // Draws a laid-out line in the rectangle as QPainter::drawText draws one line of text there:
-// aligned within it, clipped to it only where it does not fit.
+// aligned within it, clipped to it only where it does not fit. A line that does not fit (the
+// ellipsis alone in a cell too narrow for it) starts at the rectangle's left and loses its end:
+// cut on its left, a number would read as a smaller one.
 void QtGridDelegate::DrawLine(QPainter* painter, const QRect& rect, int flags, const CellFont::Line& line) {
   const QRectF r(rect);
+  if (line.width > r.width() || line.advance > r.width()) flags &= ~(Qt::AlignRight | Qt::AlignHCenter);
   qreal yoff = 0;
   if ((flags & Qt::AlignBottom) != 0) yoff = r.height() - line.height;
   else if ((flags & Qt::AlignVCenter) != 0) yoff = (r.height() - line.height) / 2;
@@ -407,11 +428,14 @@ void QtGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                                                                        : QPalette::Text));
     painter->setFont(opt.font);
     QString text = opt.text;
+    Qt::Alignment align = opt.displayAlignment;
     if (opt.fontMetrics.horizontalAdvance(text) > textRect.width()) {
-      text = opt.fontMetrics.elidedText(text, opt.textElideMode, textRect.width());
+      text = opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+      if (opt.fontMetrics.horizontalAdvance(text) > textRect.width()) {
+        align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+      }
     }
-    painter->drawText(textRect, QStyle::visualAlignment(opt.direction, opt.displayAlignment) | Qt::TextSingleLine,
-                      text);
+    painter->drawText(textRect, QStyle::visualAlignment(opt.direction, align) | Qt::TextSingleLine, text);
   }
   if ((opt.state & QStyle::State_HasFocus) != 0) {
     QStyleOptionFocusRect focus;
@@ -439,15 +463,27 @@ void QtGridDelegate::PaintPlain(QPainter* painter, const QStyleOptionViewItem& o
   const QPen pen = painter->pen();
   painter->setPen(ToQColor(cell.font));
   painter->setFont(font.font);
-  const int flags = QStyle::visualAlignment(option.direction, ToQtAlignment(g.CellAlignment(col, row))) | Qt::TextSingleLine;
-  QString shown = option.textElideMode != Qt::ElideNone && font.Width(text) > textRect.width()
-                      ? font.metrics.elidedText(text, option.textElideMode, textRect.width())
-                      : text;
-  if (painter->layoutDirection() == Qt::LeftToRight && !shown.contains(QChar(0x9C))) {
+  int flags = QStyle::visualAlignment(option.direction, ToQtAlignment(g.CellAlignment(col, row))) | Qt::TextSingleLine;
+  // A text wider than its cell loses its end, marked with an ellipsis, whatever the grid's elide
+  // mode: clipped, a right-aligned number would lose its first digits and read as another value.
+  // The laid-out line, which is drawn anyway, tells whether it fits.
+  if (painter->layoutDirection() == Qt::LeftToRight && !text.contains(QChar(0x9C))) {
     // The painter draws tabs and carriage returns of a one-line text as blanks.
+    QString shown = text;
     shown.replace(QChar(u'\t'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
-    DrawLine(painter, textRect, flags, font.LineOf(shown, painter->font()));
+    const CellFont::Line* line = &font.LineOf(shown, painter->font());
+    if (line->width > textRect.width() || line->advance > textRect.width()) {
+      // Cut by the font as the painter's device sets it, which is what is drawn.
+      const QFontMetricsF drawn(painter->font(), painter->device());
+      line = &font.LineOf(drawn.elidedText(shown, Qt::ElideRight, textRect.width()), painter->font());
+    }
+    DrawLine(painter, textRect, flags, *line);
   } else {
+    QString shown = text;
+    if (font.Width(text) > textRect.width()) {
+      shown = font.metrics.elidedText(text, Qt::ElideRight, textRect.width());
+      if (font.Width(shown) > textRect.width()) flags = (flags & ~(Qt::AlignRight | Qt::AlignHCenter)) | Qt::AlignLeft;
+    }
     painter->drawText(textRect, flags, shown);
   }
   painter->setFont(saved);
@@ -576,8 +612,23 @@ QtGrid::QtGrid(QWidget* parent) : QTableView(parent), grid_(0, 1, 0, 1) {
   frozenCorner_->setObjectName(QStringLiteral("frozenCorner"));
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int value) { frozenLeft_->verticalScrollBar()->setValue(value); });
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-          [this](int value) { frozenTop_->horizontalScrollBar()->setValue(value); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &QtGrid::AcrossChanged);
+  // A step across (the scroll bar's arrows) is one column, whatever its width.
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub) return;
+    const std::vector<int> stops = AcrossStops();
+    if (stops.empty()) return;
+    QScrollBar* across = horizontalScrollBar();
+    int stop = settledAcross_;
+    if (action == QAbstractSlider::SliderSingleStepAdd) {
+      const auto next = std::upper_bound(stops.begin(), stops.end(), settledAcross_);
+      if (next != stops.end()) stop = *next;
+    } else {
+      const auto here = std::lower_bound(stops.begin(), stops.end(), settledAcross_);
+      if (here != stops.begin()) stop = *std::prev(here);
+    }
+    across->setSliderPosition(std::clamp(stop, across->minimum(), across->maximum()));
+  });
 
   connect(model_, &QtGridModel::rowSizesChanged, this, &QtGrid::SyncRows);
   connect(model_, &QtGridModel::colSizesChanged, this, &QtGrid::SyncCols);
@@ -616,11 +667,33 @@ double QtGrid::FontRatio() const {
   return ratio_;
 }
 
+int QtGrid::CellMargin() const {
+  // The style draws the text inside a margin on each side of the cell.
+  return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
 int QtGrid::ViewWidth(int storeWidth) const {
   if (storeWidth <= 0) return 0;
-  // The style draws the text inside a margin on each side of the cell.
-  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-  return static_cast<int>(std::lround(storeWidth * FontRatio())) + margins;
+  return static_cast<int>(std::lround(storeWidth * FontRatio())) + 2 * CellMargin();
+}
+
+int QtGrid::ColViewWidth(int col) const {
+  const int width = ViewWidth(grid_.ColWidths(col));
+  const std::string& sample = grid_.ColSample(col);
+  if (width == 0 || sample.empty()) return width;
+  // The scaled pixels fit the screens' font; a font that sets digits or marks wider than its
+  // kanji suggest (the ratio is one number for both) could cut the widest value of a field.
+  const QString text = QString::fromStdString(sample);
+  QFont bold = font();
+  bold.setBold(true);
+  const double needed =
+      std::max(QFontMetricsF(font()).horizontalAdvance(text), QFontMetricsF(bold).horizontalAdvance(text));
+  return std::max(width, static_cast<int>(std::ceil(needed)) + 2 * CellMargin() + GridLineWidth());
+}
+
+int QtGrid::GridLineWidth() const {
+  // The table draws the line on the cell's right, inside the column's width.
+  return showGrid() ? 1 : 0;
 }
 
 int QtGrid::ViewHeight(int storeHeight) const {
@@ -628,8 +701,7 @@ int QtGrid::ViewHeight(int storeHeight) const {
 }
 
 int QtGrid::StoreWidth(int viewWidth) const {
-  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-  return std::max(1, static_cast<int>(std::lround((viewWidth - margins) / FontRatio())));
+  return std::max(1, static_cast<int>(std::lround((viewWidth - 2 * CellMargin()) / FontRatio())));
 }
 
 bool QtGrid::UnderFrozenPart(const QWidget* painted, int col, int row) const {
@@ -701,7 +773,7 @@ void QtGrid::SyncCols(int first, int last) {
   last = std::min(last, grid_.ColCount() - 1);
   ForEachTable([&](QTableView& table, bool allCols, bool) {
     for (int c = std::max(0, first); c <= last; ++c) {
-      const int width = ViewWidth(grid_.ColWidths(c));
+      const int width = ColViewWidth(c);
       const bool hidden = width == 0 || (!allCols && c >= grid_.FixedCols());
       if (table.isColumnHidden(c) != hidden) table.setColumnHidden(c, hidden);
       if (width > 0 && table.columnWidth(c) != width) table.setColumnWidth(c, width);
@@ -783,7 +855,70 @@ void QtGrid::PlaceFrozenParts() {
     for (QtGridFrozenPart* part : {frozenLeft_, frozenTop_, frozenCorner_}) part->raise();
   }
   frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-  frozenTop_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+  frozenTop_->FollowAcross(*horizontalScrollBar());
+}
+
+std::vector<int> QtGrid::AcrossStops() const {
+  std::vector<int> stops;
+  const int frozen = FrozenWidth();
+  if (frozen <= 0) return stops;
+  const QHeaderView* header = horizontalHeader();
+  for (int c = grid_.FixedCols(); c < std::min(grid_.ColCount(), header->count()); ++c) {
+    if (isColumnHidden(c)) continue;
+    const int stop = header->sectionPosition(c) - frozen;
+    if (stop >= 0 && (stops.empty() || stop > stops.back())) stops.push_back(stop);
+  }
+  return stops;
+}
+
+int QtGrid::SnapAcross(int value, int direction) const {
+  const std::vector<int> stops = AcrossStops();
+  if (stops.empty()) return value;
+  const auto after = std::lower_bound(stops.begin(), stops.end(), value);
+  if (after != stops.end() && *after == value) return value;
+  if (direction > 0) return after != stops.end() ? *after : stops.back();
+  if (after == stops.begin()) return stops.front();
+  const int before = *std::prev(after);
+  if (direction < 0 || after == stops.end()) return before;
+  return value - before <= *after - value ? before : *after;
+}
+
+void QtGrid::SettleAcross(int value, int direction) {
+  QScrollBar* across = horizontalScrollBar();
+  const int stop = std::clamp(SnapAcross(value, direction), across->minimum(), across->maximum());
+  {
+    const QScopedValueRollback<bool> snapping(snapping_, true);
+    across->setValue(stop);
+  }
+  AcrossChanged(across->value());
+}
+
+void QtGrid::AcrossChanged(int value) {
+  QScrollBar* across = horizontalScrollBar();
+  if (!snapping_ && !holdSnap_) {
+    // A drag of the slider lands on the nearest column; a step, a page or the wheel moves at
+    // least one column its way.
+    const int direction = across->isSliderDown() ? 0 : (value > settledAcross_ ? 1 : value < settledAcross_ ? -1 : 0);
+    const int stop = std::clamp(SnapAcross(value, direction), across->minimum(), across->maximum());
+    if (stop != value) {
+      const QScopedValueRollback<bool> snapping(snapping_, true);
+      across->setValue(stop);
+    }
+  }
+  settledAcross_ = across->value();
+  if (frozenTop_ != nullptr) frozenTop_->horizontalScrollBar()->setValue(settledAcross_);
+}
+
+void QtGrid::ExtendAcrossRange() {
+  QScrollBar* across = horizontalScrollBar();
+  const std::vector<int> stops = AcrossStops();
+  if (stops.empty() || across->maximum() <= 0) return;
+  // The table ends its range where the last column's right edge meets the view's: there a
+  // column is usually cut by the frozen ones. The range ends at the first stop from which the
+  // rest is shown whole instead (the last stop, for a last column wider than the view).
+  const auto end = std::lower_bound(stops.begin(), stops.end(), across->maximum());
+  const int maximum = end != stops.end() ? *end : stops.back();
+  if (maximum != across->maximum()) across->setMaximum(maximum);
 }
 
 bool QtGrid::FrozenPartsOnTop() const {
@@ -812,7 +947,16 @@ void QtGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void QtGrid::updateGeometries() {
-  QTableView::updateGeometries();
+  // The table lays its range out to its own end, which may cut the value back from a stop past
+  // it; the value stands where it was when it still can, on a stop.
+  const int across = horizontalScrollBar()->value();
+  {
+    const QScopedValueRollback<bool> hold(holdSnap_, true);
+    QTableView::updateGeometries();
+    ExtendAcrossRange();
+    horizontalScrollBar()->setValue(across);
+  }
+  SettleAcross(horizontalScrollBar()->value(), -1);
   PlaceFrozenParts();
 }
 
@@ -863,15 +1007,22 @@ void QtGrid::scrollTo(const QModelIndex& requested, ScrollHint hint) {
   executeDelayedItemsLayout();
   const int h = horizontalScrollBar()->value();
   const int v = verticalScrollBar()->value();
-  QTableView::scrollTo(index, hint);
-  // A frozen cell never scrolls the table in its own direction; a normal cell is brought out
-  // from under the frozen parts.
-  if (fixedCol) {
-    horizontalScrollBar()->setValue(h);
-  } else {
-    const int hidden = FrozenWidth() - QTableView::visualRect(index).left();
-    if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+  {
+    const QScopedValueRollback<bool> hold(holdSnap_, true);
+    QTableView::scrollTo(index, hint);
+    // A frozen cell never scrolls the table in its own direction; a normal cell is brought out
+    // from under the frozen parts.
+    if (fixedCol) {
+      horizontalScrollBar()->setValue(h);
+    } else {
+      const int hidden = FrozenWidth() - QTableView::visualRect(index).left();
+      if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+    }
   }
+  // On a stop: scrolled right to show a column at the view's right edge, the next stop keeps it
+  // whole; scrolled left, the column's own stop was reached.
+  const int moved = horizontalScrollBar()->value();
+  SettleAcross(moved, moved > h ? 1 : -1);
   if (fixedRow) {
     verticalScrollBar()->setValue(v);
   } else {

@@ -220,6 +220,15 @@ class QtGrid : public QTableView {
   int ViewWidth(int storeWidth) const;
   int ViewHeight(int storeHeight) const;
   int StoreWidth(int viewWidth) const;
+  // A column's width as shown: the store's scaled, or wider where the column's sample text
+  // (Grid::ColSample) needs more at the grid's font, plain or bold, with the cell margins and
+  // the grid line; 0 for a hidden column.
+  int ColViewWidth(int col) const;
+  // The pixels a cell keeps free on each side of its text.
+  int CellMargin() const;
+  // The pixels of a column's width its grid line takes (the cell's text has the rest, inside
+  // the margins).
+  int GridLineWidth() const;
   // The frozen parts' extent over the viewport: the shown widths of the fixed columns and the
   // shown heights of the fixed rows.
   int FrozenWidth() const;
@@ -228,6 +237,12 @@ class QtGrid : public QTableView {
   // Before its window paints a frame: the rows and columns laid out and the cell changes sent
   // now, so that the frame shows them.
   void BeforeFrame();
+  // The offsets across at which a scrolled column's left edge meets the frozen columns' right
+  // edge, in increasing order: a grid with fixed columns scrolls across only to these (by whole
+  // columns, so that no column is shown partly under the frozen ones). Empty without shown
+  // fixed columns, where the scrolling is by pixels.
+  std::vector<int> AcrossStops() const;
+
   // Whether the cell, painted by the table `painted` (the grid or one of its frozen parts), lies
   // under a frozen part shown over that table, which paints the cell itself, on top.
   bool UnderFrozenPart(const QWidget* painted, int col, int row) const;
@@ -260,6 +275,15 @@ class QtGrid : public QTableView {
   void SyncSpans();
   void PlaceFrozenParts();
   bool FrozenPartsOnTop() const;
+  // The stop for a value across: the nearest (direction 0), the first at or after it (> 0) or
+  // the last at or before it (< 0); the value itself where the grid scrolls by pixels.
+  int SnapAcross(int value, int direction) const;
+  // Sets the scroll bar across to the stop for `value`.
+  void SettleAcross(int value, int direction);
+  void AcrossChanged(int value);
+  // The range across laid out by the table reaches as far as the stop that shows the last
+  // column whole.
+  void ExtendAcrossRange();
   // The column whose right border lies under the point in the fixed rows, or -1.
   int SizingColumnAt(const QPoint& point) const;
   template <typename F>
@@ -285,6 +309,12 @@ class QtGrid : public QTableView {
   int sizingCol_ = -1;  // the column whose border the user drags
   bool keyMoving_ = false;  // a key press is moving the current cell
   int sizingStartX_ = 0, sizingStartWidth_ = 0;
+  // Scrolling across: the last value that stood (its direction decides the next stop), and
+  // whether the value is being moved to a stop, or left alone for a while (a scroll or a layout
+  // under way moves it through values that are not stops).
+  int settledAcross_ = 0;
+  bool snapping_ = false;
+  bool holdSnap_ = false;
 };
 
 }  // namespace platform

@@ -128,11 +128,8 @@ void TfrmDenma::BuildControls() {
   left->setContentsMargins(2, 2, 2, 2);
   grdKaisaibiInfo = MakeGrid(pnlLeft, "grdKaisaibiInfo", 4);
   grdKaisaibiInfo->SetRowSelect(true);
-  // Short texts in narrow columns (dates, post times, horse numbers) show whole, never as "…".
-  grdKaisaibiInfo->setTextElideMode(Qt::ElideNone);
   grdRaceList = MakeGrid(pnlLeft, "grdRaceList", kRaceListCols);
   grdRaceList->SetRowSelect(true);
-  grdRaceList->setTextElideMode(Qt::ElideNone);
   const auto check = [&](const char* name, const char* caption, bool on) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), pnlLeft);
     box->setObjectName(name);
@@ -263,7 +260,6 @@ void TfrmDenma::BuildControls() {
   pagDenma = new QTabWidget(split);
   pagDenma->setObjectName("pagDenma");
   grdDenmaMain = MakeGrid(pagDenma, "grdDenmaMain", 22);
-  grdDenmaMain->setTextElideMode(Qt::ElideNone);
   // Bracket, horse number and the tick boxes stay in view while the rest scrolls.
   grdDenmaMain->store().SetFixedCols(8);
   Page(pagDenma, grdDenmaMain, "出馬表");

@@ -44,6 +44,26 @@ void Widths(Grid& g, std::initializer_list<int> widths, int first = 0) {
   for (int w : widths) g.SetColWidths(c++, w);
 }
 
+// The widest value each numeric column's format gives, so that the view never cuts one at a
+// font that sets digits wider than the pixels above allow (an odds of 171.5 read as 71.5).
+void Samples(Grid& g, std::initializer_list<std::pair<int, const char*>> samples) {
+  for (const auto& [col, text] : samples) {
+    if (g.ColSample(col) != text) g.SetColSample(col, text);
+  }
+}
+
+// Odds as OddsText writes them ("%6.1f"), up to the price shown when there are none.
+constexpr const char* kOddsSample = " 999.9";
+// 斤量 ("%.1f"), 馬体重, its change (sign and three digits), 人気 and a race time.
+constexpr const char* kFutanSample = "99.9";
+constexpr const char* kBataijuSample = "999";
+constexpr const char* kZogenSample = "+999";
+constexpr const char* kNinkiSample = "18";
+constexpr const char* kTimeSample = "9:59.9";
+// An index value ("%4.1f") and its rank.
+constexpr const char* kSisuSample = "999.9";
+constexpr const char* kRankSample = "18";
+
 std::string NumberOrEmpty(std::int64_t value) { return value == 0 ? std::string() : std::to_string(value); }
 
 // The settings a switch restores are mostly what the boxes show already: a box is written only
@@ -74,6 +94,8 @@ void TfrmDenma::SetGridLayout() {
                 {9, "性齢"}, {10, "騎手"}, {11, "斤量"}, {12, "調教師"}, {13, "体重"}, {14, "増減"},
                 {15, "人気"}, {16, "単勝"}, {17, "複勝"}, {18, "母"}, {19, "生産者"}, {20, "生産者コード"}});
     Widths(g, {0, 16, 16, 24, 24, 24, 24, 24, 112, 32, 56, 32, 56, 32, 32, 32, 32, 32, 112, 112, 64, 0});
+    Samples(g, {{2, kNinkiSample}, {11, kFutanSample}, {13, kBataijuSample}, {14, kZogenSample},
+                {15, kNinkiSample}, {16, kOddsSample}, {17, kOddsSample}});
     g.OnGetAlignment = [](int col, int row, GridAlign& a) {
       if (row == 0 || col == 1 || (col >= 3 && col <= 6)) a = GridAlign::Center;
       else if (col == 2 || col == 11 || (col >= 13 && col <= 17)) a = GridAlign::Right;
@@ -98,6 +120,8 @@ void TfrmDenma::SetGridLayout() {
   {
     Grid& g = grdSeiseki->store();
     Widths(g, {32, 20, 20, 112, 30, 56, 32, 40, 40, 40, 56, 32, 32, 32});
+    Samples(g, {{2, kNinkiSample}, {4, kNinkiSample}, {6, kFutanSample}, {7, kTimeSample}, {8, "99.9"},
+                {12, kBataijuSample}, {13, kZogenSample}});
   }
   {
     Grid& g = grdZenso->store();
@@ -110,6 +134,8 @@ void TfrmDenma::SetGridLayout() {
   {
     Grid& g = grdNavi->store();
     Widths(g, {30, 40, 54, 50, 46, 54, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // Odds up to the 3連単's no-odds price, a stake and the payout up to its cap.
+    Samples(g, {{3, "999999.9"}, {4, "9999900"}, {5, "99999999"}});
     static constexpr const char* kHeaders[] = {"選択", "賭式", "買い目", "オッズ", "購入額", "払戻額"};
     for (int c = 0; c < 6; ++c) Label(g, c, 0, kHeaders[c]);
   }
@@ -117,6 +143,8 @@ void TfrmDenma::SetGridLayout() {
     Grid& g = grdHaito1->store();
     platform::GridUpdate guard(g);
     Widths(g, {48, 72, 96, 0});
+    // A 3連単 combination and a payout of nine digits.
+    Samples(g, {{1, "18>18>18"}, {2, "999,999,999円"}});
     static constexpr std::pair<int, const char*> kLabels[] = {{0, "単 勝"},  {3, "複 勝"},  {8, "枠 連"},
                                                              {11, "枠 単"}, {14, "馬 連"}, {17, "ワイド"},
                                                              {24, "馬 単"}, {30, "３連複"}, {33, "３連単"}};
@@ -135,6 +163,7 @@ void TfrmDenma::SetGridLayout() {
       g.SetColWidths(3 * s - 2, 0);
       g.SetColWidths(3 * s - 1, 80);
       g.SetColWidths(3 * s, 48);
+      Samples(g, {{3 * s - 1, kSisuSample}, {3 * s, kRankSample}});
       std::string kubun;
       std::string name;
       if (Config != nullptr) Config->GetGaibuSisuKubun(s, kubun);
@@ -148,6 +177,7 @@ void TfrmDenma::SetGridLayout() {
     Grid& g = grdCustomSisu->store();
     g.SetColWidths(1, 80);
     g.SetColWidths(2, 48);
+    Samples(g, {{1, kSisuSample}, {2, kRankSample}});
   }
   {
     Grid& g = grdKettoFMF->store();
