@@ -1,6 +1,7 @@
 #include "platform/QtDataLinkDialog.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,8 @@ QtDataLinkDialog::QtDataLinkDialog(DataLink& link, QWidget* parent)
 
   buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName("buttons");
+  // Qt's own captions are English without a translation loaded.
+  buttons->button(QDialogButtonBox::Cancel)->setText("キャンセル");
 
   auto* form = new QFormLayout;
   form->addRow("バージョン：", versionLabel);

@@ -469,7 +469,10 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
 
 // ---- Handlers ------------------------------------------------------------------------------------
 
-void TfrmShushiKanri::btnCloseClick() { close(); }
+void TfrmShushiKanri::btnCloseClick() {
+  // The frame's sub-window closes with the window, never left empty behind.
+  FrameWindowOf(this)->close();
+}
 
 void TfrmShushiKanri::rgrKensakuHohoClick() {
   const bool shosai = radHohoShosai->isChecked();

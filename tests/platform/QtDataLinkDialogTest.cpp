@@ -80,6 +80,7 @@ TEST_F(QtDataLinkDialogTest, CancelChangesNothing) {
   const std::string before = Ini();
   QtDataLinkDialog dialog(link);
   dialog.savePathEdit->setText("elsewhere");
+  EXPECT_EQ(dialog.buttons->button(QDialogButtonBox::Cancel)->text(), QString("キャンセル"));
   dialog.buttons->button(QDialogButtonBox::Cancel)->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(Ini(), before);

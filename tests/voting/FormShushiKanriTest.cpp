@@ -386,6 +386,17 @@ TEST_F(ShushiKanriForm, RacePanelKeepsItsHeightAtEverySize) {
   EXPECT_EQ(Config->ShushiKanriRaceHeight, 168);
 }
 
+// "閉じる" closes the frame's child window with the history, leaving no empty one behind.
+TEST_F(ShushiKanriForm, CloseButtonClosesTheChildWindow) {
+  QMdiArea& area = Frame(1600, 949);
+  TfrmShushiKanri& f = OpenInFrame();
+  ASSERT_EQ(area.subWindowList().size(), 1);
+  f.btnClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(area.subWindowList().isEmpty());
+  EXPECT_EQ(frmShushiKanri, nullptr);
+}
+
 // Open, close, open again: the stored sizes are the ones shown and the ones shown next time,
 // round after round; a height the user drags to is kept the same way.
 TEST_F(ShushiKanriForm, SizesStayTheSameOverCloseAndReopen) {
