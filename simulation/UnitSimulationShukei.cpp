@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "core/jString.h"
+#include "platform/LargePages.h"
 #include "race/ClassRace.h"
 #include "race/UnitRaceQuery.h"
 #include "simulation/ClassSimulationRun.h"
@@ -197,6 +199,18 @@ void TSimShukeiTargets::Clear() {
   held_ = kShukeiAllValues;
 }
 
+void TSimShukeiTargets::Grow() {
+  // A period of years collects a hundred thousand targets and more, tens of megabytes touched for
+  // the first time during the run: in small pages each first touch is a fault, which costs more
+  // than filling the target. The larger store is asked for in large pages before anything is
+  // written to it (the moved targets included); the request is a hint that may be ignored.
+  std::vector<_SimTaishoRec> grown;
+  grown.reserve(std::max<std::size_t>(4096, targets_.capacity() * 2));
+  platform::AdviseLargePages(grown.data(), grown.capacity() * sizeof(_SimTaishoRec));
+  std::move(targets_.begin(), targets_.end(), std::back_inserter(grown));
+  targets_.swap(grown);
+}
+
 void TSimShukeiTargets::Add(const TRace& race, int umaban, int chakujun, bool zenso, std::int32_t tan,
                             std::int32_t fuku) {
   // The runners of a race come together: the race's part and its key are made at its first.
@@ -218,6 +232,7 @@ void TSimShukeiTargets::Add(const TRace& race, int umaban, int chakujun, bool ze
     racePart_ = _SimTaishoRec{};
     TakeRace(racePart_, race, known->second);
   }
+  if (targets_.size() == targets_.capacity()) Grow();
   targets_.push_back(racePart_);
   ++races_.back().Count;
   _SimTaishoRec& t = targets_.back();

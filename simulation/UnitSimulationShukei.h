@@ -128,6 +128,8 @@ class TSimShukeiTargets {
     bool Central = true;
     std::size_t First = 0, Count = 0;  // its targets
   };
+  // Room for more targets, when the store is full.
+  void Grow();
   std::vector<_SimTaishoRec> targets_;
   std::vector<RaceStamp> races_;
   _SimTaishoRec racePart_;
