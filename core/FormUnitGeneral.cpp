@@ -30,6 +30,13 @@ void ShowInFrame(QWidget* window, bool maximized) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->move(0, 0);
     maximized ? sub->showMaximized() : sub->show();
+    // A kept or designed size larger than the frame's area would put the window's far edge (and
+    // its buttons) beyond it: the window takes the room there is, as far as its layout allows.
+    const QMdiArea* area = frame->FrameMdiArea();
+    if (!maximized && area->isVisible()) {
+      const QSize room = sub->size().boundedTo(area->viewport()->size());
+      if (room != sub->size()) sub->resize(room);
+    }
   } else {
     maximized ? window->showMaximized() : window->show();
   }

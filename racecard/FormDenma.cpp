@@ -170,10 +170,16 @@ void TfrmDenma::BuildControls() {
     l->setFont(big);
     header->addWidget(l);
   }
+  // The race's title never sets the window's width: a longer one for the next race would
+  // lay the whole card out again.
+  lblRaceUP2->setMinimumWidth(1);
   header->addStretch(1);
   right->addLayout(header);
   lblRaceDown1 = new QLabel(pnlRight);
   lblRaceDown1->setObjectName("lblRaceDown1");
+  // A long condition line is cut in a narrow frame rather than widening the window
+  // past it; where there is room the texts show whole as ever.
+  lblRaceDown1->setMinimumWidth(1);
   right->addWidget(lblRaceDown1);
 
   auto* buttons = new QHBoxLayout();
@@ -197,6 +203,9 @@ void TfrmDenma::BuildControls() {
                         "ざっくり集計（芝ダート障害、距離区分ごと）"})
     cboDispShukeiHoho->addItem(QString::fromUtf8(k));
   buttons->addWidget(cboDispShukeiHoho);
+  // The widest control of the row: in a narrow frame it gives way first (its list still opens
+  // whole), so that the buttons to its right stay on screen.
+  cboDispShukeiHoho->setMinimumWidth(cboDispShukeiHoho->fontMetrics().horizontalAdvance(QString(12, QChar(0x3042))));
   btnOddsGet = button("btnOddsGet", "オッズ取得");
   btnSokuhoGet = button("btnSokuhoGet", "速報取得");
   btnChushutsuSet = button("btnChushutsuSet", "抽出設定を開く");
@@ -248,6 +257,9 @@ void TfrmDenma::BuildControls() {
     static constexpr const char* kPages[] = {"１着馬", "２着馬", "３着馬"};
     pagKaime->addTab(page, QString::fromUtf8(kPages[p]));
   }
+  // The two groups of boxes hold the window no wider than its frame: in a frame too narrow for
+  // them the pages give way (the groups' right ends are cut) and the card's buttons stay on screen.
+  pagKaime->setMinimumWidth(1);
   right->addWidget(pnlUmaChushutsu);
 
   auto* split = new QSplitter(Qt::Horizontal, pnlRight);

@@ -10,6 +10,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -66,6 +69,47 @@ QButtonGroup* RadioRow(QWidget* owner, QBoxLayout* into, const char* title, std:
   return group;
 }
 
+// A row of condition groups that keeps their natural width wherever the window is wide enough
+// and, in a narrow frame, gives way and scrolls sideways instead of pushing the window (and its
+// close button) past the frame's edge. It grows by the scroll bar's height only while the bar
+// is shown, so that nothing is covered.
+class ConditionStrip : public QScrollArea {
+ public:
+  explicit ConditionStrip(QWidget* parent) : QScrollArea(parent), content_(new QWidget(this)) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row_ = new QHBoxLayout(content_);
+    row_->setContentsMargins(0, 0, 0, 0);
+    setWidget(content_);
+  }
+  QHBoxLayout* row() const { return row_; }
+
+  QSize sizeHint() const override { return QSize(content_->sizeHint().width(), StripHeight()); }
+  QSize minimumSizeHint() const override { return QSize(0, StripHeight()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    const bool narrow = event->size().width() < content_->sizeHint().width();
+    if (narrow != narrow_) {
+      narrow_ = narrow;
+      updateGeometry();
+    }
+  }
+
+ private:
+  int StripHeight() const {
+    return content_->sizeHint().height() + (narrow_ ? horizontalScrollBar()->sizeHint().height() : 0);
+  }
+
+  QWidget* content_;
+  QHBoxLayout* row_ = nullptr;
+  bool narrow_ = false;
+};
+
 }  // namespace
 
 TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
@@ -77,11 +121,14 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
 
   auto* top = new QVBoxLayout(this);
   auto* row1 = new QHBoxLayout;
-  radFromDate = RadioRow(this, row1, "集計開始日", {"当日", "１日前", "２日前", "３日前", "１０日前"}, "radFromDate");
-  radTrackKubn = RadioRow(this, row1, "トラック", {"全て", "芝", "ダート", "障害"}, "radTrackKubn");
+  auto* strip1 = new ConditionStrip(this);
+  auto* conditions = strip1->row();
+  QWidget* owner = strip1->widget();
+  radFromDate = RadioRow(owner, conditions, "集計開始日", {"当日", "１日前", "２日前", "３日前", "１０日前"}, "radFromDate");
+  radTrackKubn = RadioRow(owner, conditions, "トラック", {"全て", "芝", "ダート", "障害"}, "radTrackKubn");
   radKyoriKubun =
-      RadioRow(this, row1, "距離区分", {"全て", "短距離", "マイル", "中距離", "中長距離", "長距離"}, "radKyoriKubun");
-  auto* babaBox = new QGroupBox(QStringLiteral("馬場状態"), this);
+      RadioRow(owner, conditions, "距離区分", {"全て", "短距離", "マイル", "中距離", "中長距離", "長距離"}, "radKyoriKubun");
+  auto* babaBox = new QGroupBox(QStringLiteral("馬場状態"), owner);
   auto* babaRow = new QHBoxLayout(babaBox);
   const char* const babaNames[4] = {"良", "稍重", "重", "不良"};
   for (int i = 0; i < 4; ++i) {
@@ -90,7 +137,8 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
     chkBabaJotai[static_cast<std::size_t>(i)]->setChecked(true);
     babaRow->addWidget(chkBabaJotai[static_cast<std::size_t>(i)]);
   }
-  row1->addWidget(babaBox);
+  conditions->addWidget(babaBox);
+  row1->addWidget(strip1);
   row1->addStretch();
   btnSimulate = new QPushButton(QStringLiteral("最新情報を取得後に更新"), this);
   btnSimulate->setObjectName(QStringLiteral("btnSimulate"));
@@ -102,7 +150,8 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
   top->addLayout(row1);
 
   auto* row2 = new QHBoxLayout;
-  auto* jraBox = new QGroupBox(QStringLiteral("中央競馬"), this);
+  auto* strip2 = new ConditionStrip(this);
+  auto* jraBox = new QGroupBox(QStringLiteral("中央競馬"), strip2->widget());
   auto* jraRow = new QHBoxLayout(jraBox);
   for (std::size_t i = 0; i < radJoJRA.size(); ++i) {
     radJoJRA[i] = new QRadioButton(QString::fromUtf8(kJRANames[i]), jraBox);
@@ -110,8 +159,8 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
     radJoJRA[i]->setAutoExclusive(false);
     jraRow->addWidget(radJoJRA[i]);
   }
-  row2->addWidget(jraBox);
-  auto* narBox = new QGroupBox(QStringLiteral("地方競馬"), this);
+  strip2->row()->addWidget(jraBox);
+  auto* narBox = new QGroupBox(QStringLiteral("地方競馬"), strip2->widget());
   auto* narRow = new QHBoxLayout(narBox);
   for (std::size_t i = 0; i < radJoNAR.size(); ++i) {
     radJoNAR[i] = new QRadioButton(QString::fromUtf8(kNARNames[i]), narBox);
@@ -119,7 +168,8 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent) {
     radJoNAR[i]->setAutoExclusive(false);
     narRow->addWidget(radJoNAR[i]);
   }
-  row2->addWidget(narBox);
+  strip2->row()->addWidget(narBox);
+  row2->addWidget(strip2);
   row2->addStretch();
   top->addLayout(row2);
 

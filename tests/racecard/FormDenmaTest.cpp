@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -359,6 +361,34 @@ TEST_F(DenmaForm, CardWidthFollowsTheSplitterAndIsKept) {
   EXPECT_NEAR(Config->DenmaWidth, 700 / ratio, 1);
 }
 
+// Opened in a frame narrower than the card's design (a 1366-wide screen), the card takes the
+// room there is: the frame shows no scroll bar and every button and box is within its area.
+TEST_F(DenmaForm, CardFitsANarrowFrame) {
+  AddStandardDays();
+  QMdiArea* area = frame_.FrameMdiArea();
+  frame_.FrameWindow()->resize(1346, 660);
+  area->setGeometry(0, 0, 1346, 660);
+  frame_.FrameWindow()->show();
+  QApplication::processEvents();
+  TfrmDenma* f = ShowFrmDenma();
+  ASSERT_NE(f, nullptr);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* room = area->viewport();
+  QWidget* sub = f->parentWidget();
+  EXPECT_LE(sub->width(), room->width());
+  EXPECT_LE(sub->height(), room->height());
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  for (QWidget* w : std::initializer_list<QWidget*>{f->btnClose, f->txtTotalKonyuKingaku, f->btnKaimeChushutsu,
+                                                    f->btnHaibun, f->btnGetPatZandaka}) {
+    const QRect at(w->mapTo(room, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(room->rect().contains(at)) << w->objectName().toStdString();
+  }
+  f->FormClose();
+  delete sub;
+  frame_.FrameWindow()->hide();
+}
+
 // A race switch repaints what shows the new race and nothing else: the tabs that stay as they
 // were, the status bar, the empty bet list and the boxes whose settings the switch restores
 // unchanged are not painted again.
@@ -369,7 +399,9 @@ TEST_F(DenmaForm, SwitchRepaintsOnlyWhatChanged) {
   Config->JVLinkInstalled = false;
   TfrmDenma& f = Open();
   f.setWindowFlags(Qt::Window);
-  f.resize(1400, 800);
+  // At its design width: squeezed narrower, the panels share the room by their contents, which
+  // change with the race.
+  f.resize(1500, 800);
   f.show();
   QApplication::processEvents();
   QApplication::processEvents();

@@ -4,6 +4,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "platform/QtGrid.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/TestMainFrame.h"
 
 namespace {
 
@@ -94,4 +98,29 @@ TEST_F(FormTrendTest, TodaysCourseIsTickedAndEveryConditionClickComputesAgain) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(config_->TrendBabaJotai1);
   EXPECT_EQ(config_->TrendTrackKubunIndex, 2);
+}
+
+// In a frame narrower and lower than the window's design (a 1366-wide screen) the window takes
+// the room there is and its close button stays within the frame's area.
+TEST_F(FormTrendTest, FitsANarrowFrame) {
+  TestMainFrame frame;
+  QMdiArea* area = frame.FrameMdiArea();
+  frame.FrameWindow()->resize(1346, 560);
+  area->setGeometry(0, 0, 1346, 560);
+  frame.FrameWindow()->show();
+  QApplication::processEvents();
+  TfrmTrend* w = ShowFrmTrend();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* room = area->viewport();
+  QWidget* sub = w->parentWidget();
+  EXPECT_LE(sub->width(), room->width());
+  EXPECT_LE(sub->height(), room->height());
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  for (QWidget* b : std::initializer_list<QWidget*>{w->btnClose, w->btnSimulate}) {
+    const QRect at(b->mapTo(room, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(room->rect().contains(at)) << b->objectName().toStdString();
+  }
+  delete sub;
 }
