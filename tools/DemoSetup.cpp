@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 // The data kinds the import windows fetch in their difference mode, breeding data first: the
 // central store gives the horses their sire lines from them while the horses come in.
-const char* const kCentralSpecs[] = {"BLDN", "DIFN", "RACE", "MING"};
-const char* const kLocalSpecs[] = {"DIFN", "RACE"};
+const char* const kCentralDataKinds[] = {"BLDN", "DIFN", "RACE", "MING"};
+const char* const kLocalDataKinds[] = {"DIFN", "RACE"};
 // Before any file of a generated set.
 constexpr const char* kFromStart = "19900101000000";
 constexpr const char* kSid = "SA103962/SD570418/FENLOW/DEMO";
@@ -51,30 +51,30 @@ const std::pair<const char*, const char*> kExtraItems[] = {
 // Reads every stored file of one data kind newer than `fromTime` through the link, as the
 // import window's read loop does (a file at a time in its own transaction), and answers the
 // newest file's time stamp; `fromTime` again when there was nothing new.
-std::string ImportKind(platform::DataLink& link, TTablesCommon& store, const std::string& spec,
+std::string ImportKind(platform::DataLink& link, TTablesCommon& store, const std::string& dataKind,
                        const std::string& fromTime) {
   if (const int r = link.Init(kSid); r != 0) throw std::runtime_error("link init " + std::to_string(r));
   int readCount = 0, downloadCount = 0;
   std::string last;
-  const int opened = link.Open(spec, fromTime, 1, readCount, downloadCount, last);
+  const int opened = link.Open(dataKind, fromTime, 1, readCount, downloadCount, last);
   if (opened == platform::kLinkNoData) {
     link.Close();
     return fromTime;
   }
-  if (opened != 0) throw std::runtime_error(spec + ": open " + std::to_string(opened));
+  if (opened != 0) throw std::runtime_error(dataKind + ": open " + std::to_string(opened));
   while (downloadCount > 0) {
     const int done = link.Status();
-    if (done < 0) throw std::runtime_error(spec + ": download " + std::to_string(done));
+    if (done < 0) throw std::runtime_error(dataKind + ": download " + std::to_string(done));
     if (done >= downloadCount) break;
   }
   // The difference data carry the races again; the race data are where they count.
-  const bool skipRaces = spec == "DIFN";
+  const bool skipRaces = dataKind == "DIFN";
   std::string record, fileName, openKind;
   const auto endKind = [&](bool commit) {
     if (openKind.empty()) return;
     const std::string kind = std::move(openKind);
     openKind.clear();
-    if (store.CloseTables(kind, commit) != 0 && commit) throw std::runtime_error(spec + ": commit of " + kind);
+    if (store.CloseTables(kind, commit) != 0 && commit) throw std::runtime_error(dataKind + ": commit of " + kind);
   };
   try {
     for (;;) {
@@ -93,14 +93,14 @@ std::string ImportKind(platform::DataLink& link, TTablesCommon& store, const std
           endKind(true);
           link.Skip();
         } else if (reflected != 0 && reflected != kTablesStoredNewer) {
-          throw std::runtime_error(spec + ": " + fileName + " " + std::to_string(reflected));
+          throw std::runtime_error(dataKind + ": " + fileName + " " + std::to_string(reflected));
         }
       } else if (r == platform::kLinkNoData) {
         endKind(true);
       } else if (r == 0) {
         break;
       } else if (r != platform::kLinkDownloading) {
-        throw std::runtime_error(spec + ": read " + std::to_string(r) + " " + fileName);
+        throw std::runtime_error(dataKind + ": read " + std::to_string(r) + " " + fileName);
       }
     }
   } catch (...) {
@@ -109,7 +109,7 @@ std::string ImportKind(platform::DataLink& link, TTablesCommon& store, const std
     throw;
   }
   link.Close();
-  if (store.SyncToDisk() != 0) throw std::runtime_error(spec + ": the imported data could not be flushed");
+  if (store.SyncToDisk() != 0) throw std::runtime_error(dataKind + ": the imported data could not be flushed");
   return last.empty() ? fromTime : last;
 }
 
@@ -120,15 +120,15 @@ void ImportLinks(const fs::path& home) {
   if (platform::DataLink::IsInstalled(ini.JVLinkRoot())) {
     platform::DataLink link(platform::DataLinkFlavour::Central, ini.JVLinkRoot());
     TJVTables store;
-    for (const char* spec : kCentralSpecs) {
-      if (std::string(spec) == "DIFN") store.SetKeitoInfo();
-      Config->SetJVFromTime(spec, ImportKind(link, store, spec, kFromStart));
+    for (const char* dataKind : kCentralDataKinds) {
+      if (std::string(dataKind) == "DIFN") store.SetKeitoInfo();
+      Config->SetJVFromTime(dataKind, ImportKind(link, store, dataKind, kFromStart));
     }
   }
   if (platform::DataLink::IsInstalled(ini.NVLinkRoot())) {
     platform::DataLink link(platform::DataLinkFlavour::Local, ini.NVLinkRoot());
     TNVTables store;
-    for (const char* spec : kLocalSpecs) Config->SetNVFromTime(spec, ImportKind(link, store, spec, kFromStart));
+    for (const char* dataKind : kLocalDataKinds) Config->SetNVFromTime(dataKind, ImportKind(link, store, dataKind, kFromStart));
   }
 }
 

@@ -48,7 +48,7 @@ using namespace linktest;
 constexpr bool kCentral = true;
 const std::vector<std::string> kAllDataKinds = {"RACE", "DIFN", "BLDN", "MING"};
 
-std::string FromTime(const std::string& dataSpec) { return linktest::FromTime(kCentral, dataSpec); }
+std::string FromTime(const std::string& dataKind) { return linktest::FromTime(kCentral, dataKind); }
 
 class JVLinkWindow : public LinkWindowTest {};
 
@@ -255,9 +255,9 @@ class SyncWatchJV : public TfrmJVLink {
   std::vector<std::size_t> pendingAtFromTime;
 
  protected:
-  void SetFromTime(const std::string& dataSpec, const std::string& fromTime) override {
+  void SetFromTime(const std::string& dataKind, const std::string& fromTime) override {
     pendingAtFromTime.push_back(Tables().DayText().PendingSync());
-    TfrmJVLink::SetFromTime(dataSpec, fromTime);
+    TfrmJVLink::SetFromTime(dataKind, fromTime);
   }
 };
 
@@ -293,11 +293,11 @@ std::map<fs::path, std::string> DayFiles() {
 }
 
 // The from-time of a data kind as the settings file on disk holds it.
-std::string FromTimeOnDisk(const std::string& dataSpec) {
+std::string FromTimeOnDisk(const std::string& dataKind) {
   TConfig onDisk(fs::path(Config->ProgramDir), Config->UserFolder());
   EXPECT_TRUE(onDisk.LoadSettings());
   std::string fromTime;
-  onDisk.GetJVFromTime(dataSpec, fromTime);
+  onDisk.GetJVFromTime(dataKind, fromTime);
   return fromTime;
 }
 
