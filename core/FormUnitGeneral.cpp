@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
@@ -51,6 +55,30 @@ void RaiseInFrame(QWidget* window) {
 QWidget* FrameWindowOf(QWidget* window) {
   QWidget* parent = window->parentWidget();
   return qobject_cast<QMdiSubWindow*>(parent) != nullptr ? parent : window;
+}
+
+QSize WithinFrameArea(const QWidget* window, QSize wanted) {
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
+  const QMargins frame = sub->contentsMargins();
+  const QSize room = sub->mdiArea()->viewport()->size() -
+                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
+}
+
+void CompactRows(QWidget* root) {
+  for (QLayout* layout : root->findChildren<QLayout*>()) {
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+      grid->setVerticalSpacing(2);
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+      box->setSpacing(3);
+    }
+    if (layout->parent() == layout->parentWidget()) {
+      const QMargins m = layout->contentsMargins();
+      layout->setContentsMargins(std::min(m.left(), 6), std::min(m.top(), 4), std::min(m.right(), 6), std::min(m.bottom(), 4));
+    }
+  }
 }
 
 void NoteChildWindowClosing(QWidget* window, const std::string& caption) {

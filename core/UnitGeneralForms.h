@@ -1,6 +1,8 @@
 #pragma once
 // The window helper of UnitGeneral; it needs Qt, so plain code does not include it.
 
+#include <QSize>
+
 #include <string>
 
 class QWidget;
@@ -18,6 +20,15 @@ void RaiseInFrame(QWidget* window);
 // The window the user sizes, maximises and closes: the tool window's child window in the
 // frame's area, or the tool window itself when it stands alone.
 QWidget* FrameWindowOf(QWidget* window);
+// The size a tool window in the frame is made to hold: `wanted`, no larger than the frame's
+// window area leaves (the child window's frame taken off) while the frame is on the screen, and
+// never below what the window's layout needs.
+QSize WithinFrameArea(const QWidget* window, QSize wanted);
+// Rows of boxes set as closely as on a form of fixed-height boxes: two pixels between grid
+// rows, three between stacked ones, and a widget's own layout no wider than a group's thin
+// margins (those already thinner stay), so that a window keeps its design proportions on a
+// screen of 768 lines.
+void CompactRows(QWidget* root);
 // The close of a tool window: logs "終了" tagged with its caption and keeps in the settings
 // whether its frame window was maximised.
 void NoteChildWindowClosing(QWidget* window, const std::string& caption);

@@ -49,16 +49,6 @@ void ShowPath(QLineEdit* box, const QString& path) {
   box->setToolTip(path);
 }
 
-// The size the frame's child window is made to hold: `wanted`, no larger than the frame's
-// window area leaves (the child window's frame taken off) while the frame is on the screen.
-QSize WithinFrameArea(const QWidget* window, QSize wanted) {
-  const auto* sub = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
-  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
-  const QMargins frame = sub->contentsMargins();
-  const QSize room = sub->mdiArea()->viewport()->size() -
-                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-  return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
-}
 
 QGroupBox* TargetHints(QWidget* parent, const char* title, const char* name, const char* digits, QLineEdit*& path,
                        const std::string& file) {

@@ -340,13 +340,7 @@ TfrmMakeSisu::TfrmMakeSisu(QWidget* parent) : QWidget(parent) {
 
 QSize TfrmMakeSisu::sizeHint() const {
   // The stored or design size, or what the layout needs beyond it, within the frame's area.
-  QSize wanted = size_.expandedTo(QWidget::sizeHint());
-  const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
-  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
-  const QMargins frame = sub->contentsMargins();
-  const QSize room = sub->mdiArea()->viewport()->size() -
-                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-  return wanted.boundedTo(room.expandedTo(minimumSizeHint()));
+  return WithinFrameArea(this, size_.expandedTo(QWidget::sizeHint()));
 }
 
 int TfrmMakeSisu::GridWidth() const {

@@ -46,37 +46,6 @@ constexpr const char* kCaption = "カスタム指数出力";
 constexpr int kDesignWidth = 1072;
 constexpr int kDesignHeight = 680;
 
-// The rows sit as closely as on a form of fixed-height boxes (two or three pixels between
-// rows, thin margins inside the groups), so that the window keeps the proportions of its design
-// size and fits a screen of 768 lines.
-void CompactRows(QWidget* root) {
-  for (QLayout* layout : root->findChildren<QLayout*>()) {
-    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-      grid->setVerticalSpacing(2);
-    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
-               box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
-      box->setSpacing(3);
-    }
-    // A widget's own layout: margins no wider than a group's thin ones (those already thinner,
-    // such as the boxes of a row, stay).
-    if (layout->parent() == layout->parentWidget()) {
-      const QMargins m = layout->contentsMargins();
-      layout->setContentsMargins(std::min(m.left(), 6), std::min(m.top(), 4), std::min(m.right(), 6), std::min(m.bottom(), 4));
-    }
-  }
-}
-
-// The size the frame's child window is made to hold: `wanted`, no larger than the frame's
-// window area leaves (the child window's frame taken off) while the frame is on the screen.
-QSize WithinFrameArea(const QWidget* window, QSize wanted) {
-  const auto* sub = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
-  if (sub == nullptr || sub->mdiArea() == nullptr || !sub->mdiArea()->isVisible()) return wanted;
-  const QMargins frame = sub->contentsMargins();
-  const QSize room = sub->mdiArea()->viewport()->size() -
-                     QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-  return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
