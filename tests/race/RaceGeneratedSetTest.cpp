@@ -15,18 +15,8 @@ class RaceGenerated : public race_test::RaceDbFixture {};
 
 TEST_F(RaceGenerated, MainRaceAsManifest) {
   TempDir data{"fenlow-race-gen"};
-  gen::GeneratorOptions o;
-  o.root = data.path();
-  o.seed = 7;
-  o.days = 6;
-  o.centralCourses = 1;
-  o.local = false;
-  o.oddsDays = 0;
-  o.variations = false;
-  o.indexDataDir = tmp_.path() / "Data";
-  const gen::Manifest m = gen::Generator(o).Run();
-  const std::vector<std::string> failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data.path()));
-  ASSERT_TRUE(failures.empty()) << failures.front();
+  const gen::Manifest m = race_test::GenerateAndImportCentral(data.path(), tmp_.path() / "Data", 7, 6);
+  ASSERT_FALSE(HasFailure());
   const auto cell = [&](const char* name) { return m.Cell("central", name); };
   ASSERT_FALSE(cell("race.key").empty());
   platform::Date date;

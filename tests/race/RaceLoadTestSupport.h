@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -85,6 +86,26 @@ inline std::vector<std::string> ImportCentralRoot(const fs::path& root) {
   store.SetKeitoInfo();
   for (std::string& f : ImportStored(store, root, {}, "BLDN")) failures.push_back(std::move(f));
   return failures;
+}
+
+// A small central set of one meeting a day without odds or variations, generated into `links`
+// with its index day files in `indexData`, and imported whole. Answers the set's manifest; a
+// failed import fails the calling test.
+inline gen::Manifest GenerateAndImportCentral(const fs::path& links, const fs::path& indexData, std::uint64_t seed,
+                                              int days) {
+  gen::GeneratorOptions o;
+  o.root = links;
+  o.seed = seed;
+  o.days = days;
+  o.centralCourses = 1;
+  o.local = false;
+  o.oddsDays = 0;
+  o.variations = false;
+  o.indexDataDir = indexData;
+  gen::Manifest m = gen::Generator(o).Run();
+  const std::vector<std::string> failures = ImportCentralRoot(gen::Generator::CentralRoot(links));
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  return m;
 }
 
 class RaceDbFixture : public ::testing::Test {

@@ -181,18 +181,8 @@ class ShippedCatalogueSlots : public race_test::RaceDbFixture {
 
 TEST_F(ShippedCatalogueSlots, GeneratedRaceFillsEverySlot) {
   TempDir data{"fenlow-item-gen"};
-  gen::GeneratorOptions o;
-  o.root = data.path();
-  o.seed = 11;
-  o.days = 2;
-  o.centralCourses = 1;
-  o.local = false;
-  o.oddsDays = 0;
-  o.variations = false;
-  o.indexDataDir = tmp_.path() / "Data";
-  const gen::Manifest m = gen::Generator(o).Run();
-  const std::vector<std::string> failures = race_test::ImportCentralRoot(gen::Generator::CentralRoot(data.path()));
-  ASSERT_TRUE(failures.empty()) << failures.front();
+  const gen::Manifest m = race_test::GenerateAndImportCentral(data.path(), tmp_.path() / "Data", 11, 2);
+  ASSERT_FALSE(HasFailure());
 
   InstallCatalogue(tmp_.path());
   TSisu sisu(tmp_.path());
