@@ -3,7 +3,10 @@
 //
 // A day file is indexed once (where each line starts, and its race key) and the index kept while
 // the file stays as it is, so the races of one day each read only their own line: a 3 MB file of
-// 36 ３連単 lines is scanned once for its line ends, not once per race.
+// 36 ３連単 lines is scanned once for its line ends, not once per race. A small day file that has
+// settled (not written for a while) is also kept whole, so that a run over years of races asks
+// the file system one question per race and odds kind (has the file changed?) instead of opening
+// and reading it again.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,14 +118,51 @@ struct DayFileIndex {
   std::int64_t modified = 0;  // nanoseconds
   std::uint64_t used = 0;
   std::vector<Line> lines;
+  // The whole file as it was indexed, when it is small and was settled then; empty otherwise.
+  // Any later write or change of its times gives the file another status-change time (which
+  // nobody can set back), so a copy never outlives the bytes it copies.
+  std::string bytes;
+  bool whole = false;
+  std::int64_t changed = 0;  // status-change time of the copied file, nanoseconds
 
   static std::int64_t ModifiedOf(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
+  static std::int64_t ChangedOf(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  }
   bool Describes(const struct stat& st) const {
     return device == st.st_dev && inode == st.st_ino && size == st.st_size && modified == ModifiedOf(st);
   }
+  bool KeptWholeAs(const struct stat& st) const { return whole && Describes(st) && changed == ChangedOf(st); }
 };
+
+// A day file up to this size is kept whole once settled: the odds kinds up to ３連複 (a
+// central day's ３連複 file is about 450 KB), not the ３連単 ones.
+constexpr off_t kKeepWhole = 1 << 20;
+
+// A file last changed this long before it was read is settled: a later change gives it another
+// status-change time, however coarse the file system's clock.
+constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Reads `size` bytes of the open file from its start; false when it is shorter or cannot be read.
+bool ReadWhole(int fd, off_t size, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 // The race key of a line from its first characters (fewer than 27 when the line is shorter).
 std::pair<std::int64_t, std::int64_t> RaceKeyOf(std::string_view head) {
@@ -197,6 +237,30 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
   static thread_local std::uint64_t uses = 0;
   found = false;
   line.clear();
+  const auto indexOf = [&]() -> DayFileIndex* {
+    for (DayFileIndex& candidate : indexes) {
+      if (candidate.size >= 0 && candidate.path == path.native()) return &candidate;
+    }
+    return nullptr;
+  };
+  const auto lineOf = [&](const DayFileIndex& index) -> const DayFileIndex::Line* {
+    for (const DayFileIndex::Line& l : index.lines) {
+      if (l.course == course && l.raceNo == raceNo) return &l;
+    }
+    return nullptr;
+  };
+  // A file kept whole and still as it was answers from memory.
+  if (DayFileIndex* kept = indexOf(); kept != nullptr && kept->whole) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && kept->KeptWholeAs(now)) {
+      kept->used = ++uses;
+      const DayFileIndex::Line* hit = lineOf(*kept);
+      if (hit == nullptr) return true;
+      line.assign(kept->bytes, static_cast<std::size_t>(hit->offset), hit->length);
+      found = true;
+      return true;
+    }
+  }
   // Only a regular file is a day file: a FIFO or a folder in its place is refused at once.
   const int fd = platform::OpenDataFile(path);
   if (fd < 0) {
@@ -217,31 +281,32 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     message = std::string("ファイルを読めません ") + std::strerror(errno);
     return false;
   }
-  DayFileIndex* index = nullptr;
-  for (DayFileIndex& candidate : indexes) {
-    if (candidate.size >= 0 && candidate.path == path.native()) index = &candidate;
-  }
+  DayFileIndex* index = indexOf();
   if (index == nullptr || !index->Describes(st)) {
     if (index == nullptr) {
       index = &*std::min_element(indexes.begin(), indexes.end(),
                                  [](const DayFileIndex& a, const DayFileIndex& b) { return a.used < b.used; });
     }
     index->size = -1;  // unusable until indexed whole
+    index->whole = false;
+    index->bytes.clear();
     if (!IndexDayFile(fd, *index, message)) return false;
     index->path = path.native();
     index->device = st.st_dev;
     index->inode = st.st_ino;
     index->size = st.st_size;
     index->modified = DayFileIndex::ModifiedOf(st);
-  }
-  index->used = ++uses;
-  const DayFileIndex::Line* hit = nullptr;
-  for (const DayFileIndex::Line& l : index->lines) {
-    if (l.course == course && l.raceNo == raceNo) {
-      hit = &l;
-      break;
+    // Kept whole only when the copy is the indexed file: unchanged since the first look.
+    index->changed = DayFileIndex::ChangedOf(st);
+    if (st.st_size <= kKeepWhole && NowNs() - index->changed >= kSettledNs) {
+      struct stat after {};
+      index->whole = ReadWhole(fd, st.st_size, index->bytes) && ::fstat(fd, &after) == 0;
+      index->whole = index->whole && index->KeptWholeAs(after);
+      if (!index->whole) std::string().swap(index->bytes);
     }
   }
+  index->used = ++uses;
+  const DayFileIndex::Line* hit = lineOf(*index);
   if (hit == nullptr) return true;
   // The line with its line end (none after the last line): the key and the end are checked
   // again, so that an index of a file changed within one tick of the clock is never trusted.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/race/RaceTestSupport.h"
@@ -34,6 +36,28 @@ class RaceOdds : public RaceFixture {
   }
   gen::Race race11_;
   gen::RaceOdds odds11_;
+
+  // Races 05-10 and 05-11 of 16 runners, and the path of their O1 day file, its folder made.
+  struct TwoRaces {
+    gen::Race r10, r11;
+    gen::RaceOdds odds10, odds11;
+    std::filesystem::path file;
+  };
+  TwoRaces MakeTwoRaces() {
+    TwoRaces t{MakeGenRace("05", 10, 16), MakeGenRace("05", 11, 16), {}, {}, tmp_.path() / "db" / "JRA" / "O1" / "2024" / "0601.DAT"};
+    t.odds10 = gen::ComputeOdds(t.r10);
+    t.odds11 = gen::ComputeOdds(t.r11);
+    std::filesystem::create_directories(t.file.parent_path());
+    return t;
+  }
+  // Rewrites the file in place and sets its times back to what they were.
+  static void RewriteKeepingTimes(const std::filesystem::path& file, const std::string& text) {
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
 };
 
 // What the day file gives for a slot: its odds, the nines of the field for all zeros.
@@ -146,19 +170,8 @@ TEST_F(RaceOdds, AnyLineEndAndNoFifo) {
 // A day file rewritten in place, the race's line moved, with its size and times as before:
 // the next load still reads the race's new line, and a removed line is no longer found.
 TEST_F(RaceOdds, RewrittenDayFileIsReadAgain) {
-  const gen::Race r10 = MakeGenRace("05", 10, 16);
-  const gen::Race r11 = MakeGenRace("05", 11, 16);
-  gen::RaceOdds odds10 = gen::ComputeOdds(r10);
-  gen::RaceOdds odds11 = gen::ComputeOdds(r11);
-  const std::filesystem::path file = tmp_.path() / "db" / "JRA" / "O1" / "2024" / "0601.DAT";
-  std::filesystem::create_directories(file.parent_path());
-  const auto rewrite = [&](const std::string& text) {
-    struct stat before {};
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  };
+  auto [r10, r11, odds10, odds11, file] = MakeTwoRaces();
+  const auto rewrite = [&](const std::string& text) { RewriteKeepingTimes(file, text); };
   ASSERT_TRUE(platform::WriteFileAtomically(file, Record("O1", r10, odds10) + "\r\n" + Record("O1", r11, odds11) + "\r\n"));
   SetKey("05", 11);
   ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
@@ -172,6 +185,36 @@ TEST_F(RaceOdds, RewrittenDayFileIsReadAgain) {
   ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
   EXPECT_FALSE(race_->IsOddsLoaded());
   EXPECT_EQ(race_->OddsTansho(1).Odds, 0);
+}
+
+// A day file written more than two seconds ago is kept whole after its first read. A rewrite in
+// place with its size and times set back, a replacement by rename and a removal are each seen
+// by the next load.
+TEST_F(RaceOdds, SettledDayFileKeptWholeFollowsEveryChange) {
+  auto [r10, r11, odds10, odds11, file] = MakeTwoRaces();
+  const auto day = [&] { return Record("O1", r10, odds10) + "\r\n" + Record("O1", r11, odds11) + "\r\n"; };
+  const auto readsRace11 = [&](const char* step) {
+    SetKey("05", 11);
+    ASSERT_EQ(race_->ReadOddsO1(0, 1), 0) << step;
+    EXPECT_EQ(race_->OddsTansho(1).Odds, odds11.win[0].odds) << step;
+  };
+  ASSERT_TRUE(platform::WriteFileAtomically(file, day()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  readsRace11("first read");
+  readsRace11("from the kept copy");
+
+  odds11.win[0].odds += 7;
+  RewriteKeepingTimes(file, day());
+  readsRace11("rewritten in place, times set back");
+
+  odds11.win[0].odds += 7;
+  ASSERT_TRUE(platform::WriteFileAtomically(file, day()));
+  readsRace11("replaced");
+
+  std::filesystem::remove(file);
+  SetKey("05", 11);
+  ASSERT_EQ(race_->ReadOddsO1(0, 1), 0);
+  EXPECT_FALSE(race_->IsOddsLoaded());
 }
 
 TEST_F(RaceOdds, PlaceAndWideFollowTheirSetting) {
