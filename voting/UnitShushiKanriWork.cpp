@@ -18,6 +18,7 @@
 #include "core/UnitGeneral.h"
 #include "core/UnitGeneralCodes.h"
 #include "platform/AtomicFile.h"
+#include "platform/LargePages.h"
 #include "platform/DialogService.h"
 
 namespace fs = std::filesystem;
@@ -465,7 +466,9 @@ int TShushiKanriWork::MakeDetailByDate() {
   try {
     details_.clear();
     SortWork();
+    // A year's search makes tens of megabytes of records, each page touched for the first time.
     details_.reserve(work_.size());
+    platform::AdviseLargePages(details_.data(), details_.capacity() * sizeof(_DetailBetInfo));
     for (std::string_view line : work_) AddDetail(line);
     return 0;
   } catch (const std::exception& e) {
