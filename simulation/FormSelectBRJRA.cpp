@@ -11,10 +11,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
 #include "core/UnitGeneral.h"
+#include "core/UnitGeneralForms.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
 #include "simulation/ClassSimulationFilter.h"
@@ -25,6 +28,8 @@ TfrmSelectBRJRA* frmSelectBRJRA = nullptr;
 namespace {
 
 constexpr const char* kCaption = "生産者の選択";
+// The dialog's height: as much room for the list as a screen of 768 lines leaves under a title bar.
+constexpr int kHeight = 690;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -147,6 +152,10 @@ TfrmSelectBRJRA::TfrmSelectBRJRA(QWidget* owner) : QDialog(owner) {
   static const std::array<int, kColCount> widths = {48, 72, 120, 0, 88, 72, 48, 48, 48, 48, 48, 48,
                                                     48, 48, 104, 72, 48, 48, 48, 48, 48, 48, 48, 48};
   for (int c = 0; c < kColCount; ++c) g.SetColWidths(c, widths[static_cast<std::size_t>(c)]);
+  // Most headers are two lines ("生産者\r\nコード", "本年\r\n１走賞金"): the header row holds two
+  // lines of the grid's font and two pixels above and below them; the data rows keep theirs.
+  const int twoLines = 2 * grdMain->fontMetrics().lineSpacing() + 4;
+  g.SetRowHeights(0, static_cast<int>(std::ceil(twoLines / grdMain->FontRatio())));
   g.OnGetAlignment = [](int col, int row, platform::GridAlign& align) {
     if (row == 0 || col == kColCheck) {
       align = platform::GridAlign::Center;
@@ -167,7 +176,10 @@ TfrmSelectBRJRA::TfrmSelectBRJRA(QWidget* owner) : QDialog(owner) {
   memo->appendPlainText(QStringLiteral("累計賞金１０億円未満は表示してません。"));
   if (ErrorLog != nullptr) ErrorLog->SetShowDialog(1);
   Log("起動");
-  resize(1100, 640);
+  // The threshold rows sit closely, so that the list below them shows its rows on a screen of
+  // 768 lines.
+  CompactRows(this);
+  resize(1100, kHeight);
 }
 
 TfrmSelectBRJRA::~TfrmSelectBRJRA() {

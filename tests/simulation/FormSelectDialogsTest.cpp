@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,6 +93,25 @@ TEST_F(SelectDialogs, BreederRefusals) {
   d.btnSetBRClick();
   EXPECT_EQ(Label("lblUma1SelectBRPatternIndex")->text(), "0");
   EXPECT_EQ(Label("lblUma1SelectBRRecord")->text(), "");
+}
+
+// On a screen of 1366 x 768 the dialog stands whole under a title bar, its two-line headers
+// show both lines and the list below the thresholds keeps room for eight breeders or more.
+TEST_F(SelectDialogs, BreederDialogFitsA768LineScreen) {
+  for (int i = 0; i < 30; ++i) AddBreeder("000001" + std::to_string(10 + i), 20'000'000);
+  window_ = new TfrmBakenSimulation;
+  TfrmSelectBRJRA& d = *window_->SelectBRDialog();
+  d.show();
+  QCoreApplication::processEvents();
+  constexpr int kTitleBar = 40;
+  EXPECT_LE(d.minimumSizeHint().width(), 1366);
+  EXPECT_LE(d.height() + kTitleBar, 768);
+  EXPECT_LE(d.minimumSizeHint().height() + kTitleBar, 768);
+  const platform::QtGrid& grid = *d.grdMain;
+  ASSERT_EQ(grid.store().Cells(1, 0), "生産者\r\nコード");
+  EXPECT_GE(grid.rowHeight(0), 2 * grid.fontMetrics().lineSpacing());
+  EXPECT_GE(grid.viewport()->height() - grid.FrozenHeight(), 8 * grid.rowHeight(1));
+  d.hide();
 }
 
 TEST_F(SelectDialogs, SireFromListFileToBox) {
