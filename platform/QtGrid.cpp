@@ -409,6 +409,19 @@ void QtGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   initStyleOption(&opt, index);
   const QWidget* widget = opt.widget;
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  // A check box alone in its cell stands where the cell's alignment puts it; the style's own
+  // drawing would always put it at the left edge.
+  if ((opt.features & QStyleOptionViewItem::HasCheckIndicator) != 0 && opt.text.isEmpty() &&
+      (opt.displayAlignment & (Qt::AlignHCenter | Qt::AlignRight)) != 0) {
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QStyleOptionViewItem box = opt;
+    const QSize size = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget).size();
+    box.rect = QStyle::alignedRect(opt.direction, (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                   size, opt.rect);
+    box.state = (opt.state & ~QStyle::State_HasFocus) | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    return;
+  }
   if ((opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                        QStyleOptionViewItem::WrapText)) != 0 ||
       (opt.state & QStyle::State_Editing) != 0 || opt.text.contains(QChar::LineFeed) ||

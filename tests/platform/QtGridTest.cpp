@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -200,6 +202,38 @@ TEST_F(QtGridTest, CheckBoxDelegateTogglesTheStore) {
   EXPECT_EQ(grid_.model()->index(2, 1).data(kGridCheckRole).toInt(), 0);
   EXPECT_EQ(grid_.model()->index(3, 1).data(kGridCheckRole).toInt(), 1);
   EXPECT_EQ(grid_.model()->index(2, 2).data(kGridCheckRole).toInt(), -1);
+}
+
+// A check box alone in its cell is drawn where the cell's alignment puts it: at the left edge
+// of a left-aligned cell, in the middle of a centred one.
+TEST_F(QtGridTest, CheckBoxStandsWhereItsCellIsAligned) {
+  Grid& g = grid_.store();
+  g.SetColWidths(1, 120);
+  for (int r = 1; r <= 2; ++r) {
+    g.SetCells(1, r, "");
+    g.AddCheckBox(1, r, r == 2);
+  }
+  g.OnGetAlignment = [](int col, int row, GridAlign& a) { a = col == 1 && row >= 1 ? GridAlign::Center : GridAlign::Left; };
+  const auto inkOf = [&](int row) {
+    grid_.viewport()->repaint();
+    const QImage image = grid_.viewport()->grab().toImage();
+    const QRect cell = grid_.visualRect(grid_.model()->index(row, 1)).adjusted(1, 1, -1, -1);
+    const QRgb background = image.pixel(cell.topLeft());
+    int left = cell.right(), right = cell.left();
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        if (image.pixel(x, y) != background) left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    return std::pair{(left + right) / 2 - cell.center().x(), left - cell.left()};
+  };
+  for (int row : {1, 2}) {
+    const auto [offCentre, fromLeft] = inkOf(row);
+    EXPECT_LE(std::abs(offCentre), 3) << row;
+    EXPECT_GT(fromLeft, 20) << row;
+  }
+  g.OnGetAlignment = nullptr;
+  EXPECT_LT(inkOf(1).second, 10);
 }
 
 TEST_F(QtGridTest, WholeNumberEditorRefusesNonDigits) {
