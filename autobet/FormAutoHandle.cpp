@@ -1374,13 +1374,7 @@ void TfrmAutoHandle::btnAutoHandleOptionClick() {
   dialog->exec();
 }
 
-void TfrmAutoHandle::btnCloseClick() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
-}
+void TfrmAutoHandle::btnCloseClick() { FrameWindowOf(this)->close(); }
 
 void TfrmAutoHandle::btnHideJokenAreaClick() {
   // The editor's scrolling frame goes with it, so that the list takes the whole height.
@@ -1598,8 +1592,9 @@ void TfrmAutoHandle::FormCloseSteps() {
   if (Config != nullptr) {
     const QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized() && !frame->isMinimized()) {
-      Config->FormAutoHandleHeight = height();
-      Config->FormAutoHandleWidth = width();
+      const QSize shown = ShownSizeOf(this);
+      Config->FormAutoHandleHeight = shown.height();
+      Config->FormAutoHandleWidth = shown.width();
     }
     // The lower panel's height as shown, kept within 83 to 360. A window never shown, or too
     // low to give the panel its stored height, keeps the stored one rather than shrink it.
@@ -1697,15 +1692,10 @@ void TfrmAutoHandle::closeEvent(QCloseEvent* event) {
 TfrmAutoHandle* ShowFrmAutoHandle(bool unattended) {
   if (frmAutoHandle == nullptr) {
     auto* window = new TfrmAutoHandle(nullptr, unattended);
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiSubWindow* sub = frame->FrameMdiArea()->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      if (Config != nullptr && (Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0)) sub->showMaximized();
-    }
+    ShowInFrame(window, Config != nullptr && (Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0));
   }
   frmAutoHandle->show();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(frmAutoHandle->parentWidget())) {
+  if (QMdiSubWindow* sub = SubWindowOf(frmAutoHandle)) {
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   }
   return frmAutoHandle;

@@ -5,16 +5,28 @@
 
 #include <string>
 
+class QMdiSubWindow;
 class QWidget;
 
 // True when a window of the application (a top-level window or a child window of the main
 // frame, shown or hidden) has exactly this object name.
 bool IsFormOpen(const std::string& formName);
 
-// Puts a new tool window into the main frame's window area at its top-left corner, freed when
-// its frame window closes, and shows it maximised or in its own size; without a frame the
-// window is shown on its own.
+// Puts a new tool window into a child window of the main frame's window area, at its top-left
+// corner, freed when the child window closes, and shows it maximised or in its own size (no
+// larger than the area); without a frame the window is shown on its own. In the child window the
+// tool window is never laid out below what its layout needs: where the child window is smaller,
+// the tool window scrolls in it.
 void ShowInFrame(QWidget* window, bool maximized);
+// The frame's child window that holds a tool window, or nullptr for a window standing alone.
+// Every look for a tool window's child window goes through here: the window is not its child
+// window's direct child.
+QMdiSubWindow* SubWindowOf(const QWidget* window);
+// The tool window a child window of the frame holds (nullptr for an empty one).
+QWidget* FormOf(const QMdiSubWindow* sub);
+// The size a tool window is shown at: its place in its child window, less than its own size
+// where it scrolls; for a window standing alone, its own size. What a window keeps at its close.
+QSize ShownSizeOf(const QWidget* window);
 // Shows a tool window that may sit in the frame and brings it to the front.
 void RaiseInFrame(QWidget* window);
 // The window the user sizes, maximises and closes: the tool window's child window in the

@@ -26,6 +26,7 @@
 #include "core/FormAlarmDialog.h"
 #include "core/FormOptionSetting.h"
 #include "core/FormProgress.h"
+#include "core/UnitGeneralForms.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/PracticeBetting.h"
@@ -359,7 +360,7 @@ void TfrmMain::actOptionSettingShowExecute() {
 void TfrmMain::actBroadcastConfigChangeExecute() {
   ApplyMenuState();
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
-    QWidget* form = sub->widget();
+    QWidget* form = FormOf(sub);
     if (form != nullptr && form->objectName() == QStringLiteral("frmAutoHandle")) {
       QMetaObject::invokeMethod(form, "RefreshJokenList", Qt::DirectConnection);
     } else if (sub->objectName() == QStringLiteral("frmAutoHandle")) {

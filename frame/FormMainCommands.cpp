@@ -73,13 +73,10 @@ void TfrmMain::actBakenSimulationShowExecute() {
   auto* window = findChild<TfrmBakenSimulation*>(QStringLiteral("frmBakenSimulation"));
   if (window == nullptr) {
     window = new TfrmBakenSimulation;
-    QMdiSubWindow* sub = FrameMdiArea()->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(0, 0);
-    if (Config != nullptr && Config->ChildFormMaximize) sub->showMaximized();
+    ShowInFrame(window, Config != nullptr && Config->ChildFormMaximize);
   }
   window->show();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) FrameMdiArea()->setActiveSubWindow(sub);
+  if (QMdiSubWindow* sub = SubWindowOf(window)) FrameMdiArea()->setActiveSubWindow(sub);
 }
 
 void TfrmMain::actAutoHandleShowExecute() { OpenAutoHandle(false); }

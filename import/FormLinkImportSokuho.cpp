@@ -16,6 +16,7 @@
 
 #include "core/ClassErrorLog.h"
 #include "core/ProcessFormats.h"
+#include "core/UnitGeneralForms.h"
 #include "import/ClassTablesCommon.h"
 #include "import/FormLinkImport.h"
 #include "platform/RunPace.h"
@@ -43,8 +44,8 @@ QWidget* FindAutoHandleForm() {
   const auto widgets = QApplication::allWidgets();
   for (QWidget* w : widgets) {
     if (w->objectName() != name) continue;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->widget() != nullptr ? sub->widget() : sub;
-    if (w->isWindow() || qobject_cast<const QMdiSubWindow*>(w->parentWidget())) return w;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return FormOf(sub) != nullptr ? FormOf(sub) : sub;
+    if (w->isWindow() || SubWindowOf(w) != nullptr) return w;
   }
   return nullptr;
 }

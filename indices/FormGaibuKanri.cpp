@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -269,11 +268,7 @@ void TfrmGaibuKanri::btnCancelClick() { kanri_.Download.CancelRequested = true; 
 
 void TfrmGaibuKanri::btnCloseClick() {
   // In the frame the child window closes, which asks this window first.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-    sub->close();
-  } else {
-    close();
-  }
+  FrameWindowOf(this)->close();
 }
 
 void TfrmGaibuKanri::SetControlsEnabled(bool enabled) {

@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,5 +70,5 @@ QHBoxLayout* IndicesBottomRow(QWidget* window, QPushButton*& save, QPushButton*&
 
 void CloseIndicesButton(QWidget* window, const char* caption) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "「閉じる」ボタン");
-  (window->parentWidget() != nullptr ? window->parentWidget() : window)->close();
+  FrameWindowOf(window)->close();
 }

@@ -773,8 +773,9 @@ void TfrmMakeSisu::btnCloseClick() {
 void TfrmMakeSisu::closeEvent(QCloseEvent* event) {
   QWidget* frame = FrameWindowOf(this);
   if (Config != nullptr && !frame->isMaximized() && !frame->isMinimized()) {
-    Config->FormBakenSimulationHeight = height();
-    Config->FormBakenSimulationWidth = width();
+    const QSize shown = ShownSizeOf(this);
+    Config->FormBakenSimulationHeight = shown.height();
+    Config->FormBakenSimulationWidth = shown.width();
   }
   CloseIndicesWindow(this, kCaption, [this] { SaveJoken(); });
   event->accept();

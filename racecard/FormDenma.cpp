@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -41,6 +43,7 @@
 #include "core/FormSetColorOne.h"
 #include "core/FrameChushutsuJoken.h"
 #include "core/ProcessFormats.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformIni.h"
@@ -103,6 +106,53 @@ const UmaBoxLook& UmaBoxLookOf(int item, bool damSire) {
   return item == 6 && damSire ? kDamSireFukuKaiRitsu : kLooks[item];
 }
 
+// The date list's height for whole rows, given `room`, the height it shares with the race list
+// under it: a quarter of the room, as near to it as whole rows come, and never so much that the
+// race list gets less than `raceLeast`. Counted from what the list is made of (its frame, its
+// header row, the scroll bars it shows at that height), not from its last layout, which at the
+// first showing has not run yet.
+int DateListHeight(const platform::QtGrid& dates, int room, int raceLeast) {
+  const int row = dates.ViewHeight(dates.store().DefaultRowHeight());
+  if (row <= 0) return dates.height();
+  const int chrome = 2 * dates.frameWidth() + dates.FrozenHeight();
+  const int across = dates.horizontalHeader()->length();
+  const int held = dates.store().RowCount() - dates.store().FixedRows();
+  const auto rowsWith = [&](int chrome) {
+    const int quarter = static_cast<int>(std::lround((room / 4.0 - chrome) / row));
+    return std::max(1, std::min(quarter, (room - raceLeast - chrome) / row));
+  };
+  // The scroll bar across shows where the columns are wider than the list, less the bar down
+  // where the rows do not all fit.
+  const int barAcross = dates.horizontalScrollBar()->sizeHint().height();
+  const int inside = dates.width() - 2 * dates.frameWidth();
+  bool acrossShown = across > inside;
+  int rows = rowsWith(chrome + (acrossShown ? barAcross : 0));
+  if (!acrossShown && held > rows && across > inside - dates.verticalScrollBar()->sizeHint().width()) {
+    acrossShown = true;
+    rows = rowsWith(chrome + barAcross);
+  }
+  return chrome + (acrossShown ? barAcross : 0) + rows * row;
+}
+
+// The left column: the date list held at whole rows (DateListHeight), so that no date shows cut
+// in half while the race list, scrolled anyway, has the room; the race list under it takes the
+// rest. Worked out in the layout's own pass, the first showing is already whole.
+class DateColumnLayout final : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  void setGeometry(const QRect& rect) override {
+    QVBoxLayout::setGeometry(rect);
+    if (dates == nullptr || races == nullptr) return;
+    const int height = DateListHeight(*dates, dates->height() + races->height(), races->minimumSizeHint().height());
+    if (dates->minimumHeight() == height && dates->maximumHeight() == height) return;
+    dates->setFixedHeight(height);
+    QVBoxLayout::setGeometry(rect);
+  }
+
+  platform::QtGrid* dates = nullptr;
+  platform::QtGrid* races = nullptr;
+};
+
 }  // namespace
 
 TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent) {
@@ -124,7 +174,7 @@ void TfrmDenma::BuildControls() {
   // Left: dates, races and their filters.
   pnlLeft = new QWidget(this);
   pnlLeft->setObjectName("pnlLeft");
-  auto* left = new QVBoxLayout(pnlLeft);
+  auto* left = new DateColumnLayout(pnlLeft);
   left->setContentsMargins(2, 2, 2, 2);
   grdKaisaibiInfo = MakeGrid(pnlLeft, "grdKaisaibiInfo", 4);
   grdKaisaibiInfo->SetRowSelect(true);
@@ -142,8 +192,10 @@ void TfrmDenma::BuildControls() {
   chkHideRaceIchiran = check("chkHideRaceIchiran", "発走後しばらくしたら非表示", false);
   btnChangeWidth = new QPushButton(QString::fromUtf8("レース一覧の幅を広げる"), pnlLeft);
   btnChangeWidth->setObjectName("btnChangeWidth");
-  left->addWidget(grdKaisaibiInfo, 1);
-  left->addWidget(grdRaceList, 3);
+  left->addWidget(grdKaisaibiInfo);
+  left->addWidget(grdRaceList, 1);
+  left->dates = grdKaisaibiInfo;
+  left->races = grdRaceList;
   for (QWidget* w : {static_cast<QWidget*>(chkDispRaceJRA), static_cast<QWidget*>(chkDispRaceNAR),
                      static_cast<QWidget*>(chkDispRaceJusho), static_cast<QWidget*>(chkHideRaceIchiran),
                      static_cast<QWidget*>(btnChangeWidth)})
@@ -476,10 +528,7 @@ void TfrmDenma::BuildControls() {
 
 std::string TfrmDenma::Caption() const { return windowTitle().toStdString(); }
 
-QWidget* TfrmDenma::TopWindow() {
-  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-  return sub != nullptr ? static_cast<QWidget*>(sub) : this;
-}
+QWidget* TfrmDenma::TopWindow() { return FrameWindowOf(this); }
 
 std::vector<platform::QtGrid*> TfrmDenma::HorseGrids() const {
   return {grdDenmaMain, grdShukeiKettoF, grdShukeiKettoMF, grdZenso, grdMing, grdKettoFMF, grdGaibuSisu, grdCustomSisu};
@@ -1045,23 +1094,18 @@ TfrmDenma* ShowFrmDenma() {
   TMainFrame* frame = MainFrame();
   QMdiArea* area = frame != nullptr ? frame->FrameMdiArea() : nullptr;
   if (frmDenma != nullptr) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(frmDenma->parentWidget()); sub != nullptr && area != nullptr) {
-      area->setActiveSubWindow(sub);
-    }
+    if (QMdiSubWindow* sub = SubWindowOf(frmDenma); sub != nullptr && area != nullptr) area->setActiveSubWindow(sub);
     frmDenma->raise();
     return frmDenma;
   }
   auto* form = new TfrmDenma();
   frmDenma = form;
-  QWidget* shown = form;
   if (area != nullptr) {
-    QMdiSubWindow* sub = area->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    shown = sub;
+    ShowInFrame(form, true);
   } else {
     form->setAttribute(Qt::WA_DeleteOnClose);
+    form->showMaximized();
   }
-  shown->showMaximized();
   form->FormCreate();
   return form;
 }

@@ -9,8 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -324,8 +322,7 @@ void TfrmSetColorList::btnMessageClick() { platform::ShowInformation(kExplanatio
 
 void TfrmSetColorList::btnCloseClick() {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(kCaption, "「閉じる」ボタン");
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-  else close();
+  FrameWindowOf(this)->close();
 }
 
 void TfrmSetColorList::closeEvent(QCloseEvent* event) {

@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -821,10 +820,11 @@ void TfrmBakenSimulation::closeEvent(QCloseEvent* event) {
   }
   Log("終了");
   if (Config != nullptr) {
-    QWidget* frame = parentWidget() != nullptr && qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized() && !frame->isMinimized()) {
-      Config->FormBakenSimulationHeight = height();
-      Config->FormBakenSimulationWidth = width();
+      const QSize shown = ShownSizeOf(this);
+      Config->FormBakenSimulationHeight = shown.height();
+      Config->FormBakenSimulationWidth = shown.width();
     }
     Config->ChildFormMaximize = frame->isMaximized();
   }

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QHBoxLayout>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -139,19 +138,16 @@ std::filesystem::path ShukeiProgramPath(const std::string& relative) {
 
 void CloseShukeiWindow(QWidget* window, const char* caption) {
   if (ErrorLog != nullptr) ErrorLog->AddTaggedLine(caption, "「閉じる」ボタン");
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-    sub->close();
-  } else {
-    window->close();
-  }
+  FrameWindowOf(window)->close();
 }
 
 void NoteSimulationSizedWindowClosing(QWidget* window, const char* caption, const std::function<void()>& saveSettings) {
   if (Config == nullptr) return;
   NoteShukeiWindowClosing(window, caption);
   if (!Config->ChildFormMaximize) {
-    Config->FormBakenSimulationHeight = window->height();
-    Config->FormBakenSimulationWidth = window->width();
+    const QSize shown = ShownSizeOf(window);
+    Config->FormBakenSimulationHeight = shown.height();
+    Config->FormBakenSimulationWidth = shown.width();
   }
   saveSettings();
   Config->SaveSettings();

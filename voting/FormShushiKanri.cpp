@@ -30,7 +30,6 @@
 #include "core/DataModuleKV.h"
 #include "core/FormKeyFilter.h"
 #include "core/UnitKeyFilter.h"
-#include "core/UnitMainFrame.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/QtGrid.h"
@@ -416,25 +415,12 @@ bool TfrmShushiKanri::eventFilter(QObject* watched, QEvent* event) {
 
 TfrmShushiKanri* ShowFrmShushiKanri() {
   if (frmShushiKanri == nullptr) {
-    auto* window = new TfrmShushiKanri;
-    if (TMainFrame* frame = MainFrame(); frame != nullptr && frame->FrameMdiArea() != nullptr) {
-      QMdiArea* area = frame->FrameMdiArea();
-      QMdiSubWindow* sub = area->addSubWindow(window);
-      sub->setAttribute(Qt::WA_DeleteOnClose);
-      sub->move(0, 0);
-      if (Config != nullptr && Config->ChildFormMaximize) {
-        sub->showMaximized();
-      } else {
-        // A size made on a larger screen is cut to the frame's area, so that the totals and
-        // "閉じる" at the bottom are on the screen.
-        sub->show();
-        const QSize room = area->viewport()->size();
-        if (sub->width() > room.width() || sub->height() > room.height()) sub->resize(sub->size().boundedTo(room));
-      }
-    }
+    // A size made on a larger screen is cut to the frame's area, so that the totals and "閉じる"
+    // at the bottom are on the screen.
+    ShowInFrame(new TfrmShushiKanri, Config != nullptr && Config->ChildFormMaximize);
   }
   frmShushiKanri->show();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(frmShushiKanri->parentWidget())) {
+  if (QMdiSubWindow* sub = SubWindowOf(frmShushiKanri)) {
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   }
   return frmShushiKanri;
@@ -444,8 +430,9 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
   if (Config != nullptr) {
     const QWidget* frame = FrameWindowOf(this);
     if (!frame->isMaximized()) {
-      Config->FormShushiKanriHeight = height();
-      Config->FormShushiKanriWidth = width();
+      const QSize shown = ShownSizeOf(this);
+      Config->FormShushiKanriHeight = shown.height();
+      Config->FormShushiKanriWidth = shown.width();
     }
     Config->ChildFormMaximize = frame->isMaximized();
     const platform::Grid& d = grdDetail->store();

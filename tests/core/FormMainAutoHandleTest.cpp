@@ -19,6 +19,7 @@
 #include "autobet/FormAutoHandle.h"
 #include "autobet/UnitAutoHandleJokenList.h"
 #include "core/ClassConfig.h"
+#include "core/UnitGeneralForms.h"
 #include "frame/FormMain.h"
 #include "import/ClassTablesJV.h"
 #include "import/FormJVLink.h"
@@ -96,7 +97,7 @@ class FormMainAutoHandle : public ::testing::TestWithParam<bool> {
     frm_ = std::make_unique<TfrmMain>();
   }
   void TearDown() override {
-    if (frmAutoHandle != nullptr) delete frmAutoHandle->parentWidget();
+    if (frmAutoHandle != nullptr) delete FrameWindowOf(frmAutoHandle);
     delete frmJVLink;
     delete frmNVLink;
     frm_.reset();

@@ -38,6 +38,7 @@
 #include "core/ClassConfig.h"
 #include "core/ClassErrorLog.h"
 #include "core/DataModuleKV.h"
+#include "core/UnitGeneralForms.h"
 #include "frame/FormMain.h"
 #include "frame/FormMainEvents.h"
 #include "core/FormOptionSetting.h"
@@ -294,7 +295,7 @@ TEST_F(FormMainCommands, AutomaticBettingOpensOnceAndNotBesideTheSimulation) {
   frm->actBakenSimulationShow->trigger();
   ASSERT_FALSE(dialogs->boxes().empty());
   EXPECT_EQ(dialogs->boxes().back().text, "馬券シミュレーション画面を起動するには自動投票画面を閉じてください。");
-  delete first->parentWidget();
+  delete FrameWindowOf(first);
   EXPECT_EQ(frmAutoHandle, nullptr);
 }
 
@@ -323,7 +324,7 @@ TEST_F(FormMainCommands, AutomaticBettingTakesASimulationConditionFile) {
   EXPECT_TRUE(frmAutoHandle->Control<QCheckBox>("chkUma3Sex1")->isChecked());
   EXPECT_EQ(frmAutoHandle->edtHaibunKingaku->text(), QStringLiteral("700"));
   EXPECT_EQ(frmAutoHandle->LoadSimulationJokenFile(dir.path() / "none.sim"), kSimJokenNoFile);
-  delete frmAutoHandle->parentWidget();
+  delete FrameWindowOf(frmAutoHandle);
 }
 
 // The last-minute index of the automatic run goes through the outside-index window, made when
@@ -338,8 +339,8 @@ TEST_F(FormMainCommands, AutomaticBettingReachesTheOutsideIndexWindow) {
   ASSERT_NE(Download, nullptr);
   EXPECT_FALSE(Download->SingleJob);
   EXPECT_EQ(result, Download->LastResult);
-  delete frmGaibuKanri->parentWidget();
-  delete frmAutoHandle->parentWidget();
+  delete FrameWindowOf(frmGaibuKanri);
+  delete FrameWindowOf(frmAutoHandle);
 }
 
 // A name given to an account in the code dialog is offered at once by the open automatic-betting
@@ -366,7 +367,7 @@ TEST_F(FormMainCommands, TheCodeDialogRefreshesTheOpenAutomaticBettingWindow) {
   const int item = frmAutoHandle->cboPatNo->findText(QStringLiteral("サブ口座"));
   ASSERT_GE(item, 0);
   EXPECT_EQ(frmAutoHandle->cboPatNo->itemData(item).toInt(), 2);
-  delete frmAutoHandle->parentWidget();
+  delete FrameWindowOf(frmAutoHandle);
 }
 
 TEST_F(FormMainCommands, ImportCommandShowsTheCentralWindowCreatedOnce) {
@@ -396,11 +397,11 @@ TEST_F(FormMainCommands, OutsideIndexCommandShowsOneWindowInTheFrame) {
   ASSERT_NE(frmGaibuKanri, nullptr);
   TfrmGaibuKanri* first = frmGaibuKanri;
   EXPECT_EQ(first->windowTitle(), QStringLiteral("外部指数管理"));
-  EXPECT_NE(qobject_cast<QMdiSubWindow*>(first->parentWidget()), nullptr);
+  EXPECT_NE(SubWindowOf(first), nullptr);
   frm->actGaibuSisuKanri->trigger();
   EXPECT_EQ(frmGaibuKanri, first);
   EXPECT_TRUE(frm->toolbarMain->isEnabled());
-  delete first->parentWidget();
+  delete FrameWindowOf(first);
   EXPECT_EQ(frmGaibuKanri, nullptr);
 }
 
@@ -432,7 +433,7 @@ TEST_F(FormMainCommands, BettingHistoryOpensOnceInTheFrame) {
   frm->actShushiKanriShow->trigger();
   int windows = 0;
   for (QMdiSubWindow* sub : frm->FrameMdiArea()->subWindowList()) {
-    windows += sub->widget() != nullptr && sub->widget()->objectName() == "frmShushiKanri" ? 1 : 0;
+    windows += FormOf(sub) != nullptr && FormOf(sub)->objectName() == "frmShushiKanri" ? 1 : 0;
   }
   EXPECT_EQ(windows, 1);
   ASSERT_NE(frmShushiKanri, nullptr);
@@ -601,7 +602,7 @@ TEST_F(FormMainCommands, IndexToolsOpenOnceAtTheTopLeft) {
   EXPECT_EQ(frm->findChildren<TfrmMakeSisu*>().size(), 1);
   auto* update = frm->findChild<TfrmDataUpdate*>(QStringLiteral("frmDataUpdate"));
   ASSERT_NE(update, nullptr);
-  EXPECT_EQ(update->parentWidget()->pos(), QPoint(0, 0));
+  EXPECT_EQ(FrameWindowOf(update)->pos(), QPoint(0, 0));
   const std::string text = LogText();
   EXPECT_NE(text.find("「指数準備」起動"), std::string::npos);
   EXPECT_NE(text.find("「データ更新」起動"), std::string::npos);

@@ -32,6 +32,7 @@
 #include "core/FrameChushutsuJoken.h"
 #include "core/RightEdit.h"
 #include "core/ProcessFormats.h"
+#include "core/UnitGeneralForms.h"
 #include "import/FormJVLink.h"
 #include "platform/AtomicFile.h"
 #include "platform/BettingService.h"
@@ -375,7 +376,7 @@ TEST_F(DenmaForm, CardFitsANarrowFrame) {
   QApplication::processEvents();
   QApplication::processEvents();
   QWidget* room = area->viewport();
-  QWidget* sub = f->parentWidget();
+  QWidget* sub = FrameWindowOf(f);
   EXPECT_LE(sub->width(), room->width());
   EXPECT_LE(sub->height(), room->height());
   EXPECT_FALSE(area->horizontalScrollBar()->isVisible());

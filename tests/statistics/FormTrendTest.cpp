@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/UnitGeneralForms.h"
 #include "platform/QtGrid.h"
 #include "tests/race/RaceLoadTestSupport.h"
 #include "tests/support/QtApp.h"
@@ -114,7 +115,7 @@ TEST_F(FormTrendTest, FitsANarrowFrame) {
   QApplication::processEvents();
   QApplication::processEvents();
   QWidget* room = area->viewport();
-  QWidget* sub = w->parentWidget();
+  QWidget* sub = FrameWindowOf(w);
   EXPECT_LE(sub->width(), room->width());
   EXPECT_LE(sub->height(), room->height());
   EXPECT_FALSE(area->horizontalScrollBar()->isVisible());

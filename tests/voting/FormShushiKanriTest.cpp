@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/ClassConfig.h"
+#include "core/UnitGeneralForms.h"
 #include "platform/AtomicFile.h"
 #include "platform/QtGrid.h"
 #include "tests/race/RaceLoadTestSupport.h"
@@ -119,7 +120,7 @@ class ShushiKanriForm : public race_test::RaceDbFixture {
   }
   // Closed by the child window's close box; the window is gone afterwards.
   static void CloseInArea(TfrmShushiKanri& window) {
-    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(window.parentWidget());
+    QPointer<QMdiSubWindow> sub = SubWindowOf(&window);
     ASSERT_TRUE(sub);
     sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -332,7 +333,7 @@ TEST_F(ShushiKanriForm, OpeningSizeShowsTheGridsAndTheTotalsWhole) {
   QMdiArea& area = Frame(1366, 717);
   TfrmShushiKanri& f = OpenInFrame();
   EXPECT_EQ(f.height(), 680);
-  EXPECT_LE(f.parentWidget()->height(), area.viewport()->height());
+  EXPECT_LE(FrameWindowOf(&f)->height(), area.viewport()->height());
   EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
   for (platform::QtGrid* g : {f.grdRace, f.grdDetail}) {
     EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
@@ -351,7 +352,7 @@ TEST_F(ShushiKanriForm, OpeningSizeShowsTheGridsAndTheTotalsWhole) {
   EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
 
   // Narrower than the totals: the bar comes under the two rows, which stay whole.
-  f.parentWidget()->resize(600, f.parentWidget()->height());
+  FrameWindowOf(&f)->resize(600, FrameWindowOf(&f)->height());
   Settle();
   EXPECT_TRUE(f.grdGokei->horizontalScrollBar()->isVisible());
   ExpectTotalsWhole(f, false);
@@ -444,7 +445,7 @@ TEST_F(ShushiKanriForm, StoredSizeLargerThanTheFrameIsCutToIt) {
   Config->FormShushiKanriHeight = 940;
   QMdiArea& area = Frame(1366, 717);
   TfrmShushiKanri& f = OpenInFrame();
-  EXPECT_EQ(f.parentWidget()->size(), area.viewport()->size());
+  EXPECT_EQ(FrameWindowOf(&f)->size(), area.viewport()->size());
   EXPECT_EQ(f.pnlRace->height(), f.grdRace->ViewHeight(168));
   ExpectTotalsWhole(f, false);
   EXPECT_TRUE(f.btnClose->isVisible());
