@@ -57,6 +57,7 @@
 #include "core/ClassConfig.h"
 #include "core/DataModuleKV.h"
 #include "core/FormProgress.h"
+#include "core/UnitGeneralForms.h"
 #include "core/UnitMainFrame.h"
 #include "platform/DatabaseValue.h"
 #include "platform/QtDialogService.h"
@@ -117,10 +118,10 @@ void BM_SimulationWindow(benchmark::State& state) {
   frmProgress = new TfrmProgress(frame.FrameWindow());
   auto* form = new TfrmBakenSimulation;
   form->setAttribute(Qt::WA_DeleteOnClose, false);
-  QMdiSubWindow* sub = frame.FrameMdiArea()->addSubWindow(form);
-  sub->resize(1000, 680);
   frame.FrameWindow()->show();
-  sub->show();
+  // Into the frame as the menu puts it there.
+  ShowInFrame(form, false);
+  SubWindowOf(form)->resize(1000, 680);
   form->ClearJoken();
   form->JokenToScreen(Conditions());
   form->lstShukeiItem1->setCurrentRow(1);  // 競馬場
