@@ -45,7 +45,10 @@ class TAutoHandleRun {
   std::uint16_t TekichuHanteiSpan = 3;
   bool KishuHenkoJogai = false;
   std::uint8_t HaibunTekichuRitsuKubun = 2;
-  bool IgnoreNoSisu = false;
+  // Whether a runner without the index value a condition bounds passes that bound (the window's
+  // 指数なし無視), asked at every runner, so that a change during a run counts from the next one;
+  // unset, it does not pass.
+  std::function<bool()> IgnoreNoSisu;
   // Votes of an account tried again when some of its bets were not bought, after a wait.
   std::uint8_t TohyoRetryCount = 0;
   std::uint8_t RetryWaitTime = 3;  // seconds

@@ -372,7 +372,7 @@ int TAutoHandleRun::ApplyJoken(Task& t, std::size_t slot) {
   t.Kaime.SokuhoShutoku = t.Sokuho;
   t.Kaime.BlogPickList = OutputBlogData ? &BlogPickList : nullptr;
   t.Kaime.ApplyKishuHenkoJogai(race, r.KishuCode);
-  t.Select.SelectKaimeUma(joken, race, IgnoreNoSisu);
+  t.Select.SelectKaimeUma(joken, race, IgnoreNoSisu && IgnoreNoSisu());
   log_.AddLog(std::string(32, '-'), false, true);
   TTohyoKaime& tohyo = t.Tohyo;
   tohyo.Clear();

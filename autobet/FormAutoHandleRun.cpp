@@ -220,6 +220,7 @@ std::unique_ptr<TAutoHandleRun> TfrmAutoHandle::MakeRun(platform::Date day, bool
   run->TestMode = testMode;
   if (AutoHandleConfig != nullptr) run->TakeSettings(*AutoHandleConfig);
   LinkYoso(*run);
+  run->IgnoreNoSisu = [this] { return chkIgnoreNoSisu->isChecked(); };
   const platform::PlatformIni ini = platform::PlatformIni::Current();
   run->BlogKeitoUrl = ini.BlogKeitoPageUrl();
   run->BlogHorseSiteUrl = ini.HorseDatabaseUrl();

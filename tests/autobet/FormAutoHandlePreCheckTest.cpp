@@ -118,6 +118,23 @@ TEST_F(AutoHandlePreCheck, TheDayFromTheDialogRunsEveryMatchingRaceWithoutAVote)
   EXPECT_TRUE(form_->btnClose->isEnabled());
 }
 
+// A runner without the custom index that a condition bounds passes the bound while 指数なし無視
+// is ticked (as it is when the window opens), and fails it once the box is cleared.
+TEST_F(AutoHandlePreCheck, RunnersWithoutTheIndexFollowTheIgnoreBox) {
+  RaceOn(kJune1, "05", "1540");
+  ASSERT_TRUE(WriteJokenLines(tmp_.path() / "AutoHandleJoken.dat",
+                              {TickedCentralJoken(1, 1, {{199, "1"}, {200, "1"}})}));  // custom index rank 1
+  form_ = std::make_unique<TfrmAutoHandle>();
+  ASSERT_TRUE(form_->chkIgnoreNoSisu->isChecked());
+  for (const bool ignore : {true, false}) {
+    form_->chkIgnoreNoSisu->setChecked(ignore);
+    form_->memLog->clear();
+    AnswerDate("20240601");
+    form_->btnPreCheck->click();
+    EXPECT_NE(Log().find(ignore ? "投票金額合計 = 200円" : "投票金額合計 = 0円"), std::string::npos) << ignore;
+  }
+}
+
 // The status line tells of the last operation only: the pre-check's end text goes when a run
 // starts; the run's red indicator has a place of its own, beside any text and never over it;
 // and when the run has ended, neither the indicator nor an old text is left.

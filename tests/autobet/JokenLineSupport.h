@@ -1,7 +1,6 @@
 #pragma once
 // Condition lines of the automatic-betting list for tests: the items given, every other empty.
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,16 +8,20 @@
 #include "autobet/ClassAutoHandleJoken.h"
 #include "core/ClassConfig.h"
 
-inline std::string JokenLine(std::initializer_list<std::pair<int, std::string>> items) {
+inline std::string JokenLine(const std::vector<std::pair<int, std::string>>& items) {
   std::vector<std::string> all(kAutoHandleJokenItems);
   for (const auto& [index, text] : items) all[static_cast<std::size_t>(index)] = text;
   return JoinCommaText(all);
 }
 
-// A ticked central condition over races `first` to `last` of every course, 100 yen a bet.
-inline std::string TickedCentralJoken(int first, int last) {
-  return JokenLine({{1, "1"}, {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, std::to_string(first)},
-                    {20, std::to_string(last)}, {23, "1"}, {133, "100"}, {135, "1"}});
+// A ticked central condition over races `first` to `last` of every course, 100 yen a bet, with
+// the further items given.
+inline std::string TickedCentralJoken(int first, int last, std::vector<std::pair<int, std::string>> more = {}) {
+  std::vector<std::pair<int, std::string>> items = {
+      {1, "1"},  {2, "0"}, {15, "1"}, {16, "1"}, {17, "1"}, {18, "1"}, {19, std::to_string(first)},
+      {20, std::to_string(last)}, {23, "1"}, {133, "100"}, {135, "1"}};
+  items.insert(items.end(), more.begin(), more.end());
+  return JokenLine(items);
 }
 
 // Makes `j` a central condition of any going and any runner, 100 yen a bet from IPAT account 1:
