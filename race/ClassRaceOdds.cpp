@@ -151,19 +151,6 @@ std::int64_t NowNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Reads `size` bytes of the open file from its start; false when it is shorter or cannot be read.
-bool ReadWhole(int fd, off_t size, std::string& bytes) {
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The race key of a line from its first characters (fewer than 27 when the line is shorter).
 std::pair<std::int64_t, std::int64_t> RaceKeyOf(std::string_view head) {
   const Padded p{head};
@@ -172,10 +159,19 @@ std::pair<std::int64_t, std::int64_t> RaceKeyOf(std::string_view head) {
   return {NumberOr0({cc, 2}), NumberOr0({rr, 2})};
 }
 
-// Indexes the open file `fd` by one pass over it in blocks. False with a message when it
-// cannot be read.
-bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
-  static thread_local std::vector<char> block(1 << 17);
+// Indexes the open file `fd` by one pass over it in blocks. With `keep`, the file of `size` bytes
+// is read in one block that stays in *keep (emptied when the file turned out to have another
+// size). False with a message when it cannot be read.
+bool IndexDayFile(int fd, DayFileIndex& index, std::string& message, std::string* keep = nullptr, off_t size = 0) {
+  static thread_local std::vector<char> scratch(1 << 17);
+  char* block = scratch.data();
+  std::size_t blockSize = scratch.size();
+  if (keep != nullptr) {
+    // One byte more than the file: the read that fills the block is its last but one.
+    keep->resize(static_cast<std::size_t>(size) + 1);
+    block = keep->data();
+    blockSize = keep->size();
+  }
   index.lines.clear();
   constexpr std::size_t kKey = 27;
   char key[kKey];
@@ -188,14 +184,14 @@ bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
     index.lines.push_back({course, raceNo, lineStart, static_cast<std::size_t>(end - lineStart)});
   };
   for (;;) {
-    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    const ssize_t n = ::pread(fd, block, blockSize, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       message = std::string("ファイルを読めません ") + std::strerror(errno);
       return false;
     }
     if (n == 0) break;
-    const char* const begin = block.data();
+    const char* const begin = block;
     const char* p = begin;
     const char* const end = p + n;
     while (p < end) {
@@ -221,6 +217,7 @@ bool IndexDayFile(int fd, DayFileIndex& index, std::string& message) {
   }
   // The last line has no line end.
   if (at > lineStart) endLine(at);
+  if (keep != nullptr) keep->resize(at == size ? static_cast<std::size_t>(size) : 0);
   return true;
 }
 
@@ -289,8 +286,8 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     }
     index->size = -1;  // unusable until indexed whole
     index->whole = false;
-    index->bytes.clear();
-    if (!IndexDayFile(fd, *index, message)) return false;
+    const bool keep = st.st_size <= kKeepWhole && NowNs() - DayFileIndex::ChangedOf(st) >= kSettledNs;
+    if (!IndexDayFile(fd, *index, message, keep ? &index->bytes : nullptr, st.st_size)) return false;
     index->path = path.native();
     index->device = st.st_dev;
     index->inode = st.st_ino;
@@ -298,12 +295,12 @@ bool ReadRaceLine(const std::filesystem::path& path, std::int64_t course, std::i
     index->modified = DayFileIndex::ModifiedOf(st);
     // Kept whole only when the copy is the indexed file: unchanged since the first look.
     index->changed = DayFileIndex::ChangedOf(st);
-    if (st.st_size <= kKeepWhole && NowNs() - index->changed >= kSettledNs) {
+    if (keep) {
       struct stat after {};
-      index->whole = ReadWhole(fd, st.st_size, index->bytes) && ::fstat(fd, &after) == 0;
+      index->whole = index->bytes.size() == static_cast<std::size_t>(st.st_size) && ::fstat(fd, &after) == 0;
       index->whole = index->whole && index->KeptWholeAs(after);
-      if (!index->whole) std::string().swap(index->bytes);
     }
+    if (!index->whole) std::string().swap(index->bytes);
   }
   index->used = ++uses;
   const DayFileIndex::Line* hit = lineOf(*index);
