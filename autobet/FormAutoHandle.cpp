@@ -125,21 +125,6 @@ constexpr int kListShare = 4;
 // The lower panel's height as the settings keep it.
 int ClampLowerHeight(int height) { return std::clamp(height, 83, 360); }
 
-// The editor's rows sit as closely as a form of fixed-height boxes: two pixels between rows,
-// thin margins inside the groups.
-void TightenRows(QWidget* root) {
-  for (QLayout* layout : root->findChildren<QLayout*>()) {
-    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-      grid->setVerticalSpacing(2);
-    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
-               box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
-      box->setSpacing(3);
-    }
-    if (qobject_cast<QGroupBox*>(layout->parentWidget()) != nullptr && layout->parent() == layout->parentWidget())
-      layout->setContentsMargins(6, 4, 6, 4);
-  }
-}
-
 // The screen-log line of a run ended because its window closes.
 constexpr const char* kClosingRunLine = "画面を閉じるため、自動投票を終了します";
 
@@ -179,7 +164,8 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent, bool unattended)
   pagKaime->setObjectName(QStringLiteral("pagKaime"));
   for (int place = 1; place <= 3; ++place) pagKaime->addTab(BuildRunnerPage(place), QString::fromUtf8(kPlaceNames[place - 1]));
   jokenLayout->addWidget(pagKaime, 1);
-  TightenRows(pnlJoken);
+  // The editor's rows sit as closely as a form of fixed-height boxes, thin margins in its groups.
+  CompactRows(pnlJoken, true);
   // A window too low for the whole editor scrolls the editor rather than squeezing the list:
   // the editor takes at most its share of the height, the list and the lower panel the rest.
   scrJoken = new QScrollArea(this);

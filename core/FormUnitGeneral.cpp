@@ -2,6 +2,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
@@ -130,7 +131,7 @@ QSize WithinFrameArea(const QWidget* window, QSize wanted) {
   return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
 }
 
-void CompactRows(QWidget* root) {
+void CompactRows(QWidget* root, bool groupsOnly) {
   for (QLayout* layout : root->findChildren<QLayout*>()) {
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
       grid->setVerticalSpacing(2);
@@ -138,7 +139,8 @@ void CompactRows(QWidget* root) {
                box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
       box->setSpacing(3);
     }
-    if (layout->parent() == layout->parentWidget()) {
+    if (layout->parent() == layout->parentWidget() &&
+        (!groupsOnly || qobject_cast<QGroupBox*>(layout->parentWidget()) != nullptr)) {
       const QMargins m = layout->contentsMargins();
       layout->setContentsMargins(std::min(m.left(), 6), std::min(m.top(), 4), std::min(m.right(), 6), std::min(m.bottom(), 4));
     }

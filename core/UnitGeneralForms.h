@@ -39,8 +39,8 @@ QSize WithinFrameArea(const QWidget* window, QSize wanted);
 // Rows of boxes set as closely as on a form of fixed-height boxes: two pixels between grid
 // rows, three between stacked ones, and a widget's own layout no wider than a group's thin
 // margins (those already thinner stay), so that a window keeps its design proportions on a
-// screen of 768 lines.
-void CompactRows(QWidget* root);
+// screen of 768 lines. With `groupsOnly` only the groups' layouts get those margins.
+void CompactRows(QWidget* root, bool groupsOnly = false);
 // The close of a tool window: logs "終了" tagged with its caption and keeps in the settings
 // whether its frame window was maximised.
 void NoteChildWindowClosing(QWidget* window, const std::string& caption);
